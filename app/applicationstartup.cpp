@@ -1,0 +1,99 @@
+#include "applicationstartup.h"
+
+#include "bvdicomwrapper.h"
+#include "bvscreening.h"
+#include "deviceshadowkeys.h"
+#include "maincontroller.h"
+#include "projectenums.h"
+#include "screeningcontroller.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QSysInfo>
+
+namespace {
+const char* const kVersionMajor = "4";
+const char* const kVersionMinor = "1";
+const char* const kVersionPatch = "0";
+
+void setApplicationFont()
+{
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/BentonSansRegular.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        QApplication::setFont(QFont(families.first()));
+}
+
+// The local-storage file of a database name, as the engine's offline storage names it.
+QString offlineStorageDatabaseFile(const QQmlEngine& engine, const QString& name)
+{
+    return engine.offlineStorageDatabaseFilePath(name) + QStringLiteral(".sqlite");
+}
+} // namespace
+
+int runApplication(int argc, char* argv[], const QUrl& mainUrl)
+{
+    const QString softwareVersion =
+        QStringLiteral("%1.%2.%3").arg(kVersionMajor, kVersionMinor, kVersionPatch);
+    qputenv("QT_LOGGING_RULES", "qt.bluetooth.*=true");
+    QApplication::setApplicationVersion(softwareVersion);
+
+    QApplication app(argc, argv);
+    const QString osName = QSysInfo::prettyProductName();
+    setApplicationFont();
+
+    auto* mainController = new MainController();
+    auto* projectEnums = new ProjectEnums();
+    auto* shadowKeys = new DeviceShadowKeys();
+
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--incognito --disable-plugins --disable-extensions");
+
+    qmlRegisterType<BVDicomWrapper>("DicomLib", 1, 0, "DicomWrapper");
+
+    auto* engine = new QQmlApplicationEngine();
+    engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), osName);
+    engine->setOfflineStoragePath(mainController->getPatientsDir());
+
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", mainController);
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", projectEnums);
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", shadowKeys);
+
+    auto* screening = new BVScreening(engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening);
+    screening->load();
+
+    auto* screeningController = new ScreeningController(screening, engine);
+    screeningController->setDbPath(QDir::toNativeSeparators(
+        offlineStorageDatabaseFile(*engine, QStringLiteral("Patients_client_v2.0"))));
+    engine->rootContext()->setContextProperty(QStringLiteral("screeningController"), screeningController);
+
+    QObject::connect(
+        engine, &QQmlApplicationEngine::objectCreated, &app,
+        [mainUrl](QObject* object, const QUrl& url) {
+            if (!object && url == mainUrl) {
+                qCritical() << "[main] The main window could not be created";
+                QCoreApplication::exit(-1);
+            }
+        },
+        Qt::QueuedConnection);
+    engine->load(mainUrl);
+
+    const bool macos = QSysInfo::productType() == QLatin1String("macos");
+    QApplication::setWindowIcon(QIcon(macos ? QStringLiteral(":/assets/images/icon.icns")
+                                            : QStringLiteral(":/assets/images/icon.png")));
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+
+    const int result = app.exec();
+
+    delete engine;
+    delete shadowKeys;
+    delete projectEnums;
+    delete mainController;
+    return result;
+}

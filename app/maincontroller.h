@@ -1,0 +1,182 @@
+#pragma once
+
+#include "duzurarovsettings.h"
+#include "projectenums.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class BtManager;
+class BVDicomWrapper;
+class DbController;
+class QThread;
+class QTimer;
+
+// The one object between the screens and the logic (registered as MainController).
+// Its operations are split over several files by concern:
+//   maincontroller.cpp           construction, data folders, teardown
+//   maincontroller_settings.cpp  settings.ini, the options of the screens, countries, text export
+//   maincontroller_device.cpp    Bluetooth set-up and the device session
+class MainController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int bluetoothStatus READ getBluetoothStatus NOTIFY bluetoothStatusChanged)
+    Q_PROPERTY(int databaseStatus READ getDatabaseStatus NOTIFY databaseStatusChanged)
+    Q_PROPERTY(QString pairedDevicesList READ getPairedDevicesList NOTIFY pairedDevicesListChanged)
+
+public:
+    explicit MainController(QObject* parent = nullptr);
+    ~MainController() override;
+
+    int getBluetoothStatus() const { return m_bluetoothStatus; }
+    int getDatabaseStatus() const { return m_databaseStatus; }
+    QString getPairedDevicesList() const { return m_pairedDevicesList; }
+
+    // Data folders (absolute; the last five end with "/").
+    QString appDataDir() const { return m_appDataDir; }
+    QString bluetoothDir() const { return m_bluetoothDir; }
+    QString detailedResultsDir() const { return m_detailedResultsDir; }
+    QString pdfReportDir() const { return m_pdfReportDir; }
+    QString settingsDir() const { return m_settingsDir; }
+    QString deviceLogsDir() const { return m_deviceLogsDir; }
+    QString settingsFilePath() const { return m_settingsDir + QStringLiteral("settings.ini"); }
+
+    const DuzurarovSettings& settings() const { return m_settings; }
+    t_PdfReport pdfReport() const { return m_settings.pdfReport; }
+
+    // --- state queries for the screens ---
+    Q_INVOKABLE QString getPatientsDir() const { return m_patientsDir; }
+    Q_INVOKABLE bool isNoLocalAdapterAvailable() const { return m_noLocalAdapter; }
+    Q_INVOKABLE void isDeviceNotConnectedPageActive(bool isActive) { m_notConnectedPageShown = isActive; }
+
+    // --- unit display options ---
+    Q_INVOKABLE void setUnitDisplayConfiguration(int diopterPrecision, int axisPrecision,
+                                                 int cylinderNotation, int eyeNotation, int keratometryUnit,
+                                                 int keratometryIndex, int matchCurrentDevice,
+                                                 int vaNotation);
+    Q_INVOKABLE void getUnitDisplayOptions();
+
+    // --- report settings and store logo ---
+    Q_INVOKABLE void getPdfConfig();
+    Q_INVOKABLE void setPdfConfig(QString storeName, QString storeAddress, QString storeLogoDir,
+                                  double visualExamHandle1, double visualExamHandle2, QString customMessage,
+                                  int customMessageCheck);
+    Q_INVOKABLE void copyStoreLogoToLocalFolder(QString sourcePath);
+
+    // --- language ---
+    Q_INVOKABLE QString getCurrentLanguage() const { return m_settings.currentLanguage; }
+    Q_INVOKABLE void setCurrentLanguage(QString newLanguage);
+    Q_INVOKABLE void getLanguageValidationOptions();
+    Q_INVOKABLE QVariantList buildLanguageOptions(QJsonObject validationJson) const;
+    Q_INVOKABLE void setLanguageValidationConfiguration(int EN, int ES, int NL, int FR, int DE, int IT,
+                                                        int NO, int PT, int SV, int ZH, int ZHT, int JA,
+                                                        int AR, int PL, int EL, int TR, int DK);
+    Q_INVOKABLE void getLanguageValidationVersion();
+    Q_INVOKABLE void setLanguageValidationVersion(QString languageVersion);
+
+    // --- screening options and data-usage consent ---
+    Q_INVOKABLE void setScreeningConfiguration(bool enable, bool showPopUp);
+    Q_INVOKABLE void getScreeningOptions();
+    Q_INVOKABLE int getDataUsagePolicy() const { return m_settings.dataUsagePolicy; }
+    Q_INVOKABLE void setDataUsagePolicy(int dataUsage);
+
+    // --- countries list and text export ---
+    Q_INVOKABLE void obtainWorldCountriesList();
+    Q_INVOKABLE void exportToTextFile(QString filename, QString content);
+
+    // --- firmware version comparison ---
+    static bool isFirmwareVersionLowerThan(const QString& version, const QString& minimum);
+
+public slots:
+    void checkLocalAdapterMacSlot();
+    void dbSavePatientFinished(QString status);
+    void onDicomGenerationCompleted(bool success, QString message);
+    void updateBluetoothStatus(int status, QString name, QString mac, QString error);
+    void updateListOfPairedDevices(QString pairedDevices);
+    void handleBtConnectionError(ProjectEnums::BluetoothConnectionError error);
+    void handleBtScanError(ProjectEnums::BluetoothScanError error);
+    void handleBtServerResponse(QJsonObject response);
+    void handleResetDatabaseConnection();
+    void requestNewSettingsShadow(QJsonObject newSettingsShadow);
+    void dbConnected();
+    void onDbOutboundInfoAckFlushed();
+    void onDbRxFrameDropped();
+
+signals:
+    void bluetoothStatusChanged(int status, QString name, QString mac, QString error);
+    void databaseStatusChanged();
+    void pairedDevicesListChanged(QString pairedDevices);
+    void startScanningStarted();
+    void bluetoothSecurityRequested();
+    void badSecurityCode();
+    void btConnectionErrorOccurred(ProjectEnums::BluetoothConnectionError error);
+    void btScanErrorOccurred(ProjectEnums::BluetoothScanError error);
+    void newSettingsShadow(QJsonObject settingsShadow);
+    void newAlias(QString alias);
+    void inactivityLogout();
+    void dicomReportFinished(bool success, QString message);
+
+    void setUnitDisplayConfigurationResults();
+    void getUnitDisplayConfigurationResults(QJsonObject results);
+    void readFinished(QJsonObject data);
+    void languageValuesSet();
+    void getLanguageValidationConfigurationResults(QJsonObject results);
+    void getLanguageValidationVersionResult(QString languageVersion);
+    void setScreeningConfigurationResults();
+    void getScreeningConfigurationResults(QJsonObject results);
+    void sendWorldCountriesListToQML(QStringList countryList);
+    // Declared for the screens that handle them; nothing emits them.
+    void saveFinished(bool status);
+    void getPatientDisplayConfigurationResults(QJsonObject results);
+
+private:
+    void createAppDataDirectory();
+    void copyLanguageDatabase();
+    void initializeDeviceShadow();
+    void loadDuzurarovSettings();
+    void createDefaultDuzurarovSettings();
+    void saveDuzurarovSettings();
+    void initBluetoothManager();
+    void connectBluetoothManager();
+    void resetSynchronisationState();
+    void startDatabaseWorker();
+    void startDicomWorker();
+
+    // Data folders
+    QString m_appDataDir;
+    QString m_bluetoothDir;
+    QString m_patientsDir;
+    QString m_detailedResultsDir;
+    QString m_pdfReportDir;
+    QString m_settingsDir;
+    QString m_deviceLogsDir;
+
+    DuzurarovSettings m_settings;
+
+    // Persistent workers
+    DbController* m_dbWorker = nullptr;
+    QThread* m_dbThread = nullptr;
+    bool m_dbWorkerStarted = false;
+    bool m_isShuttingDown = false;
+    QThread* m_dicomThread = nullptr;
+    QPointer<BVDicomWrapper> m_dicomWorker;
+
+    // Bluetooth link
+    BtManager* m_btManager = nullptr;
+    bool m_newSettingsShadowConnected = false;
+    bool m_noLocalAdapter = false;
+    bool m_notConnectedPageShown = false;
+    int m_bluetoothStatus = ProjectEnums::BTOFF;
+    QString m_pairedDevicesList;
+
+    // Synchronisation state
+    int m_databaseStatus = ProjectEnums::SYNCED;
+    bool m_isDbSynced = true;
+
+    QTimer* m_inactivityTimer = nullptr;
+    bool m_verbose = false;
+};

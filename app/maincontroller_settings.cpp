@@ -1,0 +1,244 @@
+// settings.ini, the options the screens read and change, the countries list and
+// the plain-text export.
+#include "maincontroller.h"
+
+#include "languagetable.h"
+#include "screenpath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QStringConverter>
+#include <QTextStream>
+
+#include <cstdlib>
+
+void MainController::loadDuzurarovSettings()
+{
+    const QString path = settingsFilePath();
+    if (DuzurarovSettings::load(path, m_settings))
+        return;
+
+    // A settings folder whose settings.ini went missing (deleted by hand, a crash
+    // while writing) starts again from the defaults instead of refusing every start.
+    qWarning() << "[Main Controller - loadDuzurarovSettings] settings.ini missing, writing the defaults to"
+               << path;
+    createDefaultDuzurarovSettings();
+    if (!DuzurarovSettings::save(path, m_settings)) {
+        qCritical() << "[Main Controller - loadDuzurarovSettings] could not create" << path;
+        std::exit(-1);
+    }
+}
+
+void MainController::createDefaultDuzurarovSettings()
+{
+    m_settings = DuzurarovSettings::defaults(QLocale::system());
+}
+
+void MainController::saveDuzurarovSettings()
+{
+    if (!DuzurarovSettings::save(settingsFilePath(), m_settings))
+        qCritical() << "[Main Controller - saveDuzurarovSettings] could not write" << settingsFilePath();
+}
+
+void MainController::setUnitDisplayConfiguration(int diopterPrecision, int axisPrecision,
+                                                 int cylinderNotation, int eyeNotation, int keratometryUnit,
+                                                 int keratometryIndex, int matchCurrentDevice, int vaNotation)
+{
+    m_settings.units = {diopterPrecision, axisPrecision,    cylinderNotation,   eyeNotation,
+                        keratometryUnit,  keratometryIndex, matchCurrentDevice, vaNotation};
+    saveDuzurarovSettings();
+    emit setUnitDisplayConfigurationResults();
+}
+
+void MainController::getUnitDisplayOptions()
+{
+    const t_UnitDisplayOptions& u = m_settings.units;
+    emit getUnitDisplayConfigurationResults(QJsonObject{
+        {QStringLiteral("DiopterPrecision"), u.diopterPrecision},
+        {QStringLiteral("AxisPrecision"), u.axisPrecision},
+        {QStringLiteral("CylinderNotation"), u.cylinderNotation},
+        {QStringLiteral("EyeNotation"), u.eyeNotation},
+        {QStringLiteral("KeratometryUnit"), u.keratometryUnit},
+        {QStringLiteral("KeratometryIndex"), u.keratometryIndex},
+        {QStringLiteral("MatchCurrentDevice"), u.matchCurrentDevice},
+        {QStringLiteral("VaNotation"), u.vaNotation},
+    });
+}
+
+void MainController::getPdfConfig()
+{
+    const t_PdfReport& r = m_settings.pdfReport;
+    emit readFinished(QJsonObject{
+        {QStringLiteral("storeName"), r.storeName},
+        {QStringLiteral("storeAddress"), r.storeAddress},
+        {QStringLiteral("storeLogoDir"), r.storeLogoDir},
+        {QStringLiteral("visualExamHandle1"), r.visualExamHandle1},
+        {QStringLiteral("visualExamHandle2"), r.visualExamHandle2},
+        {QStringLiteral("customMessage"), r.customMessage},
+        {QStringLiteral("customMessageCheck"), r.customMessageCheck},
+    });
+}
+
+void MainController::setPdfConfig(QString storeName, QString storeAddress, QString storeLogoDir,
+                                  double visualExamHandle1, double visualExamHandle2, QString customMessage,
+                                  int customMessageCheck)
+{
+    t_PdfReport& r = m_settings.pdfReport;
+    r.storeName = storeName;
+    r.storeAddress = storeAddress;
+    r.storeLogoDir = ScreenPath::toLocalPath(storeLogoDir);
+    r.visualExamHandle1 = visualExamHandle1;
+    r.visualExamHandle2 = visualExamHandle2;
+    r.customMessage = customMessage;
+    r.customMessageCheck = customMessageCheck;
+    saveDuzurarovSettings();
+}
+
+void MainController::copyStoreLogoToLocalFolder(QString sourcePath)
+{
+    const QString destination = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                                QStringLiteral("/detailedResults/storeLogo.png");
+    if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
+        qWarning()
+            << "[Main Controller - copyStoreLogoToLocalFolder] Failed to remove existing destination file:"
+            << destination;
+        return;
+    }
+
+    // An empty path means the user removed the logo: the old copy goes, nothing replaces it.
+    const QString source = ScreenPath::toLocalPath(sourcePath);
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        if (!source.isEmpty())
+            qWarning() << "[Main Controller - copyStoreLogoToLocalFolder] The source file does not exist:"
+                       << source;
+        return;
+    }
+    QFile file(source);
+    if (!file.copy(destination))
+        qWarning() << "[Main Controller - copyStoreLogoToLocalFolder] Error copying file:"
+                   << file.errorString();
+}
+
+void MainController::setCurrentLanguage(QString newLanguage)
+{
+    m_settings.currentLanguage = newLanguage;
+    saveDuzurarovSettings();
+    emit languageValuesSet();
+}
+
+void MainController::getLanguageValidationOptions()
+{
+    QJsonObject results;
+    const QStringList codes = LanguageTable::codes();
+    for (int i = 0; i < codes.size(); ++i)
+        results.insert(codes[i], m_settings.languageValidation.value(i) != 0);
+    emit getLanguageValidationConfigurationResults(results);
+}
+
+QVariantList MainController::buildLanguageOptions(QJsonObject validationJson) const
+{
+    QVariantList options;
+    for (const LanguageTable::Entry& e : LanguageTable::entries()) {
+        const QJsonValue valid = validationJson.value(e.code);
+        options.append(QVariantMap{{QStringLiteral("value"), e.displayName},
+                                   {QStringLiteral("valid"), valid.isBool() && valid.toBool()}});
+    }
+    return options;
+}
+
+void MainController::setLanguageValidationConfiguration(int EN, int ES, int NL, int FR, int DE, int IT,
+                                                        int NO, int PT, int SV, int ZH, int ZHT, int JA,
+                                                        int AR, int PL, int EL, int TR, int DK)
+{
+    m_settings.languageValidation = {EN, ES, NL, FR, DE, IT, NO, PT, SV, ZH, ZHT, JA, AR, PL, EL, TR, DK};
+    saveDuzurarovSettings();
+}
+
+void MainController::getLanguageValidationVersion()
+{
+    emit getLanguageValidationVersionResult(m_settings.languageVersion);
+}
+
+void MainController::setLanguageValidationVersion(QString languageVersion)
+{
+    m_settings.languageVersion = languageVersion;
+    saveDuzurarovSettings();
+}
+
+void MainController::setScreeningConfiguration(bool enable, bool showPopUp)
+{
+    m_settings.screeningMode = enable;
+    m_settings.screeningPopUp = showPopUp;
+    saveDuzurarovSettings();
+    emit setScreeningConfigurationResults();
+}
+
+void MainController::getScreeningOptions()
+{
+    emit getScreeningConfigurationResults(QJsonObject{
+        {QStringLiteral("SCREENING_MODE"), m_settings.screeningMode},
+        {QStringLiteral("SCREENING_POP_UP"), m_settings.screeningPopUp},
+    });
+}
+
+void MainController::setDataUsagePolicy(int dataUsage)
+{
+    m_settings.dataUsagePolicy = dataUsage;
+    saveDuzurarovSettings();
+}
+
+void MainController::obtainWorldCountriesList()
+{
+    const QString path = QStringLiteral(":/assets/countriesList/countries.json");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "[Main Controller - obtainWorldCountriesList] Failed to open file:" << path;
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning() << "[Main Controller - obtainWorldCountriesList] JSON parse error:" << error.errorString();
+        return;
+    }
+    if (!document.isArray()) {
+        qWarning() << "[Main Controller - obtainWorldCountriesList] Expected JSON array.";
+        return;
+    }
+
+    QStringList countries;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isObject())
+            continue;
+        const QString common = element.toObject()
+                                   .value(QStringLiteral("name"))
+                                   .toObject()
+                                   .value(QStringLiteral("common"))
+                                   .toString();
+        if (!common.isEmpty())
+            countries.append(common);
+    }
+    emit sendWorldCountriesListToQML(countries);
+}
+
+void MainController::exportToTextFile(QString filename, QString content)
+{
+    const QString path = ScreenPath::toLocalPath(filename);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        qWarning() << "[Main Controller - exportToTextFile] Could not open the file for writing:"
+                   << file.errorString();
+        return;
+    }
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out << content;
+    out.flush();
+    file.close();
+    if (m_verbose)
+        qDebug() << "[Main Controller - exportToTextFile] File successfully saved at:" << path;
+}

@@ -1,0 +1,25 @@
+#include "clock.h"
+
+namespace {
+std::function<QDateTime()>& source()
+{
+    static std::function<QDateTime()> current;
+    return current;
+}
+} // namespace
+
+QDateTime Clock::now()
+{
+    const auto& s = source();
+    return s ? s() : QDateTime::currentDateTime();
+}
+
+void Clock::setSource(std::function<QDateTime()> newSource)
+{
+    source() = std::move(newSource);
+}
+
+void Clock::reset()
+{
+    source() = nullptr;
+}

@@ -1,0 +1,78 @@
+#include "deploymentsettings.h"
+
+#include <QMutex>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+QMutex& pathMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString& overridePath()
+{
+    static QString path;
+    return path;
+}
+
+QString readText(const char* key, const char* fallback)
+{
+    QSettings settings(DeploymentSettings::filePath(), QSettings::IniFormat);
+    const QString value = settings.value(QStringLiteral("Deployment/") + QLatin1String(key)).toString();
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+} // namespace
+
+QString DeploymentSettings::filePath()
+{
+    {
+        QMutexLocker lock(&pathMutex());
+        if (!overridePath().isEmpty())
+            return overridePath();
+    }
+    const QString fromEnv = qEnvironmentVariable("BRENVIK_DEPLOYMENT_FILE");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/settings/deployment.ini");
+}
+
+void DeploymentSettings::setFilePath(const QString& path)
+{
+    QMutexLocker lock(&pathMutex());
+    overridePath() = path;
+}
+
+QString DeploymentSettings::fieldCipherPassphrase()
+{
+    return readText("FieldCipherPassphrase", defaultFieldCipherPassphrase);
+}
+
+QString DeploymentSettings::recoverySalt()
+{
+    return readText("RecoverySalt", defaultRecoverySalt);
+}
+
+QString DeploymentSettings::transferPassphrase()
+{
+    return readText("TransferPassphrase", defaultTransferPassphrase);
+}
+
+QString DeploymentSettings::dicomUidRoot()
+{
+    return readText("DicomUidRoot", defaultDicomUidRoot);
+}
+
+quint64 DeploymentSettings::pairingKey()
+{
+    const QString text = readText("PairingKey", "");
+    if (text.isEmpty())
+        return defaultPairingKey;
+    bool ok = false;
+    const quint64 value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                              ? text.mid(2).toULongLong(&ok, 16)
+                              : text.toULongLong(&ok, 10);
+    return ok ? value : defaultPairingKey;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The keys and passphrases that the deployment supplies: one place, with the
+// built-in defaults, that every component reads. A deployment overrides any of
+// them in an INI file, group [Deployment]:
+//   FieldCipherPassphrase, RecoverySalt, TransferPassphrase, PairingKey (hex or
+//   decimal), DicomUidRoot.
+// The file is BRENVIK_DEPLOYMENT_FILE when set, else "deployment.ini" in the
+// application's settings folder. Values are never logged.
+class DeploymentSettings
+{
+public:
+    static QString fieldCipherPassphrase();
+    static QString recoverySalt();
+    static QString transferPassphrase();
+    static quint64 pairingKey();
+    static QString dicomUidRoot();
+
+    static QString filePath();
+    // Points the settings at another file (tests, tools); an empty path restores the default.
+    static void setFilePath(const QString& path);
+
+    static constexpr const char* defaultFieldCipherPassphrase = "Hn7uWe2pLsT_@-kVdZtQ";
+    static constexpr const char* defaultRecoverySalt = "KOV-DRAN-LISTEWAY";
+    static constexpr const char* defaultTransferPassphrase = "82kWmfTe5yHzdPqoLuNs";
+    static constexpr quint64 defaultPairingKey = 0x5A3C96E1B4D2F078ULL;
+    static constexpr const char* defaultDicomUidRoot = "2.25";
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QLocale;
+
+// The seventeen interface languages: code, display name in the language menu,
+// and the column of the translation database that holds the language's texts.
+namespace LanguageTable {
+struct Entry
+{
+    QString code;
+    QString displayName;
+    QString column;
+};
+
+const QList<Entry>& entries();
+QStringList codes();
+// The translation-database column for a code; "English" for anything unknown.
+QString columnForCode(const QString& code);
+// One of the seventeen codes for a locale; EN where the locale's language has none.
+QString codeForLocale(const QLocale& locale);
+} // namespace LanguageTable

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+
+// The small enumerations shared by the logic and the screens (registered as ENUMS).
+class ProjectEnums : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ProjectEnums(QObject* parent = nullptr);
+    ~ProjectEnums() override;
+
+    enum BluetoothStates { BTOFF = 0, BTON = 1, PAIRING = 2, SCANNING = 3, CONNECTED = 4 };
+    Q_ENUM(BluetoothStates)
+
+    enum BluetoothConnectionError {
+        PAIRING_ERROR = 0,
+        NO_HOST_AVAILABLE = 1,
+        READ_WRITE_ERROR = 2,
+        HOST_CLOSED_CONNECTION = 3,
+        UNKOWN_CONN_ERROR = 4
+    };
+    Q_ENUM(BluetoothConnectionError)
+
+    enum BluetoothScanError {
+        POWERED_OFF_ERROR = 0,
+        INPUT_OUTPUT_ERROR = 1,
+        UNSUPPORTED_PLATFORM = 2,
+        UNSUPPORTED_DISCOVERY = 3,
+        LOCATION_IS_OFF = 4,
+        UNKNOWN_SCAN_ERROR = 5,
+        NO_LOCAL_ADAPTER = 6
+    };
+    Q_ENUM(BluetoothScanError)
+
+    enum DeviceState { STANDBY = 0, SLEEP = 1, ACQUIRING = 2, INSTALLING = 3 };
+    Q_ENUM(DeviceState)
+
+    enum DatabaseStatus { SYNCING = 0, SYNCED = 1 };
+    Q_ENUM(DatabaseStatus)
+
+    enum Model { BVSOLO = 0, BVSOLO_MAX_KERATOMETRY = 1, BVSOLO_DUZURAROV_APP = 2 };
+    Q_ENUM(Model)
+
+    enum AberrometryMode { LOAHOA = 1, LOA = 2, HOA = 3 };
+    Q_ENUM(AberrometryMode)
+
+    enum ShadowDBTimeCheck { SHADOW_AHEAD = 0, SHADOW_EQUAL = 1, SHADOW_BEHIND = 2 };
+    Q_ENUM(ShadowDBTimeCheck)
+
+    enum GuiPage {
+        PATIENT_PAGE = 1,
+        RECORDS_PAGE = 2,
+        CONNECTED_PAGE = 3,
+        NOT_CONNECTED_PAGE = 4,
+        DETAILED_RESULTS_PAGE = 5,
+        SUPPORT_PAGE = 6,
+        LOGIN_PAGE = 7,
+        SCREENING_RESULTS_PAGE = 8
+    };
+    Q_ENUM(GuiPage)
+
+    enum MeasureMode { AR_K_MODE = 0, AR_MODE = 1, K_MODE = 2 };
+    Q_ENUM(MeasureMode)
+
+    // Makes the enumerations usable as arguments of string-based (queued) connections.
+    static void registerMetaTypes();
+};
+
+Q_DECLARE_METATYPE(ProjectEnums::BluetoothConnectionError)
+Q_DECLARE_METATYPE(ProjectEnums::BluetoothScanError)
+Q_DECLARE_METATYPE(ProjectEnums::BluetoothStates)

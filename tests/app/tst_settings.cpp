@@ -1,0 +1,149 @@
+#include "duzurarovsettings.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    static void writeRaw(const QString& file, const QByteArray& text)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+private slots:
+    void newSettingsHoldTheDocumentedDefaults()
+    {
+        const QString file = path("new.ini");
+        QVERIFY(DuzurarovSettings::save(file, DuzurarovSettings::defaults(QLocale("en_US"))));
+
+        QSettings raw(file, QSettings::IniFormat);
+        QCOMPARE(raw.childGroups(), QStringList({"DISPLAY_CONFIGURATION", "GENERAL_CONFIGURATION",
+                                                 "LANGUAGE_VALIDATION", "PDF_REPORT", "SCREENING"}));
+        QCOMPARE(raw.value("DISPLAY_CONFIGURATION/AXIS_PRECISION").toInt(), 1);
+        QCOMPARE(raw.value("DISPLAY_CONFIGURATION/KERATOMETRIC_INDEX").toInt(), 3);
+        for (const char* key : {"CYL_NOTATION", "EYE_NOTATION", "DIOPTER_PRECISION", "KERATOMETRY_UNIT",
+                                "MATCH_CURRENT_DEVICE", "VA_NOTATION"})
+            QCOMPARE(raw.value(QStringLiteral("DISPLAY_CONFIGURATION/") + key).toInt(), 0);
+        QCOMPARE(raw.value("PDF_REPORT/VISUAL_EXAM_HANDLE_1").toDouble(), 1.0);
+        QCOMPARE(raw.value("PDF_REPORT/VISUAL_EXAM_HANDLE_2").toDouble(), 1.0);
+        QCOMPARE(raw.value("LANGUAGE_VALIDATION/languageVersion").toString(), QString("0.0"));
+        QCOMPARE(raw.value("GENERAL_CONFIGURATION/LANGUAGE").toString(), QString("EN"));
+        QCOMPARE(raw.value("SCREENING/SCREENING_MODE").toBool(), false);
+        QCOMPARE(raw.value("LANGUAGE_VALIDATION/DK").toInt(), 0);
+    }
+
+    void defaultLanguageIsAlwaysOneOfTheSeventeen()
+    {
+        QCOMPARE(DuzurarovSettings::defaults(QLocale("da_DK")).currentLanguage, QString("DK"));
+        QCOMPARE(DuzurarovSettings::defaults(QLocale("zh_TW")).currentLanguage, QString("ZHT"));
+        QCOMPARE(DuzurarovSettings::defaults(QLocale("ko_KR")).currentLanguage, QString("EN"));
+    }
+
+    void everyGroupRoundTrips()
+    {
+        DuzurarovSettings s = DuzurarovSettings::defaults(QLocale("en_US"));
+        s.units = {2, 0, 1, 1, 1, 4, 1, 3};
+        s.pdfReport.storeName = "Optica Sol";
+        s.pdfReport.storeAddress = "Calle Mayor 1\n28013 Madrid";
+        s.pdfReport.storeLogoDir = "/home/a/logo.png";
+        s.pdfReport.visualExamHandle1 = 0.85;
+        s.pdfReport.visualExamHandle2 = 42.5;
+        s.pdfReport.customMessage = "Thank you, ¡gracias!";
+        s.pdfReport.customMessageCheck = 1;
+        s.currentLanguage = "ZHT";
+        s.dataUsagePolicy = 1;
+        s.languageValidation[0] = 1;
+        s.languageValidation[16] = 1;
+        s.languageVersion = "2.3.1";
+        s.screeningMode = true;
+        s.screeningPopUp = true;
+
+        const QString file = path("roundtrip.ini");
+        QVERIFY(DuzurarovSettings::save(file, s));
+        DuzurarovSettings r;
+        QVERIFY(DuzurarovSettings::load(file, r));
+
+        QCOMPARE(r.units.diopterPrecision, 2);
+        QCOMPARE(r.units.axisPrecision, 0);
+        QCOMPARE(r.units.cylinderNotation, 1);
+        QCOMPARE(r.units.eyeNotation, 1);
+        QCOMPARE(r.units.keratometryUnit, 1);
+        QCOMPARE(r.units.keratometryIndex, 4);
+        QCOMPARE(r.units.matchCurrentDevice, 1);
+        QCOMPARE(r.units.vaNotation, 3);
+        QCOMPARE(r.pdfReport.storeName, s.pdfReport.storeName);
+        QCOMPARE(r.pdfReport.storeAddress, s.pdfReport.storeAddress);
+        QCOMPARE(r.pdfReport.storeLogoDir, s.pdfReport.storeLogoDir);
+        QCOMPARE(r.pdfReport.visualExamHandle1, 0.85);
+        QCOMPARE(r.pdfReport.visualExamHandle2, 42.5);
+        QCOMPARE(r.pdfReport.customMessage, s.pdfReport.customMessage);
+        QCOMPARE(r.pdfReport.customMessageCheck, 1);
+        QCOMPARE(r.currentLanguage, QString("ZHT"));
+        QCOMPARE(r.dataUsagePolicy, 1);
+        QCOMPARE(r.languageValidation, s.languageValidation);
+        QCOMPARE(r.languageVersion, QString("2.3.1"));
+        QVERIFY(r.screeningMode);
+        QVERIFY(r.screeningPopUp);
+    }
+
+    void missingKeysReadAsTheirFallbacks()
+    {
+        const QString file = path("empty.ini");
+        writeRaw(file, "");
+        DuzurarovSettings r;
+        QVERIFY(DuzurarovSettings::load(file, r));
+        QCOMPARE(r.units.axisPrecision, 1);
+        QCOMPARE(r.units.keratometryIndex, 0); // not the new-settings value 3
+        QCOMPARE(r.units.diopterPrecision, 0);
+        QCOMPARE(r.pdfReport.visualExamHandle1, 1.0);
+        QCOMPARE(r.pdfReport.visualExamHandle2, 1.0);
+        QCOMPARE(r.currentLanguage, QString());
+        QCOMPARE(r.languageVersion, QString("0.0"));
+        QCOMPARE(r.languageValidation, QList<int>(17, 0));
+        QVERIFY(!r.screeningMode);
+    }
+
+    void handEditedValues()
+    {
+        const QString file = path("edited.ini");
+        writeRaw(file, "[DISPLAY_CONFIGURATION]\n"
+                       "KERATOMETRIC_INDEX=3.7\n"
+                       "MATCH_CURRENT_DEVICE=true\n"
+                       "AXIS_PRECISION=abc\n"
+                       "[GENERAL_CONFIGURATION]\n"
+                       "LANGUAGE=fr\n"
+                       "[SCREENING]\n"
+                       "SCREENING_MODE=true\n"
+                       "SCREENING_POP_UP=0\n");
+        DuzurarovSettings r;
+        QVERIFY(DuzurarovSettings::load(file, r));
+        QCOMPARE(r.units.keratometryIndex, 3);
+        QCOMPARE(r.units.matchCurrentDevice, 1);
+        QCOMPARE(r.units.axisPrecision, 0);
+        QCOMPARE(r.currentLanguage, QString("fr"));
+        QVERIFY(r.screeningMode);
+        QVERIFY(!r.screeningPopUp);
+    }
+
+    void missingFileAndUnwritablePath()
+    {
+        DuzurarovSettings r;
+        r.currentLanguage = "untouched";
+        QVERIFY(!DuzurarovSettings::load(path("does-not-exist.ini"), r));
+        QCOMPARE(r.currentLanguage, QString("untouched"));
+        QVERIFY(!DuzurarovSettings::save(path("no/such/folder/settings.ini"), r));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
