@@ -1,7 +1,9 @@
 #include "deviceshadowkeys.h"
+#include "fakefacadebase.h"
 #include "projectenums.h"
 
 #include <QQmlEngine>
+#include <QUrl>
 #include <QtQuickTest>
 
 class QmlTestSetup : public QObject
@@ -15,6 +17,10 @@ public slots:
         static DeviceShadowKeys keys;
         qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
         qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
+        qmlRegisterType<FakeFacadeBase>("BrenvikSolo.Testing", 1, 0, "FakeFacadeBase");
+        qmlRegisterSingletonType(
+            QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/fake/FakeMainController.qml")),
+            "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
     }
 };
 

@@ -55,4 +55,12 @@ TestCase {
         verify(bluetoothStatus === ENUMS.CONNECTED)
         verify(3 !== ENUMS.CONNECTED)
     }
+
+    function test_fakeFacadeRecordsCalls() {
+        MainController.reset()
+        MainController.setCurrentLanguage("DK")
+        compare(MainController.getCurrentLanguage(), "DK")
+        compare(MainController.callsNamed("setCurrentLanguage").length, 1)
+        compare(MainController.callsNamed("setCurrentLanguage")[0].args[0], "DK")
+    }
 }
