@@ -1,9 +1,11 @@
 #include "clock.h"
 #include "deploymentsettings.h"
 #include "intervals.h"
+#include "keystream.h"
 #include "languagetable.h"
 #include "screenpath.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -132,6 +134,21 @@ private slots:
         QFETCH(QString, code);
         QCOMPARE(LanguageTable::codeForLocale(QLocale(locale)), code);
         QVERIFY(LanguageTable::codes().contains(code));
+    }
+
+    void keyStream()
+    {
+        const QByteArray key = QCryptographicHash::hash("secret", QCryptographicHash::Sha256);
+        QCOMPARE(KeyStream::key("secret"), key);
+        const QByteArray plain = QByteArray("A text longer than the thirty-two bytes of one digest.");
+        const QByteArray scrambled = KeyStream::apply(plain, "secret");
+        QCOMPARE(scrambled.size(), plain.size());
+        QCOMPARE(char(scrambled[0] ^ plain[0]), key[0]);
+        QCOMPARE(char(scrambled[33] ^ plain[33]), key[1]); // the digest repeats
+        QCOMPARE(KeyStream::apply(scrambled, "secret"), plain);
+        // Continuing at an offset equals scrambling the whole at once.
+        QCOMPARE(KeyStream::apply(plain.left(10), "secret") + KeyStream::apply(plain.mid(10), "secret", 10),
+                 scrambled);
     }
 
     void languageTable()
