@@ -5,6 +5,7 @@
 #include "dbcontroller.h"
 #include "languagedatabaseinstaller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QThread>
@@ -19,6 +20,8 @@ MainController::MainController(QObject* parent)
     copyLanguageDatabase();
     initializeDeviceShadow();
     loadDuzurarovSettings();
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
 
     m_noLocalAdapter = false;
     if (BtManager::checkLocalAdapterAvailability()) {
@@ -30,6 +33,7 @@ MainController::MainController(QObject* parent)
     resetSynchronisationState();
 
     m_inactivityTimer = new QTimer(this);
+    m_inactivityTimer->setObjectName(QStringLiteral("inactivityTimer"));
     m_inactivityTimer->setSingleShot(true);
     connect(m_inactivityTimer, &QTimer::timeout, this, &MainController::inactivityLogout);
 

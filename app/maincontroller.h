@@ -2,6 +2,7 @@
 
 #include "duzurarovsettings.h"
 #include "projectenums.h"
+#include "t_deviceshadow.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 class BtManager;
 class BVDicomWrapper;
@@ -21,6 +23,9 @@ class QTimer;
 //   maincontroller.cpp           construction, data folders, teardown
 //   maincontroller_settings.cpp  settings.ini, the options of the screens, countries, text export
 //   maincontroller_device.cpp    Bluetooth set-up and the device session
+//   maincontroller_shadow.cpp    the device shadow, setting changes and shadow requests
+//   maincontroller_login.cpp     the PIN login and the recovery code
+//   maincontroller_inactivity.cpp the inactivity logout
 class MainController : public QObject
 {
     Q_OBJECT
@@ -91,6 +96,62 @@ public:
     // --- firmware version comparison ---
     static bool isFirmwareVersionLowerThan(const QString& version, const QString& minimum);
 
+    // --- device shadow ---
+    Q_INVOKABLE QString getDeviceShadow() const { return parseDeviceShadowToQString(); }
+    Q_INVOKABLE QString connectedDatabase() const { return m_deviceShadow.serialNumber; }
+    void initializeDeviceShadow();
+    void parseJsonToDeviceShadow(QJsonObject payload);
+    QJsonObject parseDeviceShadowToJson() const;
+    QString parseDeviceShadowToQString() const;
+    const t_DeviceShadow& deviceShadow() const { return m_deviceShadow; }
+
+    // --- device settings changes and shadow requests ---
+    Q_INVOKABLE void updateSettings(QString key, bool value);
+    Q_INVOKABLE void updateSettings(QString key, QString value);
+    Q_INVOKABLE void updateSettings(QString key, int value);
+    Q_INVOKABLE void updateScreeningCfg(QVariantMap screeningCfg);
+    Q_INVOKABLE void restoreSettings();
+    void requestDeviceShadow();
+
+    // Takes over `manager` (and its ownership) as the Bluetooth link: used by the
+    // Bluetooth set-up, and by tests that drive the facade with a stand-in link.
+    void adoptBluetoothManager(BtManager* manager);
+
+    // --- PIN login and recovery code ---
+    // Writes the login files and returns the recovery code for `pin`; an empty text
+    // when system.cache could not be written (the PIN is then not set).
+    Q_INVOKABLE QString generatePUK(QString pin);
+    Q_INVOKABLE bool checkPIN(QString enteredPIN);
+    Q_INVOKABLE bool checkPUK(QString enteredPUK);
+    Q_INVOKABLE bool checkifLoginFileExists() const;
+    bool encryptContentToFile(QString path, QString passphrase, QString content);
+    QString decryptFileToString(QString path, QString passphrase);
+
+    // --- inactivity logout ---
+    Q_INVOKABLE void resetInactivityTimer();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    static constexpr int inactivityPeriodMs = 1800000;
+
+    // --- placeholders for the shell until their subsystems arrive ---
+    // (defined in maincontroller_shell.cpp; the signals have no emitter yet)
+    Q_INVOKABLE void loadDatabase();
+    Q_INVOKABLE void updateLanguageValidation();
+    Q_INVOKABLE void uploadPatientDbsToAWS();
+    Q_INVOKABLE void disconnectFromDevice();
+    Q_INVOKABLE void sendBtSecurityCode(QString code);
+    Q_INVOKABLE void updateFirmware();
+    Q_INVOKABLE void downloadFirmware();
+    Q_INVOKABLE void cancelFirmwareUpdate();
+    Q_INVOKABLE void dbDeleteRecord(int patientId, QString serialNumber, int resetIndex);
+    Q_INVOKABLE void dbDeletePatient(QString studyId);
+    Q_SIGNAL void technicalSupportBusyChanged(bool busy);
+    Q_SIGNAL void dbStatusChanged(int status, QString lastSync);
+    Q_SIGNAL void firmwareAvailable(QString version, QString newFeatures);
+    Q_SIGNAL void firmwareNetworkError();
+    Q_SIGNAL void firmwareServerError();
+    Q_SIGNAL void firmwareOfflineAvailable();
+    Q_SIGNAL void firmwareUpdateCancel();
+
 public slots:
     void checkLocalAdapterMacSlot();
     void dbSavePatientFinished(QString status);
@@ -116,6 +177,7 @@ signals:
     void btConnectionErrorOccurred(ProjectEnums::BluetoothConnectionError error);
     void btScanErrorOccurred(ProjectEnums::BluetoothScanError error);
     void newSettingsShadow(QJsonObject settingsShadow);
+    void deviceShadowUpdated();
     void newAlias(QString alias);
     void inactivityLogout();
     void dicomReportFinished(bool success, QString message);
@@ -136,7 +198,6 @@ signals:
 private:
     void createAppDataDirectory();
     void copyLanguageDatabase();
-    void initializeDeviceShadow();
     void loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
     void saveDuzurarovSettings();
@@ -145,6 +206,14 @@ private:
     void resetSynchronisationState();
     void startDatabaseWorker();
     void startDicomWorker();
+    void changeSetting(const QString& key, const QJsonValue& value);
+    QJsonObject settingsForChange() const;
+    void endDeviceShadowSession();
+    void pauseInactivityTimerForConnection();
+    void resumeInactivityTimerAfterConnection();
+    QString systemCachePath() const;
+    QString configStorePath() const;
+    bool systemCacheHolds(const QString& recoveryCode) const;
 
     // Data folders
     QString m_appDataDir;
@@ -173,10 +242,22 @@ private:
     int m_bluetoothStatus = ProjectEnums::BTOFF;
     QString m_pairedDevicesList;
 
+    // Device shadow
+    t_DeviceShadow m_deviceShadow;
+    bool m_isFoggingResult = false;
+    // Set once the device has sent its shadow since the link last left CONNECTED;
+    // until then the settings held are not the device's.
+    bool m_shadowReceivedThisSession = false;
+    // Settings sent to the device that no shadow has answered yet: the next change
+    // carries them, so two quick changes do not undo each other.
+    QJsonObject m_settingsAwaitingShadow;
+    bool m_newSettingsSent = false;
+
     // Synchronisation state
     int m_databaseStatus = ProjectEnums::SYNCED;
     bool m_isDbSynced = true;
 
     QTimer* m_inactivityTimer = nullptr;
+    bool m_inactivityTimerPaused = false;
     bool m_verbose = false;
 };

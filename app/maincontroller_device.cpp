@@ -2,17 +2,33 @@
 #include "maincontroller.h"
 
 #include "btmanager.h"
+#include "devicemessage.h"
+#include "t_serverresponses.h"
 
 #include <QRegularExpression>
 #include <QTimer>
 
 void MainController::initBluetoothManager()
 {
-    m_btManager = new BtManager(m_bluetoothDir);
-    connectBluetoothManager();
+    adoptBluetoothManager(new BtManager(m_bluetoothDir));
     m_bluetoothStatus = m_btManager->getState();
     m_pairedDevicesList = m_btManager->getPairedDevices(false);
     m_btManager->startScanning();
+}
+
+void MainController::adoptBluetoothManager(BtManager* manager)
+{
+    if (manager == m_btManager)
+        return;
+    if (m_btManager) {
+        disconnect(m_btManager, nullptr, this, nullptr);
+        disconnect(this, nullptr, m_btManager, nullptr);
+        // The old manager may be the sender of the signal being handled.
+        m_btManager->deleteLater();
+    }
+    m_btManager = manager;
+    if (m_btManager)
+        connectBluetoothManager();
 }
 
 void MainController::connectBluetoothManager()
@@ -50,10 +66,8 @@ void MainController::checkLocalAdapterMacSlot()
         QTimer::singleShot(1000, this, &MainController::checkLocalAdapterMacSlot);
         return;
     }
-    if (!m_btManager) {
-        m_btManager = new BtManager(m_bluetoothDir);
-        connectBluetoothManager();
-    }
+    if (!m_btManager)
+        adoptBluetoothManager(new BtManager(m_bluetoothDir));
     m_bluetoothStatus = m_btManager->getState();
     m_pairedDevicesList = m_btManager->getPairedDevices(true);
     m_btManager->startScanning();
@@ -69,6 +83,13 @@ void MainController::resetSynchronisationState()
 void MainController::updateBluetoothStatus(int status, QString name, QString mac, QString error)
 {
     m_bluetoothStatus = status;
+    if (status == ProjectEnums::CONNECTED) {
+        pauseInactivityTimerForConnection();
+        requestDeviceShadow();
+    } else {
+        resumeInactivityTimerAfterConnection();
+        endDeviceShadowSession();
+    }
     emit bluetoothStatusChanged(status, name, mac, error);
 }
 
@@ -91,15 +112,14 @@ void MainController::handleBtScanError(ProjectEnums::BluetoothScanError error)
 
 void MainController::handleBtServerResponse(QJsonObject response)
 {
-    Q_UNUSED(response);
+    const t_ServerResponses names;
+    if (DeviceMessage::responseName(response) == names.shadowAvailable) {
+        parseJsonToDeviceShadow(response.value(names.payload).toObject());
+        emit deviceShadowUpdated();
+    }
 }
 
 void MainController::handleResetDatabaseConnection() {}
-
-void MainController::requestNewSettingsShadow(QJsonObject newSettingsShadow)
-{
-    Q_UNUSED(newSettingsShadow);
-}
 
 void MainController::dbConnected() {}
 

@@ -1,4 +1,155 @@
-// The device shadow: the application's mirror of the device's state and settings.
+// The device shadow: the application's mirror of the device's state and settings,
+// the setting changes the screens ask for and the two requests that reach the device.
 #include "maincontroller.h"
 
-void MainController::initializeDeviceShadow() {}
+#include "btmanager.h"
+#include "devicemessage.h"
+#include "deviceshadowkeys.h"
+#include "t_clientrequests.h"
+
+#include <QJsonDocument>
+
+namespace {
+const QString kModernFirmware = QStringLiteral("8.1.0");
+
+// Commands rather than settings: they travel only in the message that asks for them.
+bool isOneShotCommand(const QString& key)
+{
+    const DeviceShadowKeys k;
+    return key == k.eraseData || key == k.factoryReset;
+}
+} // namespace
+
+void MainController::initializeDeviceShadow()
+{
+    m_deviceShadow.reset();
+    endDeviceShadowSession();
+    if (m_verbose)
+        qDebug() << "[Main Controller]: Device Shadow initialized";
+}
+
+void MainController::endDeviceShadowSession()
+{
+    m_shadowReceivedThisSession = false;
+    m_settingsAwaitingShadow = QJsonObject();
+}
+
+void MainController::parseJsonToDeviceShadow(QJsonObject payload)
+{
+    const DeviceShadowKeys k;
+    m_deviceShadow.readJson(payload);
+
+    if (payload.contains(k.softwareVersion) && m_btManager) {
+        const QString version = m_deviceShadow.softwareVersion;
+        const bool modern =
+            !version.trimmed().isEmpty() && !isFirmwareVersionLowerThan(version, kModernFirmware);
+        m_btManager->setFileTransferUsesUiSocket(modern);
+        m_btManager->lockProtocolFromFirmware(modern);
+    }
+    if (payload.contains(k.isFoggingResult))
+        m_isFoggingResult = payload.value(k.isFoggingResult).toBool(false);
+
+    // The device's settings now answer every change sent before.
+    if (payload.contains(k.settings))
+        m_settingsAwaitingShadow = QJsonObject();
+    m_shadowReceivedThisSession = true;
+}
+
+QJsonObject MainController::parseDeviceShadowToJson() const
+{
+    QJsonObject json = m_deviceShadow.toJson();
+    json.insert(DeviceShadowKeys().isFoggingResult, m_isFoggingResult);
+    return json;
+}
+
+QString MainController::parseDeviceShadowToQString() const
+{
+    return QString::fromUtf8(QJsonDocument(parseDeviceShadowToJson()).toJson(QJsonDocument::Indented));
+}
+
+QJsonObject MainController::settingsForChange() const
+{
+    QJsonObject settings = m_deviceShadow.settingsJson();
+    for (auto it = m_settingsAwaitingShadow.constBegin(); it != m_settingsAwaitingShadow.constEnd(); ++it)
+        settings.insert(it.key(), it.value());
+    return settings;
+}
+
+void MainController::changeSetting(const QString& key, const QJsonValue& value)
+{
+    QJsonObject settings = settingsForChange();
+    settings.insert(key, value);
+
+    m_newSettingsSent = false;
+    emit newSettingsShadow(settings);
+    if (m_newSettingsSent && !isOneShotCommand(key))
+        m_settingsAwaitingShadow.insert(key, value);
+}
+
+void MainController::updateSettings(QString key, bool value)
+{
+    changeSetting(key, value);
+}
+
+void MainController::updateSettings(QString key, QString value)
+{
+    // The release folder of the firmware downloads is this application's setting,
+    // kept beside the device's and never sent.
+    if (key == DeviceShadowKeys().updateFolder) {
+        m_deviceShadow.settings.updateFolder = value;
+        return;
+    }
+    changeSetting(key, value);
+}
+
+void MainController::updateSettings(QString key, int value)
+{
+    changeSetting(key, value);
+}
+
+void MainController::updateScreeningCfg(QVariantMap screeningCfg)
+{
+    emit newSettingsShadow(
+        QJsonObject{{DeviceShadowKeys().screening_cfg, QJsonObject::fromVariantMap(screeningCfg)}});
+}
+
+void MainController::restoreSettings()
+{
+    const DeviceShadowKeys k;
+    QJsonObject settings = settingsForChange();
+    settings.insert(k.eraseData, true);
+    settings.insert(k.factoryReset, true);
+    emit newSettingsShadow(settings);
+}
+
+void MainController::requestNewSettingsShadow(QJsonObject newSettingsShadow)
+{
+    m_newSettingsSent = false;
+    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+        if (m_verbose)
+            qDebug() << "[Main Controller] Cannot send shadow. Bluetooth is not connected";
+        return;
+    }
+    // Before the device's shadow has arrived the settings held are defaults or those of
+    // an earlier session; sending them would overwrite the device's own.
+    if (!m_shadowReceivedThisSession) {
+        qInfo() << "[Main Controller] Cannot send shadow. The device shadow has not arrived yet";
+        return;
+    }
+    const QJsonObject request = DeviceMessage::request(t_ClientRequests().newSettings, newSettingsShadow);
+    m_newSettingsSent = m_btManager && m_btManager->sendRequestToServer(request);
+    if (!m_newSettingsSent && m_verbose)
+        qDebug() << "[Main Controller] Cannot send shadow. SOCKET is BUSY";
+}
+
+void MainController::requestDeviceShadow()
+{
+    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+        if (m_verbose)
+            qDebug() << "[Main Controller] Cannot request shadow. Bluetooth is not connected";
+        return;
+    }
+    const QJsonObject request = DeviceMessage::request(t_ClientRequests().shadowState);
+    if (!(m_btManager && m_btManager->sendRequestToServer(request)) && m_verbose)
+        qDebug() << "[Main Controller] Cannot request shadow. SOCKET is BUSY";
+}

@@ -33,3 +33,19 @@ void BtManager::setAlias(QString alias)
 {
     Q_UNUSED(alias);
 }
+
+bool BtManager::sendRequestToServer(QJsonObject request)
+{
+    Q_UNUSED(request);
+    return false;
+}
+
+void BtManager::setFileTransferUsesUiSocket(bool useUiSocket)
+{
+    Q_UNUSED(useUiSocket);
+}
+
+void BtManager::lockProtocolFromFirmware(bool newFirmware)
+{
+    Q_UNUSED(newFirmware);
+}

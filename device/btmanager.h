@@ -23,6 +23,15 @@ public:
     int getState() const { return m_state; }
     QString getPairedDevices(bool emitSignal);
 
+    // Request routing. Virtual so that tests can stand in for the link.
+    // Sends a {"request", "payload"} message on the connection its name belongs to;
+    // false when a control-connection message finds no control-connection worker.
+    virtual bool sendRequestToServer(QJsonObject request);
+    // Carries later file transfers on the control connection (true) or the database one.
+    virtual void setFileTransferUsesUiSocket(bool useUiSocket);
+    // Firmware 8.1.0 or later (true): new framing on both connections and a database connection.
+    virtual void lockProtocolFromFirmware(bool newFirmware);
+
 public slots:
     void startScanning();
     void setAlias(QString alias);

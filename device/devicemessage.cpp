@@ -1,0 +1,85 @@
+#include "devicemessage.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+namespace DeviceMessage {
+
+namespace {
+const QString kRequest = QStringLiteral("request");
+const QString kResponse = QStringLiteral("response");
+const QString kPayload = QStringLiteral("payload");
+const QString kMessageId = QStringLiteral("messageId");
+const QString kInformationReceived = QStringLiteral("informationReceived");
+} // namespace
+
+QJsonObject request(const QString& name)
+{
+    QJsonObject object;
+    object.insert(kRequest, name);
+    return object;
+}
+
+QJsonObject request(const QString& name, const QJsonObject& payload)
+{
+    QJsonObject object = request(name);
+    object.insert(kPayload, payload);
+    return object;
+}
+
+QJsonObject request(const QString& name, const QString& payload)
+{
+    QJsonObject object = request(name);
+    object.insert(kPayload, payload);
+    return object;
+}
+
+QJsonObject acknowledgement(qint64 id)
+{
+    if (id < 0)
+        return request(kInformationReceived);
+    QJsonObject payload;
+    payload.insert(kMessageId, id);
+    return request(kInformationReceived, payload);
+}
+
+bool isServerResponse(const QJsonObject& object)
+{
+    if (object.isEmpty())
+        return false;
+    const QJsonValue name = object.value(kResponse);
+    return name.isString() && !name.toString().isEmpty();
+}
+
+QString responseName(const QJsonObject& object)
+{
+    const QJsonValue name = object.value(kResponse);
+    return name.isString() ? name.toString() : QString();
+}
+
+qint64 messageId(const QJsonObject& object)
+{
+    const QJsonValue id = object.value(kMessageId);
+    if (!id.isDouble())
+        return -1;
+    return id.toInteger(-1);
+}
+
+QJsonObject parseServerMessage(const QByteArray& text, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    const QJsonObject object = document.object();
+    if (!isServerResponse(object))
+        return {};
+    if (ok)
+        *ok = true;
+    return object;
+}
+
+} // namespace DeviceMessage

@@ -1,0 +1,172 @@
+#include "deploymentsettings.h"
+#include "maincontroller.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+// Expected values computed outside Qt (Python hashlib) for the built-in salt
+// "KOV-DRAN-LISTEWAY" and field-cipher passphrase.
+namespace {
+const QString kPin = QStringLiteral("1234");
+const QString kCode = QStringLiteral("851B93576D9B");
+const QByteArray kCodeDigest =
+    QByteArray::fromHex("b9272a2d929bbf2878471ec099c69a13fee035b57c72c6f1bd9e078f4d80a252");
+const QByteArray kScrambledCode = QByteArray::fromHex("74d96c962743ddf5acefede5");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recoveryCodeAndLoginFiles()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString cache = env.appDataDir() + "/settings/system.cache";
+        const QString store = env.appDataDir() + "/patients/Databases/configstore.bin";
+        QVERIFY(!controller.checkifLoginFileExists());
+        QVERIFY(!controller.checkPIN(kPin));
+
+        QCOMPARE(controller.generatePUK(kPin), kCode);
+        QCOMPARE(controller.generatePUK(kPin), kCode);
+        QVERIFY(QRegularExpression("^[0-9A-F]{12}$").match(controller.generatePUK("000000")).hasMatch());
+
+        QCOMPARE(controller.generatePUK(kPin), kCode);
+        QVERIFY(controller.checkifLoginFileExists());
+        QCOMPARE(readAll(cache), kCodeDigest);
+        QCOMPARE(readAll(store), kScrambledCode);
+        QCOMPARE(controller.decryptFileToString(store, DeploymentSettings::fieldCipherPassphrase()), kCode);
+
+        // configstore.bin plays no part in the login.
+        QVERIFY(QFile::remove(store));
+        QVERIFY(controller.checkPIN(kPin));
+        QVERIFY(QFile::remove(cache));
+        QVERIFY(!controller.checkifLoginFileExists());
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(!controller.checkPUK(kCode));
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("PIN") << "PIN" << kPin << true;
+        QTest::newRow("PIN with a trailing blank") << "PIN" << kPin + ' ' << false;
+        QTest::newRow("other PIN") << "PIN"
+                                   << "1235" << false;
+        QTest::newRow("empty PIN") << "PIN" << QString() << false;
+        QTest::newRow("code") << "PUK" << kCode << true;
+        QTest::newRow("code with blanks around") << "PUK"
+                                                 << "  " + kCode + " \t" << true;
+        QTest::newRow("code in lower case") << "PUK" << kCode.toLower() << false;
+        QTest::newRow("code with a blank inside") << "PUK"
+                                                  << "851B93 576D9B" << false;
+        QTest::newRow("the PIN as code") << "PUK" << kPin << false;
+    }
+    void checks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, entered);
+        QFETCH(bool, accepted);
+        TestEnvironment env;
+        MainController controller;
+        QCOMPARE(controller.generatePUK(kPin), kCode);
+        QCOMPARE(kind == "PIN" ? controller.checkPIN(entered) : controller.checkPUK(entered), accepted);
+    }
+
+    void damagedCacheRefusesEverything()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString cache = env.appDataDir() + "/settings/system.cache";
+        QCOMPARE(controller.generatePUK(kPin), kCode);
+
+        QVERIFY(writeAll(cache, kCodeDigest + '\n'));
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(!controller.checkPUK(kCode));
+        QVERIFY(writeAll(cache, kCodeDigest.left(31)));
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(!controller.checkPUK(kCode));
+        QVERIFY(writeAll(cache, QByteArray()));
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(controller.checkifLoginFileExists());
+    }
+
+    void newPinReplacesTheOldCode()
+    {
+        TestEnvironment env;
+        MainController controller;
+        QCOMPARE(controller.generatePUK(kPin), kCode);
+        const QString newCode = controller.generatePUK("000000");
+        QVERIFY(controller.checkPIN("000000"));
+        QVERIFY(controller.checkPUK(newCode));
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(!controller.checkPUK(kCode));
+    }
+
+    void unwritableCacheReportsFailure()
+    {
+        TestEnvironment env;
+        MainController controller;
+        // A folder in the file's place cannot be written over, whatever the user's rights.
+        QVERIFY(QDir().mkpath(env.appDataDir() + "/settings/system.cache"));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("\\[Main Controller - generatePUK\\] Could not write system"));
+        QCOMPARE(controller.generatePUK(kPin), QString());
+        QVERIFY(!controller.checkifLoginFileExists());
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(!controller.checkPUK(kCode));
+    }
+
+    void saltComesFromTheDeploymentSettings()
+    {
+        TestEnvironment env;
+        const QString ini = env.root() + "/deployment.ini";
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue("Deployment/RecoverySalt", "OTHER-SALT-VALUEX");
+        }
+        DeploymentSettings::setFilePath(ini);
+        MainController controller;
+        const QString code = controller.generatePUK(kPin);
+        DeploymentSettings::setFilePath(QString());
+        QCOMPARE(code, QString("75DC98ACB174"));
+        // Under the built-in salt the same PIN no longer derives the stored code.
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(controller.checkPUK(code));
+    }
+
+    void scrambledFileRoundTrip()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString path = env.root() + "/content.bin";
+        const QString content = QString("A text longer than one key of 32 bytes: ü → ✓ ").repeated(3);
+        QVERIFY(controller.encryptContentToFile(path, "passphrase", content));
+        QVERIFY(readAll(path) != content.toUtf8());
+        QCOMPARE(readAll(path).size(), content.toUtf8().size());
+        QCOMPARE(controller.decryptFileToString(path, "passphrase"), content);
+        QVERIFY(!controller.encryptContentToFile(env.root() + "/no/such/folder/x.bin", "p", "x"));
+        QCOMPARE(controller.decryptFileToString(env.root() + "/missing.bin", "p"), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,166 @@
+// The two name tables and the JSON envelope.
+#include "devicemessage.h"
+#include "t_clientrequests.h"
+#include "t_serverresponses.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+class TestDeviceMessages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clientRequestsHoldTheirNamesInOrder()
+    {
+        const t_ClientRequests r;
+        const QStringList actual{
+            r.request, r.payload, r.fileTransfer, r.shadowState, r.newSettings,
+            r.informationReceived, r.pairingAccepted, r.database, r.databaseAbe, r.databaseKer,
+            r.databaseOffset, r.databaseLimit, r.databaseEncoding, r.transferEncoding,
+            r.packageCrc32, r.totalBytes, r.transferReady, r.transferChunkAck, r.firmware,
+            r.securityResponse, r.fileImport, r.fileExport, r.ping, r.id, r.lastId,
+            r.messageId, r.chunking, r.chunkIndex, r.cancel};
+        const QStringList expected{
+            "request", "payload", "fileTransfer", "shadowState", "newSettings",
+            "informationReceived", "pairingAccepted", "database", "databaseAbe", "databaseKer",
+            "databaseOffset", "databaseLimit", "databaseEncoding", "transferEncoding",
+            "packageCrc32", "totalBytes", "transferReady", "transferChunkAck", "firmware",
+            "securityResponse", "fileImport", "fileExport", "ping", "id", "lastId",
+            "messageId", "chunking", "chunkIndex", "cancel"};
+        QCOMPARE(actual.size(), t_ClientRequests::count);
+        QCOMPARE(actual, expected);
+        // The record holds exactly the 29 strings and nothing else.
+        QCOMPARE(sizeof(t_ClientRequests), sizeof(QString) * 29);
+    }
+
+    void serverResponsesHoldTheirNamesInOrder()
+    {
+        const t_ServerResponses s;
+        const QStringList actual{
+            s.response, s.payload, s.fileTransfer, s.fileResult, s.firmwareUpdateResult,
+            s.shadowAvailable, s.logMessagesAvailable, s.pairingRequested, s.pairingAccepted,
+            s.database, s.databaseAbe, s.databaseKer, s.securityRequest, s.pairingRejected,
+            s.pong, s.eof};
+        const QStringList expected{
+            "response", "payload", "fileTransfer", "fileResult", "firmwareUpdateResult",
+            "shadowAvailable", "logMessagesAvailable", "pairingRequested", "pairingAccepted",
+            "database", "databaseAbe", "databaseKer", "securityRequest", "pairingRejected",
+            "pong", "eof"};
+        QCOMPARE(actual.size(), t_ServerResponses::count);
+        QCOMPARE(actual, expected);
+        QCOMPARE(sizeof(t_ServerResponses), sizeof(QString) * 16);
+    }
+
+    void sixStringsStandInBothTables()
+    {
+        const QStringList requests{"request", "payload", "fileTransfer", "shadowState", "newSettings",
+                                   "informationReceived", "pairingAccepted", "database", "databaseAbe",
+                                   "databaseKer", "databaseOffset", "databaseLimit", "databaseEncoding",
+                                   "transferEncoding", "packageCrc32", "totalBytes", "transferReady",
+                                   "transferChunkAck", "firmware", "securityResponse", "fileImport",
+                                   "fileExport", "ping", "id", "lastId", "messageId", "chunking",
+                                   "chunkIndex", "cancel"};
+        const t_ServerResponses s;
+        const QStringList responses{s.response, s.payload, s.fileTransfer, s.fileResult,
+                                    s.firmwareUpdateResult, s.shadowAvailable, s.logMessagesAvailable,
+                                    s.pairingRequested, s.pairingAccepted, s.database, s.databaseAbe,
+                                    s.databaseKer, s.securityRequest, s.pairingRejected, s.pong, s.eof};
+        QStringList both;
+        for (const QString& name : responses)
+            if (requests.contains(name))
+                both << name;
+        QCOMPARE(both, QStringList({"payload", "fileTransfer", "pairingAccepted", "database",
+                                    "databaseAbe", "databaseKer"}));
+    }
+
+    void requestsWithoutPayloadHaveOnlyTheRequestKey()
+    {
+        const t_ClientRequests r;
+        const QByteArray ping = QJsonDocument(DeviceMessage::request(r.ping)).toJson(QJsonDocument::Compact);
+        QCOMPARE(ping, QByteArray(R"({"request":"ping"})"));
+        const QByteArray shadow =
+            QJsonDocument(DeviceMessage::request(r.shadowState)).toJson(QJsonDocument::Compact);
+        QCOMPARE(shadow, QByteArray(R"({"request":"shadowState"})"));
+    }
+
+    void requestsWithPayload()
+    {
+        const t_ClientRequests r;
+        QJsonObject args;
+        args.insert(r.databaseOffset, 40);
+        args.insert(r.databaseLimit, 20);
+        args.insert(r.databaseEncoding, "bin_v2");
+        const QJsonObject abe = DeviceMessage::request(r.databaseAbe, args);
+        QCOMPARE(abe.value("request").toString(), QString("databaseAbe"));
+        QCOMPARE(abe.value("payload").toObject(), args);
+
+        const QJsonObject code = DeviceMessage::request(r.securityResponse, QString("123456"));
+        QCOMPARE(code.value("payload").toString(), QString("123456"));
+    }
+
+    void acknowledgements()
+    {
+        QCOMPARE(QJsonDocument(DeviceMessage::acknowledgement(0)).toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"payload":{"messageId":0},"request":"informationReceived"})"));
+        QCOMPARE(QJsonDocument(DeviceMessage::acknowledgement(-1)).toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"request":"informationReceived"})"));
+        const qint64 big = Q_INT64_C(9007199254740993); // beyond a double's 53 bits
+        QCOMPARE(DeviceMessage::acknowledgement(big).value("payload").toObject().value("messageId").toInteger(),
+                 big);
+    }
+
+    void recognisingResponses()
+    {
+        bool ok = false;
+        QJsonObject o = DeviceMessage::parseServerMessage(
+            R"({"response":"logMessagesAvailable","payload":{},"messageId":7})", &ok);
+        QVERIFY(ok);
+        QCOMPARE(DeviceMessage::responseName(o), QString("logMessagesAvailable"));
+        QCOMPARE(DeviceMessage::messageId(o), qint64(7));
+        // It matches no handler name other than its own (only acknowledged).
+        const t_ServerResponses s;
+        for (const QString& name : {s.fileTransfer, s.fileResult, s.firmwareUpdateResult, s.shadowAvailable,
+                                    s.pairingRequested, s.pairingAccepted, s.database, s.databaseAbe,
+                                    s.databaseKer, s.securityRequest, s.pairingRejected, s.pong})
+            QVERIFY(DeviceMessage::responseName(o) != name);
+
+        // Comparison is exact and case-sensitive.
+        o = DeviceMessage::parseServerMessage(R"({"response":"ShadowAvailable"})", &ok);
+        QVERIFY(ok);
+        QVERIFY(DeviceMessage::responseName(o) != s.shadowAvailable);
+    }
+
+    void notDeviceMessages_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty text") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\x02{{");
+        QTest::newRow("array") << QByteArray(R"([{"response":"pong"}])");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("no response") << QByteArray(R"({"payload":{}})");
+        QTest::newRow("empty response") << QByteArray(R"({"response":""})");
+        QTest::newRow("number response") << QByteArray(R"({"response":5})");
+        QTest::newRow("truncated") << QByteArray(R"({"response":"pong")");
+        QTest::newRow("deep nesting") << (QByteArray(R"({"response":"x","p":)") + QByteArray(5000, '[') +
+                                          QByteArray(5000, ']') + "}");
+    }
+    void notDeviceMessages()
+    {
+        QFETCH(QByteArray, text);
+        bool ok = true;
+        const QJsonObject o = DeviceMessage::parseServerMessage(text, &ok);
+        QVERIFY(!ok);
+        QVERIFY(o.isEmpty());
+    }
+
+    void messageIdAbsentOrOdd()
+    {
+        QCOMPARE(DeviceMessage::messageId(QJsonObject{{"response", "x"}}), qint64(-1));
+        QCOMPARE(DeviceMessage::messageId(QJsonObject{{"messageId", "12"}}), qint64(-1));
+        QCOMPARE(DeviceMessage::messageId(QJsonObject{{"messageId", 1e300}}), qint64(-1));
+        QCOMPARE(DeviceMessage::messageId(QJsonObject{{"messageId", 12.0}}), qint64(12));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDeviceMessages)
+#include "tst_devicemessages.moc"
