@@ -14,8 +14,8 @@ QByteArray uncompressBounded(QByteArrayView data, qsizetype maxSize, bool* ok)
     if (data.size() < 4 || maxSize < 0)
         return {};
     const auto* bytes = reinterpret_cast<const uchar*>(data.data());
-    const quint32 announced = (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) |
-                              (quint32(bytes[2]) << 8) | quint32(bytes[3]);
+    const quint32 announced =
+        (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | quint32(bytes[3]);
     if (qsizetype(announced) > maxSize)
         return {};
     if (data.size() == 4) {

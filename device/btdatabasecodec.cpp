@@ -24,28 +24,36 @@ struct Field
     int width; // ASCII width of a text in the compact encoding
 };
 
-Field integer(const char* key) { return {QString::fromLatin1(key), FieldType::Integer, 0}; }
-Field real(const char* key) { return {QString::fromLatin1(key), FieldType::Real, 0}; }
-Field text(const char* key, int width) { return {QString::fromLatin1(key), FieldType::Text, width}; }
+Field integer(const char* key)
+{
+    return {QString::fromLatin1(key), FieldType::Integer, 0};
+}
+Field real(const char* key)
+{
+    return {QString::fromLatin1(key), FieldType::Real, 0};
+}
+Field text(const char* key, int width)
+{
+    return {QString::fromLatin1(key), FieldType::Text, width};
+}
 
 // Result record (kind 3), in wire order.
 const QList<Field>& resultLayout()
 {
     static const QList<Field> layout = [] {
-        QList<Field> fields{
-            integer("id"), integer("patient_id"), text("datetime", 16), text("eye", 2),
-            // block B
-            integer("measurement_number"), integer("acq_time"), integer("abe_cam_frame_rate"),
-            integer("ker_cam_frame_rate"), real("sphere"), real("cylinder"), integer("axis"),
-            real("se"), real("m"), real("j0"), real("j45"), real("pupil"), real("x_center"),
-            real("y_center"), integer("num_spots"), real("m_chern")};
+        QList<Field> fields{integer("id"), integer("patient_id"), text("datetime", 16), text("eye", 2),
+                            // block B
+                            integer("measurement_number"), integer("acq_time"), integer("abe_cam_frame_rate"),
+                            integer("ker_cam_frame_rate"), real("sphere"), real("cylinder"), integer("axis"),
+                            real("se"), real("m"), real("j0"), real("j45"), real("pupil"), real("x_center"),
+                            real("y_center"), integer("num_spots"), real("m_chern")};
         for (int i = 1; i <= 21; ++i)
             fields.append({QStringLiteral("zk%1").arg(i), FieldType::Real, 0});
         fields << integer("k_error_type") << real("k1_mm") << real("k2_mm") << real("k1_diopter")
                << real("k2_diopter") << integer("k1_axis") << integer("k2_axis") << real("k_avg_mm")
-               << real("k_avg_diopter") << real("k_cyl_diopter") << integer("k_cyl_axis")
-               << real("k_pupil") << real("k_pupil_max") << real("k_pupil_min") << real("k_pupil_std")
-               << integer("measure_mode") << integer("reset_index")
+               << real("k_avg_diopter") << real("k_cyl_diopter") << integer("k_cyl_axis") << real("k_pupil")
+               << real("k_pupil_max") << real("k_pupil_min") << real("k_pupil_std") << integer("measure_mode")
+               << integer("reset_index")
                // after block B
                << text("softwareVersion", 5)
                // block C
@@ -59,9 +67,9 @@ const QList<Field>& resultLayout()
 // Aberrometry frame (kind 1).
 const QList<Field>& abeLayout()
 {
-    static const QList<Field> layout{integer("nframe"), real("pupil"), integer("num_spots"),
-                                     real("x_center"), real("y_center"), real("m"),
-                                     real("j0"), real("j45"), real("m_chern")};
+    static const QList<Field> layout{integer("nframe"), real("pupil"),    integer("num_spots"),
+                                     real("x_center"),  real("y_center"), real("m"),
+                                     real("j0"),        real("j45"),      real("m_chern")};
     return layout;
 }
 
@@ -69,10 +77,10 @@ const QList<Field>& abeLayout()
 const QList<Field>& kerLayout()
 {
     static const QList<Field> layout{
-        integer("nframe"), real("distance"), real("pupil_size"), real("pupil_x_center"),
-        real("pupil_y_center"), real("hint"), real("hext"), real("ext_std"),
-        real("or_center_x"), real("or_center_y"), real("ir_center_x"), real("ir_center_y"),
-        real("kavg"), real("k1"), real("k2"), integer("angle")};
+        integer("nframe"),      real("distance"),    real("pupil_size"),  real("pupil_x_center"),
+        real("pupil_y_center"), real("hint"),        real("hext"),        real("ext_std"),
+        real("or_center_x"),    real("or_center_y"), real("ir_center_x"), real("ir_center_y"),
+        real("kavg"),           real("k1"),          real("k2"),          integer("angle")};
     return layout;
 }
 
@@ -159,9 +167,18 @@ void writeRecord(QDataStream& stream, const QJsonObject& record, const QList<Fie
 
 } // namespace
 
-QStringList resultRecordKeys() { return keysOf(resultLayout()); }
-QStringList abeFrameKeys() { return keysOf(abeLayout()); }
-QStringList kerFrameKeys() { return keysOf(kerLayout()); }
+QStringList resultRecordKeys()
+{
+    return keysOf(resultLayout());
+}
+QStringList abeFrameKeys()
+{
+    return keysOf(abeLayout());
+}
+QStringList kerFrameKeys()
+{
+    return keysOf(kerLayout());
+}
 
 // ---------------------------------------------------------------- binary16
 
@@ -300,9 +317,15 @@ QJsonObject toServerResponseJson(const QByteArray& data, bool* ok)
     // front refuses early what the record loop would refuse anyway.
     quint64 recordSize = 0;
     switch (kind) {
-    case KindAberrometry: recordSize = compact ? kAbeCompactSize : kAbeFullSize; break;
-    case KindKeratometry: recordSize = compact ? kKerCompactSize : kKerFullSize; break;
-    default: recordSize = compact ? kResultCompactSize : kResultFullFixedSize; break;
+    case KindAberrometry:
+        recordSize = compact ? kAbeCompactSize : kAbeFullSize;
+        break;
+    case KindKeratometry:
+        recordSize = compact ? kKerCompactSize : kKerFullSize;
+        break;
+    default:
+        recordSize = compact ? kResultCompactSize : kResultFullFixedSize;
+        break;
     }
     if (quint64(kHeaderSize) + quint64(count) * recordSize > quint64(data.size()))
         return {};
@@ -334,8 +357,9 @@ QJsonObject toServerResponseJson(const QByteArray& data, bool* ok)
         response = QStringLiteral("database");
         payload.insert(QStringLiteral("database"), records);
         payload.insert(QStringLiteral("recordId"),
-                       records.isEmpty() ? qint64(-1)
-                                         : records.first().toObject().value(QStringLiteral("id")).toInteger(-1));
+                       records.isEmpty()
+                           ? qint64(-1)
+                           : records.first().toObject().value(QStringLiteral("id")).toInteger(-1));
         break;
     }
 

@@ -151,8 +151,8 @@ bool decodeExportChunk(const QByteArray& data, ExportChunkMeta* meta, bool* ok)
     quint16 nameLength = 0;
     quint32 crc = 0;
     stream.readRawData(magic, 4);
-    stream >> version >> flags >> id >> chunkIndex >> totalChunks >> totalBytes >> sentBytes
-           >> pathLength >> nameLength >> crc;
+    stream >> version >> flags >> id >> chunkIndex >> totalChunks >> totalBytes >> sentBytes >> pathLength >>
+        nameLength >> crc;
     if (stream.status() != QDataStream::Ok || version != kVersion)
         return false;
     if (pathLength > kMaxNameBytes || nameLength > kMaxNameBytes)

@@ -24,14 +24,14 @@ inline constexpr qint8 kVersion = 1;
 
 struct ExportChunkMeta
 {
-    qint64 messageId = -1;  // -1 for chunks the application originates
-    qint32 chunkIndex = 0;  // 0-based
+    qint64 messageId = -1; // -1 for chunks the application originates
+    qint32 chunkIndex = 0; // 0-based
     qint32 totalChunks = 0;
     quint64 totalBytes = 0; // size of the whole file
     quint64 sentBytes = 0;  // bytes up to the end of this chunk
     QString path;           // directory path on the device
     QString filename;
-    bool hasMore = false;   // flag bit 0
+    bool hasMore = false; // flag bit 0
 };
 
 // CRC-32 of ISO-HDLC (zlib's crc32): "123456789" gives 0xCBF43926, empty data 0.

@@ -53,7 +53,7 @@ private:
     static void seedGenerator();
 
     quint64 m_keyValue = 0;
-    QList<char> m_keyBytes;            // least significant byte first; empty until a key is set
+    QList<char> m_keyBytes; // least significant byte first; empty until a key is set
     int m_compressionPolicy = CompressionAuto;
     int m_integrityMode = IntegrityChecksum;
     int m_lastStatus = StatusOk;

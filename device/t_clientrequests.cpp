@@ -30,5 +30,4 @@ t_ClientRequests::t_ClientRequests()
     , chunking(QStringLiteral("chunking"))
     , chunkIndex(QStringLiteral("chunkIndex"))
     , cancel(QStringLiteral("cancel"))
-{
-}
+{}

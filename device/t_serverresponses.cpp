@@ -17,5 +17,4 @@ t_ServerResponses::t_ServerResponses()
     , pairingRejected(QStringLiteral("pairingRejected"))
     , pong(QStringLiteral("pong"))
     , eof(QStringLiteral("eof"))
-{
-}
+{}

@@ -35,7 +35,8 @@ private slots:
         const QString data = dir.filePath("data/Brenvik-Solo-Duzurarov");
         const QString db = data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.sqlite";
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.ini"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.ini"), 5000);
         for (const char* sub : {"bluetooth", "detailedResults", "pdfReport", "deviceLogs"})
             QVERIFY2(QDir(data + '/' + sub).exists(), sub);
 

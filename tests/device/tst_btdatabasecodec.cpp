@@ -82,9 +82,9 @@ double referenceHalf(quint16 h)
 bool isIntKey(const QString& key)
 {
     return key == "id" || key == "patient_id" || key == "nframe" || key == "angle" ||
-           key == "measurement_number" || key == "acq_time" || key.endsWith("frame_rate") ||
-           key == "axis" || key == "num_spots" || key == "k_error_type" || key.endsWith("_axis") ||
-           key == "measure_mode" || key == "reset_index" || key == "is_fogging" || key.startsWith("temporal_");
+           key == "measurement_number" || key == "acq_time" || key.endsWith("frame_rate") || key == "axis" ||
+           key == "num_spots" || key == "k_error_type" || key.endsWith("_axis") || key == "measure_mode" ||
+           key == "reset_index" || key == "is_fogging" || key.startsWith("temporal_");
 }
 
 // A record holding every key of a layout, with values that vary by key.
@@ -134,20 +134,24 @@ private slots:
         QTest::newRow("1e30 to inf") << 1e30f << quint16(0x7C00) << inf;
         QTest::newRow("inf") << std::numeric_limits<float>::infinity() << quint16(0x7C00) << inf;
         QTest::newRow("min normal 2^-14") << std::ldexp(1.0f, -14) << quint16(0x0400) << std::ldexp(1.0, -14);
-        QTest::newRow("max subnormal") << std::ldexp(1023.0f, -24) << quint16(0x03FF) << std::ldexp(1023.0, -24);
-        QTest::newRow("min subnormal 2^-24") << std::ldexp(1.0f, -24) << quint16(0x0001) << std::ldexp(1.0, -24);
+        QTest::newRow("max subnormal")
+            << std::ldexp(1023.0f, -24) << quint16(0x03FF) << std::ldexp(1023.0, -24);
+        QTest::newRow("min subnormal 2^-24")
+            << std::ldexp(1.0f, -24) << quint16(0x0001) << std::ldexp(1.0, -24);
         QTest::newRow("-min subnormal") << -std::ldexp(1.0f, -24) << quint16(0x8001) << -std::ldexp(1.0, -24);
         QTest::newRow("2^-25 ties away") << std::ldexp(1.0f, -25) << quint16(0x0001) << std::ldexp(1.0, -24);
         QTest::newRow("2^-26 to zero") << std::ldexp(1.0f, -26) << quint16(0x0000) << 0.0;
-        QTest::newRow("1.5 x 2^-24 ties away") << std::ldexp(1.5f, -24) << quint16(0x0002) << std::ldexp(2.0, -24);
-        QTest::newRow("subnormal 3 x 2^-20") << std::ldexp(3.0f, -20) << quint16(0x0030) << std::ldexp(3.0, -20);
-        QTest::newRow("just below min normal") << std::ldexp(1.0f, -14) * 0.99999f << quint16(0x0400)
-                                               << std::ldexp(1.0, -14);
+        QTest::newRow("1.5 x 2^-24 ties away")
+            << std::ldexp(1.5f, -24) << quint16(0x0002) << std::ldexp(2.0, -24);
+        QTest::newRow("subnormal 3 x 2^-20")
+            << std::ldexp(3.0f, -20) << quint16(0x0030) << std::ldexp(3.0, -20);
+        QTest::newRow("just below min normal")
+            << std::ldexp(1.0f, -14) * 0.99999f << quint16(0x0400) << std::ldexp(1.0, -14);
         QTest::newRow("zero") << 0.0f << quint16(0x0000) << 0.0;
         QTest::newRow("1e-30 to zero") << 1e-30f << quint16(0x0000) << 0.0;
         QTest::newRow("smallest float") << std::numeric_limits<float>::denorm_min() << quint16(0) << 0.0;
-        QTest::newRow("1 + 2^-11 tie away") << (1.0f + std::ldexp(1.0f, -11)) << quint16(0x3C01)
-                                            << (1.0 + std::ldexp(1.0, -10));
+        QTest::newRow("1 + 2^-11 tie away")
+            << (1.0f + std::ldexp(1.0f, -11)) << quint16(0x3C01) << (1.0 + std::ldexp(1.0, -10));
     }
     void halfEdgeValues()
     {
@@ -308,20 +312,22 @@ private slots:
         QCOMPARE(messageId(data), Q_INT64_C(0x0102030405060708));
         QCOMPARE(data.mid(6, 8), QByteArray::fromHex("0807060504030201"));
         bool ok = false;
-        QCOMPARE(toServerResponseJson(data, &ok).value("messageId").toInteger(), Q_INT64_C(0x0102030405060708));
+        QCOMPARE(toServerResponseJson(data, &ok).value("messageId").toInteger(),
+                 Q_INT64_C(0x0102030405060708));
         QVERIFY(ok);
         // The whole 64-bit range reaches JSON exactly.
         setMessageId(data, std::numeric_limits<qint64>::max());
-        QCOMPARE(toServerResponseJson(data).value("messageId").toInteger(), std::numeric_limits<qint64>::max());
+        QCOMPARE(toServerResponseJson(data).value("messageId").toInteger(),
+                 std::numeric_limits<qint64>::max());
     }
 
     // ------------------------------------------------------------ lengths
 
     void compactResultLengthCheck()
     {
-        const QByteArray batch = packPatientBatch({sampleRecord(resultRecordKeys(), 1, false),
-                                                   sampleRecord(resultRecordKeys(), 2, false)},
-                                                  9, false, true);
+        const QByteArray batch = packPatientBatch(
+            {sampleRecord(resultRecordKeys(), 1, false), sampleRecord(resultRecordKeys(), 2, false)}, 9,
+            false, true);
         QCOMPARE(batch.size(), 19 + 2 * 143);
         bool ok = true;
         QVERIFY(toServerResponseJson(batch.left(batch.size() - 1), &ok).isEmpty());
@@ -367,9 +373,9 @@ private slots:
 
     void fullResultTruncatedAnywhereFails()
     {
-        const QByteArray batch = packPatientBatch({sampleRecord(resultRecordKeys(), 1, true),
-                                                   sampleRecord(resultRecordKeys(), 2, true)},
-                                                  9, true, false);
+        const QByteArray batch = packPatientBatch(
+            {sampleRecord(resultRecordKeys(), 1, true), sampleRecord(resultRecordKeys(), 2, true)}, 9, true,
+            false);
         bool ok = false;
         toServerResponseJson(batch, &ok);
         QVERIFY(ok);
@@ -407,7 +413,8 @@ private slots:
         for (int kind = 1; kind <= 3; ++kind)
             for (int enc = 1; enc <= 2; ++enc) {
                 bool ok = true;
-                const QByteArray data = header(uchar(kind), uchar(enc), 1, 0, 0xFFFFFFFFu) + QByteArray(4096, '\0');
+                const QByteArray data =
+                    header(uchar(kind), uchar(enc), 1, 0, 0xFFFFFFFFu) + QByteArray(4096, '\0');
                 QElapsedTimer timer;
                 timer.start();
                 QVERIFY(toServerResponseJson(data, &ok).isEmpty());
@@ -420,14 +427,19 @@ private slots:
 
     void writerClampsAndRounds()
     {
-        QJsonObject frame{{"nframe", 70000}, {"pupil", 1.99999}, {"num_spots", -1},
+        QJsonObject frame{{"nframe", 70000},     {"pupil", 1.99999},     {"num_spots", -1},
                           {"x_center", 70000.0}, {"y_center", -70000.0}, {"m", 0.1}};
         const QByteArray batch = packAbeBatch({frame}, 1, false, true);
         QCOMPARE(batch.mid(19, 2), le16(65535));
         QCOMPARE(batch.mid(21, 2), le16(0x4000));
         QCOMPARE(batch.mid(25, 2), le16(0x7C00));
-        const QJsonObject back =
-            toServerResponseJson(batch).value("payload").toObject().value("aberrometry_frames").toArray().at(0).toObject();
+        const QJsonObject back = toServerResponseJson(batch)
+                                     .value("payload")
+                                     .toObject()
+                                     .value("aberrometry_frames")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
         QCOMPARE(back.value("nframe").toInteger(), qint64(65535));
         QCOMPARE(back.value("num_spots").toInteger(), qint64(65535));
         QCOMPARE(back.value("pupil").toDouble(), 2.0);
@@ -443,13 +455,23 @@ private slots:
         {
             QDataStream s(&buffer, QIODevice::WriteOnly);
             writeFixedAscii(s, "OD", 2);
-            writeFixedAscii(s, "OSX", 2);          // cut
-            writeFixedAscii(s, "8.1", 5);          // zero-padded
+            writeFixedAscii(s, "OSX", 2);                                  // cut
+            writeFixedAscii(s, "8.1", 5);                                  // zero-padded
             writeFixedAscii(s, QString::fromUtf8("\xC3\xA9t\xC3\xA9"), 4); // UTF-8 cut mid-character
         }
-        QCOMPARE(buffer, QByteArray("OD" "OS" "8.1\0\0" "\xC3\xA9t\xC3", 13));
+        QCOMPARE(buffer, QByteArray("OD"
+                                    "OS"
+                                    "8.1\0\0"
+                                    "\xC3\xA9t\xC3",
+                                    13));
 
-        const QByteArray raw("OD" "OS  " "OS\0 \0" "8.1.0" "  x " "\0\0\0", 23);
+        const QByteArray raw("OD"
+                             "OS  "
+                             "OS\0 \0"
+                             "8.1.0"
+                             "  x "
+                             "\0\0\0",
+                             23);
         QDataStream r(raw);
         QCOMPARE(readFixedAscii(r, 2), QString("OD"));
         QCOMPARE(readFixedAscii(r, 4), QString("OS"));
@@ -498,19 +520,37 @@ private slots:
         QByteArray batch = packPatientBatch({rec}, 1, false, true);
         QCOMPARE(batch.mid(19 + 20, 2), QByteArray("OD"));
         QCOMPARE(batch.mid(19 + 130, 5), QByteArray("8.1.0"));
-        QJsonObject back = toServerResponseJson(batch).value("payload").toObject().value("database").toArray().at(0).toObject();
+        QJsonObject back = toServerResponseJson(batch)
+                               .value("payload")
+                               .toObject()
+                               .value("database")
+                               .toArray()
+                               .at(0)
+                               .toObject();
         QCOMPARE(back.value("eye").toString(), QString("OD"));
         QCOMPARE(back.value("softwareVersion").toString(), QString("8.1.0"));
 
         rec.insert("softwareVersion", "8.1");
         batch = packPatientBatch({rec}, 1, false, true);
         QCOMPARE(batch.mid(19 + 130, 5), QByteArray("8.1\0\0", 5));
-        back = toServerResponseJson(batch).value("payload").toObject().value("database").toArray().at(0).toObject();
+        back = toServerResponseJson(batch)
+                   .value("payload")
+                   .toObject()
+                   .value("database")
+                   .toArray()
+                   .at(0)
+                   .toObject();
         QCOMPARE(back.value("softwareVersion").toString(), QString("8.1"));
 
         // Spaces and zero bytes after "OS", written by another writer.
         std::memcpy(batch.data() + 19 + 130, "OS \0 ", 5);
-        back = toServerResponseJson(batch).value("payload").toObject().value("database").toArray().at(0).toObject();
+        back = toServerResponseJson(batch)
+                   .value("payload")
+                   .toObject()
+                   .value("database")
+                   .toArray()
+                   .at(0)
+                   .toObject();
         QCOMPARE(back.value("softwareVersion").toString(), QString("OS"));
     }
 
@@ -521,8 +561,13 @@ private slots:
         const QByteArray batch = packPatientBatch({rec}, 1, false, false);
         QCOMPARE(batch.mid(19 + 8, 2), le16(0));
         QCOMPARE(batch.mid(19 + 10, 2), le16(2)); // the eye text follows at once
-        const QJsonObject back =
-            toServerResponseJson(batch).value("payload").toObject().value("database").toArray().at(0).toObject();
+        const QJsonObject back = toServerResponseJson(batch)
+                                     .value("payload")
+                                     .toObject()
+                                     .value("database")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
         QCOMPARE(back.value("datetime").toString(), QString(""));
         QCOMPARE(back.value("eye").toString(), rec.value("eye").toString());
         QCOMPARE(back.value("measurement_number").toInteger(), rec.value("measurement_number").toInteger());
@@ -533,14 +578,27 @@ private slots:
     {
         // Compact aberrometry frame: nframe 0xFFFF.
         QByteArray compact = header(1, 2, 1, 0, 1) + le16(0xFFFF) + QByteArray(16, '\0');
-        QJsonObject f = toServerResponseJson(compact).value("payload").toObject().value("aberrometry_frames").toArray().at(0).toObject();
+        QJsonObject f = toServerResponseJson(compact)
+                            .value("payload")
+                            .toObject()
+                            .value("aberrometry_frames")
+                            .toArray()
+                            .at(0)
+                            .toObject();
         QCOMPARE(f.value("nframe").toInteger(), qint64(65535));
         // Full keratometry frame: angle 0xFFFFFFFF.
         QByteArray full = header(2, 1, 1, 0, 1) + QByteArray(60, '\0') + le32(0xFFFFFFFFu);
-        f = toServerResponseJson(full).value("payload").toObject().value("keratometry_frames").toArray().at(0).toObject();
+        f = toServerResponseJson(full)
+                .value("payload")
+                .toObject()
+                .value("keratometry_frames")
+                .toArray()
+                .at(0)
+                .toObject();
         QCOMPARE(f.value("angle").toInteger(), qint64(4294967295LL));
         // And the writer writes the full u32 range.
-        const QByteArray packed = packKerBatch({QJsonObject{{"angle", qint64(4294967295LL)}}}, 1, false, false);
+        const QByteArray packed =
+            packKerBatch({QJsonObject{{"angle", qint64(4294967295LL)}}}, 1, false, false);
         QCOMPARE(packed.right(4), le32(0xFFFFFFFFu));
     }
 
@@ -548,8 +606,8 @@ private slots:
     {
         // Keratometry frame in the full encoding, written byte by byte from.
         QByteArray rec = le32(12);
-        const QList<float> reals{1.5f, 2.25f, -3.0f, 4.125f, 5.5f, 6.0f, 0.1f, 8.0f, 9.0f, 10.0f, 11.0f,
-                                 43.25f, 42.5f, 44.0f};
+        const QList<float> reals{1.5f, 2.25f, -3.0f, 4.125f, 5.5f,   6.0f,  0.1f,
+                                 8.0f, 9.0f,  10.0f, 11.0f,  43.25f, 42.5f, 44.0f};
         for (float r : reals)
             rec += leF32(r);
         rec += le32(179);
@@ -557,7 +615,8 @@ private slots:
         bool ok = false;
         const QJsonObject o = toServerResponseJson(header(2, 1, 5, 1, 1) + rec, &ok);
         QVERIFY(ok);
-        const QJsonObject f = o.value("payload").toObject().value("keratometry_frames").toArray().at(0).toObject();
+        const QJsonObject f =
+            o.value("payload").toObject().value("keratometry_frames").toArray().at(0).toObject();
         QCOMPARE(f.keys().size(), 16);
         QCOMPARE(f.value("nframe").toInteger(), qint64(12));
         QCOMPARE(f.value("distance").toDouble(), 1.5);
@@ -578,7 +637,8 @@ private slots:
         for (int kind = 1; kind <= 3; ++kind)
             for (bool compact : {false, true})
                 for (bool wide : {false, true})
-                    QTest::addRow("kind %d %s %s", kind, compact ? "compact" : "full", wide ? "wide" : "narrow")
+                    QTest::addRow("kind %d %s %s", kind, compact ? "compact" : "full",
+                                  wide ? "wide" : "narrow")
                         << kind << compact << wide;
     }
     void roundTrips()
@@ -601,7 +661,9 @@ private slots:
         QCOMPARE(o.value("messageId").toInteger(), qint64(1234));
         const QJsonObject payload = o.value("payload").toObject();
         QCOMPARE(payload.value("hasMore").toBool(), true);
-        const QString arrayKey = kind == 1 ? "aberrometry_frames" : kind == 2 ? "keratometry_frames" : "database";
+        const QString arrayKey = kind == 1   ? "aberrometry_frames"
+                                 : kind == 2 ? "keratometry_frames"
+                                             : "database";
         const QJsonArray back = payload.value(arrayKey).toArray();
         QCOMPARE(back.size(), records.size());
         for (int i = 0; i < records.size(); ++i) {
@@ -677,7 +739,8 @@ private slots:
 
     void nonObjectElementsAreEmptyRecords()
     {
-        const QByteArray batch = packAbeBatch({QJsonValue(5), QJsonValue("x"), QJsonValue()}, 1, false, false);
+        const QByteArray batch =
+            packAbeBatch({QJsonValue(5), QJsonValue("x"), QJsonValue()}, 1, false, false);
         QCOMPARE(batch.size(), 19 + 3 * 36);
         QCOMPARE(batch.mid(19), QByteArray(3 * 36, '\0'));
     }
@@ -687,7 +750,12 @@ private slots:
         // QVariant conversions: numeric strings, booleans and fractions.
         const QJsonObject frame{{"nframe", "12"}, {"num_spots", true}, {"pupil", "2.5"}};
         const QJsonObject back = toServerResponseJson(packAbeBatch({frame}, 1, false, false))
-                                     .value("payload").toObject().value("aberrometry_frames").toArray().at(0).toObject();
+                                     .value("payload")
+                                     .toObject()
+                                     .value("aberrometry_frames")
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
         QCOMPARE(back.value("nframe").toInteger(), qint64(12));
         QCOMPARE(back.value("num_spots").toInteger(), qint64(1));
         QCOMPARE(back.value("pupil").toDouble(), 2.5);
@@ -699,9 +767,11 @@ private slots:
         QList<QByteArray> seeds;
         for (int kind = 1; kind <= 3; ++kind)
             for (bool compact : {false, true}) {
-                const QStringList keys = kind == 1 ? abeFrameKeys() : kind == 2 ? kerFrameKeys() : resultRecordKeys();
-                seeds << packBatch(uchar(kind), {sampleRecord(keys, 1, false), sampleRecord(keys, 2, true)}, 7,
-                                   false, compact ? 2 : 1);
+                const QStringList keys = kind == 1   ? abeFrameKeys()
+                                         : kind == 2 ? kerFrameKeys()
+                                                     : resultRecordKeys();
+                seeds << packBatch(uchar(kind), {sampleRecord(keys, 1, false), sampleRecord(keys, 2, true)},
+                                   7, false, compact ? 2 : 1);
             }
         for (int n = 0; n < 3000; ++n) {
             QByteArray data = seeds.at(n % seeds.size());
@@ -709,10 +779,18 @@ private slots:
             for (int e = 0; e < edits; ++e) {
                 const int at = int(rng.bounded(qint64(data.size())));
                 switch (rng.bounded(4)) {
-                case 0: data[at] = char(rng.generate()); break;
-                case 1: data.truncate(at); break;
-                case 2: data.insert(at, char(rng.generate())); break;
-                default: data.remove(at, 1); break;
+                case 0:
+                    data[at] = char(rng.generate());
+                    break;
+                case 1:
+                    data.truncate(at);
+                    break;
+                case 2:
+                    data.insert(at, char(rng.generate()));
+                    break;
+                default:
+                    data.remove(at, 1);
+                    break;
                 }
                 if (data.isEmpty())
                     break;

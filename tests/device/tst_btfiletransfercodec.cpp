@@ -65,11 +65,13 @@ private slots:
         for (int n = 0; n < 500; ++n) {
             const int size = n < 64 ? n : int(rng.bounded(1, 70000));
             const QByteArray data = randomBytes(rng, size);
-            const quint32 expected = quint32(::crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+            const quint32 expected =
+                quint32(::crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
             QCOMPARE(crc32(data), expected);
             // Continuing over two halves gives the CRC of the whole.
             const int cut = size ? int(rng.bounded(size)) : 0;
-            QCOMPARE(crc32Update(crc32Update(0, data.constData(), cut), data.constData() + cut, size - cut), expected);
+            QCOMPARE(crc32Update(crc32Update(0, data.constData(), cut), data.constData() + cut, size - cut),
+                     expected);
         }
     }
 
@@ -322,11 +324,19 @@ private slots:
         QCOMPARE(p.size(), 7);
 
         m.sentBytes = 39999;
-        QCOMPARE(toFileTransferResponseJson(m).value("payload").toObject().value("transferProgressPercent").toInteger(),
+        QCOMPARE(toFileTransferResponseJson(m)
+                     .value("payload")
+                     .toObject()
+                     .value("transferProgressPercent")
+                     .toInteger(),
                  qint64(99)); // truncated
         m.totalBytes = 0;
         m.sentBytes = 0;
-        QCOMPARE(toFileTransferResponseJson(m).value("payload").toObject().value("transferProgressPercent").toInteger(),
+        QCOMPARE(toFileTransferResponseJson(m)
+                     .value("payload")
+                     .toObject()
+                     .value("transferProgressPercent")
+                     .toInteger(),
                  qint64(100));
     }
 
@@ -365,9 +375,15 @@ private slots:
             for (int e = 0; e < edits && !data.isEmpty(); ++e) {
                 const int at = int(rng.bounded(qint64(data.size())));
                 switch (rng.bounded(3)) {
-                case 0: data[at] = char(rng.generate()); break;
-                case 1: data.truncate(at); break;
-                default: data.insert(at, char(rng.generate())); break;
+                case 0:
+                    data[at] = char(rng.generate());
+                    break;
+                case 1:
+                    data.truncate(at);
+                    break;
+                default:
+                    data.insert(at, char(rng.generate()));
+                    break;
                 }
             }
             ExportChunkMeta out;
@@ -376,7 +392,8 @@ private slots:
             QCOMPARE(result, ok);
             if (ok) {
                 const QByteArray chunkData = takeLastChunk();
-                QCOMPARE(crc32(chunkData) == qFromLittleEndian<quint32>(data.constData() + 42) || chunkData.isEmpty(),
+                QCOMPARE(crc32(chunkData) == qFromLittleEndian<quint32>(data.constData() + 42) ||
+                             chunkData.isEmpty(),
                          true);
                 toFileTransferResponseJson(out);
             }

@@ -73,7 +73,8 @@ private slots:
         CommunicationEncryption device(DeploymentSettings::pairingKey());
         CommunicationEncryption app;
         app.setKey(DeploymentSettings::pairingKey());
-        QCOMPARE(app.decryptToString(device.encryptToString(QString("challenge-8731"))), QString("challenge-8731"));
+        QCOMPARE(app.decryptToString(device.encryptToString(QString("challenge-8731"))),
+                 QString("challenge-8731"));
         DeploymentSettings::setFilePath(QString());
     }
 
@@ -171,8 +172,8 @@ private slots:
     void everyChangedByteIsReported()
     {
         CommunicationEncryption c(kKey);
-        for (const QByteArray& plain : {QByteArray("pairing challenge 0427"), QByteArray("x"),
-                                        QByteArray("abc").repeated(300)}) {
+        for (const QByteArray& plain :
+             {QByteArray("pairing challenge 0427"), QByteArray("x"), QByteArray("abc").repeated(300)}) {
             const QByteArray cipher = c.encryptToByteArray(plain);
             QVERIFY(cipher.at(1) & CommunicationEncryption::FlagChecksum);
             for (int i = 2; i < cipher.size(); ++i) {
@@ -226,8 +227,9 @@ private slots:
     {
         CommunicationEncryption c(kKey);
         const QRegularExpression base64("^[A-Za-z0-9+/]*={0,2}$");
-        for (const QString& text : {QString(""), QString("8731"), QString::fromUtf8("\xC3\xBC\xE2\x82\xAC ok"),
-                                    QString("long ").repeated(100)}) {
+        for (const QString& text :
+             {QString(""), QString("8731"), QString::fromUtf8("\xC3\xBC\xE2\x82\xAC ok"),
+              QString("long ").repeated(100)}) {
             const QString cipher = c.encryptToString(text);
             QVERIFY(base64.match(cipher).hasMatch());
             QVERIFY(!cipher.contains('\n'));
@@ -258,8 +260,9 @@ private slots:
         QCOMPARE(c.lastStatus(), 0);
         // With compression as well.
         const QByteArray compressed = qCompress(payload.repeated(50), 9);
-        cipher = craft(kKey, 5, QByteArray(1, 'r') + QCryptographicHash::hash(compressed, QCryptographicHash::Sha1) +
-                                    compressed);
+        cipher = craft(kKey, 5,
+                       QByteArray(1, 'r') + QCryptographicHash::hash(compressed, QCryptographicHash::Sha1) +
+                           compressed);
         QCOMPARE(c.decryptToByteArray(cipher), payload.repeated(50));
         // A changed digest or payload byte.
         for (int i = 3; i < 2 + 1 + 20 + payload.size(); i += 7) {
@@ -282,8 +285,9 @@ private slots:
         CommunicationEncryption c(kKey);
         const QByteArray payload("both");
         // Flags 6 with a valid checksum and no digest at all: accepted.
-        QCOMPARE(c.decryptToByteArray(craft(kKey, 6, QByteArray(1, 'r') + be16(qChecksum(payload)) + payload)),
-                 payload);
+        QCOMPARE(
+            c.decryptToByteArray(craft(kKey, 6, QByteArray(1, 'r') + be16(qChecksum(payload)) + payload)),
+            payload);
         QCOMPARE(c.lastStatus(), 0);
     }
 
@@ -309,7 +313,8 @@ private slots:
     {
         CommunicationEncryption c(kKey);
         const QByteArray garbage("\x00\x00\x00\x10not zlib at all", 19);
-        QVERIFY(c.decryptToByteArray(craft(kKey, 3, QByteArray(1, 'r') + be16(qChecksum(garbage)) + garbage)).isEmpty());
+        QVERIFY(c.decryptToByteArray(craft(kKey, 3, QByteArray(1, 'r') + be16(qChecksum(garbage)) + garbage))
+                    .isEmpty());
         QCOMPARE(c.lastStatus(), 0);
     }
 
@@ -340,7 +345,8 @@ private slots:
             for (int i = 0; i < size; ++i)
                 data[i] = char(rng.bounded(4));
             bool ok = false;
-            QCOMPARE(BtCompression::uncompressBounded(qCompress(data, 9), BtCompression::kMaxFrameSize, &ok), data);
+            QCOMPARE(BtCompression::uncompressBounded(qCompress(data, 9), BtCompression::kMaxFrameSize, &ok),
+                     data);
             QVERIFY(ok);
             QCOMPARE(BtCompression::uncompressBounded(qCompress(data, 1)), data);
         }
@@ -359,7 +365,8 @@ private slots:
         qToBigEndian<quint32>(10, lying.data());
         QVERIFY(BtCompression::uncompressBounded(lying, 999, &ok).isEmpty()); // inflates to 1000
         QVERIFY(!ok);
-        QCOMPARE(BtCompression::uncompressBounded(lying, 1000, &ok), QByteArray(1000, 'a')); // like qUncompress
+        QCOMPARE(BtCompression::uncompressBounded(lying, 1000, &ok),
+                 QByteArray(1000, 'a')); // like qUncompress
         QVERIFY(ok);
         QCOMPARE(BtCompression::uncompressBounded(packed + "trailing", 5000, &ok), QByteArray(1000, 'a'));
         QVERIFY(ok);
@@ -374,16 +381,23 @@ private slots:
         CommunicationEncryption c(kKey);
         const QList<QByteArray> seeds{c.encryptToByteArray(QByteArray("short")),
                                       c.encryptToByteArray(QByteArray("compress me ").repeated(40))};
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         for (int n = 0; n < 5000; ++n) {
             QByteArray data = seeds.at(n % 2);
             const int edits = 1 + int(rng.bounded(6));
             for (int e = 0; e < edits && !data.isEmpty(); ++e) {
                 const int at = int(rng.bounded(qint64(data.size())));
                 switch (rng.bounded(3)) {
-                case 0: data[at] = char(rng.generate()); break;
-                case 1: data.truncate(at); break;
-                default: data.insert(at, char(rng.generate())); break;
+                case 0:
+                    data[at] = char(rng.generate());
+                    break;
+                case 1:
+                    data.truncate(at);
+                    break;
+                default:
+                    data.insert(at, char(rng.generate()));
+                    break;
                 }
             }
             if (n % 7 == 0 && data.size() > 1)

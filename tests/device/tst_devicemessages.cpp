@@ -13,20 +13,64 @@ private slots:
     void clientRequestsHoldTheirNamesInOrder()
     {
         const t_ClientRequests r;
-        const QStringList actual{
-            r.request, r.payload, r.fileTransfer, r.shadowState, r.newSettings,
-            r.informationReceived, r.pairingAccepted, r.database, r.databaseAbe, r.databaseKer,
-            r.databaseOffset, r.databaseLimit, r.databaseEncoding, r.transferEncoding,
-            r.packageCrc32, r.totalBytes, r.transferReady, r.transferChunkAck, r.firmware,
-            r.securityResponse, r.fileImport, r.fileExport, r.ping, r.id, r.lastId,
-            r.messageId, r.chunking, r.chunkIndex, r.cancel};
-        const QStringList expected{
-            "request", "payload", "fileTransfer", "shadowState", "newSettings",
-            "informationReceived", "pairingAccepted", "database", "databaseAbe", "databaseKer",
-            "databaseOffset", "databaseLimit", "databaseEncoding", "transferEncoding",
-            "packageCrc32", "totalBytes", "transferReady", "transferChunkAck", "firmware",
-            "securityResponse", "fileImport", "fileExport", "ping", "id", "lastId",
-            "messageId", "chunking", "chunkIndex", "cancel"};
+        const QStringList actual{r.request,
+                                 r.payload,
+                                 r.fileTransfer,
+                                 r.shadowState,
+                                 r.newSettings,
+                                 r.informationReceived,
+                                 r.pairingAccepted,
+                                 r.database,
+                                 r.databaseAbe,
+                                 r.databaseKer,
+                                 r.databaseOffset,
+                                 r.databaseLimit,
+                                 r.databaseEncoding,
+                                 r.transferEncoding,
+                                 r.packageCrc32,
+                                 r.totalBytes,
+                                 r.transferReady,
+                                 r.transferChunkAck,
+                                 r.firmware,
+                                 r.securityResponse,
+                                 r.fileImport,
+                                 r.fileExport,
+                                 r.ping,
+                                 r.id,
+                                 r.lastId,
+                                 r.messageId,
+                                 r.chunking,
+                                 r.chunkIndex,
+                                 r.cancel};
+        const QStringList expected{"request",
+                                   "payload",
+                                   "fileTransfer",
+                                   "shadowState",
+                                   "newSettings",
+                                   "informationReceived",
+                                   "pairingAccepted",
+                                   "database",
+                                   "databaseAbe",
+                                   "databaseKer",
+                                   "databaseOffset",
+                                   "databaseLimit",
+                                   "databaseEncoding",
+                                   "transferEncoding",
+                                   "packageCrc32",
+                                   "totalBytes",
+                                   "transferReady",
+                                   "transferChunkAck",
+                                   "firmware",
+                                   "securityResponse",
+                                   "fileImport",
+                                   "fileExport",
+                                   "ping",
+                                   "id",
+                                   "lastId",
+                                   "messageId",
+                                   "chunking",
+                                   "chunkIndex",
+                                   "cancel"};
         QCOMPARE(actual.size(), t_ClientRequests::count);
         QCOMPARE(actual, expected);
         // The record holds exactly the 29 strings and nothing else.
@@ -36,16 +80,38 @@ private slots:
     void serverResponsesHoldTheirNamesInOrder()
     {
         const t_ServerResponses s;
-        const QStringList actual{
-            s.response, s.payload, s.fileTransfer, s.fileResult, s.firmwareUpdateResult,
-            s.shadowAvailable, s.logMessagesAvailable, s.pairingRequested, s.pairingAccepted,
-            s.database, s.databaseAbe, s.databaseKer, s.securityRequest, s.pairingRejected,
-            s.pong, s.eof};
-        const QStringList expected{
-            "response", "payload", "fileTransfer", "fileResult", "firmwareUpdateResult",
-            "shadowAvailable", "logMessagesAvailable", "pairingRequested", "pairingAccepted",
-            "database", "databaseAbe", "databaseKer", "securityRequest", "pairingRejected",
-            "pong", "eof"};
+        const QStringList actual{s.response,
+                                 s.payload,
+                                 s.fileTransfer,
+                                 s.fileResult,
+                                 s.firmwareUpdateResult,
+                                 s.shadowAvailable,
+                                 s.logMessagesAvailable,
+                                 s.pairingRequested,
+                                 s.pairingAccepted,
+                                 s.database,
+                                 s.databaseAbe,
+                                 s.databaseKer,
+                                 s.securityRequest,
+                                 s.pairingRejected,
+                                 s.pong,
+                                 s.eof};
+        const QStringList expected{"response",
+                                   "payload",
+                                   "fileTransfer",
+                                   "fileResult",
+                                   "firmwareUpdateResult",
+                                   "shadowAvailable",
+                                   "logMessagesAvailable",
+                                   "pairingRequested",
+                                   "pairingAccepted",
+                                   "database",
+                                   "databaseAbe",
+                                   "databaseKer",
+                                   "securityRequest",
+                                   "pairingRejected",
+                                   "pong",
+                                   "eof"};
         QCOMPARE(actual.size(), t_ServerResponses::count);
         QCOMPARE(actual, expected);
         QCOMPARE(sizeof(t_ServerResponses), sizeof(QString) * 16);
@@ -53,24 +119,58 @@ private slots:
 
     void sixStringsStandInBothTables()
     {
-        const QStringList requests{"request", "payload", "fileTransfer", "shadowState", "newSettings",
-                                   "informationReceived", "pairingAccepted", "database", "databaseAbe",
-                                   "databaseKer", "databaseOffset", "databaseLimit", "databaseEncoding",
-                                   "transferEncoding", "packageCrc32", "totalBytes", "transferReady",
-                                   "transferChunkAck", "firmware", "securityResponse", "fileImport",
-                                   "fileExport", "ping", "id", "lastId", "messageId", "chunking",
-                                   "chunkIndex", "cancel"};
+        const QStringList requests{"request",
+                                   "payload",
+                                   "fileTransfer",
+                                   "shadowState",
+                                   "newSettings",
+                                   "informationReceived",
+                                   "pairingAccepted",
+                                   "database",
+                                   "databaseAbe",
+                                   "databaseKer",
+                                   "databaseOffset",
+                                   "databaseLimit",
+                                   "databaseEncoding",
+                                   "transferEncoding",
+                                   "packageCrc32",
+                                   "totalBytes",
+                                   "transferReady",
+                                   "transferChunkAck",
+                                   "firmware",
+                                   "securityResponse",
+                                   "fileImport",
+                                   "fileExport",
+                                   "ping",
+                                   "id",
+                                   "lastId",
+                                   "messageId",
+                                   "chunking",
+                                   "chunkIndex",
+                                   "cancel"};
         const t_ServerResponses s;
-        const QStringList responses{s.response, s.payload, s.fileTransfer, s.fileResult,
-                                    s.firmwareUpdateResult, s.shadowAvailable, s.logMessagesAvailable,
-                                    s.pairingRequested, s.pairingAccepted, s.database, s.databaseAbe,
-                                    s.databaseKer, s.securityRequest, s.pairingRejected, s.pong, s.eof};
+        const QStringList responses{s.response,
+                                    s.payload,
+                                    s.fileTransfer,
+                                    s.fileResult,
+                                    s.firmwareUpdateResult,
+                                    s.shadowAvailable,
+                                    s.logMessagesAvailable,
+                                    s.pairingRequested,
+                                    s.pairingAccepted,
+                                    s.database,
+                                    s.databaseAbe,
+                                    s.databaseKer,
+                                    s.securityRequest,
+                                    s.pairingRejected,
+                                    s.pong,
+                                    s.eof};
         QStringList both;
         for (const QString& name : responses)
             if (requests.contains(name))
                 both << name;
-        QCOMPARE(both, QStringList({"payload", "fileTransfer", "pairingAccepted", "database",
-                                    "databaseAbe", "databaseKer"}));
+        QCOMPARE(both, QStringList({"payload", "fileTransfer", "pairingAccepted", "database", "databaseAbe",
+                                    "databaseKer"}));
     }
 
     void requestsWithoutPayloadHaveOnlyTheRequestKey()
@@ -105,8 +205,9 @@ private slots:
         QCOMPARE(QJsonDocument(DeviceMessage::acknowledgement(-1)).toJson(QJsonDocument::Compact),
                  QByteArray(R"({"request":"informationReceived"})"));
         const qint64 big = Q_INT64_C(9007199254740993); // beyond a double's 53 bits
-        QCOMPARE(DeviceMessage::acknowledgement(big).value("payload").toObject().value("messageId").toInteger(),
-                 big);
+        QCOMPARE(
+            DeviceMessage::acknowledgement(big).value("payload").toObject().value("messageId").toInteger(),
+            big);
     }
 
     void recognisingResponses()
@@ -141,8 +242,8 @@ private slots:
         QTest::newRow("empty response") << QByteArray(R"({"response":""})");
         QTest::newRow("number response") << QByteArray(R"({"response":5})");
         QTest::newRow("truncated") << QByteArray(R"({"response":"pong")");
-        QTest::newRow("deep nesting") << (QByteArray(R"({"response":"x","p":)") + QByteArray(5000, '[') +
-                                          QByteArray(5000, ']') + "}");
+        QTest::newRow("deep nesting")
+            << (QByteArray(R"({"response":"x","p":)") + QByteArray(5000, '[') + QByteArray(5000, ']') + "}");
     }
     void notDeviceMessages()
     {

@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (quint32(records.size()) != count)
         std::abort();
 
-    const QByteArray again = BtDatabaseCodec::packBatch(kind, records, headerId,
-                                                        payload.value(QStringLiteral("hasMore")).toBool(), encoding);
+    const QByteArray again = BtDatabaseCodec::packBatch(
+        kind, records, headerId, payload.value(QStringLiteral("hasMore")).toBool(), encoding);
     bool okAgain = false;
     const QJsonObject second = BtDatabaseCodec::toServerResponseJson(again, &okAgain);
-    if (!okAgain || quint32(second.value(QStringLiteral("payload")).toObject().value(key).toArray().size()) != count)
+    if (!okAgain ||
+        quint32(second.value(QStringLiteral("payload")).toObject().value(key).toArray().size()) != count)
         std::abort();
     return 0;
 }

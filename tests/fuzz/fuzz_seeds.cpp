@@ -77,7 +77,8 @@ int main(int argc, char** argv)
                 QJsonArray records;
                 for (int i = 0; i < count; ++i)
                     records.append(record(keys, i + kind));
-                good &= write(bvdb, n, BtDatabaseCodec::packBatch(uchar(kind), records, 100 + n, count == 3, encoding));
+                good &= write(
+                    bvdb, n, BtDatabaseCodec::packBatch(uchar(kind), records, 100 + n, count == 3, encoding));
                 ++n;
             }
     }
@@ -105,8 +106,10 @@ int main(int argc, char** argv)
                                     QByteArray("compressible ").repeated(30)})
         good &= write(decipher, n++, cipher.encryptToByteArray(plain));
     const QByteArray payload("digest protected");
-    good &= write(decipher, n++,
-                  craft(key, 4, QByteArray(1, 'r') + QCryptographicHash::hash(payload, QCryptographicHash::Sha1) + payload));
+    good &= write(
+        decipher, n++,
+        craft(key, 4,
+              QByteArray(1, 'r') + QCryptographicHash::hash(payload, QCryptographicHash::Sha1) + payload));
     const QByteArray packed = qCompress(payload.repeated(10), 9);
     good &= write(decipher, n++, craft(key, 1, QByteArray(1, 'r') + packed));
     good &= write(decipher, n++, craft(key, 0, QByteArray("rplain")));

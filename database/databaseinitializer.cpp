@@ -1,0 +1,469 @@
+#include "databaseinitializer.h"
+
+#include "columnnames.h"
+#include "dbconnection.h"
+#include "dbcontroller.h"
+#include "migrationrunner.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const QString kInitialScript = QStringLiteral(":/migrations/initialize/load_db.sql");
+const QString kMigration001 = QStringLiteral(":/migrations/001_first_modification.sql");
+const QString kMigration002 = QStringLiteral(":/migrations/002_create_migrations_table.sql");
+const QString kLogTag = QStringLiteral("[DbController - initializeDatabase]");
+const QString kStatusPrefix = QStringLiteral("initializeDatabase: ");
+
+// Table names here are constants of this file, never text read from a database.
+bool tableExists(QSqlDatabase& db, const QString& table, bool* ok = nullptr)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?"));
+    query.addBindValue(table);
+    const bool ran = query.exec() && query.next();
+    if (ok)
+        *ok = ran;
+    return ran && query.value(0).toInt() >= 1;
+}
+
+bool triggerExists(QSqlDatabase& db, const QString& trigger)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name=?"));
+    query.addBindValue(trigger);
+    return query.exec() && query.next() && query.value(0).toInt() >= 1;
+}
+
+QStringList columnsOf(QSqlDatabase& db, const QString& table)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        return names;
+    while (query.next())
+        names << query.value(1).toString();
+    return names;
+}
+
+qint64 rowCount(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+// The number of the last migration applied; 0 for a missing table or row, or a text
+// that is not a decimal number in integer range.
+int readRegister(QSqlDatabase& db)
+{
+    if (!tableExists(db, QStringLiteral("__migrations")))
+        return 0;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT last_migration FROM __migrations LIMIT 1")) || !query.next())
+        return 0;
+    bool ok = false;
+    const int number = query.value(0).toString().trimmed().toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+bool exec(QSqlDatabase& db, const QString& sql, QString* error = nullptr)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+void removeDatabaseFiles(const QString& path)
+{
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(path + suffix);
+    QFile::remove(path);
+}
+
+// Puts the backup taken by this run back in place of the database file. Only called
+// with every connection of this run closed.
+bool restoreBackup(const QString& path, const QString& backupPath)
+{
+    if (!QFileInfo::exists(backupPath))
+        return false;
+    const QString aside = path + QStringLiteral(".failed_migration");
+    removeDatabaseFiles(aside);
+    QFile::rename(path, aside);
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(path + suffix);
+    if (!QFile::copy(backupPath, path)) {
+        QFile::rename(aside, path);
+        return false;
+    }
+    QFile::remove(aside);
+    return true;
+}
+} // namespace
+
+DatabaseInitializer::DatabaseInitializer(QString dataDir, QString passphrase, bool verbose)
+    : m_dataDir(std::move(dataDir))
+    , m_passphrase(std::move(passphrase))
+    , m_verbose(verbose)
+{}
+
+QString DatabaseInitializer::run()
+{
+    m_filePath = DbController::databaseFilePath(m_dataDir);
+    m_encDefaultId = DbController::encryptField(QLatin1String(defaultStudyIdText), m_passphrase);
+    m_pendingMarker = DbController::encryptField(QLatin1String(pendingMarkerText), m_passphrase);
+    m_doneMarker = DbController::encryptField(QLatin1String(doneMarkerText), m_passphrase);
+    m_encNoPatientId = DbController::encryptField(QLatin1String(legacyNoPatientStudyId), m_passphrase);
+
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    if (!QFileInfo::exists(m_filePath))
+        return createNewFile();
+    return migrateExistingFile();
+}
+
+QString DatabaseInitializer::createNewFile()
+{
+    QString status;
+    {
+        ScopedDbConnection connection(QStringLiteral("initDB"), m_filePath);
+        if (!connection.open()) {
+            qWarning().noquote() << kLogTag << "Cannot create DB:" << connection.db().lastError().text();
+            return kStatusPrefix + QStringLiteral("cannot create DB");
+        }
+        QSqlDatabase& db = connection.db();
+        if (m_verbose)
+            qDebug().noquote() << kLogTag << "New DB — applying initialize/load_db.sql";
+        if (!db.transaction()) {
+            status = QStringLiteral("cannot start transaction: ") + db.lastError().text();
+        } else {
+            const MigrationResult result = applyMigrationFile(
+                db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
+            status = result.ok ? verifyCurrentSchema(db, false) : result.error;
+            if (status.isEmpty() && !db.commit())
+                status = QStringLiteral("cannot commit: ") + db.lastError().text();
+            if (!status.isEmpty())
+                db.rollback();
+        }
+        if (status.isEmpty())
+            finishOpenFile(db);
+    }
+    if (status.isEmpty())
+        return QString();
+    // The file did not exist before this run: leave none, so the next run starts afresh.
+    removeDatabaseFiles(m_filePath);
+    qWarning().noquote() << kLogTag << "Creating the database failed:" << status;
+    return kStatusPrefix + QStringLiteral("migration failed: ") + status;
+}
+
+QString DatabaseInitializer::migrateExistingFile()
+{
+    QString status;
+    bool rollbackFailed = false;
+    BackupResult backup;
+    {
+        ScopedDbConnection connection(QStringLiteral("initDB"), m_filePath);
+        if (!connection.open()) {
+            qWarning().noquote() << kLogTag << "Cannot open DB:" << connection.db().lastError().text();
+            return kStatusPrefix + QStringLiteral("cannot open DB");
+        }
+        QSqlDatabase& db = connection.db();
+
+        // A file whose catalogue cannot be read (not a database, locked) is not taken
+        // for a legacy file: nothing is run on it.
+        bool readable = false;
+        const bool hasPatients = tableExists(db, QStringLiteral("patients"), &readable);
+        if (!readable) {
+            qWarning().noquote() << kLogTag << "Cannot read DB";
+            return kStatusPrefix + QStringLiteral("cannot read DB");
+        }
+        Start start = Start::Legacy;
+        if (hasPatients) {
+            if (m_verbose)
+                qDebug().noquote() << kLogTag << "patients found — checking pending migrations";
+            const int last = readRegister(db);
+            if (last > 1) {
+                if (m_verbose)
+                    qDebug().noquote()
+                        << "[migration] Migration 002 already applied (last_migration =" << last
+                        << ") — skipping";
+                finishOpenFile(db);
+                return QString();
+            }
+            start = Start::HalfCurrent;
+            if (m_verbose)
+                qDebug().noquote() << "[migration] Active connections before 002:"
+                                   << QSqlDatabase::connectionNames();
+        } else if (m_verbose) {
+            qDebug().noquote() << kLogTag << "patients not found — applying from migration 001";
+        }
+
+        backup = backupBeforeMigration(db, m_filePath, QStringLiteral("002"), m_verbose);
+        status = migrate(db, start, &rollbackFailed);
+        if (status.isEmpty())
+            finishOpenFile(db);
+    }
+    if (status.isEmpty())
+        return QString();
+
+    QString report = kStatusPrefix + QStringLiteral("migration failed: ") + status;
+    if (rollbackFailed) {
+        // Only a backup written by this run holds exactly the state before it; an older
+        // one could miss data written since, so it is left for a person to decide.
+        if (backup.created && restoreBackup(m_filePath, backup.path))
+            report += QStringLiteral(" (database restored from %1)").arg(backup.path);
+        else
+            report += QStringLiteral(" (the transaction could not be rolled back)");
+    }
+    qWarning().noquote() << kLogTag << report;
+    return report;
+}
+
+QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollbackFailed)
+{
+    // The table rebuilds of 002 must not cascade: DROP TABLE results would delete the
+    // frames of a half-migrated file. (A no-op inside a transaction, so set first.)
+    exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
+    if (!db.transaction())
+        return QStringLiteral("cannot start transaction: ") + db.lastError().text();
+
+    auto fail = [&](const QString& why) {
+        if (!db.rollback()) {
+            const QString error = db.lastError().text();
+            // SQLite may already have rolled the transaction back itself (full disk,
+            // I/O error); then there is nothing left to undo.
+            if (!error.contains(QLatin1String("no transaction is active"), Qt::CaseInsensitive))
+                *rollbackFailed = true;
+        }
+        return why;
+    };
+
+    const QMap<QString, QString> placeholders002{{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId},
+                                                 {QStringLiteral("ENC_NO_PATIENT_ID"), m_encNoPatientId}};
+    qint64 patientsBefore = -1;
+    qint64 resultsBefore = -1;
+
+    if (start == Start::Legacy) {
+        // Migration 001 gives an info table without study ids the column with the
+        // enciphered default: such values are cipher text already, not plain data.
+        const bool infoHadStudyIds =
+            columnsOf(db, QStringLiteral("info")).contains(QStringLiteral("study_ID"), Qt::CaseInsensitive);
+        const MigrationResult first =
+            applyMigrationFile(db, kMigration001,
+                               {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId},
+                                {QStringLiteral("UNENCRYPTED_FLAG"), m_pendingMarker}},
+                               m_verbose);
+        if (!first.ok)
+            return fail(first.error);
+
+        QString marker;
+        {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT cache FROM quickstart LIMIT 1")) && query.next())
+                marker = DbController::decryptField(query.value(0).toString(), m_passphrase).trimmed();
+        }
+        QString error;
+        if (marker == QLatin1String(pendingMarkerText)) {
+            if (m_verbose)
+                qDebug().noquote() << kLogTag << "Running one-time encryption migration";
+            error = encipher(db, CipherMode::KnownPlain, infoHadStudyIds);
+            if (error.isEmpty()) {
+                QSqlQuery query(db);
+                query.prepare(QStringLiteral("UPDATE quickstart SET cache = ?"));
+                query.addBindValue(m_doneMarker);
+                if (!query.exec())
+                    error = query.lastError().text();
+            }
+            if (error.isEmpty() && m_verbose)
+                qDebug().noquote() << kLogTag << "Encryption migration complete";
+        } else {
+            error = encipher(db, CipherMode::Conservative, true);
+        }
+        if (!error.isEmpty())
+            return fail(QStringLiteral("encipherment: ") + error);
+
+        if (m_verbose)
+            qDebug().noquote() << kLogTag << "Applying migration 002";
+        patientsBefore = rowCount(db, QStringLiteral("patients"));
+        resultsBefore = rowCount(db, QStringLiteral("results"));
+        const MigrationResult second = applyMigrationFile(db, kMigration002, placeholders002, m_verbose);
+        if (!second.ok)
+            return fail(second.error);
+    } else {
+        const QString error = encipher(db, CipherMode::Conservative, true);
+        if (!error.isEmpty())
+            return fail(QStringLiteral("encipherment: ") + error);
+        patientsBefore = rowCount(db, QStringLiteral("patients"));
+        resultsBefore =
+            tableExists(db, QStringLiteral("results")) ? rowCount(db, QStringLiteral("results")) : 0;
+
+        if (columnsOf(db, QStringLiteral("results")).contains(QStringLiteral("device_result_id"))) {
+            // The results table was already rebuilt (an earlier run of 002 stopped after
+            // that step and the register was never written). Running 002 again would
+            // overwrite device_result_id with the local id: complete the file instead.
+            const MigrationResult result = applyMigrationFile(
+                db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
+            if (!result.ok)
+                return fail(result.error);
+            QString error2;
+            if (!exec(db, QStringLiteral("UPDATE __migrations SET last_migration = '002'"), &error2))
+                return fail(error2);
+        } else {
+            const MigrationResult result = applyMigrationFile(db, kMigration002, placeholders002, m_verbose);
+            if (!result.ok)
+                return fail(result.error);
+        }
+    }
+
+    QString problem = verifyCurrentSchema(db, start == Start::HalfCurrent);
+    if (problem.isEmpty() && rowCount(db, QStringLiteral("patients")) != patientsBefore)
+        problem = QStringLiteral("patients rows were lost");
+    if (problem.isEmpty() && rowCount(db, QStringLiteral("results")) != resultsBefore)
+        problem = QStringLiteral("results rows were lost");
+    if (!problem.isEmpty())
+        return fail(problem);
+    if (!db.commit())
+        return fail(QStringLiteral("cannot commit: ") + db.lastError().text());
+    return QString();
+}
+
+QString DatabaseInitializer::encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo)
+{
+    const bool hasInfo = includeInfo && tableExists(db, QStringLiteral("info"));
+    const bool resultsHaveStudyId =
+        columnsOf(db, QStringLiteral("results")).contains(QStringLiteral("study_ID"));
+    QString error = encipherColumns(db, QStringLiteral("patients"), encryptedColumns, mode);
+    if (error.isEmpty() && hasInfo)
+        error = encipherColumns(db, QStringLiteral("info"), {QStringLiteral("study_ID")}, mode);
+    // Only a half-migrated file can have assigned results already. Its study ids follow
+    // the same per-value rule as patients.study_ID, so both stay equal.
+    if (error.isEmpty() && resultsHaveStudyId && mode == CipherMode::Conservative)
+        error = encipherColumns(db, QStringLiteral("results"), {QStringLiteral("study_ID")}, mode);
+    return error;
+}
+
+// KnownPlain: every non-empty value is plain text (the pending marker says so):
+// encipher it, even when it looks like hexadecimal ("1234").
+// Conservative: the state is not known: encipher only a value that cannot be field-
+// cipher text (DbController::isFieldCipherText); such a value reads back the same
+// before and after, so nothing that read correctly reads differently. Upper-case
+// cipher text is put in lower case (same plain text).
+// Empty and NULL values are left as they are. Each changed row is updated by rowid
+// with bound values; the caller's transaction makes the pass all or nothing.
+QString DatabaseInitializer::encipherColumns(QSqlDatabase& db, const QString& table,
+                                             const QStringList& columns, CipherMode mode)
+{
+    const QStringList existing = columnsOf(db, table);
+    QStringList present;
+    for (const QString& column : columns) {
+        if (existing.contains(column, Qt::CaseInsensitive))
+            present << column;
+    }
+    if (present.isEmpty())
+        return QString();
+
+    QStringList quoted;
+    QStringList assignments;
+    for (const QString& column : present) {
+        quoted << QLatin1Char('"') + column + QLatin1Char('"');
+        assignments << QLatin1Char('"') + column + QStringLiteral("\" = ?");
+    }
+    QSqlQuery select(db);
+    select.setForwardOnly(true);
+    if (!select.exec(
+            QStringLiteral("SELECT rowid, %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), table)))
+        return select.lastError().text();
+
+    struct Change
+    {
+        qint64 rowid;
+        QVariantList values;
+    };
+    QList<Change> changes;
+    while (select.next()) {
+        Change change{select.value(0).toLongLong(), {}};
+        bool changed = false;
+        for (int i = 0; i < present.size(); ++i) {
+            const QVariant value = select.value(i + 1);
+            const QString text = value.toString();
+            QVariant stored = value;
+            if (!value.isNull() && !text.isEmpty()) {
+                if (mode == CipherMode::KnownPlain || !DbController::isFieldCipherText(text, m_passphrase))
+                    stored = DbController::encryptField(text, m_passphrase);
+                else if (text != text.toLower())
+                    stored = text.toLower();
+            }
+            if (stored != value)
+                changed = true;
+            change.values << stored;
+        }
+        if (changed)
+            changes << change;
+    }
+    select.finish();
+
+    QSqlQuery update(db);
+    if (!changes.isEmpty() && !update.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE rowid = ?")
+                                                  .arg(table, assignments.join(QStringLiteral(", ")))))
+        return update.lastError().text();
+    for (const Change& change : std::as_const(changes)) {
+        for (const QVariant& value : change.values)
+            update.addBindValue(value);
+        update.addBindValue(change.rowid);
+        if (!update.exec())
+            return update.lastError().text();
+    }
+    return QString();
+}
+
+QString DatabaseInitializer::verifyCurrentSchema(QSqlDatabase& db, bool allowLegacyInfo)
+{
+    const struct
+    {
+        const char* table;
+        int columns;
+    } expected[] = {{"patients", patientsColumnCount},
+                    {"results", resultsColumnCount},
+                    {"aberrometry_db", aberrometryColumnCount},
+                    {"keratometry_db", keratometryColumnCount},
+                    {"quickstart", -1},
+                    {"__migrations", -1}};
+    for (const auto& entry : expected) {
+        const QString table = QLatin1String(entry.table);
+        if (!tableExists(db, table))
+            return QStringLiteral("table %1 is missing").arg(table);
+        const qsizetype count = columnsOf(db, table).size();
+        if (entry.columns >= 0 && count != entry.columns)
+            return QStringLiteral("table %1 has %2 columns instead of %3")
+                .arg(table)
+                .arg(count)
+                .arg(entry.columns);
+    }
+    for (const char* gone : {"info", "new_patients", "new_results"}) {
+        if (allowLegacyInfo && qstrcmp(gone, "info") == 0)
+            continue;
+        if (tableExists(db, QLatin1String(gone)))
+            return QStringLiteral("table %1 is still there").arg(QLatin1String(gone));
+    }
+    if (!triggerExists(db, QStringLiteral("__migrations_update_date")))
+        return QStringLiteral("trigger __migrations_update_date is missing");
+    if (readRegister(db) < 2)
+        return QStringLiteral("the migration register does not say 002");
+    return QString();
+}
+
+// WAL journalling for every file the program uses (the concurrent operations of Part
+// 2.121 would switch it anyway; doing it here gives a new and a migrated file the
+// same persistent settings from the start). Outside any transaction.
+void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
+{
+    exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+}

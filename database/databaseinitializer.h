@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The work of DbController::initializeDatabase, on the calling thread
+// with a connection of its own. run() returns the status that finished() carries:
+// empty when the file ends current, otherwise why not.
+//
+// Every migration is one transaction: the scripts, the encipherment and a check of
+// the result commit together or not at all, so a file is left either as it was or
+// current. The backup "<file>.pre_002.bak" is taken before the transaction (for a
+// legacy file: before migration 001, so it is the untouched legacy file).
+class DatabaseInitializer
+{
+public:
+    DatabaseInitializer(QString dataDir, QString passphrase, bool verbose = false);
+
+    QString run();
+
+    // The three texts and the no-patient study id of the legacy data.
+    static constexpr const char* pendingMarkerText = "FLAG USED TO ENCRYPT DB IN CASE IS NOT";
+    static constexpr const char* doneMarkerText = "ENCRYPTED DB";
+    static constexpr const char* defaultStudyIdText = "-";
+    static constexpr const char* legacyNoPatientStudyId = "00";
+
+    // Expected column counts of the current tables.
+    static constexpr int patientsColumnCount = 58;
+    static constexpr int resultsColumnCount = 69;
+    static constexpr int aberrometryColumnCount = 35;
+    static constexpr int keratometryColumnCount = 21;
+
+private:
+    enum class Start { Legacy, HalfCurrent };
+    enum class CipherMode { KnownPlain, Conservative };
+
+    QString createNewFile();
+    QString migrateExistingFile();
+    QString migrate(QSqlDatabase& db, Start start, bool* rollbackFailed);
+    QString encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo);
+    QString encipherColumns(QSqlDatabase& db, const QString& table, const QStringList& columns,
+                            CipherMode mode);
+    // allowLegacyInfo: a half-migrated file completed without 002 may keep its unused
+    // legacy `info` table.
+    QString verifyCurrentSchema(QSqlDatabase& db, bool allowLegacyInfo);
+    void finishOpenFile(QSqlDatabase& db);
+
+    QString m_dataDir;
+    QString m_passphrase;
+    bool m_verbose;
+    QString m_filePath;
+    QString m_encDefaultId;
+    QString m_pendingMarker;
+    QString m_doneMarker;
+    QString m_encNoPatientId;
+};

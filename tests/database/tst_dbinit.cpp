@@ -1,0 +1,741 @@
+// Creating, opening and migrating the patient database, with
+// legacy fixtures built by SQL for every starting state.
+#include "columnnames.h"
+#include "dbcontroller.h"
+#include "dbtestsupport.h"
+#include "deploymentsettings.h"
+#include "migrationrunner.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "dbconnection.h"
+
+using namespace DbTest;
+
+namespace {
+QString databasePath(const QString& dataDir)
+{
+    return DbController::databaseFilePath(dataDir);
+}
+
+QString runInit(const QString& dataDir, int* emitted = nullptr)
+{
+    DbController controller(dataDir);
+    QSignalSpy spy(&controller, &DbController::finished);
+    controller.initializeDatabase();
+    if (emitted)
+        *emitted = int(spy.count());
+    return spy.isEmpty() ? QStringLiteral("<no finished signal>") : spy.first().first().toString();
+}
+
+bool makeFile(const QString& dataDir, const QStringList& sql)
+{
+    QDir().mkpath(dataDir + QStringLiteral("/Databases"));
+    QString error;
+    const bool ok = execSql(databasePath(dataDir), sql, &error);
+    if (!ok)
+        qWarning() << "fixture:" << error;
+    return ok;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList sortedColumns(const QList<Column>& columns)
+{
+    QStringList out;
+    for (const Column& c : columns)
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(c.name, c.type, c.defaultValue)
+                   .arg(c.notNull)
+                   .arg(c.primaryKey);
+    out.sort();
+    return out;
+}
+
+QStringList columnNames(const QList<Column>& columns)
+{
+    QStringList out;
+    for (const Column& c : columns)
+        out << c.name;
+    return out;
+}
+
+bool isLowerHex(const QString& text)
+{
+    if (text.isEmpty() || text.size() % 2)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+QString writeScript(QTemporaryDir& dir, const QString& name, const QString& text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8());
+    return path;
+}
+
+// A failed migration is logged by the runner and by the initialisation.
+void expectMigrationFailureLog(bool fromRunner = true)
+{
+    if (fromRunner)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[migration\\] .* error: ")));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral(
+            "^\\[DbController - initializeDatabase\\] initializeDatabase: migration failed: ")));
+}
+
+bool noInitConnectionLeft()
+{
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        if (name.startsWith(QLatin1String("initDB")))
+            return false;
+    }
+    return true;
+}
+
+// The legacy fixture used by several tests: six results of three device patients
+// plus a fourth, info rows with a plain id, a hexadecimal-looking plain id, the
+// no-patient id and a non-ASCII id.
+const QList<InfoRow> kLegacyInfo{{1, QStringLiteral("P-17"), QStringLiteral("C1")},
+                                 {2, QStringLiteral("1234"), QStringLiteral("C2")},
+                                 {3, QStringLiteral("00"), QStringLiteral("C3")},
+                                 {5, QString::fromUtf8("Ærø-5"), QString()}};
+} // namespace
+
+class TestDbInit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        DeploymentSettings::setFilePath(m_settingsDir.filePath(QStringLiteral("no-deployment.ini")));
+    }
+    void cleanupTestCase() { DeploymentSettings::setFilePath(QString()); }
+
+    // ---------------------------------------------------------------- splitter
+    void splitStatements_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("two statements") << "CREATE TABLE a (x);\nCREATE TABLE b (y);\n"
+                                        << QStringList{"CREATE TABLE a (x)", "CREATE TABLE b (y)"};
+        QTest::newRow("multi-line statement, comments dropped")
+            << "-- header\nCREATE TABLE a (\n    x INTEGER, -- behind code stays\n    y TEXT\n);\n// other\n"
+            << QStringList{"CREATE TABLE a (\n    x INTEGER, -- behind code stays\n    y TEXT\n)"};
+        QTest::newRow("trigger body is one statement")
+            << "CREATE TRIGGER t AFTER UPDATE ON a\nBEGIN\n    UPDATE a SET x = 1;\n    UPDATE a SET y = "
+               "2;\nEND;\nSELECT 1;"
+            << QStringList{"CREATE TRIGGER t AFTER UPDATE ON a\nBEGIN\n    UPDATE a SET x = 1;\n    UPDATE a "
+                           "SET y = 2;\nEND",
+                           "SELECT 1"};
+        QTest::newRow("lower-case begin and end")
+            << "create trigger t after update on a\nbegin\nselect 1;\nend;\n"
+            << QStringList{"create trigger t after update on a\nbegin\nselect 1;\nend"};
+        QTest::newRow("BEGIN with more words opens no body") << "BEGIN TRANSACTION;\nSELECT 1;\n"
+                                                             << QStringList{"BEGIN TRANSACTION", "SELECT 1"};
+        QTest::newRow("last statement without semicolon")
+            << "SELECT 1;\nSELECT 2" << QStringList{"SELECT 1", "SELECT 2"};
+        QTest::newRow("empty statements dropped") << ";\n  ;\nSELECT 1;\n\n" << QStringList{"SELECT 1"};
+        QTest::newRow("two statements on one line stay together")
+            << "SELECT 1; SELECT 2;" << QStringList{"SELECT 1; SELECT 2"};
+    }
+    void splitStatements()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(splitSqlStatements(script), statements);
+    }
+
+    void realScriptsSplitAsExpected()
+    {
+        // The trigger of the initial script stays whole; nothing is empty.
+        QFile file(QStringLiteral(":/migrations/initialize/load_db.sql"));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList statements = splitSqlStatements(QString::fromUtf8(file.readAll()));
+        QCOMPARE(statements.size(), 8); // six tables, the trigger, the register row
+        QVERIFY(statements.at(6).startsWith("CREATE TRIGGER IF NOT EXISTS __migrations_update_date"));
+        QVERIFY(statements.at(6).endsWith("END"));
+        for (const char* resource :
+             {":/migrations/001_first_modification.sql", ":/migrations/002_create_migrations_table.sql"})
+            QVERIFY2(QFile::exists(QLatin1String(resource)), resource);
+    }
+
+    // ---------------------------------------------------------------- runner
+    void runnerStopsAtFirstFailureAndUndoesTheScript()
+    {
+        QTemporaryDir dir;
+        const QString script = writeScript(dir, "fail.sql",
+                                           "CREATE TABLE kept (x);\n"
+                                           "INSERT INTO kept VALUES (1);\n"
+                                           "CREATE TABLE a (x);\n"
+                                           "INSERT INTO a SELECT x FROM missing_table;\n"
+                                           "DROP TABLE kept;\n"
+                                           "CREATE TABLE after_failure (x);\n");
+        ScopedDbConnection connection("test_runner", dir.filePath("db.sqlite"));
+        QVERIFY(connection.open());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[migration\\] .* error: "));
+        const MigrationResult result = applyMigrationFile(connection.db(), script, {}, false);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.executed, 3);
+        QCOMPARE(result.failedStatement, QString("INSERT INTO a SELECT x FROM missing_table"));
+        QVERIFY(result.error.contains("missing_table"));
+        QSqlQuery query(connection.db());
+        QVERIFY(query.exec("SELECT name FROM sqlite_master"));
+        QVERIFY2(!query.next(), "the statements before the failure were undone, those after never ran");
+    }
+
+    void runnerNestsInTheCallersTransaction()
+    {
+        QTemporaryDir dir;
+        const QString good = writeScript(dir, "good.sql", "CREATE TABLE g (x);\nINSERT INTO g VALUES (7);\n");
+        const QString bad = writeScript(dir, "bad.sql", "CREATE TABLE b (x);\nSELECT nonsense(;\n");
+        ScopedDbConnection connection("test_runner", dir.filePath("db.sqlite"));
+        QVERIFY(connection.open());
+        QVERIFY(connection.db().transaction());
+        QVERIFY(applyMigrationFile(connection.db(), good, {}, false).ok);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[migration\\] .* error: "));
+        QVERIFY(!applyMigrationFile(connection.db(), bad, {}, false).ok);
+        // The failed script is undone, the good one is still pending in the transaction.
+        QSqlQuery query(connection.db());
+        QVERIFY(query.exec("SELECT group_concat(name) FROM sqlite_master WHERE type='table'") &&
+                query.next());
+        QCOMPARE(query.value(0).toString(), QString("g"));
+        query.finish();
+        QVERIFY(connection.db().rollback());
+        QVERIFY(query.exec("SELECT COUNT(*) FROM sqlite_master") && query.next());
+        QCOMPARE(query.value(0).toInt(), 0);
+    }
+
+    void runnerPassesOverDuplicateColumns()
+    {
+        QTemporaryDir dir;
+        const QString script = writeScript(dir, "dup.sql",
+                                           "CREATE TABLE t (a INTEGER);\n"
+                                           "ALTER TABLE t ADD COLUMN a INTEGER;\n"
+                                           "ALTER TABLE t ADD COLUMN b TEXT DEFAULT '{{VALUE}}';\n"
+                                           "ALTER TABLE t ADD COLUMN c TEXT DEFAULT '{{UNKNOWN}}';\n");
+        ScopedDbConnection connection("test_runner", dir.filePath("db.sqlite"));
+        QVERIFY(connection.open());
+        const MigrationResult result = applyMigrationFile(connection.db(), script, {{"VALUE", "v1"}}, false);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.executed, 3);
+        QSqlQuery query(connection.db());
+        QVERIFY(query.exec("SELECT name, dflt_value FROM pragma_table_info('t') ORDER BY cid"));
+        QStringList columns;
+        while (query.next())
+            columns << query.value(0).toString() + "=" + query.value(1).toString();
+        QCOMPARE(columns, (QStringList{"a=", "b='v1'", "c='{{UNKNOWN}}'"}));
+    }
+
+    void runnerReportsAMissingResource()
+    {
+        QTemporaryDir dir;
+        ScopedDbConnection connection("test_runner", dir.filePath("db.sqlite"));
+        QVERIFY(connection.open());
+        QTest::ignoreMessage(QtWarningMsg, "[migration] Cannot open resource: :/migrations/nope.sql");
+        const MigrationResult result =
+            applyMigrationFile(connection.db(), ":/migrations/nope.sql", {}, false);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.executed, 0);
+        QVERIFY(result.error.contains("cannot open"));
+    }
+
+    // ---------------------------------------------------------------- new file
+    void newFileGetsTheCurrentSchema()
+    {
+        QTemporaryDir dir;
+        int emitted = 0;
+        QCOMPARE(runInit(dir.path(), &emitted), QString());
+        QCOMPARE(emitted, 1);
+        QVERIFY(noInitConnectionLeft());
+        const QString path = databasePath(dir.path());
+        QVERIFY(path.endsWith("/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite"));
+        QCOMPARE(QCryptographicHash::hash("Patients_client_v2.0", QCryptographicHash::Md5).toHex() +
+                     ".sqlite",
+                 DbController::databaseFileName().toLatin1());
+
+        const auto tables = schema(path);
+        QCOMPARE(tables.keys(), (QStringList{"__migrations", "aberrometry_db", "keratometry_db", "patients",
+                                             "quickstart", "results"}));
+        QCOMPARE(tables["patients"].size(), 58);
+        QCOMPARE(tables["results"].size(), 69);
+        QCOMPARE(tables["aberrometry_db"].size(), 35);
+        QCOMPARE(tables["keratometry_db"].size(), 21);
+        QCOMPARE(columnNames(tables["results"]).first(), QString("id"));
+        QCOMPARE(columnNames(tables["results"]).indexOf("device_result_id"), 66);
+        QCOMPARE(columnNames(tables["patients"]).first(), QString("study_ID"));
+        QCOMPARE(tables["patients"].first().primaryKey, 1);
+        QCOMPARE(tables["patients"].first().defaultValue, QString("'%1'").arg(enc("-")));
+        QCOMPARE(tables["quickstart"].at(2).defaultValue.size(), 76 + 2);
+        QCOMPARE(triggers(path).keys(), QStringList{"__migrations_update_date"});
+        QCOMPARE(pragmas(path)["journal_mode"], QString("wal"));
+        QCOMPARE(integrityCheck(path), QString("ok"));
+
+        const auto reg = rows(path, "SELECT last_migration, last_update FROM __migrations");
+        QCOMPARE(reg.size(), 1);
+        QCOMPARE(reg[0][0].toString(), QString("002"));
+        QCOMPARE(reg[0][1].toString(), QDate::currentDate().toString(Qt::ISODate));
+
+        // Every text of the column-name table is a column of the current schema.
+        QSet<QString> allColumns;
+        for (const auto& columns : tables)
+            for (const Column& c : columns)
+                allColumns.insert(c.name);
+        for (const QString& name : t_ColumnNames().all())
+            QVERIFY2(allColumns.contains(name), qPrintable(name));
+        for (const QString& name : encryptedColumns)
+            QVERIFY2(columnNames(tables["patients"]).contains(name), qPrintable(name));
+        for (const QString& name : DbController::createResultsColNames().split(','))
+            QVERIFY2(columnNames(tables["results"]).contains(name), qPrintable(name));
+    }
+
+    void newFileDefaultsTriggerAndCascade()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        const QString path = databasePath(dir.path());
+        QVERIFY(execSql(path, {"INSERT INTO patients (patient_name) VALUES ('x')",
+                               "UPDATE __migrations SET last_update = '2000-01-01'",
+                               "UPDATE __migrations SET last_migration = '002'",
+                               "INSERT INTO results (device_serial_number) VALUES ('BV1')",
+                               "INSERT INTO results (device_serial_number) VALUES ('BV2')",
+                               "INSERT INTO aberrometry_db (results_id, nframe) VALUES (1, 0)",
+                               "INSERT INTO keratometry_db (results_id, nframe) VALUES (1, 0)",
+                               "INSERT INTO aberrometry_db (results_id, nframe) VALUES (2, 0)"}));
+        QCOMPARE(scalar(path, "SELECT study_ID FROM patients").toString(), enc("-"));
+        QCOMPARE(scalar(path, "SELECT last_update FROM __migrations").toString(),
+                 QDate::currentDate().toString(Qt::ISODate));
+        const auto defaults =
+            rows(path, "SELECT acq_time, abe_cam_frame_rate, ker_cam_frame_rate, k_distance, "
+                       "uploaded, is_fogging, device_result_id, study_ID FROM results WHERE id = 1");
+        QCOMPARE(defaults[0][0].toInt(), 10);
+        QCOMPARE(defaults[0][1].toInt(), 8);
+        QCOMPARE(defaults[0][2].toInt(), 17);
+        QVERIFY(defaults[0][3].isNull());
+        QCOMPARE(defaults[0][4].toInt(), 0);
+        QCOMPARE(defaults[0][5].toInt(), 0);
+        QCOMPARE(defaults[0][6].toInt(), 0);
+        QVERIFY(defaults[0][7].isNull());
+
+        // Without foreign keys the frames stay; with them they go with their result.
+        QVERIFY(execSql(path, {"DELETE FROM results WHERE id = 2"}));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM aberrometry_db WHERE results_id = 2").toInt(), 1);
+        QVERIFY(execSql(path, {"PRAGMA foreign_keys = ON", "DELETE FROM results WHERE id = 1"}));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM aberrometry_db WHERE results_id = 1").toInt(), 0);
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM keratometry_db").toInt(), 0);
+    }
+
+    void currentFileIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        const QString path = databasePath(dir.path());
+        QVERIFY(execSql(path, {"INSERT INTO patients (study_ID, patient_name) VALUES ('1cc16ce3', '0dad')"}));
+        const auto before = schema(path);
+        int emitted = 0;
+        QCOMPARE(runInit(dir.path(), &emitted), QString());
+        QCOMPARE(emitted, 1);
+        QCOMPARE(schema(path), before);
+        QVERIFY(!QFile::exists(path + ".pre_002.bak"));
+        QCOMPARE(rows(path, "SELECT study_ID, patient_name FROM patients"),
+                 (QList<QVariantList>{{"1cc16ce3", "0dad"}}));
+    }
+
+    // ---------------------------------------------------------------- legacy file
+    void legacyFileMigratesToTheSameSchemaAsANewFile()
+    {
+        QTemporaryDir fresh;
+        QCOMPARE(runInit(fresh.path()), QString());
+        QTemporaryDir legacy;
+        QVERIFY(makeFile(legacy.path(), legacyFile(kLegacyInfo, 10, false)));
+        const QString path = databasePath(legacy.path());
+
+        QCOMPARE(runInit(legacy.path()), QString());
+        QVERIFY(noInitConnectionLeft());
+
+        const QString newPath = databasePath(fresh.path());
+        const auto expected = schema(newPath);
+        const auto actual = schema(path);
+        QCOMPARE(actual.keys(), expected.keys());
+        for (const QString& table : expected.keys()) {
+            if (table == "quickstart")
+                QCOMPARE(columnNames(actual[table]), columnNames(expected[table]));
+            else
+                QCOMPARE(sortedColumns(actual[table]), sortedColumns(expected[table]));
+        }
+        QCOMPARE(actual["patients"].size(), 58);
+        QCOMPARE(actual["results"].size(), 69);
+        QCOMPARE(actual["aberrometry_db"].size(), 35);
+        QCOMPARE(actual["keratometry_db"].size(), 21);
+        QCOMPARE(columnNames(actual["results"]).mid(0, 2), (QStringList{"id", "device_result_id"}));
+        QCOMPARE(foreignKeys(path), foreignKeys(newPath));
+        QCOMPARE(triggers(path), triggers(newPath));
+        QCOMPARE(pragmas(path), pragmas(newPath));
+        QCOMPARE(integrityCheck(path), QString("ok"));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM __migrations").toInt(), 1);
+
+        // The backup is the untouched legacy file.
+        QVERIFY(QFile::exists(path + ".pre_002.bak"));
+        QCOMPARE(schema(path + ".pre_002.bak").keys(), (QStringList{"info", "results"}));
+        QCOMPARE(scalar(path + ".pre_002.bak", "SELECT COUNT(*) FROM results").toInt(), 10);
+    }
+
+    void legacyRowsAreKeptAndEnciphered()
+    {
+        QTemporaryDir legacy;
+        QVERIFY(makeFile(legacy.path(), legacyFile(kLegacyInfo, 10, false)));
+        const QString path = databasePath(legacy.path());
+        QCOMPARE(runInit(legacy.path()), QString());
+
+        const auto results =
+            rows(path, "SELECT id, device_result_id, patient_id, eye, sphere, study_ID, custom_id, "
+                       "acq_time, abe_cam_frame_rate, ker_cam_frame_rate, k_distance, uploaded, "
+                       "is_fogging, pdf_counter, softwareVersion FROM results ORDER BY id");
+        QCOMPARE(results.size(), 10);
+        const QString pass = passphrase();
+        for (int i = 0; i < results.size(); ++i) {
+            const QVariantList& r = results[i];
+            QCOMPARE(r[0].toInt(), i + 1);
+            QCOMPARE(r[1].toInt(), i + 1); // the legacy id
+            QCOMPARE(r[2].toInt(), (i + 2) / 2);
+            QCOMPARE(r[4].toDouble(), -0.25 * (i + 1));
+            QCOMPARE(r[7].toInt(), 10);
+            QCOMPARE(r[8].toInt(), 8);
+            QCOMPARE(r[9].toInt(), 17);
+            QVERIFY(r[10].isNull());
+            QCOMPARE(r[11].toInt(), 0);
+            QCOMPARE(r[12].toInt(), 0);
+            QCOMPARE(r[13].toInt(), 0);
+            QCOMPARE(r[14].toString(), QString("5.2.1"));
+            const int patient = r[2].toInt();
+            const QString studyId = r[5].toString();
+            switch (patient) {
+            case 1:
+                QCOMPARE(studyId, enc("P-17"));
+                QCOMPARE(r[6].toString(), QString("C1"));
+                break;
+            case 2:
+                // A plain id that looks hexadecimal is enciphered like any other and
+                // reads back as itself.
+                QCOMPARE(studyId, enc("1234"));
+                QCOMPARE(DbController::decryptField(studyId, pass), QString("1234"));
+                QCOMPARE(r[6].toString(), QString("C2"));
+                break;
+            case 3:
+                QVERIFY(r[5].isNull()); // the legacy no-patient id
+                QCOMPARE(r[6].toString(), QString("C3"));
+                break;
+            case 4:
+                QVERIFY(r[5].isNull()); // no info row
+                QVERIFY(r[6].isNull());
+                break;
+            case 5:
+                QCOMPARE(DbController::decryptField(studyId, pass), QString::fromUtf8("Ærø-5"));
+                break;
+            }
+            if (!r[5].isNull())
+                QVERIFY2(isLowerHex(studyId), qPrintable(studyId));
+        }
+        QCOMPARE(DbController::decryptField(scalar(path, "SELECT cache FROM quickstart").toString(), pass),
+                 QString("ENCRYPTED DB"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM quickstart").toInt(), 1);
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM patients").toInt(), 0);
+        // The next local id follows the migrated ones.
+        QVERIFY(execSql(path, {"INSERT INTO results (device_serial_number) VALUES ('BV2')"}));
+        QCOMPARE(scalar(path, "SELECT MAX(id) FROM results").toInt(), 11);
+    }
+
+    void failedLegacyMigrationUndoesMigration001AndTheEncipherment()
+    {
+        // A legacy file in which migration 002 cannot copy the patients (a view holds
+        // the name of the table it copies into): 001 and the encipherment ran in the
+        // same transaction and must be undone with it.
+        QTemporaryDir legacy;
+        QStringList sql = legacyFile(kLegacyInfo, 4, false);
+        sql << "CREATE VIEW new_patients AS SELECT 1 AS study_ID";
+        QVERIFY(makeFile(legacy.path(), sql));
+        const QString path = databasePath(legacy.path());
+        const auto before = schema(path);
+        const auto infoBefore = rows(path, "SELECT * FROM info ORDER BY rowid");
+        const auto resultsBefore = rows(path, "SELECT * FROM results ORDER BY rowid");
+
+        expectMigrationFailureLog();
+        const QString status = runInit(legacy.path());
+        QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
+        QCOMPARE(schema(path), before);
+        QCOMPARE(rows(path, "SELECT * FROM info ORDER BY rowid"), infoBefore);
+        QCOMPARE(rows(path, "SELECT * FROM results ORDER BY rowid"), resultsBefore);
+        QCOMPARE(integrityCheck(path), QString("ok"));
+    }
+
+    void legacyFileWithoutThePendingMarkerIsEncipheredConservatively()
+    {
+        // An older quickstart row (no cache column): the marker is not the pending one,
+        // so only values that cannot be cipher text are enciphered; a value that is
+        // already cipher text is not enciphered twice.
+        QTemporaryDir legacy;
+        const QList<InfoRow> info{{1, "P-17", "C1"}, {2, enc("Q-9"), "C2"}, {3, "1234", "C3"}};
+        QVERIFY(makeFile(legacy.path(), legacyFile(info, 6, true)));
+        const QString path = databasePath(legacy.path());
+        QCOMPARE(runInit(legacy.path()), QString());
+        const auto ids =
+            rows(path, "SELECT patient_id, study_ID FROM results WHERE eye = 'OD' ORDER BY patient_id");
+        QCOMPARE(ids.size(), 3);
+        QCOMPARE(ids[0][1].toString(), enc("P-17"));
+        QCOMPARE(ids[1][1].toString(), enc("Q-9"));
+        QCOMPARE(ids[2][1].toString(), enc("1234"));
+        QVERIFY(scalar(path, "SELECT cache FROM quickstart").isNull());
+        QCOMPARE(scalar(path, "SELECT new_user FROM quickstart").toInt(), 0);
+    }
+
+    void legacyFileWithAPendingMarkerEnciphersEverything()
+    {
+        QTemporaryDir legacy;
+        // An info id that is already field-cipher-shaped is still enciphered: the
+        // pending marker says the data is plain.
+        const QList<InfoRow> info{{1, "abcd", "C1"}};
+        QVERIFY(makeFile(legacy.path(),
+                         legacyFile(info, 2, true, enc("FLAG USED TO ENCRYPT DB IN CASE IS NOT"))));
+        const QString path = databasePath(legacy.path());
+        QCOMPARE(runInit(legacy.path()), QString());
+        QCOMPARE(scalar(path, "SELECT study_ID FROM results WHERE id = 1").toString(), enc("abcd"));
+        QCOMPARE(
+            DbController::decryptField(scalar(path, "SELECT cache FROM quickstart").toString(), passphrase()),
+            QString("ENCRYPTED DB"));
+    }
+
+    void legacyInfoWithoutStudyIdsGetsTheEncipheredDefaultOnce()
+    {
+        // The oldest info table has no study_ID: migration 001 adds it with the
+        // enciphered default, which must not be enciphered a second time.
+        QTemporaryDir legacy;
+        QVERIFY(
+            makeFile(legacy.path(),
+                     {legacyResultsDdl(false), legacyResultInsert(1, "BV1", 1, "01/02/2026 09:00", "OD", 1),
+                      "CREATE TABLE info (id INTEGER, device_serial_number VARCHAR(8), "
+                      "patient_id INTEGER, custom_id VARCHAR(20), reset_index INTEGER DEFAULT 1)",
+                      "INSERT INTO info VALUES (1, 'BV1', 1, 'C1', 1)"}));
+        const QString path = databasePath(legacy.path());
+        QCOMPARE(runInit(legacy.path()), QString());
+        QCOMPARE(rows(path, "SELECT study_ID, custom_id FROM results"),
+                 (QList<QVariantList>{{enc("-"), "C1"}}));
+        QCOMPARE(DbController::decryptField(enc("-"), passphrase()), QString("-"));
+    }
+
+    // ---------------------------------------------------------------- half-current
+    void halfCurrentFileGetsBackupAndMigration002_data()
+    {
+        QTest::addColumn<QString>("registerValue");
+        QTest::newRow("register 001") << "001";
+        QTest::newRow("register abc") << "abc";
+        QTest::newRow("register huge") << "99999999999999999999";
+        QTest::newRow("no register") << QString();
+    }
+    void halfCurrentFileGetsBackupAndMigration002()
+    {
+        QFETCH(QString, registerValue);
+        QTemporaryDir dir;
+        const QList<QPair<QString, QString>> patients{
+            {"P-17", "Ana"}, {enc("B-2"), enc("Bob")}, {"1234", ""}};
+        const QList<InfoRow> info{{1, "P-17", "C1"}, {2, enc("B-2"), "C2"}, {3, "1234", QString()}};
+        QVERIFY(makeFile(dir.path(), halfCurrentFile(patients, info, 6, enc("ENCRYPTED DB"), registerValue)));
+        const QString path = databasePath(dir.path());
+        const auto originalSchema = schema(path);
+        const auto originalPatients = rows(path, "SELECT * FROM patients ORDER BY rowid");
+        const auto originalResults = rows(path, "SELECT * FROM results ORDER BY rowid");
+
+        QCOMPARE(runInit(dir.path()), QString());
+        // The backup holds the file as it was before the migration.
+        const QString backup = path + ".pre_002.bak";
+        QCOMPARE(schema(backup), originalSchema);
+        QCOMPARE(rows(backup, "SELECT * FROM patients ORDER BY rowid"), originalPatients);
+        QCOMPARE(rows(backup, "SELECT * FROM results ORDER BY rowid"), originalResults);
+        QCOMPARE(schema(path)["patients"].size(), 58);
+        QCOMPARE(schema(path)["results"].size(), 69);
+        QCOMPARE(integrityCheck(path), QString("ok"));
+        QCOMPARE(rows(path, "SELECT last_migration, last_update FROM __migrations"),
+                 (QList<QVariantList>{{"002", QDate::currentDate().toString(Qt::ISODate)}}));
+        // The next start finds a current file and does nothing.
+        const auto migrated = rows(path, "SELECT * FROM results ORDER BY id");
+        QCOMPARE(runInit(dir.path()), QString());
+        QCOMPARE(rows(path, "SELECT * FROM results ORDER BY id"), migrated);
+
+        const auto stored =
+            rows(path, "SELECT study_ID, patient_name, glasses_sphere_right FROM patients ORDER BY rowid");
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[0][0].toString(), enc("P-17"));
+        QCOMPARE(stored[0][1].toString(), enc("Ana"));
+        QCOMPARE(stored[0][2].toString(), QString("+1.25")); // plain column untouched
+        QCOMPARE(stored[1][0].toString(), enc("B-2"));       // not enciphered twice
+        QCOMPARE(stored[1][1].toString(), enc("Bob"));
+        QCOMPARE(stored[2][0].toString(), enc("1234")); // provably plain
+        QCOMPARE(stored[2][1].toString(), QString());
+        const auto assigned =
+            rows(path, "SELECT patient_id, study_ID FROM results WHERE eye = 'OD' ORDER BY patient_id");
+        QCOMPARE(assigned[0][1].toString(), enc("P-17"));
+        QCOMPARE(assigned[1][1].toString(), enc("B-2"));
+        QCOMPARE(assigned[2][1].toString(), enc("1234"));
+        // Results are assigned to the patients' (now equal) enciphered ids.
+        QCOMPARE(
+            scalar(path, "SELECT COUNT(*) FROM results r JOIN patients p ON p.study_ID = r.study_ID").toInt(),
+            6);
+    }
+
+    void halfCurrentFileWhoseResultsWereRebuiltIsCompletedNotMigratedAgain()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        const QString path = databasePath(dir.path());
+        QVERIFY(
+            execSql(path, {"INSERT INTO results (device_result_id, device_serial_number) VALUES (41, 'BV1')",
+                           "UPDATE __migrations SET last_migration = 'abc'", "DROP TABLE keratometry_db"}));
+        QCOMPARE(runInit(dir.path()), QString());
+        QCOMPARE(rows(path, "SELECT id, device_result_id FROM results"), (QList<QVariantList>{{1, 41}}));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+        QCOMPARE(schema(path)["keratometry_db"].size(), 21);
+    }
+
+    // ---------------------------------------------------------------- failures
+    void failedMigrationLeavesTheOriginalDataAndReportsIt()
+    {
+        // Two patient rows with one study id: copying them into the keyed table fails
+        // after new_patients and new_results were created. Nothing may be dropped.
+        QTemporaryDir dir;
+        const QList<QPair<QString, QString>> patients{
+            {"P-17", "Ana"}, {"P-17", "Ana again"}, {"P-18", "Rui"}};
+        QVERIFY(makeFile(dir.path(), halfCurrentFile(patients, {{1, "P-17", "C1"}}, 4, QString(), "001")));
+        const QString path = databasePath(dir.path());
+        const auto before = schema(path);
+
+        int emitted = 0;
+        expectMigrationFailureLog();
+        const QString status = runInit(dir.path(), &emitted);
+        QCOMPARE(emitted, 1);
+        QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
+        QVERIFY2(status.contains("UNIQUE"), qPrintable(status));
+        QVERIFY(noInitConnectionLeft());
+
+        QCOMPARE(schema(path), before);
+        QCOMPARE(rows(path, "SELECT study_ID, patient_name FROM patients ORDER BY rowid"),
+                 (QList<QVariantList>{{"P-17", "Ana"}, {"P-17", "Ana again"}, {"P-18", "Rui"}}));
+        QCOMPARE(scalar(path, "SELECT group_concat(id) FROM results").toString(), QString("1,2,3,4"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM info").toInt(), 1);
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("001"));
+        QCOMPARE(integrityCheck(path), QString("ok"));
+
+        // A second attempt fails the same way and leaves the first backup as it was.
+        const QString backup = path + ".pre_002.bak";
+        QVERIFY(QFile::exists(backup));
+        const QByteArray backupHash = fileHash(backup);
+        expectMigrationFailureLog();
+        QVERIFY(runInit(dir.path()).startsWith("initializeDatabase: migration failed: "));
+        QCOMPARE(fileHash(backup), backupHash);
+        QCOMPARE(schema(path), before);
+    }
+
+    void migrationFailingAfterTheTablesWereRebuiltIsUndone()
+    {
+        // info without custom_id: migration 002 stops at its assignment step, after
+        // patients and results were copied, dropped and renamed.
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), halfCurrentFile({{"P-17", "Ana"}}, {{1, "P-17", QString()}}, 4,
+                                                     QString(), "001", /*infoHasCustomId*/ false)));
+        const QString path = databasePath(dir.path());
+        const auto before = schema(path);
+        const auto resultsBefore = rows(path, "SELECT * FROM results ORDER BY rowid");
+
+        expectMigrationFailureLog();
+        const QString status = runInit(dir.path());
+        QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
+        QVERIFY2(status.contains("custom_id"), qPrintable(status));
+        QCOMPARE(schema(path), before);
+        QCOMPARE(rows(path, "SELECT * FROM results ORDER BY rowid"), resultsBefore);
+        QCOMPARE(rows(path, "SELECT study_ID, patient_name, uploaded FROM patients"),
+                 (QList<QVariantList>{{"P-17", "Ana", 1}}));
+        QCOMPARE(integrityCheck(path), QString("ok"));
+    }
+
+    void fileThatIsNotADatabaseIsReportedAndLeftAlone()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.path() + "/Databases");
+        const QString path = databasePath(dir.path());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        const QByteArray original = fileHash(path);
+        QTest::ignoreMessage(QtWarningMsg, "[DbController - initializeDatabase] Cannot read DB");
+        QCOMPARE(runInit(dir.path()), QString("initializeDatabase: cannot read DB"));
+        QVERIFY(!QFile::exists(path + ".pre_002.bak"));
+        QCOMPARE(fileHash(path), original);
+        QVERIFY(noInitConnectionLeft());
+    }
+
+    void unwritableFolderCannotCreate()
+    {
+        QTemporaryDir dir;
+        // "Databases" is a file: no database can be created in it.
+        QFile blocker(dir.path() + "/Databases");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] Cannot create DB: "));
+        QCOMPARE(runInit(dir.path()), QString("initializeDatabase: cannot create DB"));
+        QVERIFY(noInitConnectionLeft());
+    }
+
+    // ---------------------------------------------------------------- threads
+    void runsOnAThreadOfItsOwn()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
+        auto* controller = new DbController(dir.path());
+        auto* thread = new QThread;
+        controller->moveToThread(thread);
+        connect(thread, &QThread::started, controller, &DbController::initializeDatabase);
+        QSignalSpy spy(controller, &DbController::finished);
+        thread->start();
+        QVERIFY(spy.wait(20000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), QString());
+        thread->quit();
+        QVERIFY(thread->wait(5000));
+        delete controller;
+        delete thread;
+        QVERIFY(noInitConnectionLeft());
+        QCOMPARE(scalar(databasePath(dir.path()), "SELECT COUNT(*) FROM results").toInt(), 4);
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_GUILESS_MAIN(TestDbInit)
+#include "tst_dbinit.moc"
