@@ -82,12 +82,13 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
             }
         },
         Qt::QueuedConnection);
+    // The style only takes effect for documents loaded after it is set.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine->load(mainUrl);
 
     const bool macos = QSysInfo::productType() == QLatin1String("macos");
     QApplication::setWindowIcon(QIcon(macos ? QStringLiteral(":/assets/images/icon.icns")
                                             : QStringLiteral(":/assets/images/icon.png")));
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     const int result = app.exec();
 

@@ -10,9 +10,10 @@ FakeFacadeBase {
     id: fake
 
     property var calls: []
+    // No change signal: screens call the facade inside bindings, and a signal here
+    // would make every such binding evaluate itself again.
     function record(name, args) {
         calls.push({ name: name, args: Array.prototype.slice.call(args) })
-        callsChanged()
     }
     function reset() {
         calls = []
@@ -21,6 +22,8 @@ FakeFacadeBase {
         pairedDevicesList = "[]"
         currentLanguage = "EN"
         dataUsagePolicy = 0
+        languageValidation = ({})
+        deviceShadow = "{}"
     }
     function callsNamed(name) {
         return calls.filter(c => c.name === name)
@@ -36,4 +39,58 @@ FakeFacadeBase {
     function setCurrentLanguage(code) { record("setCurrentLanguage", arguments); currentLanguage = code; languageValuesSet() }
     function getDataUsagePolicy() { record("getDataUsagePolicy", arguments); return dataUsagePolicy }
     function getPatientsDir() { record("getPatientsDir", arguments); return "" }
+
+    // --- the shell: start-up, language options, device session, firmware, deletions ---
+    readonly property var __languageNames: [
+        ["EN", "English"], ["ES", "Español"], ["NL", "Nederlands"], ["FR", "Français"], ["DE", "Deutsch"],
+        ["IT", "Italiano"], ["NO", "Norsk"], ["PT", "Português"], ["SV", "Svenska"], ["ZH", "中文 (简体)"],
+        ["ZHT", "中文 (繁體)"], ["JA", "日本語"], ["AR", "العربية"], ["PL", "Polski"], ["EL", "Ελληνικά"],
+        ["TR", "Türkçe"], ["DK", "Danish"]
+    ]
+    property var languageValidation: ({})
+    property string deviceShadow: "{}"
+
+    signal getLanguageValidationConfigurationResults(var results)
+    signal technicalSupportBusyChanged(bool busy)
+    signal deviceShadowUpdated()
+    signal dbStatusChanged(int status, string lastSync)
+    signal databaseUpdated()
+    signal bluetoothSecurityRequested()
+    signal badSecurityCode()
+    signal firmwareAvailable(string version, string newFeatures)
+    signal firmwareNetworkError()
+    signal firmwareServerError()
+    signal firmwareOfflineAvailable()
+    signal firmwareUpdateCancel()
+
+    function loadDatabase() { record("loadDatabase", arguments) }
+    function updateLanguageValidation() { record("updateLanguageValidation", arguments) }
+    function getLanguageValidationOptions() {
+        record("getLanguageValidationOptions", arguments)
+        getLanguageValidationConfigurationResults(languageValidation)
+    }
+    function buildLanguageOptions(results) {
+        record("buildLanguageOptions", arguments)
+        return __languageNames.map(([code, name]) => ({ value: name, valid: results[code] === true }))
+    }
+    function uploadPatientDbsToAWS() { record("uploadPatientDbsToAWS", arguments) }
+    function resetInactivityTimer() { record("resetInactivityTimer", arguments) }
+    function disconnectFromDevice() {
+        record("disconnectFromDevice", arguments)
+        emitBluetoothStatus(1, "", "", "")
+    }
+    function sendBtSecurityCode(code) { record("sendBtSecurityCode", arguments) }
+    function getDeviceShadow() { record("getDeviceShadow", arguments); return deviceShadow }
+    function updateSettings(key, value) { record("updateSettings", arguments) }
+    function updateFirmware() { record("updateFirmware", arguments) }
+    function downloadFirmware() { record("downloadFirmware", arguments) }
+    function cancelFirmwareUpdate() { record("cancelFirmwareUpdate", arguments) }
+    function dbDeleteRecord(patientId, serialNumber, resetIndex) {
+        record("dbDeleteRecord", arguments)
+        databaseUpdated()
+    }
+    function dbDeletePatient(studyId) {
+        record("dbDeletePatient", arguments)
+        databaseUpdated()
+    }
 }

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import BrenvikSolo.Cpp.Extensions 1.0
+import "../../ui/global"
+import "../../ui/navigation_sections"
+
+TestCase {
+    id: testCase
+    name: "PatientLogSection"
+    when: windowShown
+    width: 900
+    height: 800
+
+    property bool backPressed: false
+
+    ListModel { id: options }
+
+    Component {
+        id: sectionComponent
+        PatientLogSection {
+            anchors.fill: parent
+            backPressed: testCase.backPressed
+            refresh: false
+            language: "EN"
+            languageOptions: options
+            active: true
+            dataUsagePolicy: 0
+        }
+    }
+
+    SignalSpy { id: rootSpy; signalName: "stackRoot" }
+    SignalSpy { id: quickSpy; signalName: "sendQuickstarter" }
+
+    property var section: null
+
+    function initTestCase() {
+        VxLanguage.updateLanguage("EN")
+    }
+
+    function init() {
+        MainController.reset()
+        backPressed = false
+        section = createTemporaryObject(sectionComponent, testCase)
+        rootSpy.target = section
+        quickSpy.target = section
+        rootSpy.clear()
+        quickSpy.clear()
+    }
+
+    function settle() {
+        tryCompare(section, "busy", false)
+    }
+
+    function isRecords(page) {
+        return page.__title === "RecordsPage"
+    }
+
+    function openPatient(header) {
+        section.currentItem.recordSelected("S-42", 3, 5, "N123", 2, header)
+        settle()
+    }
+
+    function test_recordSelectionOpensThePatient() {
+        verify(isRecords(section.currentItem))
+        openPatient("Results")
+        compare(section.depth, 2)
+        compare(rootSpy.signalArguments[0][0], false)
+        const patient = section.currentItem
+        compare(patient.studyID, "S-42")
+        compare(patient.patientId, 3)
+        compare(patient.serialNumber, "N123")
+        compare(patient.resetIndex, 2)
+        compare(patient.headerSelected, "Results")
+
+        patient.backToRecords()
+        settle()
+        compare(section.depth, 1)
+        verify(isRecords(section.currentItem))
+        compare(rootSpy.signalArguments[rootSpy.count - 1][0], true)
+        // A new records page starts where the list was left.
+        compare(section.currentItem.lastIdSelected, 5)
+        compare(section.currentItem.lastHeaderSelected, "Results")
+    }
+
+    function test_deleteFromThePatientPage_data() {
+        return [
+            { tag: "result set", header: "Results", call: "dbDeleteRecord", args: [3, "N123", 2] },
+            { tag: "patient", header: "Patients", call: "dbDeletePatient", args: ["S-42"] }
+        ]
+    }
+
+    // Each delete returns to one records page; deleting again and again must not
+    // pile records pages up.
+    function test_deleteFromThePatientPage(data) {
+        for (let round = 0; round < 3; ++round) {
+            openPatient(data.header)
+            section.currentItem.deleteBtnClicked("S-42", 3, "N123", 2)
+            settle()
+            compare(section.depth, 1)
+            verify(isRecords(section.currentItem))
+        }
+        const calls = MainController.callsNamed(data.call)
+        compare(calls.length, 3)
+        compare(calls[0].args, data.args)
+        compare(rootSpy.signalArguments[rootSpy.count - 1][0], true)
+    }
+
+    function test_recordsPageDeletionsGoToTheFacade() {
+        section.currentItem.deleteRecord(9, "K1", 0)
+        section.currentItem.deletePatient("S-1")
+        compare(MainController.callsNamed("dbDeleteRecord")[0].args, [9, "K1", 0])
+        compare(MainController.callsNamed("dbDeletePatient")[0].args, ["S-1"])
+    }
+
+    function test_statusText_data() {
+        return [
+            { tag: "synced with a time", status: ENUMS.SYNCED, time: "2026-01-31 10:00", text: "Last synced" },
+            { tag: "synced without a time", status: ENUMS.SYNCED, time: "", text: "No synced yet" },
+            { tag: "syncing", status: ENUMS.SYNCING, time: "2026-01-31 10:00", text: "Syncing..." },
+            { tag: "syncing the first time", status: ENUMS.SYNCING, time: "", text: "Syncing..." }
+        ]
+    }
+
+    function test_statusText(data) {
+        compare(section.currentItem.statusText, "No synced yet")
+        MainController.dbStatusChanged(data.status, data.time)
+        compare(section.currentItem.statusText, data.text)
+        compare(section.currentItem.lastSync, data.time)
+    }
+
+    function test_statusTextFollowsTheLanguage() {
+        MainController.dbStatusChanged(ENUMS.SYNCING, "")
+        VxLanguage.updateLanguage("ES")
+        compare(section.currentItem.statusText, VxLanguage.translatedText.PatientLog.Syncing)
+        VxLanguage.updateLanguage("EN")
+        compare(section.currentItem.statusText, "Syncing...")
+    }
+
+    function test_resultsPagesTakeThePatientPagesPlace() {
+        openPatient("Results")
+        const results = Qt.createQmlObject('import QtQuick; ListModel {
+            ListElement { s: "-1.00" } ListElement { s: "-2.00" } ListElement { s: "-3.00" } }', testCase)
+        section.currentItem.detailedResultBtnPressed(results, "OS", 1, "01/01/2026", 3, "17", 1, results, results)
+        settle()
+        compare(section.depth, 2)
+        compare(section.currentItem.result.get(0).s, "-3.00")
+        compare(section.currentItem.patientId, 17)
+        verify(!section.currentItem.zernikesFromShadow)
+
+        section.currentItem.returnBtnClicked()
+        settle()
+        compare(section.depth, 1)
+        compare(section.currentItem.patientId, 17)
+        compare(section.currentItem.studyID, "S-42")
+
+        section.currentItem.screeningResultBtnPressed("OD", 2, "02/01/2026", 3, "18", 0, "K9", false)
+        settle()
+        compare(section.currentItem.serialNumber, "K9")
+        verify(!section.currentItem.deviceModel)
+        section.currentItem.returnBtnClicked()
+        settle()
+        compare(section.currentItem.serialNumber, "K9")
+        results.destroy()
+    }
+
+    function test_backPressReturnsToANewRecordsPage() {
+        openPatient("Patients")
+        backPressed = !backPressed
+        settle()
+        compare(section.depth, 1)
+        verify(isRecords(section.currentItem))
+    }
+
+    function test_quickStartFlagIsRelayed() {
+        section.currentItem.sendQuickstart(1)
+        compare(quickSpy.count, 1)
+        compare(quickSpy.signalArguments[0][0], 1)
+    }
+}
