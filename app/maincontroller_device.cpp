@@ -2,10 +2,10 @@
 #include "maincontroller.h"
 
 #include "btmanager.h"
+#include "firmwareversion.h"
 #include "devicemessage.h"
 #include "t_serverresponses.h"
 
-#include <QRegularExpression>
 #include <QTimer>
 
 void MainController::initBluetoothManager()
@@ -140,14 +140,5 @@ void MainController::onDicomGenerationCompleted(bool success, QString message)
 
 bool MainController::isFirmwareVersionLowerThan(const QString& version, const QString& minimum)
 {
-    static const QRegularExpression notVersionChar(QStringLiteral("[^0-9.]"));
-    const QStringList a = QString(version).remove(notVersionChar).split(QLatin1Char('.'));
-    const QStringList b = QString(minimum).remove(notVersionChar).split(QLatin1Char('.'));
-    for (int i = 0; i < 3; ++i) {
-        const int x = a.value(i).toInt();
-        const int y = b.value(i).toInt();
-        if (x != y)
-            return x < y;
-    }
-    return false;
+    return FirmwareVersion::isLowerThan(version, minimum);
 }

@@ -1,0 +1,137 @@
+#include "btsimulatedsocket.h"
+
+#include "btservices.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+QBluetoothSocket::SocketState toBluetoothState(QAbstractSocket::SocketState state)
+{
+    switch (state) {
+    case QAbstractSocket::UnconnectedState:
+        return QBluetoothSocket::SocketState::UnconnectedState;
+    case QAbstractSocket::HostLookupState:
+        return QBluetoothSocket::SocketState::ServiceLookupState;
+    case QAbstractSocket::ConnectingState:
+        return QBluetoothSocket::SocketState::ConnectingState;
+    case QAbstractSocket::ConnectedState:
+        return QBluetoothSocket::SocketState::ConnectedState;
+    case QAbstractSocket::BoundState:
+        return QBluetoothSocket::SocketState::BoundState;
+    case QAbstractSocket::ClosingState:
+        return QBluetoothSocket::SocketState::ClosingState;
+    case QAbstractSocket::ListeningState:
+        return QBluetoothSocket::SocketState::ListeningState;
+    }
+    return QBluetoothSocket::SocketState::UnconnectedState;
+}
+
+QBluetoothSocket::SocketError toBluetoothError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return QBluetoothSocket::SocketError::HostNotFoundError;
+    case QAbstractSocket::ConnectionRefusedError:
+        return QBluetoothSocket::SocketError::ServiceNotFoundError;
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+        return QBluetoothSocket::SocketError::NetworkError;
+    case QAbstractSocket::OperationError:
+        return QBluetoothSocket::SocketError::OperationError;
+    default:
+        return QBluetoothSocket::SocketError::UnknownSocketError;
+    }
+}
+} // namespace
+
+BtSimulatedSocket::BtSimulatedSocket(const BtSimulatorConfig& config, QObject* parent)
+    : BtSocket(parent)
+    , m_config(config)
+    , m_tcp(new QTcpSocket(this))
+{
+    attachTransport(m_tcp);
+    connect(m_tcp, &QAbstractSocket::stateChanged, this, &BtSimulatedSocket::onTcpStateChanged);
+    connect(m_tcp, &QAbstractSocket::errorOccurred, this, &BtSimulatedSocket::onTcpError);
+}
+
+quint16 BtSimulatedSocket::portForService(const BtSimulatorConfig& config, const QBluetoothUuid& serviceUuid)
+{
+    if (serviceUuid == BtServices::controlServiceUuid())
+        return config.controlPort();
+    if (serviceUuid == BtServices::databaseServiceUuid())
+        return config.databasePort();
+    return 0;
+}
+
+void BtSimulatedSocket::connectToService(const QBluetoothServiceInfo& service, OpenMode mode)
+{
+    if (state() != QBluetoothSocket::SocketState::UnconnectedState)
+        return;
+    m_error = QBluetoothSocket::SocketError::NoSocketError;
+    openForTransfer(mode);
+    const quint16 port = portForService(m_config, service.serviceUuid());
+    if (port == 0) {
+        m_lookingUp = true;
+        emit stateChanged(QBluetoothSocket::SocketState::ServiceLookupState);
+        QTimer::singleShot(0, this, &BtSimulatedSocket::failServiceLookup);
+        return;
+    }
+    m_tcp->connectToHost(m_config.host(), port, mode);
+}
+
+void BtSimulatedSocket::failServiceLookup()
+{
+    if (!m_lookingUp)
+        return;
+    m_lookingUp = false;
+    m_error = QBluetoothSocket::SocketError::ServiceNotFoundError;
+    emit errorOccurred(m_error);
+    emit stateChanged(QBluetoothSocket::SocketState::UnconnectedState);
+}
+
+void BtSimulatedSocket::disconnectFromService()
+{
+    if (m_lookingUp) {
+        m_lookingUp = false;
+        emit stateChanged(QBluetoothSocket::SocketState::UnconnectedState);
+        return;
+    }
+    m_tcp->disconnectFromHost();
+}
+
+void BtSimulatedSocket::abort()
+{
+    m_lookingUp = false;
+    m_tcp->abort();
+}
+
+QBluetoothSocket::SocketState BtSimulatedSocket::state() const
+{
+    if (m_lookingUp)
+        return QBluetoothSocket::SocketState::ServiceLookupState;
+    return toBluetoothState(m_tcp->state());
+}
+
+QBluetoothSocket::SocketError BtSimulatedSocket::error() const
+{
+    return m_error;
+}
+
+QString BtSimulatedSocket::peerName() const
+{
+    return m_config.name();
+}
+
+void BtSimulatedSocket::onTcpStateChanged(QAbstractSocket::SocketState state)
+{
+    emit stateChanged(toBluetoothState(state));
+}
+
+void BtSimulatedSocket::onTcpError()
+{
+    if (m_tcp->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
+    m_error = toBluetoothError(m_tcp->error());
+    emit errorOccurred(m_error);
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "t_clientrequests.h"
+#include "t_serverresponses.h"
+
+#include <QBluetoothServiceInfo>
+#include <QBluetoothSocket>
+#include <QByteArray>
+#include <QDataStream>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+class BtSocket;
+class QTimer;
+
+// One connection to the device: "UI" (control) or "DB" (database). It connects,
+// answers the device's pairing challenge, cuts the byte stream into frames in the
+// raw or the legacy framing (detected from the first frame and then locked), passes
+// every device message on by serverResponded, acknowledges it at a paced rate, writes
+// requests and binary payloads, and on the control connection keeps an idle link
+// alive with pings. Lives on the GUI thread; the Bluetooth manager owns it.
+class BtSocketWorker : public QObject
+{
+    Q_OBJECT
+public:
+    enum ProtocolFrameMode { NewRawFrame = 0, LegacyQDataStreamFrame = 1 };
+    Q_ENUM(ProtocolFrameMode)
+
+    // Nominal waits in milliseconds. Every use passes through Intervals::ms, so
+    // tests can run them faster.
+    struct Waits
+    {
+        static constexpr int pairingWindow = 3000;
+        static constexpr int readTimeout = 20000;
+        static constexpr int dbFrameReadTimeout = 4000;
+        static constexpr int largeFrameReadTimeout = 900000;
+        static constexpr int newSettingsReply = 5000;
+        static constexpr int pingPeriod = 15000;
+        static constexpr int idleBeforePing = 30000;
+        static constexpr int pongTimeout = 8000;
+        static constexpr int reconnectThrottle = 3000;
+        static constexpr int firstAck = 10;
+        static constexpr int ackWhileWriting = 25;
+        static constexpr int nextAck = 0;
+    };
+    // Frames above this size get the long read time-out.
+    static constexpr quint32 kLargeFrame = 262144;
+    // Frames above this size log their size and progress.
+    static constexpr quint32 kProgressLoggedFrame = 5000;
+
+    explicit BtSocketWorker(QString name);
+    ~BtSocketWorker() override;
+
+    QString workerName() const { return name; }
+    void setServiceToConnect(QBluetoothServiceInfo service);
+    ProtocolFrameMode frameMode() const { return protocolFrameMode; }
+    bool isFramingLocked() const { return framingLocked; }
+    bool isKeepAliveAllowed() const { return keepAliveAllowed; }
+
+    bool readWorking();
+
+    // Framing detection (const, without side effects).
+    int classifyFrameModeFromPrefix(const QByteArray& prefix) const;
+    bool firmwareVersionLowerThan(const QString& a, const QString& b) const;
+    bool prefixLooksLikeJson(const QByteArray& prefix) const;
+    bool prefixLooksLikeNewBinary(const QByteArray& prefix) const;
+    bool looksLikeLegacyLengthPrefix(quint32 inner, quint32 outer) const;
+    bool unwrapLegacyQByteArray(const QByteArray& in, QByteArray* out) const;
+    bool bodyIsExpectedBinary(const QByteArray& body) const;
+    bool bodyIsExpectedJson(const QByteArray& body) const;
+    bool bodyDecodesAsServerFrame(const QByteArray& in, QByteArray* out) const;
+    bool payloadDecodesAsServerFrame(const QByteArray& in, bool allowZlib, QByteArray* out) const;
+
+    // Receive progress of the database connection, read by the synchronisation's watchdog.
+    static bool isDbRxBusy();
+    static bool isDbRxStalled(int ms);
+    static bool dbRxBusy();
+    static void setDbRxBusy(bool busy);
+    static void noteDbRxActivity(qint64 avail);
+
+public slots:
+    void connectToDevice();
+    void disconnectFromDevice();
+    void socketConnected();
+    void socketDisconnected();
+    void socketStatusChanged(QBluetoothSocket::SocketState state);
+    void socketError(QBluetoothSocket::SocketError error);
+    void socketErrorDetected();
+    void reconnectUISocket();
+    void startPairingTimer();
+    void stopPairingTimer();
+
+    void setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode);
+    void applyProtocolFrameMode(int mode);
+
+    void readSocketData();
+    void startReadingTimer();
+    void stopReadingTimer();
+    void onReadingTimeout();
+    void resetBlockSize();
+    void abortPartialDbFrame();
+    void drainOneAck();
+    void setSuppressInfoAcks(bool suppress);
+
+    void sendRequest(QJsonObject request);
+    void sendBinaryPayload(QByteArray payload);
+    void startSendingTimer();
+    void stopSendingTimer();
+    void startKeepAlive();
+    void stopKeepAlive();
+    void sendPing();
+    void onPongTimeout();
+
+    bool handlePairingRequest(QJsonObject response);
+
+signals:
+    void deviceConnected();
+    void deviceDisconnected();
+    void connectionError(QBluetoothSocket::SocketError e);
+    void serverResponded(QJsonObject response);
+    void protocolFrameModeDetected(int mode);
+    void dbOutboundInfoAckFlushed();
+    void bluetoothSecurityRequested();
+    void badSecurityCode();
+    void dbRxFrameDropped();
+
+private:
+    bool isDbWorker() const { return name == QLatin1String("DB"); }
+    bool isUiWorker() const { return name == QLatin1String("UI"); }
+    QString tag(const char* text) const;
+
+    void lockProtocolFrameMode(ProtocolFrameMode mode);
+    void maybeLockSessionFromDecodedPayload(const QByteArray& payload, ProtocolFrameMode mode);
+    bool consumeAndClassifyUnconfirmedPrefix(ProtocolFrameMode* mode);
+    void scheduleInfoAck(qint64 messageId);
+
+    void readLockedLegacyFrame();
+    void readFrames();
+    bool readFrameLength();
+    bool acceptFirstFrame(ProtocolFrameMode mode, QByteArray* body, ProtocolFrameMode* acceptedMode);
+    void dispatchPayload(const QByteArray& payload);
+    void dispatchJson(const QByteArray& payload);
+    void sendLegacyAck(qint64 messageId);
+    void noteProgress(qint64 available, qint64 total);
+    void writeFrame(const QByteArray& frame, bool loopUntilWritten);
+    void clearFraming();
+    void releaseSocket();
+    void armTimer(QTimer*& timer, int ms, bool singleShot, void (BtSocketWorker::*slot)());
+    static void discardTimer(QTimer*& timer);
+
+    QString name;
+    BtSocket* socket = nullptr;
+    QTimer* pairingTimer = nullptr;
+    QTimer* readingTimer = nullptr;
+    QTimer* sendingTimer = nullptr;
+    QTimer* pingTimer = nullptr;
+    QTimer* pongTimer = nullptr;
+    bool awaitingPong = false;
+    qint64 lastActivityMs = 0;
+    bool receivedSincePing = false;
+    qint64 lastReconnectMs = 0;
+    bool intentionalDisconnect = false;
+    bool disconnectHandled = false;
+    QBluetoothServiceInfo service;
+    QDataStream stream;
+    quint32 blockSize = 0;
+    bool frameCompressed = false;
+    QList<qint64> ackQueue;
+    bool ackDrainScheduled = false;
+    bool suppressInfoAcks = false;
+    int lastProgressPercent = -1;
+    qint64 timeoutMaxAvail = -1;
+    int timeoutStallCount = 0;
+    t_ServerResponses serverResponses;
+    t_ClientRequests clientRequests;
+    QString pairingMsgKey;
+    bool sendInProgress = false;
+    QMutex sendMutex;
+    bool verbose = false;
+    ProtocolFrameMode protocolFrameMode = NewRawFrame;
+    bool framingLocked = false;
+    bool keepAliveAllowed = false;
+    bool prefixLogged = false;
+    QByteArray rxPrefix;
+    qint32 innerLen = 0;
+
+    static bool s_dbRxBusy;
+    static int s_dbRxAvail;
+    static qint64 s_dbRxLastProgressMs;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// How the simulated device behaves: its framing, its pairing and the fault it
+// injects. The command line of devicesim fills it; tests build it directly.
+struct DeviceSimOptions
+{
+    enum class Framing { Raw, Legacy };
+    enum class Fault {
+        None,
+        Drop,      // close the connection instead of writing the frame
+        Silent,    // write nothing more from that frame on
+        Stall,     // write the first half of the frame, then nothing more
+        BadLength, // write the frame with a length word of 0x7FFFFFFF
+        Merge      // hold the frame back and write it together with the next one
+    };
+    enum class Service { Control, Database };
+
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0; // control service; the database service is port + 1; 0 picks a free pair
+    Framing framing = Framing::Raw;
+    bool compress = false; // raw frames carry qCompress output (bit 31)
+    bool wrongKey = false; // encipher the pairing challenge with a key other than the pairing key
+    QString securityCode;  // when set, ask for this code after a right pairing answer
+    bool answerPings = true;
+    Fault fault = Fault::None;
+    Service faultService = Service::Control;
+    // The frame the fault hits, counted per connection from 1; frame 1 is the pairing
+    // challenge and frame 2 the pairing verdict.
+    int faultAt = 3;
+
+    // Reads the command line (argv without the program name). Nothing and *error set
+    // when it is not valid; the help text is usage().
+    static std::optional<DeviceSimOptions> fromArguments(const QStringList& arguments, QString* error);
+    static QString usage();
+};

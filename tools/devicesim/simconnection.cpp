@@ -1,0 +1,245 @@
+#include "simconnection.h"
+
+#include "btframe.h"
+#include "communicationencryption.h"
+#include "deploymentsettings.h"
+#include "devicemessage.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+const QString kPairingMsg = QStringLiteral("pairingMsg");
+
+const char* serviceName(DeviceSimOptions::Service service)
+{
+    return service == DeviceSimOptions::Service::Control ? "control" : "database";
+}
+} // namespace
+
+SimConnection::SimConnection(QTcpSocket* socket, DeviceSimOptions::Service service,
+                             const DeviceSimOptions& options, QObject* parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_service(service)
+    , m_options(options)
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QIODevice::readyRead, this, &SimConnection::onReadyRead);
+    connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
+        qInfo() << "[devicesim]" << serviceName(m_service) << "connection closed";
+        emit closed();
+    });
+    qInfo() << "[devicesim]" << serviceName(m_service) << "connection opened";
+    sendPairingChallenge();
+}
+
+bool SimConnection::isOpen() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+// ------------------------------------------------------------------ reading
+
+void SimConnection::onReadyRead()
+{
+    m_received.append(m_socket->readAll());
+    QByteArray payload;
+    while (takeFrame(&payload)) {
+        const QJsonDocument document = QJsonDocument::fromJson(payload);
+        if (!document.isObject()) {
+            qInfo() << "[devicesim]" << serviceName(m_service) << "binary frame of" << payload.size()
+                    << "bytes ignored";
+            continue;
+        }
+        handleRequest(document.object());
+    }
+}
+
+// The application writes JSON in the connection's framing and binary payloads always
+// raw; a legacy frame is told apart by its inner length equal to the outer one.
+bool SimConnection::takeFrame(QByteArray* payload)
+{
+    if (m_received.size() < 4)
+        return false;
+    const quint32 length = BtFrame::readLengthWord(m_received.constData());
+    if (!BtFrame::isValidLength(length)) {
+        qWarning() << "[devicesim]" << serviceName(m_service) << "invalid length word" << Qt::hex << length
+                   << "- closing";
+        m_received.clear();
+        m_socket->disconnectFromHost();
+        return false;
+    }
+    qsizetype offset = 4;
+    if (m_options.framing == DeviceSimOptions::Framing::Legacy) {
+        if (m_received.size() < 8)
+            return false;
+        if (BtFrame::readLengthWord(m_received.constData() + 4) == length)
+            offset = 8;
+    }
+    if (m_received.size() < offset + qsizetype(length))
+        return false;
+    *payload = m_received.mid(offset, length);
+    m_received.remove(0, offset + length);
+    return true;
+}
+
+void SimConnection::handleRequest(const QJsonObject& request)
+{
+    emit requestReceived(request);
+    const QString name = request.value(m_requests.request).toString();
+    if (name == m_requests.pairingAccepted) {
+        handlePairingAnswer(request);
+    } else if (name == m_requests.securityResponse) {
+        handleSecurityCode(request);
+    } else if (name == m_requests.informationReceived) {
+        const qint64 messageId = DeviceMessage::messageId(request.value(m_requests.payload).toObject());
+        m_acknowledgements.append(messageId);
+        emit acknowledged(messageId);
+    } else if (name == m_requests.ping) {
+        ++m_pings;
+        if (m_options.answerPings)
+            sendVerdict(m_responses.pong);
+    }
+}
+
+// ------------------------------------------------------------------ pairing
+
+void SimConnection::sendPairingChallenge()
+{
+    m_challenge = QString::number(QRandomGenerator::global()->generate64(), 16);
+    const quint64 key = DeploymentSettings::pairingKey();
+    CommunicationEncryption cipher(m_options.wrongKey ? ~key : key);
+    const QJsonObject payload{{kPairingMsg, cipher.encryptToString(m_challenge)}};
+    sendResponse(
+        QJsonObject{{m_responses.response, m_responses.pairingRequested}, {m_responses.payload, payload}});
+}
+
+void SimConnection::handlePairingAnswer(const QJsonObject& request)
+{
+    if (m_pairing != PairingState::AwaitingAnswer)
+        return;
+    const QString answer = request.value(m_requests.payload).toObject().value(kPairingMsg).toString();
+    if (answer != m_challenge) {
+        m_pairing = PairingState::Rejected;
+        qInfo() << "[devicesim]" << serviceName(m_service) << "pairing answer is wrong";
+        sendVerdict(m_responses.pairingRejected);
+        emit rejected();
+        return;
+    }
+    if (!m_options.securityCode.isEmpty()) {
+        m_pairing = PairingState::AwaitingCode;
+        sendVerdict(m_responses.securityRequest);
+        return;
+    }
+    m_pairing = PairingState::Linked;
+    sendVerdict(m_responses.pairingAccepted);
+    emit linked();
+}
+
+void SimConnection::handleSecurityCode(const QJsonObject& request)
+{
+    if (m_pairing != PairingState::AwaitingCode)
+        return;
+    if (request.value(m_requests.payload).toString() != m_options.securityCode) {
+        m_pairing = PairingState::Rejected;
+        sendVerdict(m_responses.pairingRejected);
+        emit rejected();
+        return;
+    }
+    m_pairing = PairingState::Linked;
+    sendVerdict(m_responses.pairingAccepted);
+    emit linked();
+}
+
+// ------------------------------------------------------------------ writing
+
+qint64 SimConnection::sendMessage(const QString& response, const QJsonObject& payload)
+{
+    const qint64 id = m_nextMessageId++;
+    QJsonObject message{{m_responses.response, response}, {m_requests.messageId, id}};
+    if (!payload.isEmpty())
+        message.insert(m_responses.payload, payload);
+    sendResponse(message);
+    return id;
+}
+
+void SimConnection::sendVerdict(const QString& response)
+{
+    sendResponse(QJsonObject{{m_responses.response, response}});
+}
+
+void SimConnection::sendResponse(const QJsonObject& response)
+{
+    writeFrame(QJsonDocument(response).toJson(QJsonDocument::Compact));
+}
+
+void SimConnection::sendPayload(const QByteArray& payload)
+{
+    writeFrame(payload);
+}
+
+void SimConnection::sendRaw(const QByteArray& bytes)
+{
+    if (isOpen())
+        m_socket->write(bytes);
+}
+
+void SimConnection::drop()
+{
+    m_socket->disconnectFromHost();
+}
+
+QByteArray SimConnection::frame(const QByteArray& payload) const
+{
+    if (m_options.framing == DeviceSimOptions::Framing::Legacy)
+        return BtFrame::legacy(payload);
+    return m_options.compress ? BtFrame::compressed(payload) : BtFrame::raw(payload);
+}
+
+void SimConnection::writeFrame(const QByteArray& payload)
+{
+    const int number = ++m_framesWritten;
+    if (m_muted || !isOpen())
+        return;
+    QByteArray bytes = frame(payload);
+    const bool faulted = m_options.fault != DeviceSimOptions::Fault::None &&
+                         m_options.faultService == m_service && number == m_options.faultAt;
+    if (faulted) {
+        switch (m_options.fault) {
+        case DeviceSimOptions::Fault::Drop:
+            qInfo() << "[devicesim] fault: dropping the" << serviceName(m_service) << "link at frame"
+                    << number;
+            drop();
+            return;
+        case DeviceSimOptions::Fault::Silent:
+            qInfo() << "[devicesim] fault: silent from frame" << number;
+            m_muted = true;
+            return;
+        case DeviceSimOptions::Fault::Stall:
+            qInfo() << "[devicesim] fault: stalling frame" << number;
+            m_muted = true;
+            bytes.truncate(bytes.size() / 2);
+            break;
+        case DeviceSimOptions::Fault::BadLength:
+            qInfo() << "[devicesim] fault: bad length word on frame" << number;
+            qToBigEndian<quint32>(0x7FFFFFFFu, bytes.data());
+            break;
+        case DeviceSimOptions::Fault::Merge:
+            qInfo() << "[devicesim] fault: frame" << number << "waits for the next one";
+            m_heldBack = bytes;
+            return;
+        case DeviceSimOptions::Fault::None:
+            break;
+        }
+    }
+    if (!m_heldBack.isEmpty()) {
+        bytes.prepend(m_heldBack);
+        m_heldBack.clear();
+    }
+    m_socket->write(bytes);
+}
