@@ -15,6 +15,10 @@ TestCase {
     function init() {
         MainController.reset()
         MainController.languageValidation = { EN: true, NL: true }
+        createWindow()
+    }
+
+    function createWindow() {
         const component = Qt.createComponent(Qt.resolvedUrl("../../ui/main.qml"))
         verify(component.status === Component.Ready, component.errorString())
         win = component.createObject(null)
@@ -151,8 +155,29 @@ TestCase {
         MainController.inactivityLogout()
         tryCompare(stack(), "busy", false)
         compare(stack().currentItem.objectName, "loginSection")
+        compare(stack().currentItem.currentItem.objectName, "loginPage")
         compare(MainController.callsNamed("disconnectFromDevice").length, 1)
         tryCompare(findChild(win, "inactivityLogoutMsg"), "opened", true)
+    }
+
+    function test_theRightPinEntersTheMainView() {
+        const page = stack().currentItem.currentItem
+        compare(page.objectName, "loginPage")
+        // The PIN can be typed at once.
+        tryVerify(() => findChild(page, "passwordField").activeFocus)
+        for (const digit of MainController.pinInForce)
+            keyClick(digit)
+        keyClick(Qt.Key_Return)
+        tryCompare(stack(), "busy", false)
+        verify(mainView())
+        compare(MainController.callsNamed("resetInactivityTimer").length, 1)
+    }
+
+    function test_withoutLoginFilesThePinSetupComesFirst() {
+        cleanup()
+        MainController.loginFileExists = false
+        createWindow()
+        compare(stack().currentItem.currentItem.objectName, "resetLoginCodePage")
     }
 
     function test_signOutShowsNoMessage() {

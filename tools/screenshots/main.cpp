@@ -1,5 +1,5 @@
 // Renders the main window at the small, medium and large screen classes and
-// writes PNG files for review: the login section, each section of the main view
+// writes PNG files for review: the login pages, each section of the main view
 // and the shell's pop-ups. It starts the program exactly as the application does
 // and drives the window from a timer once the event loop runs.
 //
@@ -58,11 +58,39 @@ public:
     }
 
 private:
+    // The first object of that name among the QObject children and the child items
+    // of `root` (pages that a StackView creates are reachable only as items).
+    static QObject* findIn(QObject* root, const QString& name)
+    {
+        if (QObject* child = root->findChild<QObject*>(name))
+            return child;
+        if (auto* item = qobject_cast<QQuickItem*>(root)) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == name)
+                    return child;
+                if (QObject* found = findIn(child, name))
+                    return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // `objectName` may be a path "outer/inner" where one name alone is not unique.
     QObject* find(const char* objectName) const
     {
-        if (QObject* inItems = m_window->contentItem()->findChild<QObject*>(QLatin1String(objectName)))
-            return inItems;
-        return m_window->findChild<QObject*>(QLatin1String(objectName));
+        QObject* found = nullptr;
+        for (const QString& name : QString::fromLatin1(objectName).split(QLatin1Char('/'))) {
+            if (!found) {
+                found = findIn(m_window->contentItem(), name);
+                if (!found)
+                    found = m_window->findChild<QObject*>(name);
+            } else {
+                found = findIn(found, name);
+            }
+            if (!found)
+                return nullptr;
+        }
+        return found;
     }
 
     void step(std::function<void()> action) { m_steps.push_back(std::move(action)); }
@@ -113,12 +141,74 @@ private:
         call(objectName, "close");
     }
 
-    void planShots()
+    void shootAtEverySize(const QString& name)
     {
         for (const ScreenClass& size : kScreenClasses) {
             resize(size);
-            shoot(QStringLiteral("login-%1").arg(QLatin1String(size.name)));
+            shoot(QStringLiteral("%1-%2").arg(name, QLatin1String(size.name)));
         }
+    }
+
+    // Ends a reading step's countdown: its last tick leaves the button released.
+    void releaseReadAndUnderstood()
+    {
+        set("countDownText", "countdownValue", 0);
+        set("understoodBtn", "counterTriggered", true);
+        call("understoodBtn", "clicked");
+    }
+
+    // The program starts without login files: the PIN setup, then the PIN login
+    // with its error message and lock-out, the recovery page and the options menu.
+    // The reading countdowns are skipped by releasing their buttons at once.
+    void planLoginShots()
+    {
+        shootAtEverySize(QStringLiteral("login-setup-instructions"));
+        releaseReadAndUnderstood();
+        shootAtEverySize(QStringLiteral("login-setup-pin"));
+        set("passwordInput/passwordField", "text", QStringLiteral("2580"));
+        set("retypePasswordInput/passwordField", "text", QStringLiteral("2581"));
+        call("okButton", "clicked");
+        shoot(QStringLiteral("login-setup-pin-mismatch"));
+        call("passwordMismatchMsg", "close");
+        set("retypePasswordInput/passwordField", "text", QStringLiteral("2580"));
+        call("okButton", "clicked");
+        shootAtEverySize(QStringLiteral("login-setup-recovery-code"));
+        releaseReadAndUnderstood();
+
+        shootAtEverySize(QStringLiteral("login-pin"));
+        set("passwordInput/passwordField", "text", QStringLiteral("0000"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            call("loginButton", "clicked");
+            if (attempt == 0)
+                shoot(QStringLiteral("login-pin-wrong"));
+            call("loginErrorMsg", "okButtonClicked");
+        }
+        call("loginButton", "clicked");
+        shootAtEverySize(QStringLiteral("login-pin-locked"));
+
+        call("loginPage", "forgotPassword");
+        shootAtEverySize(QStringLiteral("login-recovery"));
+        set("recoveryCodeInput", "text", QStringLiteral("0123ABCD4567"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            call("okButton", "clicked");
+            if (attempt == 0)
+                shoot(QStringLiteral("login-recovery-wrong"));
+            call("recoveryErrorMsg", "okButtonClicked");
+        }
+        call("okButton", "clicked");
+        shootAtEverySize(QStringLiteral("login-recovery-locked"));
+        call("hamburgerMenu", "menuClicked");
+        shoot(QStringLiteral("login-menu"));
+        call("hamburgerMenu", "__openLanguagePage");
+        shoot(QStringLiteral("login-menu-language"));
+        resize(kScreenClasses[0]);
+        shoot(QStringLiteral("login-menu-language-small"));
+        call("hamburgerMenu", "menuClicked");
+    }
+
+    void planShots()
+    {
+        planLoginShots();
         call("loginSection", "login");
         for (const ScreenClass& size : kScreenClasses) {
             resize(size);

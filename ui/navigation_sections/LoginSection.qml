@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../global/."
-import "../components/Messages/."
-import "../screens/."
+import "../screens/LoginPage/."
 
-// Stands in for the login section until the PIN pages are built: one page whose
-// button logs in.
+// The login pages, one at a time: the PIN login once a PIN exists, else the PIN
+// setup; the recovery page after a forgotten PIN. Every move replaces the page,
+// so each page shown starts anew.
 StackView {
     id: root
 
@@ -16,18 +16,58 @@ StackView {
     signal login()
     signal languageSelectedChanged(string newLanguageID)
 
-    initialItem: PlaceholderPage {
-        heading: VxLanguage.translatedText.Login.Login
+    property string __title: "LoginPage"
 
-        StandardButton {
-            objectName: "loginButton"
-            anchors.centerIn: parent
-            width: Math.min(300, parent.width - 2 * Sizes.lateralPadding)
-            height: 50
-            text: VxLanguage.translatedText.Login.Access
-            fontSize: Sizes.h3FontSize
-            bkgColor: Colors.darkGray
-            onClicked: root.login()
+    initialItem: initialPage
+
+    Component.onCompleted: replace(MainController.checkifLoginFileExists() ? loginPage : resetLoginCodePage, {},
+                                   StackView.Immediate)
+
+    Component {
+        id: initialPage
+
+        Page {
+            background: Rectangle {
+                color: Colors.background
+            }
+        }
+    }
+
+    Component {
+        id: loginPage
+
+        LoginPage {
+            language: root.language
+            languageOptions: root.languageOptions
+
+            onLogin: root.login()
+            onForgotPassword: root.replace(recoveryPageScreen)
+            onLanguageSelectedChanged: (newLanguageID) => root.languageSelectedChanged(newLanguageID)
+        }
+    }
+
+    Component {
+        id: recoveryPageScreen
+
+        RecoveryPage {
+            language: root.language
+            languageOptions: root.languageOptions
+
+            onBackButtonClicked: root.replace(loginPage)
+            onOkButtonClicked: root.replace(resetLoginCodePage)
+            onLanguageSelectedChanged: (newLanguageID) => root.languageSelectedChanged(newLanguageID)
+        }
+    }
+
+    Component {
+        id: resetLoginCodePage
+
+        ResetLoginCodePage {
+            language: root.language
+            languageOptions: root.languageOptions
+
+            onFinishedProcess: root.replace(loginPage)
+            onLanguageSelectedChanged: (newLanguageID) => root.languageSelectedChanged(newLanguageID)
         }
     }
 }

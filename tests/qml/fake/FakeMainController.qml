@@ -24,6 +24,9 @@ FakeFacadeBase {
         dataUsagePolicy = 0
         languageValidation = ({})
         deviceShadow = "{}"
+        loginFileExists = true
+        pinInForce = "1234"
+        pinStoreFails = false
     }
     function callsNamed(name) {
         return calls.filter(c => c.name === name)
@@ -89,6 +92,31 @@ FakeFacadeBase {
         record("dbDeleteRecord", arguments)
         databaseUpdated()
     }
+    // --- PIN login: answers at once; a test sets the PIN in force or makes storing fail ---
+    property bool loginFileExists: true
+    property string pinInForce: "1234"
+    property bool pinStoreFails: false
+
+    // Twelve upper-case hexadecimal digits derived from the PIN, like the real code.
+    function recoveryCodeFor(pin) { return Qt.md5("salt" + pin).substring(0, 12).toUpperCase() }
+    function checkifLoginFileExists() { record("checkifLoginFileExists", arguments); return loginFileExists }
+    function checkPIN(pin) {
+        record("checkPIN", arguments)
+        return loginFileExists && pin === pinInForce
+    }
+    function checkPUK(code) {
+        record("checkPUK", arguments)
+        return loginFileExists && code.trim() === recoveryCodeFor(pinInForce)
+    }
+    function generatePUK(pin) {
+        record("generatePUK", arguments)
+        if (pinStoreFails)
+            return ""
+        pinInForce = pin
+        loginFileExists = true
+        return recoveryCodeFor(pin)
+    }
+
     function dbDeletePatient(studyId) {
         record("dbDeletePatient", arguments)
         databaseUpdated()
