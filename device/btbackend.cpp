@@ -8,9 +8,10 @@
 #include <QtGlobal>
 #include <memory>
 
-BtBackend::~BtBackend() = default;
+namespace {
+BtBackend* g_replacement = nullptr;
 
-BtBackend& BtBackend::current()
+BtBackend& environmentBackend()
 {
     static const std::unique_ptr<BtBackend> backend = []() -> std::unique_ptr<BtBackend> {
         if (const auto config = BtSimulatorConfig::fromEnvironment()) {
@@ -24,4 +25,17 @@ BtBackend& BtBackend::current()
         return std::make_unique<BtPlatformBackend>();
     }();
     return *backend;
+}
+} // namespace
+
+BtBackend::~BtBackend() = default;
+
+BtBackend& BtBackend::current()
+{
+    return g_replacement ? *g_replacement : environmentBackend();
+}
+
+void BtBackend::setCurrent(BtBackend* backend)
+{
+    g_replacement = backend;
 }

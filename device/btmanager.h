@@ -1,57 +1,209 @@
 #pragma once
 
 #include "projectenums.h"
+#include "t_clientrequests.h"
+#include "t_serverresponses.h"
 
+#include <QBluetoothAddress>
+#include <QBluetoothHostInfo>
+#include <QBluetoothLocalDevice>
+#include <QBluetoothServiceInfo>
+#include <QBluetoothSocket>
+#include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+class BtAdapter;
+class BtScanner;
+class BtSocketWorker;
+class QTimer;
+
 // The Bluetooth link to the device: adapter state, discovery, the paired devices
-// and the control and database connections.
+// and the control and database connections. Lives on the GUI thread; its owner
+// creates it, connects to its signals and deletes it.
 class BtManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit BtManager(QString bluetoothDir, QObject* parent = nullptr);
+    // Nominal waits in milliseconds. Every use passes through Intervals::ms, so
+    // tests can run them faster.
+    struct Waits
+    {
+        static constexpr int scanCycle = 2000;           // between the end of a scan and the next
+        static constexpr int scanAfterIoError = 2000;    // a new scan after an input/output error
+        static constexpr int connectAfterScanStop = 500; // the scanner or an old worker lets go
+        static constexpr int connectDiscovered = 200;    // a device of this scan, no scanner running
+        static constexpr int firstReconnect = 1000;      // doubled for each further attempt
+        static constexpr int longestReconnect = 30000;
+        static constexpr int dbAfterFirmware = 150;   // database connection after the firmware gate
+        static constexpr int dbSoftResetFirst = 1000; // database reconnect of a soft reset
+        static constexpr int dbSoftResetStep = 500;   // added per failed reconnect
+    };
+    static constexpr int kReconnectAttempts = 3;
+    static constexpr int kDbSoftResetRetries = 3;
+    static constexpr const char* kScanNamePrefix = "Brenvik Solo";
+    static constexpr const char* kPairedDevicesFile = "pairedDevices.json";
+
+    struct PairedDeviceInfo
+    {
+        QBluetoothServiceInfo serviceInfo;
+        QDateTime lastConnection;
+        QString alias;
+    };
+
+    explicit BtManager(QString dataDir, QObject* parent = nullptr);
     ~BtManager() override;
 
-    // True when the platform lists no local Bluetooth adapter.
+    // True when the platform lists NO local Bluetooth adapter.
     static bool checkLocalAdapterAvailability();
-    // True when the local adapter is present and connectable.
+    // True only while the default adapter is exactly connectable.
     static bool checkMacHostMode();
 
-    int getState() const { return m_state; }
-    QString getPairedDevices(bool emitSignal);
+    int getInitialState() const;
+    int getState() const { return state; }
+    void turnBluetoothOnOff(bool on);
+    void stopScanning();
+
+    // Control connection.
+    void connectToDevice(QString mac);
+    void disconnectFromDevice();
+    void socketErrorDetected();
+    bool hasUiWorker() const { return uiWorker != nullptr; }
+    bool hasDbWorker() const { return dbWorker != nullptr; }
 
     // Request routing. Virtual so that tests can stand in for the link.
     // Sends a {"request", "payload"} message on the connection its name belongs to;
     // false when a control-connection message finds no control-connection worker.
     virtual bool sendRequestToServer(QJsonObject request);
+    // One binary frame; false when it belongs on the database connection and there is none.
+    virtual bool sendBinaryRequestToServer(QByteArray data);
     // Carries later file transfers on the control connection (true) or the database one.
     virtual void setFileTransferUsesUiSocket(bool useUiSocket);
+    virtual void setDbInfoAckSuppressed(bool suppressed);
+
+    // Paired devices.
+    bool loadPairedDevices();
+    bool savePairedDevices();
+    // "alias,address" entries joined by ";", most recently connected first.
+    QString getPairedDevices(bool emitSignal);
+    void addPairedDevice(QBluetoothServiceInfo service);
+    void deletePairedDevice(QString mac);
+    static void jsonToDevInfo(const QJsonObject& object, PairedDeviceInfo& info);
+    static void devInfoToJson(const PairedDeviceInfo& info, QJsonObject& object);
+
+    // Database connection.
     // Firmware 8.1.0 or later (true): new framing on both connections and a database connection.
     virtual void lockProtocolFromFirmware(bool newFirmware);
-
-public slots:
-    void startScanning();
-    void setAlias(QString alias);
+    void scheduleConnectToDatabaseService(int ms);
+    QBluetoothServiceInfo createDbService() const;
+    void resetDbSocketFrameParser();
+    void abortPartialDbFrame();
 
 signals:
+    void killBtManager();
     void bluetoothStatusChanged(int status, QString name, QString mac, QString error);
-    void pairedDevicesListChanged(QString pairedDevices);
-    void connectionErrorOccurred(ProjectEnums::BluetoothConnectionError error);
-    void startScanningStarted();
-    void scanErrorOccurred(ProjectEnums::BluetoothScanError error);
+    void pairedDevicesListChanged(QString nameMacList);
+    void connectionErrorOccurred(ProjectEnums::BluetoothConnectionError e);
+    void scanErrorOccurred(ProjectEnums::BluetoothScanError e);
     void serverResponded(QJsonObject response);
     void bluetoothSecurityRequested();
     void badSecurityCode();
-    void resetDatabaseConnectionRequired();
+    void startTimer();
     void dbConnectionEstablished();
     void dbOutboundInfoAckFlushed();
     void dbRxFrameDropped();
+    void uiSocketSendData(QJsonObject data);
+    void uiSocketSendBinary(QByteArray data);
+    void dbSocketSendData(QJsonObject data);
+    void dbSocketSendBinary(QByteArray data);
+    void startScanningStarted();
     void bluetoothOffMac();
+    void resetDatabaseConnectionRequired();
+
+public slots:
+    void startScanning();
+
+    void bluetoothTurnedOn();
+    void bluetoothTurnedOff();
+    void bluetoothTurnedOffMac();
+    void localDeviceModeChange(QBluetoothLocalDevice::HostMode state);
+    void localDevicePairingError(QBluetoothLocalDevice::Error error);
+    void localDevicePairingFinished(QBluetoothAddress address, QBluetoothLocalDevice::Pairing pairing);
+    void setScanningMode();
+    void deviceFound(QBluetoothServiceInfo servInfo);
+    void scanFinished();
+    void scanCancelled();
+    void scanErrorHandler(ProjectEnums::BluetoothScanError e);
+    void startConnecting();
+    void connectionEstablished();
+    void uiConnectionClosed();
+    void dbConnectionClosed();
+    void connectionError(QBluetoothSocket::SocketError e);
+    void connectToDatabaseService();
+    void handleDbConnectionEstablished();
+    void resetDatabaseConnection();
+    void attemptReconnectNow();
+    void onUiServerResponded(QJsonObject response);
+    void onProtocolFrameModeDetected(int mode);
+    void setAlias(QString alias);
 
 private:
-    QString m_bluetoothDir;
-    int m_state = ProjectEnums::BTON;
+    void setState(int newState);
+    void scheduleMacStartConnecting(int ms);
+    void dropStaleMacSocketWorkers();
+    void releaseWorker(BtSocketWorker*& worker);
+    void disconnectWorkersLater();
+    static void callLater(BtSocketWorker* worker, void (BtSocketWorker::*slot)());
+    void scheduleReconnectAttempt();
+    void giveUpReconnecting();
+    void dropPendingDbRequests(const char* why);
+    bool isDatabaseWorker(QObject* object) const;
+    void handleDbConnectionError();
+    void startDbSoftReset(bool reconnectScheduled);
+    void endDbSoftReset();
+    void scheduleDbSoftResetReconnect(int delay);
+    void applyFramingToWorkers(int mode, QObject* except);
+    QString pairedDevicesPath() const;
+    void keepUnreadablePairedDevicesFile(const QString& reason);
+
+    QString dataDir;
+    int state = ProjectEnums::BTOFF;
+    QList<QBluetoothHostInfo> localAdapters;
+    BtAdapter* localDevice = nullptr;
+    BtSocketWorker* uiWorker = nullptr;
+    BtSocketWorker* dbWorker = nullptr;
+    QBluetoothServiceInfo serviceInfo;
+    t_ClientRequests clientRequests;
+    t_ServerResponses serverResponses;
+    BtScanner* scanner = nullptr;
+    QList<PairedDeviceInfo> pairedDevices;
+    QList<QBluetoothServiceInfo> discoveredServices;
+    bool verbose = false;
+
+    // Control connection and reconnection.
+    QString targetMac;
+    bool userDisconnect = false;
+    int reconnectAttempts = 0;
+    bool reconnectScheduled = false;
+    bool reconnecting = false;
+    int protocolAttempts = 0;
+    bool handshakeOk = false;
+    int uiProtocolMode = 0;
+    unsigned int connectGeneration = 0;
+    QTimer* reconnectTimer = nullptr;
+
+    // Routing.
+    bool fileTransferUsesUiSocket = false;
+    QList<QJsonObject> pendingDbRequests;
+
+    // Database connection.
+    bool dbConnected = false;
+    bool dbConnectScheduled = false;
+    bool dbAllowedByFirmware = false;
+    bool dbResetRequested = false;
+    bool dbSoftResetActive = false;
+    int dbSoftResetRetries = 0;
+    bool dbSoftResetScheduled = false;
 };

@@ -1,0 +1,3 @@
+#include "btadapter.h"
+
+BtAdapter::~BtAdapter() = default;

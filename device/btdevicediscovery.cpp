@@ -1,0 +1,3 @@
+#include "btdevicediscovery.h"
+
+BtDeviceDiscovery::~BtDeviceDiscovery() = default;

@@ -1,0 +1,355 @@
+// The control connection: connecting, the framing of a session, errors, closing and
+// reconnection.
+#include "btmanager.h"
+
+#include "btscanner.h"
+#include "btservices.h"
+#include "btsocketworker.h"
+#include "devicemessage.h"
+#include "intervals.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <algorithm>
+
+void BtManager::connectToDevice(QString mac)
+{
+    targetMac = mac;
+    if (!reconnecting) {
+        reconnectAttempts = 0;
+        protocolAttempts = 0;
+        uiProtocolMode = BtSocketWorker::NewRawFrame;
+        handshakeOk = false;
+        dbConnectScheduled = false;
+        dbAllowedByFirmware = false;
+        if (state != ProjectEnums::CONNECTED)
+            dropPendingDbRequests("a new connection starts");
+    } else if (handshakeOk) {
+        // Keep the framing that worked.
+        protocolAttempts = uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame ? 2 : 0;
+    }
+    userDisconnect = false;
+
+    const bool scannerExisted = scanner != nullptr;
+    if (scanner)
+        scanner->stopScanning();
+    if (state == ProjectEnums::BTOFF || state == ProjectEnums::CONNECTED)
+        return;
+
+    const PairedDeviceInfo* paired = nullptr;
+    for (const PairedDeviceInfo& device : std::as_const(pairedDevices))
+        if (device.serviceInfo.device().address().toString() == mac)
+            paired = &device;
+    if (paired) {
+        serviceInfo = paired->serviceInfo;
+        if (scannerExisted)
+            scheduleMacStartConnecting(Waits::connectAfterScanStop);
+        else
+            startConnecting();
+        return;
+    }
+
+    const QBluetoothServiceInfo* discovered = nullptr;
+    for (const QBluetoothServiceInfo& service : std::as_const(discoveredServices))
+        if (service.device().address().toString() == mac)
+            discovered = &service;
+    if (discovered) {
+        serviceInfo = BtServices::serviceRecord(discovered->device(), BtServices::controlServiceUuid(),
+                                                BtServices::kControlChannel);
+        scheduleMacStartConnecting(scannerExisted ? Waits::connectAfterScanStop : Waits::connectDiscovered);
+        return;
+    }
+    if (verbose)
+        qDebug() << "[Bt Manager] Unknown device" << mac;
+}
+
+void BtManager::scheduleMacStartConnecting(int ms)
+{
+    setState(ProjectEnums::PAIRING);
+    const unsigned int generation = ++connectGeneration;
+    QTimer::singleShot(Intervals::ms(ms), this, [this, generation] {
+        // A newer connect, a scan that dropped the workers or a disconnect wins.
+        if (generation != connectGeneration)
+            return;
+        if (state != ProjectEnums::BTOFF && state != ProjectEnums::CONNECTED)
+            startConnecting();
+    });
+}
+
+void BtManager::startConnecting()
+{
+    // Never open a new worker while an old one may still hold the device.
+    if (uiWorker || dbWorker) {
+        dropStaleMacSocketWorkers();
+        scheduleMacStartConnecting(Waits::connectAfterScanStop);
+        return;
+    }
+
+    uiWorker = new BtSocketWorker(QStringLiteral("UI"));
+    uiWorker->setParent(this);
+    // The first attempt after a manual connect uses the new framing, every further
+    // attempt without an answer from the device the legacy one.
+    uiProtocolMode =
+        protocolAttempts > 0 ? BtSocketWorker::LegacyQDataStreamFrame : BtSocketWorker::NewRawFrame;
+    ++protocolAttempts;
+    qInfo().noquote() << "[Bt Manager] Control RFCOMM attempt" << protocolAttempts << "in framing"
+                      << uiProtocolMode;
+    uiWorker->setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode(uiProtocolMode));
+
+    connect(uiWorker, &BtSocketWorker::bluetoothSecurityRequested, this,
+            &BtManager::bluetoothSecurityRequested);
+    connect(uiWorker, &BtSocketWorker::badSecurityCode, this, &BtManager::badSecurityCode);
+    connect(uiWorker, &BtSocketWorker::deviceConnected, this, &BtManager::connectionEstablished);
+    connect(uiWorker, &BtSocketWorker::deviceDisconnected, this, &BtManager::uiConnectionClosed);
+    connect(uiWorker, &BtSocketWorker::connectionError, this, &BtManager::connectionError);
+    connect(uiWorker, &BtSocketWorker::dbOutboundInfoAckFlushed, this, &BtManager::dbOutboundInfoAckFlushed);
+    connect(uiWorker, &BtSocketWorker::serverResponded, this, &BtManager::onUiServerResponded);
+    connect(uiWorker, &BtSocketWorker::protocolFrameModeDetected, this,
+            &BtManager::onProtocolFrameModeDetected);
+    connect(this, &BtManager::uiSocketSendData, uiWorker, &BtSocketWorker::sendRequest, Qt::QueuedConnection);
+    connect(this, &BtManager::uiSocketSendBinary, uiWorker, &BtSocketWorker::sendBinaryPayload,
+            Qt::QueuedConnection);
+    connect(this, &BtManager::startTimer, uiWorker, &BtSocketWorker::startPairingTimer);
+
+    uiWorker->setServiceToConnect(serviceInfo);
+    callLater(uiWorker, &BtSocketWorker::connectToDevice);
+    setState(ProjectEnums::PAIRING);
+}
+
+void BtManager::releaseWorker(BtSocketWorker*& worker)
+{
+    if (!worker)
+        return;
+    worker->disconnect(this);
+    disconnect(this, nullptr, worker, nullptr);
+    worker->disconnectFromDevice();
+    worker->deleteLater();
+    worker = nullptr;
+}
+
+void BtManager::dropStaleMacSocketWorkers()
+{
+    releaseWorker(uiWorker);
+    releaseWorker(dbWorker);
+    dbConnected = false;
+    dbSoftResetActive = false;
+    dbSoftResetScheduled = false;
+}
+
+void BtManager::connectionEstablished()
+{
+    reconnectAttempts = 0;
+    userDisconnect = false;
+    handshakeOk = true;
+    addPairedDevice(serviceInfo);
+    state = ProjectEnums::CONNECTED;
+    const QString alias = pairedDevices.isEmpty() ? QString() : pairedDevices.first().alias;
+    emit bluetoothStatusChanged(ProjectEnums::CONNECTED, alias, QString(), QString());
+}
+
+void BtManager::onUiServerResponded(QJsonObject response)
+{
+    if (!handshakeOk) {
+        const QString name = DeviceMessage::responseName(response);
+        if (name == serverResponses.pairingAccepted || name == serverResponses.securityRequest) {
+            handshakeOk = true;
+            protocolAttempts = 0;
+            reconnectAttempts = 0;
+        }
+    }
+    emit serverResponded(response);
+}
+
+void BtManager::onProtocolFrameModeDetected(int mode)
+{
+    if (mode != BtSocketWorker::NewRawFrame && mode != BtSocketWorker::LegacyQDataStreamFrame)
+        return;
+    uiProtocolMode = mode;
+    protocolAttempts = mode == BtSocketWorker::LegacyQDataStreamFrame ? 2 : 0;
+    applyFramingToWorkers(mode, sender());
+}
+
+void BtManager::applyFramingToWorkers(int mode, QObject* except)
+{
+    for (BtSocketWorker* worker : {uiWorker, dbWorker})
+        if (worker && worker != except)
+            QMetaObject::invokeMethod(
+                worker, [worker, mode] { worker->applyProtocolFrameMode(mode); }, Qt::QueuedConnection);
+}
+
+void BtManager::uiConnectionClosed()
+{
+    if (uiWorker) {
+        uiWorker->deleteLater();
+        uiWorker = nullptr;
+    }
+    const bool reconnectWanted = !userDisconnect;
+    switch (state) {
+    case ProjectEnums::CONNECTED:
+        if (uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame || !reconnectWanted) {
+            // The session ends here; no reconnection follows.
+            if (uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame)
+                handshakeOk = false;
+            dropPendingDbRequests("the session ended");
+            state = ProjectEnums::SCANNING;
+            startScanning();
+        } else {
+            setState(ProjectEnums::BTON);
+            scheduleReconnectAttempt();
+        }
+        break;
+    case ProjectEnums::BTOFF:
+    case ProjectEnums::SCANNING:
+        break;
+    default:
+        setState(ProjectEnums::BTON);
+        if (reconnectWanted)
+            scheduleReconnectAttempt();
+        break;
+    }
+}
+
+bool BtManager::isDatabaseWorker(QObject* object) const
+{
+    // A worker that was just forgotten still names itself.
+    const auto* worker = qobject_cast<BtSocketWorker*>(object);
+    return worker && (worker == dbWorker || worker->workerName() == QLatin1String("DB"));
+}
+
+void BtManager::connectionError(QBluetoothSocket::SocketError e)
+{
+    if (userDisconnect)
+        return;
+    if (isDatabaseWorker(sender()) && (dbSoftResetActive || (state == ProjectEnums::CONNECTED && uiWorker))) {
+        handleDbConnectionError();
+        return;
+    }
+
+    using E = QBluetoothSocket::SocketError;
+    switch (e) {
+    case E::UnknownSocketError:
+        emit connectionErrorOccurred(ProjectEnums::UNKOWN_CONN_ERROR);
+        break;
+    case E::RemoteHostClosedError:
+        emit connectionErrorOccurred(ProjectEnums::HOST_CLOSED_CONNECTION);
+        break;
+    case E::HostNotFoundError:
+    case E::ServiceNotFoundError:
+        emit connectionErrorOccurred(ProjectEnums::NO_HOST_AVAILABLE);
+        break;
+    case E::NetworkError:
+        emit connectionErrorOccurred(ProjectEnums::READ_WRITE_ERROR);
+        break;
+    default:
+        break;
+    }
+
+    if (uiProtocolMode == BtSocketWorker::NewRawFrame) {
+        disconnectWorkersLater();
+        scheduleReconnectAttempt();
+    } else {
+        disconnectFromDevice();
+    }
+}
+
+void BtManager::disconnectFromDevice()
+{
+    userDisconnect = true;
+    reconnectAttempts = 0;
+    reconnectScheduled = false;
+    // A reconnect waiting on its timer would otherwise undo the user's disconnect.
+    reconnectTimer->stop();
+    handshakeOk = false;
+    protocolAttempts = 0;
+    uiProtocolMode = BtSocketWorker::NewRawFrame;
+    dbConnected = false;
+    dbConnectScheduled = false;
+    dbAllowedByFirmware = false;
+    ++connectGeneration;
+    dropPendingDbRequests("the session ended");
+    disconnectWorkersLater();
+}
+
+void BtManager::disconnectWorkersLater()
+{
+    callLater(uiWorker, &BtSocketWorker::disconnectFromDevice);
+    callLater(dbWorker, &BtSocketWorker::disconnectFromDevice);
+}
+
+// Calls into a worker are queued, so that a worker never re-enters the manager from
+// inside the manager's own call.
+void BtManager::callLater(BtSocketWorker* worker, void (BtSocketWorker::*slot)())
+{
+    if (worker)
+        QMetaObject::invokeMethod(
+            worker, [worker, slot] { (worker->*slot)(); }, Qt::QueuedConnection);
+}
+
+void BtManager::socketErrorDetected()
+{
+    callLater(uiWorker, &BtSocketWorker::socketErrorDetected);
+}
+
+void BtManager::scheduleReconnectAttempt()
+{
+    if (targetMac.isEmpty() || state == ProjectEnums::BTOFF || reconnectScheduled)
+        return;
+    if (reconnectAttempts >= kReconnectAttempts) {
+        giveUpReconnecting();
+        return;
+    }
+    const int delay = std::min(Waits::firstReconnect << reconnectAttempts, Waits::longestReconnect);
+    ++reconnectAttempts;
+    reconnectScheduled = true;
+    qInfo().noquote() << "[Bt Manager] Reconnect attempt" << reconnectAttempts << "of" << kReconnectAttempts
+                      << "in" << delay << "ms";
+    reconnectTimer->start(Intervals::ms(delay));
+}
+
+void BtManager::giveUpReconnecting()
+{
+    qWarning().noquote() << "[Bt Manager] Reconnect gave up after" << kReconnectAttempts << "attempts";
+    // Nothing more happens until the user connects again, which sets a new target;
+    // the closes and errors of the last attempt find no target and report nothing more.
+    targetMac.clear();
+    if (!uiWorker)
+        dropPendingDbRequests("the reconnection gave up");
+    emit connectionErrorOccurred(ProjectEnums::NO_HOST_AVAILABLE);
+}
+
+void BtManager::attemptReconnectNow()
+{
+    reconnectScheduled = false;
+    if (targetMac.isEmpty() || state == ProjectEnums::BTOFF)
+        return;
+    if (!uiWorker) {
+        reconnecting = true;
+        connectToDevice(targetMac);
+        reconnecting = false;
+        return;
+    }
+    if (state == ProjectEnums::CONNECTED && dbAllowedByFirmware && !dbWorker) {
+        // Only the database link is down.
+        dbResetRequested = true;
+        dbSoftResetActive = true;
+        connectToDatabaseService();
+    }
+}
+
+void BtManager::localDevicePairingError(QBluetoothLocalDevice::Error error)
+{
+    if (userDisconnect)
+        return;
+    if (verbose)
+        qDebug() << "[Bt Manager] Adapter error" << error;
+    bluetoothTurnedOn();
+    emit connectionErrorOccurred(ProjectEnums::PAIRING_ERROR);
+    scheduleReconnectAttempt();
+}
+
+void BtManager::localDevicePairingFinished(QBluetoothAddress address, QBluetoothLocalDevice::Pairing pairing)
+{
+    // The device's own security exchange grants access; the system's pairing is not used.
+    if (verbose)
+        qDebug() << "[Bt Manager] Pairing finished" << address.toString() << pairing;
+}

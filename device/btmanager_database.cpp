@@ -1,0 +1,199 @@
+// The database connection: opened after the firmware gate, repaired by a soft reset
+// while the control connection stays up.
+#include "btmanager.h"
+
+#include "btservices.h"
+#include "btsocketworker.h"
+#include "intervals.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <algorithm>
+
+void BtManager::lockProtocolFromFirmware(bool newFirmware)
+{
+    int framing = BtSocketWorker::NewRawFrame;
+    if (newFirmware) {
+        uiProtocolMode = BtSocketWorker::NewRawFrame;
+        protocolAttempts = 0;
+        dbAllowedByFirmware = true;
+    } else {
+        if (uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame) {
+            protocolAttempts = 2;
+            framing = BtSocketWorker::LegacyQDataStreamFrame;
+        } else {
+            uiProtocolMode = BtSocketWorker::NewRawFrame;
+            protocolAttempts = 0;
+        }
+        dbConnectScheduled = false;
+        dbAllowedByFirmware = false;
+    }
+    applyFramingToWorkers(framing, nullptr);
+    if (newFirmware)
+        scheduleConnectToDatabaseService(Waits::dbAfterFirmware);
+}
+
+void BtManager::scheduleConnectToDatabaseService(int ms)
+{
+    if (!dbAllowedByFirmware || uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame || dbWorker ||
+        dbConnectScheduled || userDisconnect || state != ProjectEnums::CONNECTED)
+        return;
+    dbConnectScheduled = true;
+    ms = std::max(ms, 0);
+    qInfo().noquote() << "[Bt Manager] DB RFCOMM scheduled in" << ms << "ms";
+    QTimer::singleShot(Intervals::ms(ms), this, [this] {
+        dbConnectScheduled = false;
+        if (dbAllowedByFirmware && !dbWorker && !userDisconnect && state == ProjectEnums::CONNECTED &&
+            uiProtocolMode != BtSocketWorker::LegacyQDataStreamFrame)
+            connectToDatabaseService();
+    });
+}
+
+QBluetoothServiceInfo BtManager::createDbService() const
+{
+    const QBluetoothDeviceInfo device(serviceInfo.device().address(), serviceInfo.device().name(), 0);
+    return BtServices::serviceRecord(device, BtServices::databaseServiceUuid(), BtServices::kDatabaseChannel);
+}
+
+void BtManager::connectToDatabaseService()
+{
+    if (!dbAllowedByFirmware || dbWorker)
+        return;
+    dbWorker = new BtSocketWorker(QStringLiteral("DB"));
+    dbWorker->setParent(this);
+    dbWorker->setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode(uiProtocolMode));
+    // Start in the framing the control connection already proved.
+    if (handshakeOk)
+        dbWorker->applyProtocolFrameMode(uiProtocolMode);
+
+    connect(dbWorker, &BtSocketWorker::deviceConnected, this, &BtManager::handleDbConnectionEstablished);
+    connect(dbWorker, &BtSocketWorker::deviceDisconnected, this, &BtManager::dbConnectionClosed);
+    connect(dbWorker, &BtSocketWorker::connectionError, this, &BtManager::connectionError);
+    connect(dbWorker, &BtSocketWorker::protocolFrameModeDetected, this,
+            &BtManager::onProtocolFrameModeDetected);
+    connect(dbWorker, &BtSocketWorker::dbRxFrameDropped, this, &BtManager::dbRxFrameDropped);
+    connect(dbWorker, &BtSocketWorker::serverResponded, this, &BtManager::serverResponded);
+    connect(this, &BtManager::dbSocketSendData, dbWorker, &BtSocketWorker::sendRequest, Qt::QueuedConnection);
+    connect(this, &BtManager::dbSocketSendBinary, dbWorker, &BtSocketWorker::sendBinaryPayload,
+            Qt::QueuedConnection);
+
+    dbWorker->setServiceToConnect(createDbService());
+    callLater(dbWorker, &BtSocketWorker::connectToDevice);
+}
+
+void BtManager::handleDbConnectionEstablished()
+{
+    dbSoftResetScheduled = false;
+    dbSoftResetRetries = 0;
+    dbResetRequested = false;
+    dbSoftResetActive = false;
+    dbConnected = true;
+    while (!pendingDbRequests.isEmpty())
+        emit dbSocketSendData(pendingDbRequests.takeFirst());
+    emit dbConnectionEstablished();
+}
+
+void BtManager::endDbSoftReset()
+{
+    dbSoftResetActive = false;
+    dbSoftResetScheduled = false;
+    dbSoftResetRetries = 0;
+}
+
+void BtManager::startDbSoftReset(bool reconnectScheduled)
+{
+    dbSoftResetRetries = 0;
+    dbSoftResetScheduled = reconnectScheduled;
+    dbResetRequested = true;
+    dbSoftResetActive = true;
+    emit resetDatabaseConnectionRequired();
+}
+
+void BtManager::scheduleDbSoftResetReconnect(int delay)
+{
+    qInfo().noquote() << "[Bt Manager] DB soft reset: reconnect in" << delay << "ms";
+    QTimer::singleShot(Intervals::ms(delay), this, [this] {
+        if (!dbSoftResetActive)
+            return;
+        if (state != ProjectEnums::CONNECTED)
+            endDbSoftReset();
+        else if (!dbWorker)
+            connectToDatabaseService();
+    });
+}
+
+void BtManager::dbConnectionClosed()
+{
+    if (!dbWorker || (sender() && sender() != dbWorker))
+        return;
+    dbConnected = false;
+    dbWorker->deleteLater();
+    dbWorker = nullptr;
+
+    if (dbSoftResetActive || dbResetRequested) {
+        dbResetRequested = false;
+        if (state != ProjectEnums::CONNECTED) {
+            endDbSoftReset();
+            return;
+        }
+        if (dbSoftResetScheduled && ++dbSoftResetRetries > kDbSoftResetRetries) {
+            endDbSoftReset();
+            scheduleReconnectAttempt();
+            return;
+        }
+        dbSoftResetScheduled = true;
+        scheduleDbSoftResetReconnect(Waits::dbSoftResetFirst + Waits::dbSoftResetStep * dbSoftResetRetries);
+        return;
+    }
+
+    if (uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame) {
+        if (state == ProjectEnums::BTON || state == ProjectEnums::PAIRING) {
+            disconnectFromDevice();
+            startScanning();
+        }
+        return;
+    }
+    if (userDisconnect) {
+        if (state != ProjectEnums::BTOFF && state != ProjectEnums::SCANNING) {
+            disconnectFromDevice();
+            startScanning();
+        }
+        return;
+    }
+    // The device or the link dropped the database connection.
+    if (state == ProjectEnums::CONNECTED && uiWorker) {
+        startDbSoftReset(true);
+        scheduleDbSoftResetReconnect(Waits::dbSoftResetFirst);
+    } else {
+        scheduleReconnectAttempt();
+    }
+}
+
+void BtManager::handleDbConnectionError()
+{
+    // During a soft reset the worker's close drives the next step.
+    if (dbSoftResetActive)
+        return;
+    startDbSoftReset(false);
+    callLater(dbWorker, &BtSocketWorker::disconnectFromDevice);
+}
+
+void BtManager::resetDatabaseConnection()
+{
+    emit resetDatabaseConnectionRequired();
+    dbSoftResetActive = true;
+    dbSoftResetRetries = 0;
+    dbSoftResetScheduled = false;
+    callLater(dbWorker, &BtSocketWorker::disconnectFromDevice);
+    dbResetRequested = true;
+}
+
+void BtManager::resetDbSocketFrameParser()
+{
+    callLater(dbWorker, &BtSocketWorker::resetBlockSize);
+}
+
+void BtManager::abortPartialDbFrame()
+{
+    callLater(dbWorker, &BtSocketWorker::abortPartialDbFrame);
+}

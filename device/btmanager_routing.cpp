@@ -1,0 +1,84 @@
+// Which connection carries what the application sends.
+#include "btmanager.h"
+
+#include "btsocketworker.h"
+
+#include <QDebug>
+
+namespace {
+bool isDatabaseRequest(const t_ClientRequests& names, const QString& name)
+{
+    return name == names.database || name == names.databaseAbe || name == names.databaseKer;
+}
+
+bool isFileTransferRequest(const t_ClientRequests& names, const QString& name)
+{
+    return name == names.fileTransfer || name == names.fileExport || name == names.fileImport ||
+           name == names.firmware;
+}
+} // namespace
+
+bool BtManager::sendRequestToServer(QJsonObject request)
+{
+    const QString name = request.value(clientRequests.request).toString();
+    // Sessions of older firmware have no database connection and carry their
+    // transfers on the control connection.
+    const bool fileTransferOnDatabase =
+        isFileTransferRequest(clientRequests, name) && !fileTransferUsesUiSocket && !uiWorker;
+
+    if (isDatabaseRequest(clientRequests, name) || fileTransferOnDatabase) {
+        if (dbWorker && dbConnected) {
+            emit dbSocketSendData(request);
+            return true;
+        }
+        pendingDbRequests.append(request);
+        qInfo().noquote() << "[Bt Manager] Queue DB request until DB RFCOMM is up:" << name;
+        scheduleConnectToDatabaseService(0);
+        if (uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame && !dbWorker)
+            connectToDatabaseService();
+        return true;
+    }
+
+    if (!uiWorker)
+        return false;
+    emit uiSocketSendData(request);
+    if (name == clientRequests.securityResponse)
+        emit startTimer();
+    return true;
+}
+
+bool BtManager::sendBinaryRequestToServer(QByteArray data)
+{
+    const bool onDatabase =
+        !uiWorker || (uiProtocolMode == BtSocketWorker::LegacyQDataStreamFrame && !fileTransferUsesUiSocket);
+    if (onDatabase) {
+        if (!dbWorker)
+            return false;
+        emit dbSocketSendBinary(data);
+        return true;
+    }
+    emit uiSocketSendBinary(data);
+    return true;
+}
+
+void BtManager::setFileTransferUsesUiSocket(bool useUiSocket)
+{
+    fileTransferUsesUiSocket = useUiSocket;
+}
+
+void BtManager::setDbInfoAckSuppressed(bool suppressed)
+{
+    if (!dbWorker)
+        return;
+    BtSocketWorker* worker = dbWorker;
+    QMetaObject::invokeMethod(
+        worker, [worker, suppressed] { worker->setSuppressInfoAcks(suppressed); }, Qt::QueuedConnection);
+}
+
+void BtManager::dropPendingDbRequests(const char* why)
+{
+    if (pendingDbRequests.isEmpty())
+        return;
+    qInfo().noquote() << "[Bt Manager] Dropped" << pendingDbRequests.size() << "queued DB requests:" << why;
+    pendingDbRequests.clear();
+}

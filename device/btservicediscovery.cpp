@@ -1,0 +1,3 @@
+#include "btservicediscovery.h"
+
+BtServiceDiscovery::~BtServiceDiscovery() = default;

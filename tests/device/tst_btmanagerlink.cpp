@@ -1,0 +1,414 @@
+// The Bluetooth manager against the simulated device (in-process, over TCP on
+// 127.0.0.1) through the simulated backend: discovery and connecting, the database
+// connection behind the firmware gate, queued database requests, the soft reset of
+// the database connection and the reconnection of the control connection.
+#include "btmanager.h"
+#include "devicesim.h"
+#include "intervals.h"
+#include "logcapture.h"
+#include "simconnection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using Service = DeviceSimOptions::Service;
+
+namespace {
+// Generous: ctest runs many tests at once, and these wait for real sockets.
+constexpr int kWait = 30000;
+// Fast enough to run the reconnect schedules quickly, slow enough for the pairing
+// window on a loaded machine.
+constexpr double kScale = 0.25;
+const QString kSimName = QStringLiteral("Brenvik Solo SIM");
+const QString kSimMac = QStringLiteral("00:00:00:00:00:01");
+
+QJsonObject request(const char* name)
+{
+    return QJsonObject{{QStringLiteral("request"), QLatin1String(name)},
+                       {QStringLiteral("payload"), QJsonObject()}};
+}
+
+// Waits a multiple of a nominal interval of the manager, to see that nothing more happens.
+void waitBeyond(int nominalMs)
+{
+    QTest::qWait(Intervals::ms(nominalMs) * 3);
+}
+
+// The delays of the lines that start with the text, in order.
+QList<int> delaysLogged(const QStringList& lines, const QString& text)
+{
+    QList<int> delays;
+    for (const QString& line : lines)
+        if (line.startsWith(text))
+            delays << line.section(QLatin1Char(' '), -2, -2).toInt();
+    return delays;
+}
+} // namespace
+
+class TestBtManagerLink : public QObject
+{
+    Q_OBJECT
+
+    DeviceSim m_sim{DeviceSimOptions{}};
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LogCapture> m_log;
+    QMap<Service, int> m_opened;
+    QMap<Service, QStringList> m_requests;
+
+    int opened(Service service) const { return m_opened.value(service); }
+    QStringList requests(Service service) const { return m_requests.value(service); }
+
+    // A manager that found the simulated device by scanning and connected to it.
+    std::unique_ptr<BtManager> connectedManager()
+    {
+        auto manager = std::make_unique<BtManager>(m_dir->path());
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+        manager->startScanning();
+        const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
+        if (!QTest::qWaitFor([&] { return status.contains(found); }, kWait))
+            return nullptr;
+        manager->connectToDevice(kSimMac);
+        if (!QTest::qWaitFor([&] { return manager->getState() == ProjectEnums::CONNECTED; }, kWait))
+            return nullptr;
+        return manager;
+    }
+
+    // From now on the device closes every new connection of the service at once.
+    void dropNewConnections(Service service)
+    {
+        DeviceSimOptions dropping;
+        dropping.fault = DeviceSimOptions::Fault::Drop;
+        dropping.faultService = service;
+        dropping.faultAt = 1;
+        m_sim.setOptions(dropping);
+    }
+
+    // Opens the database connection as current firmware does.
+    bool connectDatabase(BtManager& manager)
+    {
+        QSignalSpy established(&manager, &BtManager::dbConnectionEstablished);
+        manager.lockProtocolFromFirmware(true);
+        return established.wait(kWait) || established.count() > 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ProjectEnums::registerMetaTypes();
+        QVERIFY2(m_sim.listen(), qPrintable(m_sim.errorString()));
+        qputenv("BRENVIK_SIMULATOR", QByteArray("127.0.0.1:") + QByteArray::number(m_sim.controlPort()));
+        connect(&m_sim, &DeviceSim::connectionOpened, this, [this](Service service) { ++m_opened[service]; });
+        connect(&m_sim, &DeviceSim::requestReceived, this, [this](Service service, const QJsonObject& r) {
+            const QString name = r.value(QStringLiteral("request")).toString();
+            if (name != QLatin1String("informationReceived") && name != QLatin1String("ping") &&
+                name != QLatin1String("pairingAccepted"))
+                m_requests[service] << name;
+        });
+    }
+
+    void init()
+    {
+        Intervals::setScale(kScale);
+        m_sim.setOptions(DeviceSimOptions{});
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_log = std::make_unique<LogCapture>();
+        m_opened.clear();
+        m_requests.clear();
+    }
+
+    void cleanup()
+    {
+        m_sim.dropAll();
+        m_log.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Intervals::setScale(1.0);
+    }
+
+    void scanFindsTheSimulatedDeviceAndConnects()
+    {
+        BtManager manager(m_dir->path());
+        QStringList events;
+        connect(&manager, &BtManager::bluetoothStatusChanged, this,
+                [&](int status, const QString& name, const QString& mac) {
+                    events << QStringLiteral("%1 %2 %3").arg(status).arg(name, mac).trimmed();
+                });
+        connect(&manager, &BtManager::pairedDevicesListChanged, this,
+                [&](const QString& text) { events << "paired " + text; });
+        manager.startScanning();
+        const QString found = QStringLiteral("3 %1 %2").arg(kSimName, kSimMac);
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(found), kWait);
+
+        // Asked twice within the wait for the scan to stop: one connection.
+        manager.connectToDevice(kSimMac);
+        manager.connectToDevice(kSimMac);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.getState(), int(ProjectEnums::CONNECTED), kWait);
+        QCOMPARE(events, (QStringList{"3", found, "2", "2", "2", "paired " + kSimName + "," + kSimMac,
+                                      "4 " + kSimName}));
+        waitBeyond(BtManager::Waits::connectAfterScanStop);
+        QCOMPARE(opened(Service::Control), 1);
+        QVERIFY(manager.hasUiWorker());
+
+        // Without the firmware's word there is no database connection.
+        waitBeyond(BtManager::Waits::dbAfterFirmware);
+        QCOMPARE(opened(Service::Database), 0);
+        QVERIFY(!manager.hasDbWorker());
+
+        QVERIFY(manager.sendRequestToServer(request("shadowState")));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Control), QStringList{"shadowState"}, kWait);
+    }
+
+    void disconnectWithinTheWaitCancelsTheStart()
+    {
+        BtManager manager(m_dir->path());
+        QSignalSpy status(&manager, &BtManager::bluetoothStatusChanged);
+        manager.startScanning();
+        const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
+        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        manager.connectToDevice(kSimMac);
+        QCOMPARE(manager.getState(), int(ProjectEnums::PAIRING));
+        manager.disconnectFromDevice();
+        waitBeyond(BtManager::Waits::connectAfterScanStop);
+        QVERIFY(!manager.hasUiWorker());
+        QCOMPARE(opened(Service::Control), 0);
+    }
+
+    void pairedDeviceConnectsWithoutAScan()
+    {
+        QVERIFY(connectedManager());
+        m_sim.dropAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        BtManager manager(m_dir->path());
+        QCOMPARE(manager.getPairedDevices(false), kSimName + "," + kSimMac);
+        manager.connectToDevice(kSimMac);
+        QVERIFY(manager.hasUiWorker());
+        QTRY_COMPARE_WITH_TIMEOUT(manager.getState(), int(ProjectEnums::CONNECTED), kWait);
+        QCOMPARE(opened(Service::Control), 2);
+    }
+
+    void legacySessionEndsWithoutReconnecting()
+    {
+        DeviceSimOptions legacy;
+        legacy.framing = DeviceSimOptions::Framing::Legacy;
+        m_sim.setOptions(legacy);
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QSignalSpy started(manager.get(), &BtManager::startScanningStarted);
+        m_sim.connection(Service::Control)->drop();
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, kWait);
+        QCOMPARE(manager->getState(), int(ProjectEnums::SCANNING));
+        waitBeyond(BtManager::Waits::firstReconnect);
+        QVERIFY(m_log->matching(QStringLiteral("[Bt Manager] Reconnect attempt")).isEmpty());
+        QCOMPARE(opened(Service::Control), 1);
+    }
+
+    void framingFallsBackWhenTheDeviceDoesNotAnswer()
+    {
+        DeviceSimOptions silent;
+        silent.fault = DeviceSimOptions::Fault::Silent;
+        silent.faultService = Service::Control;
+        silent.faultAt = 1;
+        m_sim.setOptions(silent);
+        BtManager manager(m_dir->path());
+        QSignalSpy status(&manager, &BtManager::bluetoothStatusChanged);
+        manager.startScanning();
+        const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
+        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        manager.connectToDevice(kSimMac);
+
+        const QString attempt = QStringLiteral("[Bt Manager] Control RFCOMM attempt");
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->matching(attempt).size(), 2, kWait);
+        QCOMPARE(m_log->matching(attempt),
+                 (QStringList{attempt + " 1 in framing 0", attempt + " 2 in framing 1"}));
+    }
+
+    void aliasOfTheConnectedDevice()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QSignalSpy listed(manager.get(), &BtManager::pairedDevicesListChanged);
+        const QString alias = QStringLiteral("Front desk; room 2,left");
+        manager->setAlias(alias);
+        QCOMPARE(listed.count(), 1);
+        QCOMPARE(listed.first().first().toString(), QStringLiteral("Front desk  room 2 left,") + kSimMac);
+
+        QFile file(m_dir->filePath(QStringLiteral("pairedDevices.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).array().first().toObject();
+        QCOMPARE(stored.value("alias").toString(), alias);
+        QCOMPARE(stored.value("name").toString(), kSimName);
+    }
+
+    void databaseConnectionFollowsTheFirmwareGate_data()
+    {
+        QTest::addColumn<bool>("newFirmware");
+        QTest::newRow("8.1.0 or later") << true;
+        QTest::newRow("older") << false;
+    }
+
+    void databaseConnectionFollowsTheFirmwareGate()
+    {
+        QFETCH(bool, newFirmware);
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QSignalSpy established(manager.get(), &BtManager::dbConnectionEstablished);
+        manager->lockProtocolFromFirmware(newFirmware);
+        manager->lockProtocolFromFirmware(newFirmware);
+        const QStringList scheduled = m_log->matching(QStringLiteral("[Bt Manager] DB RFCOMM scheduled in"));
+        if (newFirmware) {
+            QCOMPARE(scheduled, QStringList{"[Bt Manager] DB RFCOMM scheduled in 150 ms"});
+            QVERIFY(established.wait(kWait));
+            QCOMPARE(opened(Service::Database), 1);
+            QVERIFY(manager->hasDbWorker());
+        } else {
+            QVERIFY(scheduled.isEmpty());
+            manager->scheduleConnectToDatabaseService(0);
+            QVERIFY(manager->sendRequestToServer(request("database")));
+            waitBeyond(BtManager::Waits::dbAfterFirmware);
+            QCOMPARE(opened(Service::Database), 0);
+            QCOMPARE(established.count(), 0);
+        }
+    }
+
+    void queuedRequestsGoOutWhenTheDatabaseConnects()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QStringList events;
+        connect(manager.get(), &BtManager::dbSocketSendData, this,
+                [&](const QJsonObject& r) { events << r.value("request").toString(); });
+        connect(manager.get(), &BtManager::dbConnectionEstablished, this, [&] { events << "established"; });
+
+        for (const char* name : {"database", "databaseAbe", "databaseKer"})
+            QVERIFY(manager->sendRequestToServer(request(name)));
+        QVERIFY(events.isEmpty());
+        QCOMPARE(
+            m_log->matching(QStringLiteral("[Bt Manager] Queue DB request until DB RFCOMM is up:")).size(),
+            3);
+
+        QVERIFY(connectDatabase(*manager));
+        QCOMPARE(events, (QStringList{"database", "databaseAbe", "databaseKer", "established"}));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Database),
+                                  (QStringList{"database", "databaseAbe", "databaseKer"}), kWait);
+
+        // With the connection up, requests go straight out.
+        QVERIFY(manager->sendRequestToServer(request("database")));
+        QCOMPARE(events.last(), QStringLiteral("database"));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Database).size(), 4, kWait);
+    }
+
+    void anEndedSessionLeavesNothingQueued()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        manager->lockProtocolFromFirmware(false);
+        QVERIFY(manager->sendRequestToServer(request("database")));
+        manager->disconnectFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(manager->getState(), int(ProjectEnums::SCANNING), kWait);
+        QVERIFY(!m_log->matching(QStringLiteral("[Bt Manager] Dropped 1 queued DB requests")).isEmpty());
+
+        // The next session, on firmware with a database connection, gets only its own requests.
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+        const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
+        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        manager->connectToDevice(kSimMac);
+        QTRY_COMPARE_WITH_TIMEOUT(manager->getState(), int(ProjectEnums::CONNECTED), kWait);
+        QVERIFY(connectDatabase(*manager));
+        QVERIFY(manager->sendRequestToServer(request("databaseKer")));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Database), QStringList{"databaseKer"}, kWait);
+    }
+
+    void databaseDropIsRepairedBySoftResetThenReconnect()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QVERIFY(connectDatabase(*manager));
+        QSignalSpy established(manager.get(), &BtManager::dbConnectionEstablished);
+        QSignalSpy resetRequired(manager.get(), &BtManager::resetDatabaseConnectionRequired);
+        QSignalSpy errors(manager.get(), &BtManager::connectionErrorOccurred);
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+
+        // The device drops the database link, then every reconnect of the soft reset;
+        // it heals once the fourth reconnect is open, so the full reconnect succeeds.
+        dropNewConnections(Service::Database);
+        const int openedBefore = opened(Service::Database);
+        auto healOnFifth = connect(&m_sim, &DeviceSim::connectionOpened, this, [&](Service service) {
+            if (service == Service::Database && opened(Service::Database) - openedBefore == 4)
+                m_sim.setOptions(DeviceSimOptions{});
+        });
+        m_sim.connection(Service::Database)->drop();
+
+        QTRY_COMPARE_WITH_TIMEOUT(resetRequired.count(), 1, kWait);
+        QVERIFY(established.wait(kWait) || established.count() == 1);
+        disconnect(healOnFifth);
+        QCOMPARE(opened(Service::Database) - openedBefore, 5);
+        QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] DB soft reset: reconnect in")),
+                 (QList<int>{1000, 1500, 2000, 2500}));
+        QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] Reconnect attempt")),
+                 QList<int>{1000});
+        // The control connection was never touched.
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(status.count(), 0);
+        QCOMPARE(opened(Service::Control), 1);
+        QVERIFY(manager->hasDbWorker());
+
+        // A later drop starts a new soft reset at 1000 ms.
+        m_log->clear();
+        m_sim.connection(Service::Database)->drop();
+        QTRY_COMPARE_WITH_TIMEOUT(established.count(), 2, kWait);
+        QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] DB soft reset: reconnect in")),
+                 QList<int>{1000});
+    }
+
+    void controlDropReconnectsThenGivesUp()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QSignalSpy errors(manager.get(), &BtManager::connectionErrorOccurred);
+        // The device is there but closes every new connection at once.
+        dropNewConnections(Service::Control);
+        m_sim.connection(Service::Control)->drop();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(),
+                                 kWait);
+        QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] Reconnect attempt")),
+                 (QList<int>{1000, 2000, 4000}));
+        QCOMPARE(opened(Service::Control), 1 + 3);
+        for (const QString& line : m_log->matching(QStringLiteral("[Bt Manager] Control RFCOMM attempt")))
+            QVERIFY2(line.endsWith(QLatin1String("in framing 0")), qPrintable(line));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}), kWait);
+
+        // Nothing more follows.
+        waitBeyond(BtManager::Waits::firstReconnect << BtManager::kReconnectAttempts);
+        QCOMPARE(opened(Service::Control), 4);
+        QCOMPARE(m_log->matching(QStringLiteral("[Bt Manager] Reconnect attempt")).size(), 3);
+        QCOMPARE(m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).size(), 1);
+        QCOMPARE(manager->getState(), int(ProjectEnums::BTON));
+        QVERIFY(!manager->hasUiWorker());
+    }
+
+    void userDisconnectCancelsAPendingReconnect()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+        m_sim.connection(Service::Control)->drop();
+        QTRY_VERIFY_WITH_TIMEOUT(status.contains(QList<QVariant>{int(ProjectEnums::BTON), "", "", ""}),
+                                 kWait);
+        QCOMPARE(m_log->matching(QStringLiteral("[Bt Manager] Reconnect attempt 1")).size(), 1);
+
+        manager->disconnectFromDevice();
+        waitBeyond(BtManager::Waits::firstReconnect);
+        QCOMPARE(opened(Service::Control), 1);
+        QCOMPARE(manager->getState(), int(ProjectEnums::BTON));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBtManagerLink)
+#include "tst_btmanagerlink.moc"
