@@ -460,10 +460,21 @@ QString DatabaseInitializer::verifyCurrentSchema(QSqlDatabase& db, bool allowLeg
     return QString();
 }
 
-// WAL journalling for every file the program uses (the concurrent operations of Part
-// 2.121 would switch it anyway; doing it here gives a new and a migrated file the
+// WAL journalling for every file the program uses (the operations that may run
+// concurrently switch it anyway; doing it here gives a new and a migrated file the
 // same persistent settings from the start). Outside any transaction.
+//
+// And the indices that the synchronisation's lookups need: without them every
+// duplicate check scans all results and every frame replacement, frame count and
+// cascading delete scans a whole frame table, which makes storing slower the more the
+// file holds. Indices add no column and change no data; a failure only costs speed.
 void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
 {
     exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_device_result ON results "
+                            "(device_serial_number, reset_index, device_result_id)"));
+    exec(db, QStringLiteral(
+                 "CREATE INDEX IF NOT EXISTS idx_aberrometry_db_results_id ON aberrometry_db (results_id)"));
+    exec(db, QStringLiteral(
+                 "CREATE INDEX IF NOT EXISTS idx_keratometry_db_results_id ON keratometry_db (results_id)"));
 }

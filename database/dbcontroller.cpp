@@ -2,6 +2,7 @@
 
 #include "columnnames.h"
 #include "databaseinitializer.h"
+#include "dbconnection.h"
 #include "deploymentsettings.h"
 
 DbController::DbController(QString dataDir, QObject* parent)
@@ -10,21 +11,6 @@ DbController::DbController(QString dataDir, QObject* parent)
 {}
 
 DbController::~DbController() = default;
-
-bool DbController::isWorking() const
-{
-    return false;
-}
-
-void DbController::processData()
-{
-    emit finished(QString());
-}
-
-void DbController::processFrameData()
-{
-    emit finished(QString());
-}
 
 QString DbController::databaseFileName()
 {

@@ -113,6 +113,21 @@ QMap<QString, QString> triggers(const QString& path)
     return out;
 }
 
+QStringList indices(const QString& path)
+{
+    QStringList out;
+    for (const QVariantList& index : rows(path, QStringLiteral("SELECT name, tbl_name FROM sqlite_master "
+                                                               "WHERE type='index' AND sql IS NOT NULL"))) {
+        QStringList columns;
+        for (const QVariantList& c :
+             rows(path, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index[0]}))
+            columns << c[0].toString();
+        out << QStringLiteral("%1(%2)").arg(index[1].toString(), columns.join(QLatin1Char(',')));
+    }
+    out.sort();
+    return out;
+}
+
 QMap<QString, QString> pragmas(const QString& path)
 {
     QMap<QString, QString> out;

@@ -33,6 +33,8 @@ QMap<QString, QList<Column>> schema(const QString& path);
 QMap<QString, QStringList> foreignKeys(const QString& path);
 // Trigger name -> its SQL text.
 QMap<QString, QString> triggers(const QString& path);
+// The indices made by statement (not by keys), as "table(column,...)", sorted.
+QStringList indices(const QString& path);
 // The persistent pragmas that a file carries.
 QMap<QString, QString> pragmas(const QString& path);
 QString integrityCheck(const QString& path);

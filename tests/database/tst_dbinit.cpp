@@ -292,6 +292,9 @@ private slots:
         QCOMPARE(tables["patients"].first().defaultValue, QString("'%1'").arg(enc("-")));
         QCOMPARE(tables["quickstart"].at(2).defaultValue.size(), 76 + 2);
         QCOMPARE(triggers(path).keys(), QStringList{"__migrations_update_date"});
+        // The synchronisation's look-ups: duplicate check, frames of one result.
+        QCOMPARE(indices(path), (QStringList{"aberrometry_db(results_id)", "keratometry_db(results_id)",
+                                             "results(device_serial_number,reset_index,device_result_id)"}));
         QCOMPARE(pragmas(path)["journal_mode"], QString("wal"));
         QCOMPARE(integrityCheck(path), QString("ok"));
 
@@ -395,6 +398,7 @@ private slots:
         QCOMPARE(foreignKeys(path), foreignKeys(newPath));
         QCOMPARE(triggers(path), triggers(newPath));
         QCOMPARE(pragmas(path), pragmas(newPath));
+        QCOMPARE(indices(path), indices(newPath));
         QCOMPARE(integrityCheck(path), QString("ok"));
         QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
         QCOMPARE(scalar(path, "SELECT COUNT(*) FROM __migrations").toInt(), 1);

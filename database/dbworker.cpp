@@ -1,0 +1,168 @@
+// The persistent worker of DbController: hand-overs from the GUI thread and the
+// records and frames jobs on the worker thread.
+//
+// Hand-overs queue up instead of replacing one another, and a hand-over counts as
+// work from the moment it is made: the facade paces itself on isWorking() and
+// `finished`, and a packet replaced before its job had copied it would be lost.
+#include "dbcontroller.h"
+
+#include "dbconnection.h"
+#include "intervals.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMutexLocker>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+// How long the worker keeps the log open after its last job.
+constexpr int kLogKeeperIdleMs = 2000;
+} // namespace
+
+void DbController::addOutstanding()
+{
+    QMutexLocker locker(&m_busyMutex);
+    ++m_outstanding;
+}
+
+void DbController::setJobRunning(bool running)
+{
+    QMutexLocker locker(&m_busyMutex);
+    m_jobRunning = running;
+}
+
+bool DbController::isWorking() const
+{
+    QMutexLocker locker(&m_busyMutex);
+    return m_jobRunning || m_outstanding > 0;
+}
+
+void DbController::setInfoToSave(QJsonObject packet, QString serialNumber, int resetIndex)
+{
+    const qsizetype count = m_verbose ? packet.value(QStringLiteral("database")).toArray().size() : 0;
+    // Counted before it is queued, so a job that takes it never finds it uncounted.
+    addOutstanding();
+    {
+        QMutexLocker locker(&m_handOverMutex);
+        m_recordsHandOvers.enqueue({std::move(packet), std::move(serialNumber), resetIndex});
+    }
+    if (m_verbose)
+        qDebug().noquote() << "[DbController::setInfoToSave] Data locked and set. Records count:" << count;
+}
+
+void DbController::setFramesToSave(QJsonObject packet, QString serialNumber, int resetIndex, int frameOffset,
+                                   int resultsId)
+{
+    addOutstanding();
+    QMutexLocker locker(&m_handOverMutex);
+    m_framesHandOvers.enqueue(
+        {std::move(packet), std::move(serialNumber), resetIndex, frameOffset, resultsId});
+}
+
+template <typename HandOver> HandOver DbController::takeHandOver(QQueue<HandOver>& queue)
+{
+    HandOver handOver;
+    bool taken = false;
+    {
+        QMutexLocker locker(&m_handOverMutex);
+        taken = !queue.isEmpty();
+        if (taken)
+            handOver = queue.dequeue();
+    }
+    if (taken) {
+        QMutexLocker locker(&m_busyMutex);
+        --m_outstanding;
+    }
+    return handOver;
+}
+
+void DbController::keepLogOpen()
+{
+    if (m_logKeeper)
+        return;
+    const QString file = databaseFilePath(m_dataDir);
+    if (!QFileInfo::exists(file))
+        return; // never create the file here
+    auto keeper = std::make_unique<ScopedDbConnection>(QStringLiteral("patientDB_keeper"), file);
+    {
+        if (!keeper->open())
+            return;
+        // The first statement maps the log's index; the statement ends at once.
+        QSqlQuery query(keeper->db());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+            return;
+    }
+    m_logKeeper = std::move(keeper);
+    if (!m_releaseAtThreadEnd) {
+        // Emitted on the finishing thread itself: the connection is closed where it was opened.
+        connect(QThread::currentThread(), &QThread::finished, this, &DbController::releaseLog,
+                Qt::DirectConnection);
+        m_releaseAtThreadEnd = true;
+    }
+}
+
+void DbController::releaseLogLater()
+{
+    if (!m_logKeeper)
+        return;
+    if (!m_logKeeperIdle) {
+        m_logKeeperIdle = new QTimer(this);
+        m_logKeeperIdle->setSingleShot(true);
+        connect(m_logKeeperIdle, &QTimer::timeout, this, &DbController::releaseLog);
+    }
+    m_logKeeperIdle->start(Intervals::ms(kLogKeeperIdleMs));
+}
+
+void DbController::releaseLog()
+{
+    if (m_logKeeperIdle)
+        m_logKeeperIdle->stop();
+    m_logKeeper.reset();
+}
+
+void DbController::processData()
+{
+    doWork();
+}
+
+void DbController::doWork()
+{
+    if (m_verbose)
+        qDebug().noquote() << "[DbController::doWork] STARTING worker";
+    setJobRunning(true);
+    keepLogOpen();
+    const QString status = updateDatabase();
+    releaseLogLater();
+    setJobRunning(false);
+    if (m_verbose)
+        qDebug().noquote() << "[DbController::doWork] FINISHED. Error:"
+                           << (status.isEmpty() ? QStringLiteral("None") : status);
+    emit finished(status);
+}
+
+QString DbController::updateDatabase()
+{
+    // Without a hand-over of its own (a "processData" queued twice) the job stores
+    // nothing: every packet is stored by exactly one job.
+    const RecordsHandOver handOver = takeHandOver(m_recordsHandOvers);
+    const QString status = storeRecords(m_dataDir, handOver);
+    if (!status.isEmpty())
+        qWarning().noquote() << "[DbController] Storing result records failed:" << status;
+    return status;
+}
+
+void DbController::processFrameData()
+{
+    setJobRunning(true);
+    keepLogOpen();
+    const FramesHandOver handOver = takeHandOver(m_framesHandOvers);
+    const QString status = storeFramePage(m_dataDir, handOver);
+    if (!status.isEmpty())
+        qWarning().noquote() << "[DbController] Storing a frame page failed:" << status;
+    releaseLogLater();
+    setJobRunning(false);
+    emit finished(status);
+}

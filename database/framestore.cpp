@@ -1,0 +1,106 @@
+// Storing one synchronised frame page: DbController::storeFramePage.
+//
+// A page that cannot be stored, or that belongs to no stored result, ends with a
+// non-empty status and leaves the database as it was, so the page can be asked for
+// again instead of being counted as stored.
+#include "dbconnection.h"
+#include "dbcontroller.h"
+#include "frametablewriter.h"
+#include "jsonvalues.h"
+#include "sqlwritetransaction.h"
+
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+QString failure(const QString& what, const QString& error)
+{
+    return QStringLiteral("processFrameData: ") + what +
+           (error.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + error);
+}
+
+// The id of the first row `sql` selects with the bound values; 0 when none or when
+// the lookup fails (with the reason in *error).
+qint64 lookUp(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        *error = query.lastError().text();
+        return 0;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return 0;
+    }
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+} // namespace
+
+QString DbController::storeFramePage(const QString& dataDir, const FramesHandOver& handOver)
+{
+    const QJsonObject& packet = handOver.packet;
+    const int patientId = JsonValues::integer(packet, QStringLiteral("patient_id"), -1);
+    const QString eye = JsonValues::text(packet, QStringLiteral("eye")).trimmed();
+    const int measurementNumber = JsonValues::integer(packet, QStringLiteral("measurement_number"), -1);
+    const bool keyComplete = patientId >= 0 && !eye.isEmpty() && measurementNumber >= 0;
+
+    int resultsId = handOver.resultsId;
+    if (resultsId < 1)
+        resultsId = JsonValues::integer(packet, QStringLiteral("results_id"), -1);
+    if (resultsId < 1 && !keyComplete)
+        return QStringLiteral("missing measurement key fields");
+
+    ScopedDbConnection connection(QStringLiteral("frameDB"), databaseFilePath(dataDir));
+    if (!connection.open()) {
+        const QString error = connection.db().lastError().text();
+        return error.trimmed().isEmpty() ? QStringLiteral("processFrameData: cannot open the database")
+                                         : error;
+    }
+    QSqlDatabase& db = connection.db();
+    configureSqliteForConcurrentAccess(db);
+
+    qint64 resolved = 0;
+    QString lookupError;
+    if (resultsId >= 1)
+        resolved = lookUp(db, QStringLiteral("SELECT id FROM results WHERE id = ? LIMIT 1"), {resultsId},
+                          &lookupError);
+    // By the device's keys: its patient id, or else (what some pages carry in its
+    // place) the device's result id.
+    for (const QString& idColumn : {QStringLiteral("patient_id"), QStringLiteral("device_result_id")}) {
+        if (resolved != 0 || !keyComplete)
+            break;
+        resolved = lookUp(db,
+                          QStringLiteral("SELECT id FROM results WHERE device_serial_number = ? AND "
+                                         "reset_index = ? AND %1 = ? AND TRIM(eye) = ? AND "
+                                         "measurement_number = ? LIMIT 1")
+                              .arg(idColumn),
+                          {handOver.serialNumber, handOver.resetIndex, patientId, eye, measurementNumber},
+                          &lookupError);
+    }
+    if (resolved == 0) {
+        return lookupError.isEmpty() ? QStringLiteral("processFrameData: no result matches the frame page")
+                                     : failure(QStringLiteral("result lookup failed"), lookupError);
+    }
+
+    SqlWriteTransaction transaction(db);
+    if (!transaction.begin())
+        return QStringLiteral("processFrameData: failed to start transaction");
+    {
+        FrameTableWriter writer(db);
+        const FrameTableWriter::Owner owner{patientId, eye, measurementNumber, int(resolved)};
+        for (const FrameTableWriter::Kind kind :
+             {FrameTableWriter::Aberrometry, FrameTableWriter::Keratometry}) {
+            const QJsonArray frames = packet.value(FrameTableWriter::frameKey(kind)).toArray();
+            if (!frames.isEmpty() && !writer.store(kind, owner, frames, handOver.frameOffset == 0))
+                return failure(QStringLiteral("failed to store the frames"), writer.lastError());
+        }
+    }
+    if (!transaction.commit()) {
+        const QString error = transaction.lastError();
+        return error.trimmed().isEmpty() ? QStringLiteral("processFrameData: failed to commit") : error;
+    }
+    return QString();
+}

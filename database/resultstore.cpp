@@ -1,0 +1,150 @@
+// Storing the result records of one "database" packet: DbController::storeRecords and
+// DbController::createResultInsertQuery.
+//
+// The packet is one transaction: when anything of it cannot be stored (a duplicate
+// check, a row, an inline frame) the whole packet is rolled back and the status says
+// why, so the synchronisation can ask for it again; nothing is half stored.
+#include "columnnames.h"
+#include "dbconnection.h"
+#include "dbcontroller.h"
+#include "frametablewriter.h"
+#include "jsonvalues.h"
+#include "sqlwritetransaction.h"
+
+#include <QJsonArray>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+QString orFallback(const QString& text, const QString& fallback)
+{
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
+const QString& insertSql()
+{
+    static const QString sql = [] {
+        const QString columns = DbController::createResultsColNames();
+        const qsizetype count = columns.split(QLatin1Char(',')).size();
+        return QStringLiteral("INSERT INTO results (%1) VALUES (%2)")
+            .arg(columns, QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')));
+    }();
+    return sql;
+}
+
+const QStringList& zernikeKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (int i = 1; i <= 21; ++i)
+            list << QStringLiteral("zk%1").arg(i);
+        return list;
+    }();
+    return keys;
+}
+} // namespace
+
+DbController::ResultInsert DbController::createResultInsertQuery(const QJsonObject& record,
+                                                                 const QString& serialNumber, int resetIndex)
+{
+    using namespace JsonValues;
+    const t_ColumnNames c;
+    QVariantList v;
+    v.reserve(64);
+    v << serialNumber << integer(record, c.id, 0) << integer(record, c.patient_id, 0)
+      << text(record, c.datetime) << text(record, c.eye) << integer(record, c.measurement_number, 0)
+      << integer(record, c.acq_time, 10) << integer(record, c.abe_cam_frame_rate, 8)
+      << integer(record, c.ker_cam_frame_rate, 17);
+    v << (record.contains(QStringLiteral("distance")) ? realSignificant6(record, QStringLiteral("distance"))
+                                                      : QVariant(QMetaType::fromType<double>()));
+    v << realSignificant6(record, c.sphere) << realSignificant6(record, c.cylinder)
+      << integer(record, c.axis, 0) << realSignificant6(record, c.se);
+    for (const QString* key :
+         {&c.m, &c.j0, &c.j45, &c.pupil, &c.x_center, &c.y_center, &c.num_spots, &c.m_chern})
+        v << realDecimals6(record, *key);
+    for (const QString& key : zernikeKeys())
+        v << realDecimals6(record, key);
+    v << integer(record, c.k_error_type, 0);
+    for (const QString* key : {&c.k1_mm, &c.k2_mm, &c.k1_diopter, &c.k2_diopter})
+        v << realSignificant6(record, *key);
+    v << integer(record, c.k1_axis, 0) << integer(record, c.k2_axis, 0);
+    for (const QString* key : {&c.k_avg_mm, &c.k_avg_diopter, &c.k_cyl_diopter})
+        v << realSignificant6(record, *key);
+    v << integer(record, c.k_cyl_axis, 0);
+    for (const QString* key : {&c.k_pupil, &c.k_pupil_max, &c.k_pupil_min, &c.k_pupil_std})
+        v << realSignificant6(record, *key);
+    v << integer(record, c.measure_mode, 0) << resetIndex << text(record, c.softwareVersion)
+      << integer(record, c.is_fogging, 0) << integerOrNull(record, QStringLiteral("temporal_rxs_count"), 0)
+      << integerOrNull(record, QStringLiteral("temporal_ker_count"), 0);
+    return {insertSql(), v};
+}
+
+QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver& handOver)
+{
+    const QJsonValue database = handOver.packet.value(QStringLiteral("database"));
+    if (!database.isArray() || database.toArray().isEmpty())
+        return QString();
+    const QJsonArray records = database.toArray();
+
+    ScopedDbConnection connection(QStringLiteral("patientDB"), databaseFilePath(dataDir));
+    if (!connection.open())
+        return orFallback(connection.db().lastError().text(), QStringLiteral("Failed to open the database"));
+    QSqlDatabase& db = connection.db();
+    configureSqliteForConcurrentAccess(db);
+
+    SqlWriteTransaction transaction(db);
+    if (!transaction.begin())
+        return QStringLiteral("Failed to start database transaction");
+
+    QSqlQuery duplicate(db);
+    QSqlQuery insert(db);
+    FrameTableWriter frames(db);
+    if (!duplicate.prepare(QStringLiteral("SELECT id FROM results WHERE device_serial_number = ? AND "
+                                          "reset_index = ? AND device_result_id = ? LIMIT 1")))
+        return orFallback(duplicate.lastError().text(),
+                          QStringLiteral("Failed to prepare the duplicate check"));
+    if (!insert.prepare(insertSql()))
+        return orFallback(insert.lastError().text(), QStringLiteral("Failed to prepare the result insert"));
+
+    const t_ColumnNames c;
+    for (const QJsonValue& element : records) {
+        const QJsonObject record = element.toObject();
+        const int deviceResultId = JsonValues::integer(record, c.id, 0);
+
+        duplicate.bindValue(0, handOver.serialNumber);
+        duplicate.bindValue(1, handOver.resetIndex);
+        duplicate.bindValue(2, deviceResultId);
+        // A check that cannot run says nothing about the record: inserting it anyway
+        // could store it twice, so the packet fails instead.
+        if (!duplicate.exec())
+            return QStringLiteral("Duplicate check failed: ") +
+                   orFallback(duplicate.lastError().text(), QStringLiteral("unknown error"));
+        qint64 resultsId = duplicate.next() ? duplicate.value(0).toLongLong() : 0;
+        duplicate.finish();
+
+        if (resultsId == 0) {
+            const ResultInsert row =
+                createResultInsertQuery(record, handOver.serialNumber, handOver.resetIndex);
+            for (int i = 0; i < row.values.size(); ++i)
+                insert.bindValue(i, row.values.at(i));
+            if (!insert.exec())
+                return orFallback(insert.lastError().text(),
+                                  QStringLiteral("Failed to insert a result record"));
+            resultsId = insert.lastInsertId().toLongLong();
+        }
+
+        const FrameTableWriter::Owner owner{
+            JsonValues::integer(record, c.patient_id, 0), JsonValues::text(record, c.eye),
+            JsonValues::integer(record, c.measurement_number, 0), int(resultsId)};
+        for (const FrameTableWriter::Kind kind :
+             {FrameTableWriter::Aberrometry, FrameTableWriter::Keratometry}) {
+            const QJsonArray list = record.value(FrameTableWriter::frameKey(kind)).toArray();
+            if (!list.isEmpty() && !frames.store(kind, owner, list, /*replace*/ true))
+                return QStringLiteral("Failed to store the frames of a result record: ") + frames.lastError();
+        }
+    }
+
+    if (!transaction.commit())
+        return QStringLiteral("Failed to commit database transaction");
+    return QString();
+}

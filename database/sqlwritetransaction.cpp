@@ -1,0 +1,53 @@
+#include "sqlwritetransaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+SqlWriteTransaction::SqlWriteTransaction(QSqlDatabase& db)
+    : m_db(db)
+{}
+
+SqlWriteTransaction::~SqlWriteTransaction()
+{
+    rollback();
+}
+
+bool SqlWriteTransaction::run(const QString& statement)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(statement))
+        return true;
+    m_lastError = query.lastError().text();
+    return false;
+}
+
+bool SqlWriteTransaction::begin()
+{
+    if (m_active)
+        return true;
+    m_active = run(QStringLiteral("BEGIN IMMEDIATE"));
+    return m_active;
+}
+
+bool SqlWriteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (run(QStringLiteral("COMMIT"))) {
+        m_active = false;
+        return true;
+    }
+    rollback();
+    return false;
+}
+
+void SqlWriteTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    const QString commitError = m_lastError;
+    // SQLite may have rolled back by itself already (I/O error, full disk).
+    run(QStringLiteral("ROLLBACK"));
+    m_lastError = commitError;
+}

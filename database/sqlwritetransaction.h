@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// A write transaction on one connection that is rolled back unless committed.
+//
+// It begins with BEGIN IMMEDIATE: the write lock is taken at the start, waiting up to
+// the connection's busy time-out for another writer. A deferred transaction that reads
+// first and writes later would instead fail at once with "database is locked" when
+// another connection committed in between (WAL cannot upgrade a stale read snapshot).
+class SqlWriteTransaction
+{
+public:
+    explicit SqlWriteTransaction(QSqlDatabase& db);
+    ~SqlWriteTransaction();
+
+    SqlWriteTransaction(const SqlWriteTransaction&) = delete;
+    SqlWriteTransaction& operator=(const SqlWriteTransaction&) = delete;
+
+    bool begin();
+    // False when the commit failed; the transaction is then rolled back.
+    bool commit();
+    void rollback();
+    // The text of the last failure of begin or commit.
+    QString lastError() const { return m_lastError; }
+
+private:
+    bool run(const QString& statement);
+
+    QSqlDatabase& m_db;
+    bool m_active = false;
+    QString m_lastError;
+};

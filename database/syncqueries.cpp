@@ -1,0 +1,125 @@
+// The connection settings and the queries of the database synchronisation.
+#include "dbconnection.h"
+#include "dbcontroller.h"
+#include "storeddatetime.h"
+
+#include <QSqlQuery>
+
+void DbController::configureSqliteForConcurrentAccess(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
+namespace {
+// The results of one device patient of one device and reset index.
+const QString kPatientResults =
+    QStringLiteral("FROM results WHERE patient_id = ? AND device_serial_number = ? AND reset_index = ?");
+
+bool runBound(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    return query.exec();
+}
+} // namespace
+
+QPair<int, int> DbController::getLastId(QString dataDir, QString serialNumber, int resetIndex)
+{
+    ScopedDbConnection connection(QStringLiteral("patientDB_lastId"), databaseFilePath(dataDir));
+    if (!connection.open())
+        return {0, 0};
+    configureSqliteForConcurrentAccess(connection.db());
+    QSqlQuery query(connection.db());
+    if (!runBound(query,
+                  QStringLiteral("SELECT MAX(device_result_id), MAX(patient_id) FROM results "
+                                 "WHERE device_serial_number = ? AND reset_index = ?"),
+                  {serialNumber, resetIndex}) ||
+        !query.next())
+        return {0, 0};
+    return {query.value(0).toInt(), query.value(1).toInt()};
+}
+
+int DbController::getLastIdMeasurements(QString dataDir, int patientId, QString serialNumber, int resetIndex)
+{
+    ScopedDbConnection connection(QStringLiteral("patientDB_count"), databaseFilePath(dataDir));
+    if (!connection.open())
+        return 0;
+    configureSqliteForConcurrentAccess(connection.db());
+    QSqlQuery query(connection.db());
+    if (!runBound(query, QStringLiteral("SELECT COUNT(*) ") + kPatientResults,
+                  {patientId, serialNumber, resetIndex}) ||
+        !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+QString DbController::getLastIdLastDate(QString dataDir, int patientId, QString serialNumber, int resetIndex)
+{
+    ScopedDbConnection connection(QStringLiteral("patientDB_lastDate"), databaseFilePath(dataDir));
+    if (!connection.open())
+        return QString();
+    configureSqliteForConcurrentAccess(connection.db());
+    QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
+    if (!runBound(query,
+                  QStringLiteral("SELECT datetime ") + kPatientResults + QStringLiteral(" ORDER BY id"),
+                  {patientId, serialNumber, resetIndex}))
+        return QString();
+    QStringList dates;
+    while (query.next())
+        dates << query.value(0).toString();
+    return StoredDateTime::latest(dates);
+}
+
+QList<DbController::PendingFrameSyncRow>
+DbController::listResultsWithPendingFrames(const QString& dataDir, const QString& serialNumber,
+                                           int resetIndex)
+{
+    QList<PendingFrameSyncRow> rows;
+    ScopedDbConnection connection(QStringLiteral("pendingFrames"), databaseFilePath(dataDir));
+    if (!connection.open())
+        return rows;
+    configureSqliteForConcurrentAccess(connection.db());
+    QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
+    // The frame tables are counted once each, grouped, not once per result.
+    if (!runBound(
+            query,
+            QStringLiteral(
+                "SELECT r.id, r.patient_id, r.eye, r.measurement_number, r.expected_abe_count, "
+                "r.expected_ker_count, COALESCE(a.n, 0), COALESCE(k.n, 0) FROM results r "
+                "LEFT JOIN (SELECT results_id, COUNT(*) AS n FROM aberrometry_db GROUP BY results_id) a "
+                "ON a.results_id = r.id "
+                "LEFT JOIN (SELECT results_id, COUNT(*) AS n FROM keratometry_db GROUP BY results_id) k "
+                "ON k.results_id = r.id "
+                "WHERE r.device_serial_number = ? AND r.reset_index = ? AND r.uploaded = 0 "
+                "ORDER BY r.patient_id, r.eye, r.measurement_number, r.device_result_id"),
+            {serialNumber, resetIndex}))
+        return rows;
+
+    // A count the device stated is the count to reach; 0 means it has no frames of that
+    // kind (a refraction-only result has no keratometry frames), so nothing is pending.
+    // Only a missing count falls back to the page size the synchronisation asks for.
+    auto expected = [](const QVariant& stored, int fallback) {
+        return stored.isNull() ? fallback : qMax(0, stored.toInt());
+    };
+    while (query.next()) {
+        PendingFrameSyncRow row;
+        row.resultsId = query.value(0).toInt();
+        row.patientId = query.value(1).toInt();
+        row.eye = query.value(2).toString().trimmed();
+        row.measurementNumber = query.value(3).toInt();
+        row.expectedAbe = expected(query.value(4), defaultExpectedAbeFrames);
+        row.expectedKer = expected(query.value(5), defaultExpectedKerFrames);
+        row.savedAbe = query.value(6).toInt();
+        row.savedKer = query.value(7).toInt();
+        if (row.savedAbe < row.expectedAbe || row.savedKer < row.expectedKer)
+            rows << row;
+    }
+    return rows;
+}

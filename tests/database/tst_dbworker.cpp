@@ -1,0 +1,154 @@
+// The persistent database worker on its own thread: hand-overs queue up and count as
+// work until their `finished`, records and frames jobs keep their order, and other
+// threads read and write the same file while it stores.
+#include "dbconnection.h"
+#include "dbcontroller.h"
+#include "dbtestsupport.h"
+#include "intervals.h"
+#include "syncfixtures.h"
+#include "tempdatabase.h"
+#include "workerharness.h"
+
+#include <QAtomicInteger>
+#include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace DbTest;
+using namespace SyncFixtures;
+
+class TestDbWorker : public QObject
+{
+    Q_OBJECT
+
+    QString path() const { return m_db->path(); }
+    int resultCount() const { return m_db->count("results"); }
+
+    std::unique_ptr<TempDatabase> m_db;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY(m_db->isValid());
+    }
+
+    void handOversMadeWhileBusyAreQueuedNotReplaced()
+    {
+        WorkerHarness harness(m_db->dataDir());
+        QVERIFY(!harness.worker()->isWorking());
+        // Ten packets handed over back to back, as fast as the GUI thread can: each
+        // one is stored, none replaces another.
+        QList<QJsonObject> payloads;
+        for (int packet = 0; packet < 10; ++packet)
+            payloads << recordsPayload(records(1 + packet * 40, 40));
+        for (const QJsonObject& payload : std::as_const(payloads)) {
+            harness.handOverRecords(payload, "BV000001", 1);
+            QVERIFY(harness.worker()->isWorking()); // busy from the hand-over on
+        }
+        QVERIFY(harness.waitForAnswers(10));
+        QCOMPARE(harness.answers(), QStringList(10, QString()));
+        QCOMPARE(resultCount(), 400);
+        QVERIFY(harness.idleAtAnswer().last());
+    }
+
+    void jobWithoutAHandOverStoresNothing()
+    {
+        WorkerHarness harness(m_db->dataDir());
+        harness.handOverRecords(recordsPayload(records(1, 5)), "BV000001", 1);
+        QMetaObject::invokeMethod(harness.worker(), "processData", Qt::QueuedConnection);
+        QVERIFY(harness.waitForAnswers(2));
+        QCOMPARE(harness.answers(), QStringList(2, QString()));
+        QCOMPARE(resultCount(), 5);
+        QVERIFY(!harness.worker()->isWorking());
+    }
+
+    void noConnectionIsLeftOpenOnceJobsStopComing()
+    {
+        Intervals::setScale(0.01);
+        WorkerHarness harness(m_db->dataDir());
+        QCOMPARE(harness.storeRecords(recordsPayload(records(1, 3)), "BV000001", 1), QString());
+        QCOMPARE(harness.storeFrames(framePage(abePayload(abeFrames(3)), 1, "OD", 1), "BV000001", 1, 0),
+                 QString());
+        QTRY_COMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+
+    void frameHandOverDuringARecordsJobRunsAfterIt()
+    {
+        WorkerHarness harness(m_db->dataDir());
+        // Record 200 is the last of the packet: device patient 100, right eye.
+        harness.handOverRecords(recordsPayload(records(1, 200)), "BV000001", 1);
+        harness.handOverFrames(framePage(abePayload(abeFrames(80)), 100, "OS", 1), "BV000001", 1, 0, -1);
+        QVERIFY(harness.waitForAnswers(2));
+        QCOMPARE(harness.answers(), QStringList(2, QString()));
+        QCOMPARE(scalar(path(), "SELECT COUNT(*) FROM aberrometry_db a JOIN results r ON r.id = a.results_id "
+                                "WHERE r.device_result_id = 200")
+                     .toInt(),
+                 80);
+    }
+
+    void othersReadAndWriteWhileTheWorkerStores()
+    {
+        // Results of another device that the GUI thread deletes meanwhile.
+        for (int patient = 1; patient <= 100; ++patient) {
+            ResultRow row;
+            row.serial = "OTHER";
+            row.patientId = patient;
+            QVERIFY(insertResult(m_db->dataDir(), row) > 0);
+        }
+
+        QAtomicInteger<int> readFailures = 0;
+        QAtomicInteger<int> reads = 0;
+        QAtomicInteger<bool> stop = false;
+        QString firstReadError;
+        const QString file = path();
+        QThread* reader = QThread::create([&] {
+            ScopedDbConnection connection("test_reader", file);
+            if (!connection.open()) {
+                ++readFailures;
+                return;
+            }
+            DbController::configureSqliteForConcurrentAccess(connection.db());
+            while (!stop) {
+                QSqlQuery query(connection.db());
+                if (!query.exec("SELECT COUNT(*), MAX(device_result_id) FROM results") || !query.next()) {
+                    if (readFailures++ == 0)
+                        firstReadError = query.lastError().text();
+                }
+                ++reads;
+            }
+        });
+        reader->start();
+
+        WorkerHarness harness(m_db->dataDir());
+        for (int packet = 0; packet < 100; ++packet)
+            harness.handOverRecords(recordsPayload(records(1 + packet * 50, 50)), "BV000001", 1);
+        int deletions = 0;
+        while (!harness.waitForAnswers(100, 1) && deletions < 100)
+            QVERIFY(DbController::dbDeleteRecord(m_db->dataDir(), ++deletions, "OTHER", 1));
+        QVERIFY(harness.waitForAnswers(100));
+        stop = true;
+        reader->wait();
+        delete reader;
+
+        QCOMPARE(harness.answers(), QStringList(100, QString()));
+        QVERIFY2(readFailures == 0, qPrintable(firstReadError));
+        QVERIFY(reads > 0);
+        QCOMPARE(resultCount(), 5000 + 100 - deletions);
+        QCOMPARE(scalar(path(), "PRAGMA journal_mode").toString(), QString("wal"));
+    }
+
+    void cleanup()
+    {
+        Intervals::setScale(1.0);
+        m_db.reset();
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbWorker)
+#include "tst_dbworker.moc"

@@ -1,0 +1,176 @@
+// Storing synchronised frame pages: the page with offset 0 replaces the result's
+// frames of its kind, later pages append; the result is found by its local id or by
+// its device keys; a page that cannot be stored or matches no result is reported.
+#include "dbcontroller.h"
+#include "dbtestsupport.h"
+#include "syncfixtures.h"
+#include "tempdatabase.h"
+#include "workerharness.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace DbTest;
+using namespace SyncFixtures;
+
+namespace {
+const QString kSerial = QStringLiteral("BV000001");
+const QRegularExpression kPageFailed(QStringLiteral("^\\[DbController\\] Storing a frame page failed:"));
+} // namespace
+
+class TestFrameStore : public QObject
+{
+    Q_OBJECT
+
+    QString path() const { return m_db->path(); }
+    int frames(const QString& table, qint64 resultsId) const
+    {
+        return scalar(path(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE results_id = ?").arg(table),
+                      {resultsId})
+            .toInt();
+    }
+
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<WorkerHarness> m_harness;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        QVERIFY(m_db->isValid());
+        m_harness = std::make_unique<WorkerHarness>(m_db->dataDir());
+        // Results 1 to 4 (local ids 1 to 4): device patients 1 and 2, both eyes each.
+        QCOMPARE(m_harness->storeRecords(recordsPayload(records(1, 4)), kSerial, 1), QString());
+    }
+    void cleanup()
+    {
+        m_harness.reset();
+        m_db.reset();
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+
+    void firstPageReplacesLaterPagesAppend()
+    {
+        WorkerHarness& h = *m_harness;
+        const QJsonObject ker = framePage(kerPayload(kerFrames(170)), 1, "OD", 1);
+        QCOMPARE(h.storeFrames(ker, kSerial, 1, 0), QString());
+
+        QCOMPARE(h.storeFrames(framePage(abePayload(abeFrames(80)), 1, "OD", 1), kSerial, 1, 0), QString());
+        const QJsonObject second = framePage(abePayload(abeFrames(40, 80)), 1, "OD", 1);
+        QCOMPARE(h.storeFrames(second, kSerial, 1, 80), QString());
+        QCOMPARE(frames("aberrometry_db", 1), 120);
+        QCOMPARE(scalar(path(), "SELECT MAX(nframe) FROM aberrometry_db").toInt(), 119);
+        // A later page handed over again is stored again: appending does not look.
+        QCOMPARE(h.storeFrames(second, kSerial, 1, 80), QString());
+        QCOMPARE(frames("aberrometry_db", 1), 160);
+
+        // A new first page starts the result's aberrometry frames afresh; the
+        // keratometry frames stay.
+        QCOMPARE(h.storeFrames(framePage(abePayload(abeFrames(10)), 1, "OD", 1), kSerial, 1, 0), QString());
+        QCOMPARE(frames("aberrometry_db", 1), 10);
+        QCOMPARE(frames("keratometry_db", 1), 170);
+
+        // One page with both kinds, offset 0: both tables replaced, in one transaction.
+        QJsonObject both = framePage(abePayload(abeFrames(3)), 1, "OD", 1);
+        both.insert("keratometry_frames", kerPayload(kerFrames(2)).value("keratometry_frames"));
+        QCOMPARE(h.storeFrames(both, kSerial, 1, 0), QString());
+        QCOMPARE(frames("aberrometry_db", 1), 3);
+        QCOMPARE(frames("keratometry_db", 1), 2);
+        QCOMPARE(frames("aberrometry_db", 2) + frames("keratometry_db", 2), 0);
+    }
+
+    void frameValuesAsTheDeviceSentThem()
+    {
+        // Compact frames arrive as binary16 values, stored without decimal rounding.
+        QJsonObject page = framePage(kerPayload(kerFrames(1), /*compact*/ true), 2, " OS ", 1);
+        QCOMPARE(m_harness->storeFrames(page, kSerial, 1, 0), QString());
+        QCOMPARE(rows(path(), "SELECT patient_id, eye, measurement_number, results_id, ext_std, angle "
+                              "FROM keratometry_db"),
+                 (QList<QVariantList>{{2, "OS", 1, 4, 0.125, 0}}));
+
+        // Keys the frame lacks store 0.
+        QJsonObject bare{{"aberrometry_frames", QJsonArray{QJsonObject{{"pupil", 0.1}}}}};
+        QCOMPARE(m_harness->storeFrames(bare, kSerial, 1, 0, 3), QString());
+        const auto row = rows(path(), "SELECT nframe, zk7, pupil, patient_id, eye, measurement_number "
+                                      "FROM aberrometry_db WHERE results_id = 3");
+        QCOMPARE(row, (QList<QVariantList>{{0, 0.0, 0.1, -1, "", -1}}));
+    }
+
+    void pageFindsItsResult_data()
+    {
+        QTest::addColumn<QJsonObject>("keys");
+        QTest::addColumn<int>("resultsId");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("storedUnder"); // 0: nothing stored
+        QTest::addColumn<QString>("status");
+
+        const QString noMatch = "processFrameData: no result matches the frame page";
+        const QString missing = "missing measurement key fields";
+        QTest::newRow("local id, no keys") << QJsonObject{} << 3 << kSerial << 3 << QString();
+        QTest::newRow("results_id in the page")
+            << QJsonObject{{"results_id", 2}} << -1 << kSerial << 2 << QString();
+        QTest::newRow("unknown local id falls back to the keys")
+            << QJsonObject{{"patient_id", 2}, {"eye", "OD"}, {"measurement_number", 1}} << 99 << kSerial << 3
+            << QString();
+        QTest::newRow("keys, eye with blanks")
+            << QJsonObject{{"patient_id", 1}, {"eye", " OS  "}, {"measurement_number", 1}} << -1 << kSerial
+            << 2 << QString();
+        // The device's result id in place of the patient id (records 3: patient 2, OD).
+        QTest::newRow("device result id")
+            << QJsonObject{{"patient_id", 3}, {"eye", "OD"}, {"measurement_number", 1}} << 0 << kSerial << 3
+            << QString();
+        QTest::newRow("keys of another device")
+            << QJsonObject{{"patient_id", 1}, {"eye", "OD"}, {"measurement_number", 1}} << -1 << "BV000002"
+            << 0 << noMatch;
+        QTest::newRow("unknown local id, no keys") << QJsonObject{} << 99 << kSerial << 0 << noMatch;
+        QTest::newRow("no id, empty eye")
+            << QJsonObject{{"patient_id", 1}, {"eye", " "}, {"measurement_number", 1}} << -1 << kSerial << 0
+            << missing;
+    }
+    void pageFindsItsResult()
+    {
+        QFETCH(QJsonObject, keys);
+        QFETCH(int, resultsId);
+        QFETCH(QString, serial);
+        QFETCH(int, storedUnder);
+        QFETCH(QString, status);
+
+        QJsonObject page = abePayload(abeFrames(5));
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            page.insert(it.key(), it.value());
+        if (!status.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, kPageFailed);
+        QCOMPARE(m_harness->storeFrames(page, serial, 1, 0, resultsId), status);
+        QCOMPARE(scalar(path(), "SELECT COUNT(*) FROM aberrometry_db").toInt(), storedUnder ? 5 : 0);
+        if (storedUnder)
+            QCOMPARE(frames("aberrometry_db", storedUnder), 5);
+        QVERIFY(!m_harness->worker()->isWorking());
+    }
+
+    void failedPageLeavesTheStoredFramesAndIsReported()
+    {
+        QCOMPARE(m_harness->storeFrames(framePage(abePayload(abeFrames(5)), 1, "OD", 1), kSerial, 1, 0),
+                 QString());
+        QVERIFY(execSql(path(),
+                        {"CREATE TRIGGER reject_frame BEFORE INSERT ON aberrometry_db WHEN NEW.nframe = 3 "
+                         "BEGIN SELECT RAISE(ABORT, 'rejected frame'); END"}));
+        QTest::ignoreMessage(QtWarningMsg, kPageFailed);
+        const QString status =
+            m_harness->storeFrames(framePage(abePayload(abeFrames(10, 0)), 1, "OD", 1), kSerial, 1, 0);
+        QVERIFY2(status.contains("rejected frame"), qPrintable(status));
+        // Neither the replacement's delete nor the frames before the failing one stay.
+        QCOMPARE(frames("aberrometry_db", 1), 5);
+
+        // Asked again once the cause is gone, the page is stored.
+        QVERIFY(execSql(path(), {"DROP TRIGGER reject_frame"}));
+        QCOMPARE(m_harness->storeFrames(framePage(abePayload(abeFrames(10)), 1, "OD", 1), kSerial, 1, 0),
+                 QString());
+        QCOMPARE(frames("aberrometry_db", 1), 10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrameStore)
+#include "tst_framestore.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+class DbController;
+
+// The persistent worker as the facade runs it: on a thread of its own, fed by
+// hand-over plus a queued invocation by name, answering with `finished` delivered
+// queued to this object on the test's thread.
+class WorkerHarness : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WorkerHarness(const QString& dataDir);
+    ~WorkerHarness() override;
+
+    DbController* worker() const { return m_worker; }
+
+    // Hand-over and queued job, without waiting.
+    void handOverRecords(const QJsonObject& payload, const QString& serial, int resetIndex);
+    void handOverFrames(const QJsonObject& page, const QString& serial, int resetIndex, int frameOffset,
+                        int resultsId);
+
+    // Hand-over, queued job, and the status of its `finished`.
+    QString storeRecords(const QJsonObject& payload, const QString& serial, int resetIndex);
+    QString storeFrames(const QJsonObject& page, const QString& serial, int resetIndex, int frameOffset,
+                        int resultsId = -1);
+
+    // Waits until `count` answers in all have arrived; false on time-out.
+    bool waitForAnswers(int count, int timeoutMs = 20000);
+    const QStringList& answers() const { return m_answers; }
+    // Whether the worker reported idle when each answer arrived.
+    const QList<bool>& idleAtAnswer() const { return m_idleAtAnswer; }
+
+private slots:
+    void onFinished(QString status);
+
+private:
+    QThread m_thread;
+    DbController* m_worker = nullptr;
+    QStringList m_answers;
+    QList<bool> m_idleAtAnswer;
+};
