@@ -1,0 +1,113 @@
+#include "keystream.h"
+#include "transferfile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kPassphrase = QStringLiteral("82kWmfTe5yHzdPqoLuNs");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QJsonObject package(const QJsonValue& firstEntry)
+{
+    return QJsonObject{{"files", QJsonArray{firstEntry}}};
+}
+} // namespace
+
+class TestTransferFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesTheScrambledCompactText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("deviceLogs.enc");
+        const QJsonObject object =
+            package(QJsonObject{{"path", "/var/log"},
+                                {"filename", "a.log"},
+                                {"content", QString::fromLatin1(QByteArray("log").toBase64())}});
+        QVERIFY(TransferFile::save(object, kPassphrase, path, false));
+
+        // Independent check: byte i XOR SHA-256(passphrase)[i mod 32].
+        const QByteArray key = QCryptographicHash::hash(kPassphrase.toUtf8(), QCryptographicHash::Sha256);
+        const QByteArray onDisk = readAll(path);
+        QByteArray plain(onDisk);
+        for (int i = 0; i < plain.size(); ++i)
+            plain[i] = char(plain[i] ^ key[i % 32]);
+        QCOMPARE(plain, QByteArray(R"({"files":[{"content":"bG9n","filename":"a.log","path":"/var/log"}]})"));
+        QCOMPARE(TransferFile::read(path, kPassphrase), object);
+
+        // The same object twice without append gives identical files.
+        QVERIFY(TransferFile::save(object, kPassphrase, path, false));
+        QCOMPARE(readAll(path), onDisk);
+    }
+
+    void appendContinuesTheKeyStream()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.enc");
+        const QJsonObject object{{"a", 1}};
+        QVERIFY(TransferFile::save(object, kPassphrase, path, false));
+        const QByteArray first = readAll(path);
+        QVERIFY(TransferFile::save(object, kPassphrase, path, true));
+        const QByteArray both = readAll(path);
+        QCOMPARE(both.size(), 2 * first.size());
+        QCOMPARE(KeyStream::apply(both, kPassphrase), QByteArray(R"({"a":1}{"a":1})"));
+        QCOMPARE(TransferFile::read(path, kPassphrase), QJsonObject()); // two texts do not parse as one
+    }
+
+    void unreadableOrWrongPassphraseGivesAnEmptyObject()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.enc");
+        QCOMPARE(TransferFile::read(dir.filePath("missing.enc"), kPassphrase), QJsonObject());
+        QVERIFY(TransferFile::save(QJsonObject{{"a", 1}}, kPassphrase, path, false));
+        QCOMPARE(TransferFile::read(path, "another passphrase!!"), QJsonObject());
+        QVERIFY(!TransferFile::save(QJsonObject(), kPassphrase, dir.filePath("no/such/dir/x.enc"), false));
+    }
+
+    void firstFileOfAPackage_data()
+    {
+        QTest::addColumn<QJsonObject>("config");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("one file") << package(QJsonObject{
+                                         {"path", "cfg"}, {"filename", "a.json"}, {"content", "e30="}})
+                                  << true << "cfg"
+                                  << "a.json" << QByteArray("{}");
+        QTest::newRow("no content") << package(QJsonObject{{"path", "cfg"}, {"filename", "a.json"}}) << false
+                                    << "cfg"
+                                    << "a.json" << QByteArray();
+        QTest::newRow("first entry not an object")
+            << QJsonObject{{"files", QJsonArray{"x", QJsonObject{{"content", "e30="}}}}} << false << ""
+            << "" << QByteArray();
+        QTest::newRow("no files") << QJsonObject{} << false << ""
+                                  << "" << QByteArray();
+    }
+    void firstFileOfAPackage()
+    {
+        QFETCH(QJsonObject, config);
+        QFETCH(bool, result);
+        QByteArray bytes;
+        QString path;
+        QString filename;
+        QCOMPARE(TransferFile::extractFirstFile(config, &bytes, &path, &filename), result);
+        QTEST(path, "path");
+        QTEST(filename, "filename");
+        QTEST(bytes, "bytes");
+        QVERIFY(!TransferFile::extractFirstFile(config, nullptr, &path, &filename));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferFile)
+#include "tst_transferfile.moc"
