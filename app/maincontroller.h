@@ -1,9 +1,11 @@
 #pragma once
 
+#include "devicesessionstate.h"
 #include "duzurarovsettings.h"
 #include "projectenums.h"
 #include "t_deviceshadow.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -22,14 +24,18 @@ class QTimer;
 // Its operations are split over several files by concern:
 //   maincontroller.cpp           construction, data folders, teardown
 //   maincontroller_settings.cpp  settings.ini, the options of the screens, countries, text export
-//   maincontroller_device.cpp    Bluetooth set-up and the device session
+//   maincontroller_device.cpp    Bluetooth set-up, the Bluetooth controls and status
+//   maincontroller_dispatch.cpp  every device message
+//   maincontroller_sync.cpp      record synchronisation, save completion, end comparison
+//   maincontroller_frames.cpp    the aberrometry and keratometry frame passes
+//   maincontroller_watchdog.cpp  the sync watchdog and the recovery of the link
 //   maincontroller_shadow.cpp    the device shadow, setting changes and shadow requests
 //   maincontroller_login.cpp     the PIN login and the recovery code
 //   maincontroller_inactivity.cpp the inactivity logout
 class MainController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int bluetoothStatus READ getBluetoothStatus NOTIFY bluetoothStatusChanged)
+    Q_PROPERTY(int bluetoothStatus READ bluetoothStatus NOTIFY bluetoothStatusChanged)
     Q_PROPERTY(int databaseStatus READ getDatabaseStatus NOTIFY databaseStatusChanged)
     Q_PROPERTY(QString pairedDevicesList READ getPairedDevicesList NOTIFY pairedDevicesListChanged)
 
@@ -37,7 +43,7 @@ public:
     explicit MainController(QObject* parent = nullptr);
     ~MainController() override;
 
-    int getBluetoothStatus() const { return m_bluetoothStatus; }
+    int bluetoothStatus() const { return m_bluetoothStatus; }
     int getDatabaseStatus() const { return m_databaseStatus; }
     QString getPairedDevicesList() const { return m_pairedDevicesList; }
 
@@ -127,6 +133,63 @@ public:
     bool encryptContentToFile(QString path, QString passphrase, QString content);
     QString decryptFileToString(QString path, QString passphrase);
 
+    // --- Bluetooth controls ---
+    using SyncBatchEntry = ::SyncBatchEntry;
+    Q_INVOKABLE void turnBtOnOff(bool onOff);
+    Q_INVOKABLE void startScanning();
+    Q_INVOKABLE void stopScanning();
+    Q_INVOKABLE void deletePairedDevice(QString macAddress);
+    Q_INVOKABLE void connectToDevice(QString macAddress);
+    Q_INVOKABLE void manualDisconnectCheck() { m_manualDisconnect = true; }
+    Q_INVOKABLE void getBluetoothStatus() { emit bluetoothStatusRetrieved(m_bluetoothStatus); }
+    Q_INVOKABLE void setAlias(QString alias);
+    Q_INVOKABLE QString getAlias() const { return m_alias; }
+
+    // --- database synchronisation ---
+    Q_INVOKABLE bool getIsDbSynced() const { return m_isDbSynced; }
+    Q_INVOKABLE QString dbLastSync() const { return m_sync.lastSync; }
+    const DeviceSessionState& syncState() const { return m_sync; }
+    // No synchronisation step, save, watchdog or recovery of the link is pending.
+    bool isSyncSettled() const;
+    // The end of a synchronisation: publishes SYNCED with the current time.
+    void dbSynced();
+    int countDisplayTrue(QJsonArray jsonArray) const;
+    QString getLastTimeShadow(QJsonArray jsonArray) const;
+    void compareLastDate(QString lastPatientIDLastDate, QString lastTimeShadowOD, QString lastTimeShadowOS);
+    bool deviceSupportsModernDbSync() const;
+    bool shouldDeferDbSync() const { return isPriorityTransferActive(); }
+    bool isPriorityTransferActive() const;
+
+    // Nominal waits of the device session in milliseconds; every use goes through Intervals::ms.
+    struct SessionWaits
+    {
+        static constexpr int adapterRecheck = 1000;
+        static constexpr int connectionErrorRecheck = 100;
+        static constexpr int serialNumberRecheck = 50;
+        static constexpr int dbUpdate = 50;
+        static constexpr int nextRecord = 50;
+        static constexpr int restartAfterDbConnected = 50;
+        static constexpr int refusedSendRetry = 100;
+        static constexpr int databaseUpdatedAfterPhaseA = 300;
+        static constexpr int framePage = 400;
+        static constexpr int framePageBurstPause = 800;
+        static constexpr int abeToKer = 200;
+        static constexpr int kerToNextEntry = 400;
+        static constexpr int newFramePass = 400;
+        static constexpr int watchdogPhaseA = 4000;
+        static constexpr int watchdogFrames = 8000;
+        static constexpr int databaseReset = 20000;
+    };
+    // Limits of the retries that would otherwise go on without end.
+    static constexpr int kSaveAttempts = 3;
+    static constexpr int kUnconfirmedComparisons = 3;
+    static constexpr int kFramePassesWithoutProgress = 3;
+    static constexpr int kPhaseABatchesWithoutNewId = 3;
+    static constexpr int kSerialNumberWaits = 200;
+    static constexpr int kAbePageSize = 80;
+    static constexpr int kKerPageSize = 170;
+    static constexpr int kBurstLength = 25;
+
     // --- inactivity logout ---
     Q_INVOKABLE void resetInactivityTimer();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,8 +200,6 @@ public:
     Q_INVOKABLE void loadDatabase();
     Q_INVOKABLE void updateLanguageValidation();
     Q_INVOKABLE void uploadPatientDbsToAWS();
-    Q_INVOKABLE void disconnectFromDevice();
-    Q_INVOKABLE void sendBtSecurityCode(QString code);
     Q_INVOKABLE void updateFirmware();
     Q_INVOKABLE void downloadFirmware();
     Q_INVOKABLE void cancelFirmwareUpdate();
@@ -152,8 +213,28 @@ public:
     Q_SIGNAL void firmwareOfflineAvailable();
     Q_SIGNAL void firmwareUpdateCancel();
 
+    Q_INVOKABLE void disconnectFromDevice();
+    Q_INVOKABLE void sendBtSecurityCode(QString securityCode);
+
 public slots:
     void checkLocalAdapterMacSlot();
+    void requestDatabase();
+    void startSequentialSync(int fromRecordId);
+    void requestNextRecord();
+    void pauseFrameSyncForNewRecord();
+    void startPhaseADelta();
+    void restartPhaseAAfterInterruption(const char* reason);
+    void dbUpdate();
+    void setDbUpdateTimer();
+    void startBatchB();
+    void startBatchC();
+    void requestNextAbePatient();
+    void requestNextKerPatient();
+    void onBatchCycleComplete();
+    void resumeFrameSyncAfterPhaseA();
+    void rebuildSyncBatchFromLocalDb();
+    bool ensureSyncBatchForFrames();
+    void onDatabaseWatchdogTimeout();
     void dbSavePatientFinished(QString status);
     void onDicomGenerationCompleted(bool success, QString message);
     void updateBluetoothStatus(int status, QString name, QString mac, QString error);
@@ -181,6 +262,10 @@ signals:
     void newAlias(QString alias);
     void inactivityLogout();
     void dicomReportFinished(bool success, QString message);
+    void bluetoothStatusRetrieved(int _btStatus);
+    void patientLogRecordsArrived(QVariantList records);
+    void databaseUpdated();
+    void technicalSupportProgressChanged(int progressPercent);
 
     void setUnitDisplayConfigurationResults();
     void getUnitDisplayConfigurationResults(QJsonObject results);
@@ -204,6 +289,36 @@ private:
     void initBluetoothManager();
     void connectBluetoothManager();
     void resetSynchronisationState();
+    void cleanupBluetoothManager();
+    void setUpBluetoothManager(bool announcePairedDevices);
+    bool managerHasControlWorker() const;
+    void clearSyncHold();
+    void endPriorityTransfersOnLinkLoss();
+    void publishNotSyncing();
+    void publishDatabaseStatus(int status, const QString& lastSync);
+    DeviceIdentity shadowIdentity() const;
+    void forgetOtherDeviceSync();
+    void handleShadow(const QJsonObject& payload);
+    void handleRecords(const QJsonObject& payload);
+    void handleFrames(const QJsonObject& payload, int phase);
+    void postEmptyCompletion();
+    void completeJob(const QString& status, const WorkerJob* job);
+    void onFramePageSaved(bool saved);
+    void completePhaseA();
+    void compareWithShadow();
+    void notifyPatientLogDatabaseUpdated(bool updated);
+    void emitPhaseARecordsForPatientLog(const QJsonArray& records);
+    void scheduleNextRecordStep();
+    void refreshPhaseAWatermarkFromLocalDb();
+    void stopDatabaseTimer();
+    void armSyncWatchdog(int ms);
+    void armDatabaseResetTimer();
+    bool repeatSyncRequest();
+    void abandonSynchronisation(const char* why);
+    void requestFramePage(int phase);
+    int framesStillMissing() const;
+    bool waitForFrameSaves(void (MainController::*retry)());
+    void logCompactRecordLimits(const QJsonArray& records, int requestedAfterId);
     void startDatabaseWorker();
     void startDicomWorker();
     void changeSetting(const QString& key, const QJsonValue& value);
@@ -256,6 +371,20 @@ private:
     // Synchronisation state
     int m_databaseStatus = ProjectEnums::SYNCED;
     bool m_isDbSynced = true;
+    DeviceSessionState m_sync;
+    QTimer* m_databaseTimer = nullptr;
+    QString m_alias;
+    bool m_manualDisconnect = false;
+    bool m_justUiConnected = false;
+    bool m_justDbConnected = false;
+    // Priority transfers (log export, configuration import, firmware update).
+    bool m_logExportActive = false;
+    bool m_importHandshakePending = false;
+    bool m_importTransferActive = false;
+    bool m_firmwareSessionOpen = false;
+    bool m_firmwareTransferActive = false;
+    bool m_resumeAfterExportAckPending = false;
+    int m_resumeGeneration = 0;
 
     QTimer* m_inactivityTimer = nullptr;
     bool m_inactivityTimerPaused = false;

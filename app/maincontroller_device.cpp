@@ -1,18 +1,24 @@
-// Bluetooth set-up and the device session.
+// Bluetooth set-up, the Bluetooth controls of the screens and the link status.
 #include "maincontroller.h"
 
 #include "btmanager.h"
-#include "firmwareversion.h"
 #include "devicemessage.h"
-#include "t_serverresponses.h"
+#include "firmwareversion.h"
+#include "intervals.h"
+#include "t_clientrequests.h"
 
 #include <QTimer>
 
 void MainController::initBluetoothManager()
 {
+    setUpBluetoothManager(false);
+}
+
+void MainController::setUpBluetoothManager(bool announcePairedDevices)
+{
     adoptBluetoothManager(new BtManager(m_bluetoothDir));
     m_bluetoothStatus = m_btManager->getState();
-    m_pairedDevicesList = m_btManager->getPairedDevices(false);
+    m_pairedDevicesList = m_btManager->getPairedDevices(announcePairedDevices);
     m_btManager->startScanning();
 }
 
@@ -20,15 +26,21 @@ void MainController::adoptBluetoothManager(BtManager* manager)
 {
     if (manager == m_btManager)
         return;
-    if (m_btManager) {
-        disconnect(m_btManager, nullptr, this, nullptr);
-        disconnect(this, nullptr, m_btManager, nullptr);
-        // The old manager may be the sender of the signal being handled.
-        m_btManager->deleteLater();
-    }
+    cleanupBluetoothManager();
     m_btManager = manager;
     if (m_btManager)
         connectBluetoothManager();
+}
+
+void MainController::cleanupBluetoothManager()
+{
+    if (!m_btManager)
+        return;
+    disconnect(m_btManager, nullptr, this, nullptr);
+    disconnect(this, nullptr, m_btManager, nullptr);
+    // The old manager may be the sender of the signal being handled.
+    m_btManager->deleteLater();
+    m_btManager = nullptr;
 }
 
 void MainController::connectBluetoothManager()
@@ -63,15 +75,12 @@ void MainController::connectBluetoothManager()
 void MainController::checkLocalAdapterMacSlot()
 {
     if (m_bluetoothStatus != ProjectEnums::SCANNING && !BtManager::checkMacHostMode()) {
-        QTimer::singleShot(1000, this, &MainController::checkLocalAdapterMacSlot);
+        QTimer::singleShot(Intervals::ms(SessionWaits::adapterRecheck), this,
+                           &MainController::checkLocalAdapterMacSlot);
         return;
     }
-    if (!m_btManager)
-        adoptBluetoothManager(new BtManager(m_bluetoothDir));
-    m_bluetoothStatus = m_btManager->getState();
-    m_pairedDevicesList = m_btManager->getPairedDevices(true);
-    m_btManager->startScanning();
-    resetSynchronisationState();
+    cleanupBluetoothManager();
+    setUpBluetoothManager(true);
 }
 
 void MainController::resetSynchronisationState()
@@ -80,29 +89,87 @@ void MainController::resetSynchronisationState()
     m_isDbSynced = true;
 }
 
+bool MainController::managerHasControlWorker() const
+{
+    return m_btManager && m_btManager->hasUiWorker();
+}
+
 void MainController::updateBluetoothStatus(int status, QString name, QString mac, QString error)
 {
+    // While the control connection lives the screens keep seeing CONNECTED.
+    if (status != ProjectEnums::CONNECTED && managerHasControlWorker() && !m_manualDisconnect)
+        return;
+
     m_bluetoothStatus = status;
     if (status == ProjectEnums::CONNECTED) {
+        m_alias = name;
+        m_justUiConnected = true;
+        m_manualDisconnect = false;
         pauseInactivityTimerForConnection();
         requestDeviceShadow();
     } else {
         resumeInactivityTimerAfterConnection();
         endDeviceShadowSession();
+        endPriorityTransfersOnLinkLoss();
+        if (m_sync.dbSyncInProgress || m_sync.syncPhase != 0)
+            clearSyncHold();
+        // Only a completed synchronisation sets "last synced"; a link that goes away
+        // merely ends the SYNCING display.
+        if (!m_manualDisconnect)
+            publishNotSyncing();
     }
     emit bluetoothStatusChanged(status, name, mac, error);
+}
+
+void MainController::endPriorityTransfersOnLinkLoss()
+{
+    // The transfers themselves arrive later; their flags already hold the synchronisation.
+    if (m_logExportActive || m_resumeAfterExportAckPending) {
+        m_logExportActive = false;
+        m_resumeAfterExportAckPending = false;
+        ++m_resumeGeneration;
+        emit technicalSupportProgressChanged(0);
+        emit technicalSupportBusyChanged(false);
+    }
+    m_importTransferActive = false;
+    m_importHandshakePending = false;
+}
+
+void MainController::clearSyncHold()
+{
+    m_sync.syncPhase = 0;
+    m_sync.batchAComplete = false;
+    m_sync.phaseADeltaPending = false;
+    m_firmwareTransferActive = false;
+    m_firmwareSessionOpen = false;
+    m_sync.dbSyncInProgress = false;
+    m_sync.hasMoreRecords = false;
+    m_sync.requestInFlight = false;
+    m_sync.framePageOutstanding = false;
+}
+
+bool MainController::isPriorityTransferActive() const
+{
+    return m_logExportActive || m_importHandshakePending || m_importTransferActive || m_firmwareSessionOpen ||
+           m_firmwareTransferActive;
 }
 
 void MainController::updateListOfPairedDevices(QString pairedDevices)
 {
     m_pairedDevicesList = pairedDevices;
-    emit pairedDevicesListChanged(pairedDevices);
+    emit pairedDevicesListChanged(m_pairedDevicesList);
 }
 
 void MainController::handleBtConnectionError(ProjectEnums::BluetoothConnectionError error)
 {
-    if (m_notConnectedPageShown)
+    if (m_manualDisconnect)
+        return;
+    if (m_notConnectedPageShown) {
         emit btConnectionErrorOccurred(error);
+        return;
+    }
+    QTimer::singleShot(Intervals::ms(SessionWaits::connectionErrorRecheck), this,
+                       [this, error] { handleBtConnectionError(error); });
 }
 
 void MainController::handleBtScanError(ProjectEnums::BluetoothScanError error)
@@ -110,27 +177,80 @@ void MainController::handleBtScanError(ProjectEnums::BluetoothScanError error)
     emit btScanErrorOccurred(error);
 }
 
-void MainController::handleBtServerResponse(QJsonObject response)
+void MainController::turnBtOnOff(bool onOff)
 {
-    const t_ServerResponses names;
-    if (DeviceMessage::responseName(response) == names.shadowAvailable) {
-        parseJsonToDeviceShadow(response.value(names.payload).toObject());
-        emit deviceShadowUpdated();
-    }
+    if (m_btManager)
+        m_btManager->turnBluetoothOnOff(onOff);
 }
 
-void MainController::handleResetDatabaseConnection() {}
-
-void MainController::dbConnected() {}
-
-void MainController::onDbOutboundInfoAckFlushed() {}
-
-void MainController::onDbRxFrameDropped() {}
-
-void MainController::dbSavePatientFinished(QString status)
+void MainController::startScanning()
 {
-    if (!status.isEmpty() && m_verbose)
-        qDebug() << "[MainController] Error saving patient measurement." << status;
+    if (m_btManager)
+        m_btManager->startScanning();
+}
+
+void MainController::stopScanning()
+{
+    if (m_btManager)
+        m_btManager->stopScanning();
+}
+
+void MainController::deletePairedDevice(QString macAddress)
+{
+    if (m_btManager)
+        m_btManager->deletePairedDevice(macAddress);
+}
+
+void MainController::connectToDevice(QString macAddress)
+{
+    m_manualDisconnect = false;
+    // A connection the user chose starts the mismatch count afresh.
+    m_sync.unconfirmedComparisons = 0;
+    if (isPriorityTransferActive() || m_resumeAfterExportAckPending) {
+        m_logExportActive = false;
+        m_resumeAfterExportAckPending = false;
+        ++m_resumeGeneration;
+        m_importTransferActive = false;
+        m_importHandshakePending = false;
+        m_firmwareSessionOpen = false;
+        m_firmwareTransferActive = false;
+        if (m_btManager)
+            m_btManager->setDbInfoAckSuppressed(false);
+        emit technicalSupportBusyChanged(false);
+    }
+    if (m_btManager)
+        m_btManager->connectToDevice(macAddress);
+}
+
+void MainController::disconnectFromDevice()
+{
+    m_logExportActive = false;
+    m_manualDisconnect = true;
+    clearSyncHold();
+    if (m_btManager)
+        m_btManager->disconnectFromDevice();
+    initializeDeviceShadow();
+    m_bluetoothStatus = ProjectEnums::BTON;
+    emit bluetoothStatusChanged(ProjectEnums::BTON, QString(), QString(), QString());
+}
+
+void MainController::sendBtSecurityCode(QString securityCode)
+{
+    if (!m_btManager)
+        return;
+    if (securityCode.isEmpty()) {
+        m_btManager->disconnectFromDevice();
+        return;
+    }
+    const QJsonObject request = DeviceMessage::request(t_ClientRequests().securityResponse, securityCode);
+    if (!m_btManager->sendRequestToServer(request) && m_verbose)
+        qDebug() << "[Main Controller] security code not sent: no control connection";
+}
+
+void MainController::setAlias(QString alias)
+{
+    m_alias = alias;
+    emit newAlias(m_alias);
 }
 
 void MainController::onDicomGenerationCompleted(bool success, QString message)
@@ -141,4 +261,10 @@ void MainController::onDicomGenerationCompleted(bool success, QString message)
 bool MainController::isFirmwareVersionLowerThan(const QString& version, const QString& minimum)
 {
     return FirmwareVersion::isLowerThan(version, minimum);
+}
+
+bool MainController::deviceSupportsModernDbSync() const
+{
+    const QString version = m_deviceShadow.softwareVersion.trimmed();
+    return !version.isEmpty() && !isFirmwareVersionLowerThan(version, QStringLiteral("8.1.0"));
 }

@@ -1,21 +1,14 @@
 #include "maincontroller.h"
 
 // Calls the screens already make into parts of the facade that are still to be
-// built (patient database set-up and deletions, the device session, the cloud
-// jobs). They accept the call and do nothing yet.
+// built (patient database set-up and deletions, the cloud jobs). They accept
+// the call and do nothing yet.
 
 void MainController::loadDatabase() {}
 
 void MainController::updateLanguageValidation() {}
 
 void MainController::uploadPatientDbsToAWS() {}
-
-void MainController::disconnectFromDevice() {}
-
-void MainController::sendBtSecurityCode(QString code)
-{
-    Q_UNUSED(code);
-}
 
 void MainController::updateFirmware() {}
 

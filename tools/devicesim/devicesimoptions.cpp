@@ -33,13 +33,38 @@ struct Parser
                                QStringLiteral("The service the fault hits: control or database (control)."),
                                QStringLiteral("service"), QStringLiteral("control")};
 
+    QCommandLineOption firmware{QStringLiteral("firmware"), QStringLiteral("Firmware version (8.2.0)."),
+                                QStringLiteral("version"), QStringLiteral("8.2.0")};
+    QCommandLineOption serial{QStringLiteral("serial"), QStringLiteral("Serial number (SIM000001)."),
+                              QStringLiteral("text"), QStringLiteral("SIM000001")};
+    QCommandLineOption resetIndex{QStringLiteral("reset-index"), QStringLiteral("Reset index (1)."),
+                                  QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption seed{QStringLiteral("seed"), QStringLiteral("Seed of the generated data set (1)."),
+                            QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption results{QStringLiteral("results"), QStringLiteral("Results held by the device (0)."),
+                               QStringLiteral("n"), QStringLiteral("0")};
+    QCommandLineOption page{QStringLiteral("records-per-page"),
+                            QStringLiteral("Records per database answer (25)."), QStringLiteral("n"),
+                            QStringLiteral("25")};
+    QCommandLineOption dropOn{QStringLiteral("drop-on"),
+                              QStringLiteral("Drop the database link once, on a request of this name: "
+                                             "database, databaseAbe or databaseKer."),
+                              QStringLiteral("request")};
+    QCommandLineOption dropAt{QStringLiteral("drop-at"),
+                              QStringLiteral("The request of that name that drops the link, from 1 (2)."),
+                              QStringLiteral("n"), QStringLiteral("2")};
+    QCommandLineOption newResults{QStringLiteral("new-results"),
+                                  QStringLiteral("Results measured during the synchronisation (0)."),
+                                  QStringLiteral("n"), QStringLiteral("0")};
+
     Parser()
     {
         parser.setApplicationDescription(QStringLiteral(
             "The simulated device: plays the device's control and database services over TCP."));
         parser.addHelpOption();
-        parser.addOptions(
-            {host, port, framing, compress, wrongKey, securityCode, noPong, fault, faultAt, faultOn});
+        parser.addOptions({host, port, framing, compress, wrongKey, securityCode, noPong, fault, faultAt,
+                           faultOn, firmware, serial, resetIndex, seed, results, page, dropOn, dropAt,
+                           newResults});
     }
 };
 
@@ -118,6 +143,31 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
         *error = QStringLiteral("--fault-on takes control or database");
         return std::nullopt;
     }
+    options.firmware = p.parser.value(p.firmware);
+    options.serialNumber = p.parser.value(p.serial);
+    options.dropOnRequest = p.parser.value(p.dropOn);
+    const QStringList names{QString(), QStringLiteral("database"), QStringLiteral("databaseAbe"),
+                            QStringLiteral("databaseKer")};
+    if (!names.contains(options.dropOnRequest)) {
+        *error = QStringLiteral("--drop-on takes database, databaseAbe or databaseKer");
+        return std::nullopt;
+    }
+    const auto number = [&p, error](const QCommandLineOption& option, int minimum, int* value) {
+        bool valid = false;
+        *value = p.parser.value(option).toInt(&valid);
+        if (!valid || *value < minimum) {
+            *error = QStringLiteral("--%1 takes a number from %2").arg(option.names().first()).arg(minimum);
+            return false;
+        }
+        return true;
+    };
+    int seed = 0;
+    if (!number(p.resetIndex, 0, &options.resetIndex) || !number(p.seed, 0, &seed) ||
+        !number(p.results, 0, &options.results) || !number(p.page, 1, &options.recordsPerPage) ||
+        !number(p.dropAt, 1, &options.dropAtRequest) ||
+        !number(p.newResults, 0, &options.newResultsDuringSync))
+        return std::nullopt;
+    options.seed = quint32(seed);
     return options;
 }
 

@@ -32,6 +32,21 @@ struct DeviceSimOptions
     // challenge and frame 2 the pairing verdict.
     int faultAt = 3;
 
+    // The device's identity and measurements.
+    QString firmware = QStringLiteral("8.2.0");
+    QString serialNumber = QStringLiteral("SIM000001");
+    int resetIndex = 1;
+    quint32 seed = 1;
+    int results = 0;         // results generated at start, in every measure mode
+    int recordsPerPage = 25; // records per "database" answer
+    // Drops the database link once, at the n-th request of this name ("database",
+    // "databaseAbe" or "databaseKer"); empty: never.
+    QString dropOnRequest;
+    int dropAtRequest = 2;
+    // Results measured during the synchronisation: added after the first frame request,
+    // announced with a new shadow.
+    int newResultsDuringSync = 0;
+
     // Reads the command line (argv without the program name). Nothing and *error set
     // when it is not valid; the help text is usage().
     static std::optional<DeviceSimOptions> fromArguments(const QStringList& arguments, QString* error);

@@ -2,6 +2,7 @@
 // for the database service on the next port; see --help.
 #include "devicesim.h"
 #include "devicesimoptions.h"
+#include "simdatabaseservice.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     }
 
     DeviceSim sim(*options);
+    SimDatabaseService database(&sim, *options);
     if (!sim.listen()) {
         err << "devicesim: cannot listen: " << sim.errorString() << "\n";
         return 1;

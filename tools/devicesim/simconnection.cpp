@@ -131,7 +131,9 @@ void SimConnection::handlePairingAnswer(const QJsonObject& request)
         emit rejected();
         return;
     }
-    if (!m_options.securityCode.isEmpty()) {
+    // The user types the code once, for the control service; the database service
+    // follows the linked control service.
+    if (!m_options.securityCode.isEmpty() && m_service == DeviceSimOptions::Service::Control) {
         m_pairing = PairingState::AwaitingCode;
         sendVerdict(m_responses.securityRequest);
         return;

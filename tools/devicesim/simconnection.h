@@ -34,6 +34,8 @@ public:
     // Sends {"response": name, "payload": payload, "messageId": n} with the next id
     // and returns that id.
     qint64 sendMessage(const QString& response, const QJsonObject& payload = {});
+    // Takes the id of the next message for a payload built elsewhere (a database batch).
+    qint64 takeMessageId() { return m_nextMessageId++; }
     // Writes a frame around any payload (a database batch, a chunk, broken data).
     void sendPayload(const QByteArray& payload);
     // Writes bytes as they are, without framing and without the fault.

@@ -1,0 +1,116 @@
+// The device synchronisation end to end: devicesim (a separate process) holds N
+// results with their frames and serves them over loopback; the real facade fetches
+// them into an empty patient database. Reports the CPU time of the GUI thread (the
+// facade, the Bluetooth manager and its socket workers) and of the whole process
+// (including the database worker) per record. The waits of the program are scaled
+// down so that the pacing of the requests does not dominate.
+//
+//   bench_sync DEVICESIM [results (5000)] [time scale (0.01)]
+#include "dbcontroller.h"
+#include "intervals.h"
+#include "maincontroller.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <ctime>
+
+namespace {
+double cpuSeconds(clockid_t clock)
+{
+    timespec time{};
+    clock_gettime(clock, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: bench_sync DEVICESIM [results] [time scale]\n");
+        return 2;
+    }
+    const QString devicesim = QString::fromLocal8Bit(argv[1]);
+    const int results = argc > 2 ? atoi(argv[2]) : 5000;
+    const QByteArray scale = argc > 3 ? QByteArray(argv[3]) : QByteArray("0.01");
+    qputenv("BRENVIK_TIME_SCALE", scale);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, (data.path() + QLatin1Char('/') + QString::fromLatin1(variable)).toUtf8());
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Brenvik-bench"));
+    QtMessageHandler quiet = [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type >= QtWarningMsg)
+            fprintf(stderr, "%s\n", qPrintable(text));
+    };
+    qInstallMessageHandler(quiet);
+
+    QProcess sim;
+    sim.start(devicesim, {QStringLiteral("--results"), QString::number(results),
+                          QStringLiteral("--records-per-page"), QStringLiteral("25")});
+    QString address;
+    while (address.isEmpty() && sim.waitForReadyRead(5000)) {
+        for (const QByteArray& line : sim.readAll().split('\n'))
+            if (line.startsWith("BRENVIK_SIMULATOR="))
+                address = QString::fromUtf8(line.mid(18));
+    }
+    if (address.isEmpty()) {
+        fprintf(stderr, "bench_sync: devicesim did not start\n");
+        return 1;
+    }
+    qputenv("BRENVIK_SIMULATOR", address.toUtf8());
+
+    const QString patientsDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/patients");
+    QDir().mkpath(patientsDir);
+    DbController(patientsDir).initializeDatabase();
+
+    const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    MainController controller;
+    bool connectAsked = false;
+    bool synced = false;
+    QObject::connect(&controller, &MainController::bluetoothStatusChanged, &controller,
+                     [&](int status, QString, QString mac, QString) {
+                         if (status == ProjectEnums::SCANNING && !mac.isEmpty() && !connectAsked) {
+                             connectAsked = true;
+                             controller.connectToDevice(mac);
+                         }
+                     });
+    QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
+        synced = synced ||
+                 (status == ProjectEnums::SYNCED && controller.bluetoothStatus() == ProjectEnums::CONNECTED);
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        const DeviceSessionState& s = controller.syncState();
+        if (synced && s.syncPhase == 0 && !s.dbSyncInProgress && s.jobsAtWorker.isEmpty() &&
+            DbController::listResultsWithPendingFrames(patientsDir, controller.deviceShadow().serialNumber,
+                                                       controller.deviceShadow().resetIndex)
+                .isEmpty())
+            app.quit();
+        if (wall.elapsed() > 3600 * 1000)
+            app.exit(1);
+    });
+    poll.start(500);
+    const int code = app.exec();
+    const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+    const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    sim.kill();
+    sim.waitForFinished();
+    printf(
+        "bench_sync: %d records with frames, time scale %s: wall %.1f s; GUI thread CPU %.2f s (%.3f ms per "
+        "record); process CPU %.2f s (%.3f ms per record)%s\n",
+        results, scale.constData(), wall.elapsed() / 1000.0, threadCpu, threadCpu * 1000.0 / results,
+        processCpu, processCpu * 1000.0 / results, code ? " — did not finish" : "");
+    return code;
+}

@@ -1,0 +1,558 @@
+#include "btdatabasecodec.h"
+#include "btmanager.h"
+#include "dbcontroller.h"
+#include "intervals.h"
+#include "maincontroller.h"
+#include "simdataset.h"
+#include "storedcounts.h"
+#include "testenvironment.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// Plays the device behind the Bluetooth link: answers the shadow and database
+// requests from a generated data set with real database batches.
+class SimulatedLink : public BtManager
+{
+    Q_OBJECT
+public:
+    explicit SimulatedLink(SimDataSet data)
+        : BtManager(QString())
+        , data(std::move(data))
+    {}
+
+    bool sendRequestToServer(QJsonObject request) override
+    {
+        const QString name = request.value("request").toString();
+        const QJsonObject payload = request.value("payload").toObject();
+        requests.append(request);
+        if (name == "database" || name == "databaseAbe" || name == "databaseKer") {
+            if (silentFrom >= 0 && requests.size() > silentFrom)
+                return true;
+            if (silentIn == name)
+                return true;
+        }
+        QTimer::singleShot(0, this, [this, name, payload] { answer(name, payload); });
+        return true;
+    }
+    void setFileTransferUsesUiSocket(bool useUiSocket) override { modernGate = useUiSocket; }
+    void lockProtocolFromFirmware(bool) override {}
+
+    void sendShadow()
+    {
+        emit serverResponded(
+            QJsonObject{{"response", "shadowAvailable"}, {"payload", shadow()}, {"messageId", 1}});
+    }
+    QJsonObject shadow() const
+    {
+        return QJsonObject{{"serialNumber", data.serialNumber()},
+                           {"resetIndex", data.resetIndex()},
+                           {"softwareVersion", firmware},
+                           {"results", data.shadowResults()}};
+    }
+    int count(const QString& name) const
+    {
+        int n = 0;
+        for (const QJsonObject& request : requests)
+            n += request.value("request").toString() == name;
+        return n;
+    }
+
+    SimDataSet data;
+    QString firmware = "8.2.0";
+    QList<QJsonObject> requests;
+    int recordsPerPage = 7;
+    bool compact = false;  // records in the compact encoding
+    int silentFrom = -1;   // no database answer once this many requests were seen
+    QString silentIn;      // no answer to requests of this name
+    int kerFramesLost = 0; // the last frames of every keratometry series the device never delivers
+    bool modernGate = false;
+
+private:
+    void answer(const QString& name, const QJsonObject& payload)
+    {
+        bool hasMore = false;
+        QByteArray batch;
+        if (name == "shadowState") {
+            sendShadow();
+            return;
+        }
+        if (name == "database") {
+            const QJsonArray records =
+                data.recordsAfter(payload.value("id").toInt(), recordsPerPage, &hasMore);
+            batch = BtDatabaseCodec::packPatientBatch(records, ++messageId, hasMore, compact);
+        } else if (name == "databaseAbe" || name == "databaseKer") {
+            const bool abe = name == "databaseAbe";
+            const int patient = payload.value("patient_id").toInt();
+            const QString eye = payload.value("eye").toString();
+            const int number = payload.value("measurement_number").toInt();
+            const int offset = payload.value("databaseOffset").toInt();
+            const int limit = payload.value("databaseLimit").toInt();
+            QJsonArray frames = abe ? data.abeFrames(patient, eye, number, offset, limit, &hasMore)
+                                    : data.kerFrames(patient, eye, number, offset, limit, &hasMore);
+            if (!abe && kerFramesLost > 0 && !hasMore) {
+                for (int i = 0; i < kerFramesLost && !frames.isEmpty(); ++i)
+                    frames.removeLast();
+            }
+            batch = abe ? BtDatabaseCodec::packAbeBatch(frames, ++messageId, hasMore, false)
+                        : BtDatabaseCodec::packKerBatch(frames, ++messageId, hasMore, false);
+        } else {
+            return;
+        }
+        bool ok = false;
+        const QJsonObject response = BtDatabaseCodec::toServerResponseJson(batch, &ok);
+        QVERIFY(ok);
+        emit serverResponded(response);
+    }
+    qint64 messageId = 100;
+};
+
+StoredCounts storedCounts(const QString& patientsDir)
+{
+    return StoredCounts::read(patientsDir);
+}
+
+// A facade with an initialised patient database, driven through a simulated link.
+struct Session
+{
+    explicit Session(SimDataSet data, bool initialise = true)
+    {
+        if (initialise)
+            initialiseDatabase();
+        controller = std::make_unique<MainController>();
+        link = new SimulatedLink(std::move(data));
+        controller->adoptBluetoothManager(link);
+    }
+    void initialiseDatabase()
+    {
+        DbController initializer(env.appDataDir() + "/patients");
+        initializer.initializeDatabase();
+    }
+    // The link comes up: CONNECTED asks for the shadow, the database connection follows.
+    void connect()
+    {
+        controller->updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller->dbConnected();
+    }
+    bool idle() const
+    {
+        const DeviceSessionState& s = controller->syncState();
+        return s.syncPhase == 0 && !s.dbSyncInProgress && s.dbPacketQueue.isEmpty() &&
+               s.jobsAtWorker.isEmpty();
+    }
+    QString describe() const
+    {
+        const StoredCounts c = storedCounts(controller->getPatientsDir());
+        const DeviceSessionState& s = controller->syncState();
+        return QString("stored %1/%2 results, %3/%4 abe, %5/%6 ker; phase %7 running %8 batch %9 index %10")
+            .arg(c.results)
+            .arg(link->data.size())
+            .arg(c.abeFrames)
+            .arg(link->data.totalAbeFrames())
+            .arg(c.kerFrames)
+            .arg(link->data.totalKerFrames())
+            .arg(s.syncPhase)
+            .arg(s.dbSyncInProgress)
+            .arg(s.syncBatch.size())
+            .arg(s.syncBatchIndex);
+    }
+    bool holdsEverything() const
+    {
+        const StoredCounts counts = storedCounts(controller->getPatientsDir());
+        return counts.results == link->data.size() && counts.abeFrames == link->data.totalAbeFrames() &&
+               counts.kerFrames == link->data.totalKerFrames();
+    }
+    void verifyStoredExactlyOnce() const
+    {
+        const StoredCounts counts = storedCounts(controller->getPatientsDir());
+        QCOMPARE(counts.results, link->data.size());
+        QCOMPARE(counts.distinctResults, counts.results);
+        QCOMPARE(counts.abeFrames, link->data.totalAbeFrames());
+        QCOMPARE(counts.kerFrames, link->data.totalKerFrames());
+        QCOMPARE(counts.distinctAbeFrames, counts.abeFrames);
+        QCOMPARE(counts.distinctKerFrames, counts.kerFrames);
+    }
+
+    TestEnvironment env;
+    std::unique_ptr<MainController> controller;
+    SimulatedLink* link = nullptr; // owned by the facade
+};
+
+constexpr int kSyncTimeout = 60000;
+} // namespace
+
+class TestDeviceSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Intervals::setScale(0.02); }
+
+    void syncStoresEveryResultAndFrameOnce()
+    {
+        Session session(SimDataSet(7, 24));
+        QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
+        QSignalSpy rows(session.controller.get(), &MainController::patientLogRecordsArrived);
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(status.size() > 0 && status.last().at(0).toInt() == ProjectEnums::SYNCED,
+                                 kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+        QVERIFY(!session.controller->dbLastSync().isEmpty());
+        QVERIFY(session.link->modernGate);
+
+        int rowsSeen = 0;
+        for (const QList<QVariant>& arguments : rows)
+            rowsSeen += arguments.at(0).toList().size();
+        QCOMPARE(rowsSeen, 24);
+        // Every page request stays within the page sizes of the device.
+        for (const QJsonObject& request : session.link->requests) {
+            const QString name = request.value("request").toString();
+            const int limit = request.value("payload").toObject().value("databaseLimit").toInt();
+            if (name == "databaseAbe")
+                QCOMPARE(limit, 80);
+            if (name == "databaseKer")
+                QCOMPARE(limit, 170);
+        }
+        // A result measured without a kind of frames is never asked for it.
+        for (const SimDataSet::Result& result : session.link->data.results()) {
+            for (const QJsonObject& request : session.link->requests) {
+                const QJsonObject payload = request.value("payload").toObject();
+                if (payload.value("patient_id") != result.record.value("patient_id") ||
+                    payload.value("eye") != result.record.value("eye") ||
+                    payload.value("measurement_number") != result.record.value("measurement_number"))
+                    continue;
+                const QString name = request.value("request").toString();
+                QVERIFY(!(name == "databaseAbe" && result.abeFrames == 0));
+                QVERIFY(!(name == "databaseKer" && result.kerFrames == 0));
+            }
+        }
+
+        // A second synchronisation starts after the stored results and adds nothing.
+        session.link->requests.clear();
+        session.controller->dbConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle(), kSyncTimeout);
+        QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 24);
+        QCOMPARE(session.link->count("databaseAbe") + session.link->count("databaseKer"), 0);
+        session.verifyStoredExactlyOnce();
+    }
+
+    void linkLostInEachPhaseLosesNothing_data()
+    {
+        QTest::addColumn<QString>("silentIn");
+        QTest::newRow("records") << "database";
+        QTest::newRow("aberrometry frames") << "databaseAbe";
+        QTest::newRow("keratometry frames") << "databaseKer";
+    }
+    void linkLostInEachPhaseLosesNothing()
+    {
+        QFETCH(QString, silentIn);
+        Session session(SimDataSet(11, 20));
+        session.link->recordsPerPage = 3;
+        session.connect();
+        // Let the phase begin, then the device stops answering and the link goes.
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count(silentIn) >= 2, kSyncTimeout);
+        session.link->silentIn = silentIn;
+        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QVERIFY(session.idle() || session.controller->syncState().syncPhase == 0);
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+
+        session.link->silentIn.clear();
+        session.connect();
+        QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
+                                  kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+    }
+
+    // Records that cannot be saved are tried again, then the synchronisation stops
+    // without publishing SYNCED; the next one fetches them from the last stored id.
+    void failedSavesAreNeitherLostNorReportedSynced()
+    {
+        Session session(SimDataSet(4, 10), false);
+        QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("saving a records packet failed, trying again"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("saving a records packet failed, trying again"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saving a records packet failed 3 times"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation stopped"));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0 && session.idle(), kSyncTimeout);
+        QTest::qWait(100);
+        QCOMPARE(session.link->count("database"), 1);
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
+        QCOMPARE(session.controller->dbLastSync(), QString());
+        for (const QList<QVariant>& arguments : status)
+            QCOMPARE(arguments.at(0).toInt(), int(ProjectEnums::SYNCING));
+        QCOMPARE(session.controller->syncState().lastId, 0);
+
+        session.initialiseDatabase();
+        session.controller->dbConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+        QVERIFY(!session.controller->dbLastSync().isEmpty());
+    }
+
+    // The watermark belongs to one device and reset index: after a reset of the
+    // device its records are fetched from the start.
+    void watermarkDoesNotCarryOverToAnotherResetIndex()
+    {
+        Session session(SimDataSet(6, 8, "SIM42", 1));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        QCOMPARE(session.controller->syncState().lastId, 8);
+
+        session.link->data = SimDataSet(8, 5, "SIM42", 2);
+        session.link->requests.clear();
+        session.link->sendShadow();
+        QCOMPARE(session.controller->syncState().lastId, 0);
+        session.controller->dbConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
+        QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.idle() && storedCounts(session.controller->getPatientsDir()).results == 13, kSyncTimeout);
+        QCOMPARE(storedCounts(session.controller->getPatientsDir()).distinctResults, 13);
+    }
+
+    void newResultDuringFramesIsFetched()
+    {
+        // The newest patient has one result; the device adds a second for that patient.
+        Session session(SimDataSet(3, 13));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 1, kSyncTimeout);
+        session.link->data.addResult();
+        session.link->sendShadow();
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+    }
+
+    void oldFirmwareIsNotSynchronised()
+    {
+        Session session(SimDataSet(5, 6));
+        session.link->firmware = "8.0.9";
+        QTest::ignoreMessage(QtDebugMsg,
+                             "[MainController] FW < 8.1.0 — skip DB sync (UI + firmware update only)");
+        QTest::ignoreMessage(QtDebugMsg,
+                             "[SYNC] requestDatabase skipped — FW < 8.1.0 (firmware-update path only)");
+        session.connect();
+        QTRY_COMPARE(session.controller->deviceShadow().softwareVersion, QString("8.0.9"));
+        QTest::qWait(200);
+        QCOMPARE(session.link->count("database"), 0);
+        QVERIFY(!session.link->modernGate);
+        QCOMPARE(storedCounts(session.controller->getPatientsDir()).results, 0);
+    }
+
+    // A device that delivers fewer frames than it announced would make frame passes
+    // without end; the passes stop once they bring nothing new.
+    void framePassesWithoutProgressEnd()
+    {
+        Session session(SimDataSet(9, 3));
+        session.link->kerFramesLost = 5;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("passes without progress"));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseKer") > 0, kSyncTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle(), kSyncTimeout);
+        const StoredCounts counts = storedCounts(session.controller->getPatientsDir());
+        QCOMPARE(counts.results, 3);
+        QCOMPARE(counts.abeFrames, session.link->data.totalAbeFrames());
+    }
+
+    // An unanswered frame page is asked for again, with the same offset, and the
+    // database connection is reset after three repeats.
+    void unansweredPageIsRepeatedThenConnectionReset()
+    {
+        Session session(SimDataSet(2, 2));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 1, kSyncTimeout);
+        session.link->silentIn = "databaseAbe";
+        QSignalSpy reset(session.link, &BtManager::resetDatabaseConnectionRequired);
+        QTRY_VERIFY_WITH_TIMEOUT(reset.size() == 1, kSyncTimeout);
+        QList<QJsonObject> pages;
+        for (const QJsonObject& request : session.link->requests)
+            if (request.value("request") == "databaseAbe")
+                pages.append(request);
+        QVERIFY(pages.size() >= 4);
+        const QJsonObject repeated = pages.at(pages.size() - 1);
+        for (int i = pages.size() - 4; i < pages.size(); ++i)
+            QCOMPARE(pages.at(i), repeated);
+        QCOMPARE(session.controller->syncState().watchdogRetryCount, 0);
+    }
+
+    void bluetoothControls()
+    {
+        TestEnvironment env;
+        MainController controller;
+        auto* link = new SimulatedLink(SimDataSet(1, 0));
+        controller.adoptBluetoothManager(link);
+
+        QSignalSpy retrieved(&controller, &MainController::bluetoothStatusRetrieved);
+        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo 7", "", "");
+        controller.getBluetoothStatus();
+        QCOMPARE(retrieved.size(), 1);
+        QCOMPARE(retrieved.first().first().toInt(), int(ProjectEnums::CONNECTED));
+        QCOMPARE(controller.getAlias(), QString("Solo 7"));
+
+        QString aliasSeen;
+        connect(&controller, &MainController::newAlias, &controller,
+                [&] { aliasSeen = controller.getAlias(); });
+        controller.setAlias("Front desk");
+        QCOMPARE(aliasSeen, QString("Front desk"));
+
+        link->requests.clear();
+        controller.sendBtSecurityCode("4711");
+        QCOMPARE(link->requests.size(), 1);
+        QCOMPARE(link->requests.first().value("request").toString(), QString("securityResponse"));
+        QCOMPARE(link->requests.first().value("payload"), QJsonValue("4711"));
+        controller.sendBtSecurityCode("");
+        QCOMPARE(link->requests.size(), 1);
+    }
+
+    // A connection error waits until the not-connected page exists, and is dropped
+    // once the user has disconnected.
+    void connectionErrorsWaitForThePage()
+    {
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy errors(&controller, &MainController::btConnectionErrorOccurred);
+        controller.handleBtConnectionError(ProjectEnums::BluetoothConnectionError(1));
+        QTest::qWait(50);
+        QCOMPARE(errors.size(), 0);
+        controller.isDeviceNotConnectedPageActive(true);
+        QTRY_COMPARE(errors.size(), 1);
+
+        controller.isDeviceNotConnectedPageActive(false);
+        controller.handleBtConnectionError(ProjectEnums::BluetoothConnectionError(1));
+        controller.manualDisconnectCheck();
+        controller.isDeviceNotConnectedPageActive(true);
+        QTest::qWait(50);
+        QCOMPARE(errors.size(), 1);
+    }
+
+    // The user's disconnect during a synchronisation ends it, resets the shadow and
+    // shows BTON; the statuses that follow do not mark the database synchronised.
+    void disconnectDuringSynchronisation()
+    {
+        Session session(SimDataSet(12, 10));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 1, kSyncTimeout);
+        QSignalSpy bluetooth(session.controller.get(), &MainController::bluetoothStatusChanged);
+        QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
+        const QString lastSync = session.controller->dbLastSync();
+
+        session.controller->manualDisconnectCheck();
+        session.controller->disconnectFromDevice();
+        QCOMPARE(session.controller->syncState().syncPhase, 0);
+        QVERIFY(!session.controller->syncState().dbSyncInProgress);
+        QCOMPARE(session.controller->deviceShadow().serialNumber, QString());
+        QCOMPARE(bluetooth.size(), 1);
+        QCOMPARE(bluetooth.first().first().toInt(), int(ProjectEnums::BTON));
+        session.controller->updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
+        QCOMPARE(status.size(), 0);
+        QCOMPARE(session.controller->dbLastSync(), lastSync);
+    }
+
+    // Compact records carry no seconds: they are stored all the same, and the limit is
+    // logged once per synchronisation.
+    void compactRecordsAreStoredAndTheLimitLogged()
+    {
+        Session session(SimDataSet(13, 9));
+        session.link->compact = true;
+        session.link->recordsPerPage = 2;
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("without seconds"));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+    }
+
+    void compareLastDate_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("od");
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("equal to the minute") << "05/03/2024 10:15"
+                                             << "05/03/2024 10:15"
+                                             << "" << 1;
+        QTest::newRow("stored with seconds") << "05/03/2024 10:15:07"
+                                             << "05/03/2024 10:15"
+                                             << "" << 1;
+        QTest::newRow("database later") << "05/03/2024 10:16:00"
+                                        << "05/03/2024 10:15"
+                                        << "04/03/2024 09:00" << 2;
+        QTest::newRow("database earlier") << "05/03/2024 10:14:59"
+                                          << ""
+                                          << "05/03/2024 10:15" << 0;
+        QTest::newRow("no shadow time") << "05/03/2024 10:15"
+                                        << ""
+                                        << "" << 0;
+        QTest::newRow("no database time") << ""
+                                          << "05/03/2024 10:15"
+                                          << "" << 0;
+        QTest::newRow("day first, not month first") << "13/03/2024 10:15"
+                                                    << "13/03/2024 10:15"
+                                                    << "" << 1;
+    }
+    void compareLastDate()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, od);
+        QFETCH(QString, os);
+        QFETCH(int, expected);
+        TestEnvironment env;
+        MainController controller;
+        controller.compareLastDate(database, od, os);
+        QCOMPARE(controller.syncState().shadowDbTimeCheck, expected);
+    }
+
+    void lastTimeOfTheShadow()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QJsonArray two{QJsonObject{{"dateTime", "2024-03-05 10:15:59"}},
+                             QJsonObject{{"dateTime", "2024-03-05 09:00:00"}}};
+        QCOMPARE(controller.getLastTimeShadow(two), QString("05/03/2024 10:15"));
+        QCOMPARE(controller.getLastTimeShadow({}), QString());
+        QCOMPARE(controller.getLastTimeShadow(QJsonArray{QJsonObject{{"dateTime", "05/03/2024 10:15:00"}}}),
+                 QString());
+        const QJsonArray four{QJsonObject{{"display", true}}, QJsonObject{{"display", 1}}, QJsonObject{}, 3};
+        QCOMPARE(controller.countDisplayTrue(four), 1);
+    }
+
+    // "Last synced" belongs to a completed synchronisation only.
+    void statusChangesDoNotSetLastSynced()
+    {
+        TestEnvironment env;
+        MainController controller;
+        auto* link = new SimulatedLink(SimDataSet(1, 0));
+        controller.adoptBluetoothManager(link);
+        QSignalSpy status(&controller, &MainController::dbStatusChanged);
+        controller.updateBluetoothStatus(ProjectEnums::SCANNING, "Solo SIM", "00:00:00:00:00:01", "");
+        controller.updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QCOMPARE(controller.dbLastSync(), QString());
+        QCOMPARE(status.size(), 0);
+        QCOMPARE(controller.getDatabaseStatus(), int(ProjectEnums::SYNCED));
+    }
+
+    // Without a serial number in the shadow the start is retried a bounded number of
+    // times while connected, not for ever.
+    void missingSerialNumberIsNotAwaitedForever()
+    {
+        TestEnvironment env;
+        MainController controller;
+        auto* link = new SimulatedLink(SimDataSet(1, 1, QString()));
+        controller.adoptBluetoothManager(link);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("names no serial number"));
+        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            controller.syncState().serialNumberWaits > MainController::kSerialNumberWaits, kSyncTimeout);
+        QTest::qWait(100);
+        QCOMPARE(controller.syncState().serialNumberWaits, MainController::kSerialNumberWaits + 1);
+        QCOMPARE(link->count("database"), 0);
+    }
+};
+
+QTEST_MAIN(TestDeviceSession)
+#include "tst_devicesession.moc"

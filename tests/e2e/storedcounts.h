@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What the patient database holds after a synchronisation, and how much of it is
+// stored more than once (results by device, reset index and device id; frames by
+// result and frame number). -1 where the database could not be read.
+struct StoredCounts
+{
+    int results = -1;
+    int distinctResults = -1;
+    int abeFrames = -1;
+    int kerFrames = -1;
+    int distinctAbeFrames = -1;
+    int distinctKerFrames = -1;
+
+    bool hasDuplicates() const
+    {
+        return distinctResults != results || distinctAbeFrames != abeFrames || distinctKerFrames != kerFrames;
+    }
+    static StoredCounts read(const QString& patientsDir);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "devicesimoptions.h"
+#include "simdataset.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+
+class DeviceSim;
+
+// What the simulated device answers about its state and measurements: the shadow on
+// the control service, the pages of records and frames on the database service, the
+// faults tied to the synchronisation, and the check that every batch is acknowledged.
+class SimDatabaseService : public QObject
+{
+    Q_OBJECT
+public:
+    SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& options);
+
+    SimDataSet& data() { return m_data; }
+    // Batches sent and not acknowledged yet.
+    int unacknowledged() const { return int(m_awaitingAck.size()); }
+    int requestsServed(const QString& name) const { return m_served.value(name); }
+
+    QJsonObject shadow() const;
+
+private:
+    void onRequest(DeviceSimOptions::Service service, const QJsonObject& request);
+    void answerDatabase(const QString& name, const QJsonObject& payload);
+    void announceNewResults();
+
+    DeviceSim* m_sim;
+    DeviceSimOptions m_options;
+    SimDataSet m_data;
+    QHash<QString, int> m_served;
+    QSet<qint64> m_awaitingAck;
+    bool m_dropped = false;
+    bool m_newResultsAdded = false;
+};

@@ -1,0 +1,160 @@
+#include "simdataset.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+const QDateTime kFirstMeasurement(QDate(2024, 3, 5), QTime(8, 0, 0));
+constexpr int kResultsPerPatient = 4;
+
+double rounded(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+} // namespace
+
+SimDataSet::SimDataSet(quint32 seed, int size, QString serialNumber, int resetIndex)
+    : m_serialNumber(std::move(serialNumber))
+    , m_resetIndex(resetIndex)
+    , m_seed(seed)
+{
+    for (int i = 0; i < size; ++i)
+        addResult();
+}
+
+void SimDataSet::addResult()
+{
+    const int id = int(m_results.size()) + 1;
+    QRandomGenerator random(m_seed * 7919u + quint32(id));
+    const int patientId = (id - 1) / kResultsPerPatient + 1;
+    const QString eye = id % 2 ? QStringLiteral("OD") : QStringLiteral("OS");
+    int measurementNumber = 1;
+    for (const Result& earlier : m_results) {
+        if (earlier.record.value("patient_id").toInt() == patientId &&
+            earlier.record.value("eye").toString() == eye)
+            ++measurementNumber;
+    }
+    const auto mode = MeasureMode((id - 1) % 3);
+
+    Result result;
+    result.abeFrames = mode == KeratometryOnly ? 0 : 10 + int(random.bounded(170));
+    result.kerFrames = mode == RefractionOnly ? 0 : 10 + int(random.bounded(360));
+    const QDateTime taken = kFirstMeasurement.addSecs(qint64(id) * 97);
+
+    QJsonObject record;
+    record.insert("id", id);
+    record.insert("patient_id", patientId);
+    record.insert("datetime", taken.toString("dd/MM/yyyy HH:mm:ss"));
+    record.insert("eye", eye);
+    record.insert("measurement_number", measurementNumber);
+    record.insert("acq_time", 2 + int(random.bounded(5)));
+    record.insert("sphere", rounded(-6.0 + random.generateDouble() * 8.0));
+    record.insert("cylinder", rounded(-random.generateDouble() * 3.0));
+    record.insert("axis", int(random.bounded(180)));
+    record.insert("pupil", rounded(3.0 + random.generateDouble() * 4.0));
+    record.insert("measure_mode", int(mode));
+    record.insert("reset_index", m_resetIndex);
+    record.insert("softwareVersion", "8.2.0");
+    record.insert("temporal_rxs_count", result.abeFrames);
+    record.insert("temporal_ker_count", result.kerFrames);
+    if (mode != RefractionOnly) {
+        record.insert("k1_diopter", rounded(40.0 + random.generateDouble() * 5.0));
+        record.insert("k2_diopter", rounded(41.0 + random.generateDouble() * 5.0));
+    }
+    result.record = record;
+    m_results.append(result);
+}
+
+int SimDataSet::totalAbeFrames() const
+{
+    int total = 0;
+    for (const Result& result : m_results)
+        total += result.abeFrames;
+    return total;
+}
+
+int SimDataSet::totalKerFrames() const
+{
+    int total = 0;
+    for (const Result& result : m_results)
+        total += result.kerFrames;
+    return total;
+}
+
+QJsonArray SimDataSet::recordsAfter(int afterId, int limit, bool* hasMore) const
+{
+    QJsonArray records;
+    int index = qMax(0, afterId);
+    for (; index < m_results.size() && records.size() < limit; ++index)
+        records.append(m_results.at(index).record);
+    if (hasMore)
+        *hasMore = index < m_results.size();
+    return records;
+}
+
+const SimDataSet::Result* SimDataSet::find(int patientId, const QString& eye, int measurementNumber) const
+{
+    for (const Result& result : m_results) {
+        if (result.record.value("patient_id").toInt() == patientId &&
+            result.record.value("eye").toString() == eye &&
+            result.record.value("measurement_number").toInt() == measurementNumber)
+            return &result;
+    }
+    return nullptr;
+}
+
+QJsonArray SimDataSet::framePage(bool abe, int patientId, const QString& eye, int measurementNumber,
+                                 int offset, int limit, bool* hasMore) const
+{
+    QJsonArray frames;
+    const Result* result = find(patientId, eye, measurementNumber);
+    const int total = result ? (abe ? result->abeFrames : result->kerFrames) : 0;
+    const int end = qMin(total, qMax(0, offset) + qMax(0, limit));
+    for (int n = qMax(0, offset); n < end; ++n) {
+        QJsonObject frame{{"nframe", n}};
+        const double phase = double(result->record.value("id").toInt() + n);
+        if (abe) {
+            frame.insert("pupil", rounded(4.0 + std::sin(phase)));
+            frame.insert("num_spots", 300 + n % 50);
+            frame.insert("m", rounded(-2.0 + std::cos(phase)));
+        } else {
+            frame.insert("distance", rounded(60.0 + std::sin(phase)));
+            frame.insert("k1", rounded(42.0 + std::cos(phase)));
+            frame.insert("k2", rounded(43.0 + std::sin(phase)));
+            frame.insert("angle", n % 180);
+        }
+        frames.append(frame);
+    }
+    if (hasMore)
+        *hasMore = end < total;
+    return frames;
+}
+
+QJsonArray SimDataSet::abeFrames(int patientId, const QString& eye, int measurementNumber, int offset,
+                                 int limit, bool* hasMore) const
+{
+    return framePage(true, patientId, eye, measurementNumber, offset, limit, hasMore);
+}
+
+QJsonArray SimDataSet::kerFrames(int patientId, const QString& eye, int measurementNumber, int offset,
+                                 int limit, bool* hasMore) const
+{
+    return framePage(false, patientId, eye, measurementNumber, offset, limit, hasMore);
+}
+
+QJsonObject SimDataSet::shadowResults() const
+{
+    const int patientId = m_results.isEmpty() ? 0 : m_results.last().record.value("patient_id").toInt();
+    QJsonArray rightEye;
+    QJsonArray leftEye;
+    for (const Result& result : m_results) {
+        if (result.record.value("patient_id").toInt() != patientId)
+            continue;
+        const QDateTime taken =
+            QDateTime::fromString(result.record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss");
+        const QJsonObject entry{{"dateTime", taken.toString("yyyy-MM-dd HH:mm:ss")}, {"display", true}};
+        (result.record.value("eye").toString() == "OD" ? rightEye : leftEye).append(entry);
+    }
+    return QJsonObject{{"patientID", patientId}, {"rightEye", rightEye}, {"leftEye", leftEye}};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// The measurements a simulated device holds: result records in every measure mode
+// with their aberrometry and keratometry frames, generated from a seed and a size,
+// and the pages the device serves of them.
+class SimDataSet
+{
+public:
+    enum MeasureMode { Both = 0, RefractionOnly = 1, KeratometryOnly = 2 };
+
+    struct Result
+    {
+        QJsonObject record;
+        int abeFrames = 0;
+        int kerFrames = 0;
+    };
+
+    SimDataSet() = default;
+    SimDataSet(quint32 seed, int size, QString serialNumber = QStringLiteral("SIM000001"),
+               int resetIndex = 1);
+
+    QString serialNumber() const { return m_serialNumber; }
+    int resetIndex() const { return m_resetIndex; }
+    int size() const { return int(m_results.size()); }
+    const QList<Result>& results() const { return m_results; }
+    int totalAbeFrames() const;
+    int totalKerFrames() const;
+
+    // Adds one more result (a measurement taken while the application is connected).
+    void addResult();
+
+    // Up to `limit` records with an id above `afterId`; *hasMore when more follow.
+    QJsonArray recordsAfter(int afterId, int limit, bool* hasMore) const;
+    // One page of a result's frames; an unknown result has none.
+    QJsonArray abeFrames(int patientId, const QString& eye, int measurementNumber, int offset, int limit,
+                         bool* hasMore) const;
+    QJsonArray kerFrames(int patientId, const QString& eye, int measurementNumber, int offset, int limit,
+                         bool* hasMore) const;
+
+    // The "results" object of the device shadow: the newest patient's measurements.
+    QJsonObject shadowResults() const;
+
+private:
+    const Result* find(int patientId, const QString& eye, int measurementNumber) const;
+    QJsonArray framePage(bool abe, int patientId, const QString& eye, int measurementNumber, int offset,
+                         int limit, bool* hasMore) const;
+
+    QString m_serialNumber;
+    int m_resetIndex = 1;
+    quint32 m_seed = 1;
+    QList<Result> m_results;
+};
