@@ -10,12 +10,33 @@
 #include "frametablewriter.h"
 #include "jsonvalues.h"
 #include "sqlwritetransaction.h"
+#include "storeddatetime.h"
 
 #include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
+// Compact records cut the device's result id to 16 bits and drop the seconds, so an id
+// alone does not identify a result: a stored row is the same result only when the
+// device patient, eye, measurement number and time (to the minute) agree as well.
+bool isSameResult(const QSqlQuery& stored, const QJsonObject& record)
+{
+    const t_ColumnNames c;
+    if (stored.value(1).toInt() != JsonValues::integer(record, c.patient_id, 0) ||
+        stored.value(2).toString() != JsonValues::text(record, c.eye) ||
+        stored.value(3).toInt() != JsonValues::integer(record, c.measurement_number, 0))
+        return false;
+    const QString storedText = stored.value(4).toString();
+    const QString recordText = JsonValues::text(record, c.datetime);
+    const QDateTime a = StoredDateTime::parse(storedText);
+    const QDateTime b = StoredDateTime::parse(recordText);
+    if (!a.isValid() || !b.isValid())
+        return storedText.trimmed() == recordText.trimmed();
+    return a.date() == b.date() && a.time().hour() == b.time().hour() &&
+           a.time().minute() == b.time().minute();
+}
+
 QString orFallback(const QString& text, const QString& fallback)
 {
     return text.trimmed().isEmpty() ? fallback : text;
@@ -99,8 +120,10 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
     QSqlQuery duplicate(db);
     QSqlQuery insert(db);
     FrameTableWriter frames(db);
-    if (!duplicate.prepare(QStringLiteral("SELECT id FROM results WHERE device_serial_number = ? AND "
-                                          "reset_index = ? AND device_result_id = ? LIMIT 1")))
+    if (!duplicate.prepare(
+            QStringLiteral("SELECT id, patient_id, eye, measurement_number, datetime FROM results "
+                           "WHERE device_serial_number = ? AND reset_index = ? AND "
+                           "device_result_id = ?")))
         return orFallback(duplicate.lastError().text(),
                           QStringLiteral("Failed to prepare the duplicate check"));
     if (!insert.prepare(insertSql()))
@@ -119,8 +142,18 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
         if (!duplicate.exec())
             return QStringLiteral("Duplicate check failed: ") +
                    orFallback(duplicate.lastError().text(), QStringLiteral("unknown error"));
-        qint64 resultsId = duplicate.next() ? duplicate.value(0).toLongLong() : 0;
+        qint64 resultsId = 0;
+        bool idSeenBefore = false;
+        while (resultsId == 0 && duplicate.next()) {
+            idSeenBefore = true;
+            if (isSameResult(duplicate, record))
+                resultsId = duplicate.value(0).toLongLong();
+        }
         duplicate.finish();
+        if (resultsId == 0 && idSeenBefore)
+            qWarning() << "[DbController] Device result id" << deviceResultId
+                       << "already belongs to a different result (compact records carry 16-bit ids);"
+                          " storing it as a new result";
 
         if (resultsId == 0) {
             const ResultInsert row =

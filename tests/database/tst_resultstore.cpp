@@ -82,6 +82,21 @@ private slots:
         QCOMPARE(resultCount(), 6);
     }
 
+    void reusedDeviceIdOfADifferentResultIsNotMerged()
+    {
+        // Compact records carry 16-bit ids: result 65543 arrives as 7, beside the real 7.
+        WorkerHarness harness(m_db->dataDir());
+        const QJsonObject original = record(7, 4, "OD", 1, "08/01/2026 10:07:00");
+        const QJsonObject wrapped = record(7, 9, "OS", 2, "20/03/2026 15:42");
+        QCOMPARE(harness.storeRecords(recordsPayload(QJsonArray{original}), "BV000001", 1), QString());
+        QCOMPARE(harness.storeRecords(recordsPayload(QJsonArray{wrapped}, true), "BV000001", 1), QString());
+        QCOMPARE(resultCount(), 2);
+        // The original seen again in compact form (no seconds) is still the same result.
+        QCOMPARE(harness.storeRecords(recordsPayload(QJsonArray{original}, true), "BV000001", 1), QString());
+        QCOMPARE(harness.storeRecords(recordsPayload(QJsonArray{wrapped}, true), "BV000001", 1), QString());
+        QCOMPARE(resultCount(), 2);
+    }
+
     void recordValuesAreConvertedAndRounded()
     {
         WorkerHarness harness(m_db->dataDir());
