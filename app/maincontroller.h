@@ -159,6 +159,19 @@ public:
     bool deviceSupportsModernDbSync() const;
     bool shouldDeferDbSync() const { return isPriorityTransferActive(); }
     bool isPriorityTransferActive() const;
+    bool technicalSupportUsesChunkedTransfer() const { return deviceSupportsModernDbSync(); }
+    bool isSyncPausedForTransfer() const { return m_syncPausedForTransfer; }
+    bool isResumeAfterExportAckPending() const { return m_resumeAfterExportAckPending; }
+
+    // --- transfer files ---
+    bool saveEncryptedJsonObject(const QJsonObject& object, const QString& passphrase, QString path,
+                                 bool append);
+    QJsonObject decryptFile(const QString& path, const QString& passphrase);
+    bool extractImportPayloadFromConfig(QJsonObject config, QByteArray* outBytes, QString* outPath,
+                                        QString* outFilename);
+    // The local path behind a screen's URL or absolute path; empty for a blank text
+    // and for a relative name, which names no place the user chose.
+    static QString resolveUserSelectedPath(const QString& raw);
 
     // Nominal waits of the device session in milliseconds; every use goes through Intervals::ms.
     struct SessionWaits
@@ -179,6 +192,11 @@ public:
         static constexpr int watchdogPhaseA = 4000;
         static constexpr int watchdogFrames = 8000;
         static constexpr int databaseReset = 20000;
+        static constexpr int releaseAfterAckFlush = 600;
+        static constexpr int releaseWithoutAckFlush = 900;
+        static constexpr int phaseARestartAfterTransfer = 800;
+        static constexpr int transferResumeSettle = 450;
+        static constexpr int transferResumeRequest = 300;
     };
     // Limits of the retries that would otherwise go on without end.
     static constexpr int kSaveAttempts = 3;
@@ -202,7 +220,6 @@ public:
     Q_INVOKABLE void uploadPatientDbsToAWS();
     Q_INVOKABLE void updateFirmware();
     Q_INVOKABLE void downloadFirmware();
-    Q_INVOKABLE void cancelFirmwareUpdate();
     Q_INVOKABLE void dbDeleteRecord(int patientId, QString serialNumber, int resetIndex);
     Q_INVOKABLE void dbDeletePatient(QString studyId);
     Q_SIGNAL void technicalSupportBusyChanged(bool busy);
@@ -215,6 +232,39 @@ public:
 
     Q_INVOKABLE void disconnectFromDevice();
     Q_INVOKABLE void sendBtSecurityCode(QString securityCode);
+
+    // --- log export, configuration import, firmware update ---
+    Q_INVOKABLE void requestLogsExport(QString filePath = QString());
+    Q_INVOKABLE void sendLogsExportRequest();
+    Q_INVOKABLE void cancelLogsExportRequest();
+    Q_INVOKABLE void requestConfigurationImport(QString filePath);
+    Q_INVOKABLE void cancelFirmwareUpdate();
+    Q_SIGNAL void exportFileFinished();
+    Q_SIGNAL void importFileFinished();
+    // The firmware cloud job and its thread, while there is one.
+    void setFirmwareJob(QObject* job, QThread* thread);
+    QString technicalSupportFilePath() const { return m_technicalSupportFilePath; }
+
+    // Nominal waits of the priority transfers in milliseconds.
+    struct TransferWaits
+    {
+        static constexpr int exportAfterFlush = 250;
+        static constexpr int exportFallback = 350;
+        static constexpr int importAfterFlush = 400;
+        static constexpr int importFirstFallback = 450;
+        static constexpr int importNextFallback = 500;
+        static constexpr int firmwareAfterFlush = 250;
+        static constexpr int firmwareFirstFallback = 200;
+        static constexpr int firmwareNextFallback = 350;
+        // A device that answers nothing for this long has abandoned the transfer.
+        static constexpr int deviceSilence = 15000;
+        // After the last firmware chunk the device checks and installs the package.
+        static constexpr int firmwareResult = 180000;
+        static constexpr int firmwareJobStop = 5000;
+    };
+    static constexpr int kTransferChunkSize = 8192;
+    static constexpr const char* kFirmwareChunkPath = "../";
+    static constexpr const char* kFirmwareChunkFileName = "BV_Solo_update.tar";
 
 public slots:
     void checkLocalAdapterMacSlot();
@@ -247,6 +297,30 @@ public slots:
     void dbConnected();
     void onDbOutboundInfoAckFlushed();
     void onDbRxFrameDropped();
+    void syncPriorityTransferSocketGuards();
+    void scheduleResumeAfterExportAck();
+    void onPriorityTransferFinished();
+    void pauseDbSyncForPriorityTransfer(bool force = false);
+    void cancelPendingSyncResumeTimer();
+    void scheduleSyncResumeAfterPriorityTransfer();
+    void resumeDbSyncAfterPriorityTransfer();
+    void resumePriorityTransferAfterDbReconnect();
+    void armNextExportChunkAfterAck();
+    void sendConfigurationFile(QJsonObject payload);
+    void startBinaryImportTransfer();
+    void scheduleFirstImportChunkAfterReady();
+    void armNextImportChunkAfterAck();
+    void sendNextImportBinaryChunk();
+    void clearTechnicalSupportImportState();
+    void beginFirmwareUpdateSession();
+    void requestNewFirmware(QByteArray pkg);
+    void sendFirmwareHandshakeRequest();
+    void scheduleFirstFirmwareChunkAfterReady();
+    void armNextFirmwareChunkAfterAck();
+    void sendNextFirmwareBinaryChunk();
+    void endFirmwareUpdateSession();
+    void clearFirmwareTransferState();
+    void onFirmwareDownloadFailed();
 
 signals:
     void bluetoothStatusChanged(int status, QString name, QString mac, QString error);
@@ -294,6 +368,27 @@ private:
     bool managerHasControlWorker() const;
     void clearSyncHold();
     void endPriorityTransfersOnLinkLoss();
+    void forgetTransferProgress();
+    bool priorityGuardValue() const { return isPriorityTransferActive() || m_resumeAfterExportAckPending; }
+    void releaseAfterFinalAck();
+    void onSyncResumeTimer();
+    void resumeSyncAt(int phase);
+    void handleFileTransfer(const QJsonObject& payload);
+    void handleFileResult(const QJsonValue& payload);
+    void handleFirmwareUpdateResult(const QJsonValue& payload);
+    void handleExportChunk(const QJsonObject& payload);
+    void handleSingleMessageExport(const QJsonObject& payload);
+    void endLogExport();
+    void clearLogExportState();
+    bool startFirmwareChunksOnReady();
+    void armChunk(bool* armed, int fallbackMs, bool* running, void (MainController::*send)());
+    bool sendBinaryChunk(const QByteArray& data, qint32 index, const QString& path, const QString& name,
+                         bool* hasMore, int* progress);
+    void expectDeviceWithin(int ms);
+    void stopDeviceSilenceTimer();
+    void onDeviceSilent();
+    void stopFirmwareJob();
+    void releaseFirmwareJob();
     void publishNotSyncing();
     void publishDatabaseStatus(int status, const QString& lastSync);
     DeviceIdentity shadowIdentity() const;
@@ -385,6 +480,31 @@ private:
     bool m_firmwareTransferActive = false;
     bool m_resumeAfterExportAckPending = false;
     int m_resumeGeneration = 0;
+    bool m_syncPausedForTransfer = false;
+    bool m_syncResumePending = false;
+    QTimer* m_syncResumeTimer = nullptr;
+    QTimer* m_deviceSilenceTimer = nullptr;
+    QString m_technicalSupportFilePath;
+    int m_exportChunkIndex = 0;
+    bool m_exportNextChunkArmed = false;
+    QByteArray m_exportBuffer;
+    QString m_exportDevicePath;
+    QString m_exportDeviceFileName;
+    bool m_importNextChunkArmed = false;
+    // A legacy import was asked for: only then does an empty "fileTransfer" send a package.
+    bool m_legacyImportAwaitingReady = false;
+    // A single-message export was asked for: only then is its answer written.
+    bool m_singleExportAwaitingAnswer = false;
+    QByteArray m_importPayload;
+    QString m_importTargetPath;
+    QString m_importTargetFileName;
+    qint32 m_importChunkIndex = 0;
+    bool m_firmwareNextChunkArmed = false;
+    QByteArray m_firmwarePackage;
+    quint32 m_firmwarePackageCrc32 = 0;
+    qint32 m_firmwareChunkIndex = 0;
+    QPointer<QObject> m_firmwareApiCtl;
+    QPointer<QThread> m_firmwareApiThread;
 
     QTimer* m_inactivityTimer = nullptr;
     bool m_inactivityTimerPaused = false;

@@ -133,6 +133,22 @@ void MainController::endPriorityTransfersOnLinkLoss()
     }
     m_importTransferActive = false;
     m_importHandshakePending = false;
+    forgetTransferProgress();
+}
+
+// What a transfer keeps between two messages of the device; a new link starts none.
+void MainController::forgetTransferProgress()
+{
+    stopDeviceSilenceTimer();
+    clearLogExportState();
+    m_importNextChunkArmed = false;
+    m_importPayload.clear();
+    m_importChunkIndex = 0;
+    m_legacyImportAwaitingReady = false;
+    m_singleExportAwaitingAnswer = false;
+    m_firmwareNextChunkArmed = false;
+    m_firmwarePackage.clear();
+    m_firmwareChunkIndex = 0;
 }
 
 void MainController::clearSyncHold()
@@ -146,6 +162,7 @@ void MainController::clearSyncHold()
     m_sync.hasMoreRecords = false;
     m_sync.requestInFlight = false;
     m_sync.framePageOutstanding = false;
+    m_syncPausedForTransfer = false;
 }
 
 bool MainController::isPriorityTransferActive() const
@@ -214,6 +231,7 @@ void MainController::connectToDevice(QString macAddress)
         m_importHandshakePending = false;
         m_firmwareSessionOpen = false;
         m_firmwareTransferActive = false;
+        forgetTransferProgress();
         if (m_btManager)
             m_btManager->setDbInfoAckSuppressed(false);
         emit technicalSupportBusyChanged(false);
@@ -224,7 +242,9 @@ void MainController::connectToDevice(QString macAddress)
 
 void MainController::disconnectFromDevice()
 {
-    m_logExportActive = false;
+    if (m_logExportActive)
+        cancelLogsExportRequest();
+    forgetTransferProgress();
     m_manualDisconnect = true;
     clearSyncHold();
     if (m_btManager)

@@ -33,6 +33,12 @@ void MainController::handleBtServerResponse(QJsonObject response)
         handleFrames(payload, 2);
     else if (responseName == names.databaseKer)
         handleFrames(payload, 3);
+    else if (responseName == names.fileTransfer)
+        handleFileTransfer(payload);
+    else if (responseName == names.fileResult)
+        handleFileResult(response.value(names.payload));
+    else if (responseName == names.firmwareUpdateResult)
+        handleFirmwareUpdateResult(response.value(names.payload));
     else if (m_verbose)
         qDebug() << "[MainController] response not handled:" << responseName;
 }

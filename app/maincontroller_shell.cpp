@@ -12,10 +12,6 @@ void MainController::uploadPatientDbsToAWS() {}
 
 void MainController::updateFirmware() {}
 
-void MainController::downloadFirmware() {}
-
-void MainController::cancelFirmwareUpdate() {}
-
 void MainController::dbDeleteRecord(int patientId, QString serialNumber, int resetIndex)
 {
     Q_UNUSED(patientId);

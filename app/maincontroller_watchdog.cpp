@@ -110,5 +110,3 @@ void MainController::handleResetDatabaseConnection()
     m_justUiConnected = true;
     m_sync.newRecordPending = false;
 }
-
-void MainController::onDbOutboundInfoAckFlushed() {}

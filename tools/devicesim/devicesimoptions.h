@@ -46,6 +46,8 @@ struct DeviceSimOptions
     // Results measured during the synchronisation: added after the first frame request,
     // announced with a new shadow.
     int newResultsDuringSync = 0;
+    // Size of the log archive the device exports (its bytes follow from the seed).
+    int logArchiveBytes = 20000;
 
     // Reads the command line (argv without the program name). Nothing and *error set
     // when it is not valid; the help text is usage().

@@ -1,5 +1,6 @@
 #include "simconnection.h"
 
+#include "btfiletransfercodec.h"
 #include "btframe.h"
 #include "communicationencryption.h"
 #include "deploymentsettings.h"
@@ -15,6 +16,16 @@
 namespace {
 const QString kPairingMsg = QStringLiteral("pairingMsg");
 
+SimFileTransfer::Options transferOptions(const DeviceSimOptions& options)
+{
+    SimFileTransfer::Options transfer;
+    QRandomGenerator generator(options.seed);
+    transfer.logArchive.resize(options.logArchiveBytes);
+    for (char& byte : transfer.logArchive)
+        byte = char(generator.bounded(256));
+    return transfer;
+}
+
 const char* serviceName(DeviceSimOptions::Service service)
 {
     return service == DeviceSimOptions::Service::Control ? "control" : "database";
@@ -27,6 +38,7 @@ SimConnection::SimConnection(QTcpSocket* socket, DeviceSimOptions::Service servi
     , m_socket(socket)
     , m_service(service)
     , m_options(options)
+    , m_files(transferOptions(options))
 {
     m_socket->setParent(this);
     connect(m_socket, &QIODevice::readyRead, this, &SimConnection::onReadyRead);
@@ -51,6 +63,11 @@ void SimConnection::onReadyRead()
     QByteArray payload;
     while (takeFrame(&payload)) {
         const QJsonDocument document = QJsonDocument::fromJson(payload);
+        if (!document.isObject() && BtFileTransferCodec::isBvtf(payload) &&
+            m_service == DeviceSimOptions::Service::Control) {
+            sendTransferReplies(m_files.handleFrame(payload));
+            continue;
+        }
         if (!document.isObject()) {
             qInfo() << "[devicesim]" << serviceName(m_service) << "binary frame of" << payload.size()
                     << "bytes ignored";
@@ -104,6 +121,25 @@ void SimConnection::handleRequest(const QJsonObject& request)
         ++m_pings;
         if (m_options.answerPings)
             sendVerdict(m_responses.pong);
+    } else if (m_service == DeviceSimOptions::Service::Control) {
+        sendTransferReplies(m_files.handleRequest(request));
+    }
+}
+
+void SimConnection::sendTransferReplies(const QList<SimFileTransfer::Reply>& replies)
+{
+    for (const SimFileTransfer::Reply& reply : replies) {
+        if (!reply.frame.isEmpty()) {
+            sendPayload(reply.frame);
+            continue;
+        }
+        // Chunk acknowledgements carry no id; everything else does.
+        QJsonObject message = reply.json;
+        const bool chunkAck =
+            message.value(m_responses.payload).toObject().value("transferChunkAck").toBool();
+        if (!chunkAck)
+            message.insert(m_requests.messageId, takeMessageId());
+        sendResponse(message);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicesimoptions.h"
+#include "simfiletransfer.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
@@ -54,6 +55,7 @@ private:
     void onReadyRead();
     bool takeFrame(QByteArray* payload);
     void handleRequest(const QJsonObject& request);
+    void sendTransferReplies(const QList<SimFileTransfer::Reply>& replies);
     void handlePairingAnswer(const QJsonObject& request);
     void handleSecurityCode(const QJsonObject& request);
     void sendPairingChallenge();
@@ -77,4 +79,5 @@ private:
     QByteArray m_heldBack;
     QList<qint64> m_acknowledgements;
     int m_pings = 0;
+    SimFileTransfer m_files; // log export, configuration import and firmware on the control service
 };
