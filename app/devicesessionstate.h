@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QQueue>
@@ -57,6 +58,12 @@ struct DeviceSessionState
     // A frame page was requested and its answer has not come: answers that arrive
     // otherwise belong to a request of before a restart and are dropped.
     bool framePageOutstanding = false;
+    // The watchdog sends an unanswered page again, so one page can be answered more
+    // than once. Sends since the last answer taken, the copies still to come after
+    // it and its fingerprint, by which such a copy is recognised.
+    int framePageSends = 0;
+    int lateFramePageCopies = 0;
+    QByteArray lastFramePageFingerprint;
     bool hasMoreRecords = false;
     bool batchAComplete = false;
     int pendingSaves = 0;

@@ -410,7 +410,11 @@ private:
     void armDatabaseResetTimer();
     bool repeatSyncRequest();
     void abandonSynchronisation(const char* why);
-    void requestFramePage(int phase);
+    enum class FramePageSend { Next, Repeat };
+    void requestFramePage(int phase, FramePageSend send = FramePageSend::Next);
+    bool frameSaveAtWorker() const;
+    bool isLateFramePageCopy(const QJsonArray& frames);
+    void forgetFramePageAnswers();
     int framesStillMissing() const;
     bool waitForFrameSaves(void (MainController::*retry)());
     void logCompactRecordLimits(const QJsonArray& records, int requestedAfterId);

@@ -111,6 +111,7 @@ void MainController::updateBluetoothStatus(int status, QString name, QString mac
         resumeInactivityTimerAfterConnection();
         endDeviceShadowSession();
         endPriorityTransfersOnLinkLoss();
+        forgetFramePageAnswers();
         if (m_sync.dbSyncInProgress || m_sync.syncPhase != 0)
             clearSyncHold();
         // Only a completed synchronisation sets "last synced"; a link that goes away
@@ -247,6 +248,7 @@ void MainController::disconnectFromDevice()
     forgetTransferProgress();
     m_manualDisconnect = true;
     clearSyncHold();
+    forgetFramePageAnswers();
     if (m_btManager)
         m_btManager->disconnectFromDevice();
     initializeDeviceShadow();

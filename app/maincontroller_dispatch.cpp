@@ -7,7 +7,9 @@
 #include "devicemessage.h"
 #include "t_serverresponses.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 int resultTotal(const t_DeviceShadow& shadow)
@@ -202,9 +204,41 @@ void MainController::logCompactRecordLimits(const QJsonArray& records, int reque
     }
 }
 
+namespace {
+QByteArray framePageFingerprint(const QJsonArray& frames)
+{
+    return QCryptographicHash::hash(QJsonDocument(frames).toJson(QJsonDocument::Compact),
+                                    QCryptographicHash::Sha1);
+}
+} // namespace
+
+// Frame pages carry no key of their own: a second answer to a page the watchdog sent
+// again would be taken for the next page. Answers are ordered on the link, so such a
+// copy comes before the answer to any later request, and it equals the page taken.
+bool MainController::isLateFramePageCopy(const QJsonArray& frames)
+{
+    if (m_sync.lateFramePageCopies <= 0)
+        return false;
+    if (!m_sync.framePageOutstanding) {
+        --m_sync.lateFramePageCopies;
+        return true;
+    }
+    if (frames.isEmpty() || framePageFingerprint(frames) != m_sync.lastFramePageFingerprint) {
+        m_sync.lateFramePageCopies = 0;
+        return false;
+    }
+    --m_sync.lateFramePageCopies;
+    qInfo() << "[SYNC] a second answer to a repeated frame page request was dropped";
+    return true;
+}
+
 void MainController::handleFrames(const QJsonObject& received, int phase)
 {
     if (isPriorityTransferActive() || m_sync.syncPhase != phase)
+        return;
+    const QString framesKey =
+        phase == 2 ? QStringLiteral("aberrometry_frames") : QStringLiteral("keratometry_frames");
+    if (isLateFramePageCopy(received.value(framesKey).toArray()))
         return;
     if (!m_sync.framePageOutstanding) {
         if (m_verbose)
@@ -212,6 +246,11 @@ void MainController::handleFrames(const QJsonObject& received, int phase)
         return;
     }
     m_sync.framePageOutstanding = false;
+    m_sync.lateFramePageCopies = qMax(0, m_sync.framePageSends - 1);
+    m_sync.framePageSends = 0;
+    m_sync.lastFramePageFingerprint = m_sync.lateFramePageCopies > 0
+                                          ? framePageFingerprint(received.value(framesKey).toArray())
+                                          : QByteArray();
     m_sync.watchdogRetryCount = 0;
     stopDatabaseTimer();
 
@@ -231,8 +270,6 @@ void MainController::handleFrames(const QJsonObject& received, int phase)
     }
 
     const bool hasMore = payload.value(QStringLiteral("hasMore")).toBool(false);
-    const QString framesKey =
-        phase == 2 ? QStringLiteral("aberrometry_frames") : QStringLiteral("keratometry_frames");
     bool& moreFlag = phase == 2 ? m_sync.hasMoreAbeFrames : m_sync.hasMoreKerFrames;
     moreFlag = hasMore;
 

@@ -41,13 +41,28 @@ bool MainController::ensureSyncBatchForFrames()
 // would be counted as missing and fetched twice.
 bool MainController::waitForFrameSaves(void (MainController::*retry)())
 {
+    if (!frameSaveAtWorker())
+        return false;
+    QTimer::singleShot(Intervals::ms(SessionWaits::dbUpdate), this, retry);
+    return true;
+}
+
+bool MainController::frameSaveAtWorker() const
+{
     for (const WorkerJob& job : std::as_const(m_sync.jobsAtWorker)) {
-        if (job.kind == WorkerJob::Frames) {
-            QTimer::singleShot(Intervals::ms(SessionWaits::dbUpdate), this, retry);
+        if (job.kind == WorkerJob::Frames)
             return true;
-        }
     }
     return false;
+}
+
+// A new link or database connection brings no answer of the old one.
+void MainController::forgetFramePageAnswers()
+{
+    m_sync.framePageOutstanding = false;
+    m_sync.framePageSends = 0;
+    m_sync.lateFramePageCopies = 0;
+    m_sync.lastFramePageFingerprint.clear();
 }
 
 void MainController::startBatchB()
@@ -83,9 +98,16 @@ void MainController::requestNextKerPatient()
     requestFramePage(3);
 }
 
-void MainController::requestFramePage(int phase)
+void MainController::requestFramePage(int phase, FramePageSend send)
 {
     if (isPriorityTransferActive())
+        return;
+    // Pacing timers can outlive the pass or the link they were set for. Only the
+    // watchdog repeats a page; otherwise the outstanding answer or the save under way
+    // paces the next request.
+    if (m_sync.syncPhase != phase)
+        return;
+    if (send == FramePageSend::Next && (m_sync.framePageOutstanding || frameSaveAtWorker()))
         return;
     if (m_sync.frameSyncPausedForPhaseA) {
         m_sync.frameResumeIndex = m_sync.syncBatchIndex;
@@ -129,6 +151,7 @@ void MainController::requestFramePage(int phase)
         return;
     }
     m_sync.framePageOutstanding = true;
+    ++m_sync.framePageSends;
     ++(abe ? m_sync.abeBurstCount : m_sync.kerBurstCount);
     stopDatabaseTimer();
     armSyncWatchdog(SessionWaits::watchdogFrames);

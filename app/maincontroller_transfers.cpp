@@ -107,6 +107,8 @@ void MainController::pauseDbSyncForPriorityTransfer(bool force)
     m_syncResumePending = false;
     cancelPendingSyncResumeTimer();
     m_sync.requestInFlight = false;
+    // Frame answers are dropped while the transfer runs: the resume asks again.
+    m_sync.framePageOutstanding = false;
     m_syncPausedForTransfer = true;
     stopDatabaseTimer();
     if (m_verbose)

@@ -75,11 +75,9 @@ void MainController::onDatabaseWatchdogTimeout()
 bool MainController::repeatSyncRequest()
 {
     switch (m_sync.syncPhase) {
-    case 3:
-        requestNextKerPatient();
-        return true;
     case 2:
-        requestNextAbePatient();
+    case 3:
+        requestFramePage(m_sync.syncPhase, FramePageSend::Repeat);
         return true;
     case 1:
         refreshPhaseAWatermarkFromLocalDb();
@@ -107,6 +105,7 @@ void MainController::handleResetDatabaseConnection()
     m_sync.requestInFlight = false;
     if (isPriorityTransferActive())
         return;
+    forgetFramePageAnswers();
     m_justUiConnected = true;
     m_sync.newRecordPending = false;
 }

@@ -7,6 +7,7 @@
 #include "storedcounts.h"
 #include "testenvironment.h"
 
+#include <QQueue>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,8 +36,22 @@ public:
             if (silentIn == name)
                 return true;
         }
-        QTimer::singleShot(0, this, [this, name, payload] { answer(name, payload); });
+        QTimer::singleShot(0, this, [this, name, payload, generation = linkGeneration] {
+            if (generation == linkGeneration)
+                answer(name, payload);
+        });
         return true;
+    }
+    // The link goes: answers not yet delivered are lost with it.
+    void dropLink()
+    {
+        ++linkGeneration;
+        held.clear();
+    }
+    void releaseHeld(int count = -1)
+    {
+        for (int i = 0; (count < 0 || i < count) && !held.isEmpty(); ++i)
+            emit serverResponded(held.dequeue());
     }
     void setFileTransferUsesUiSocket(bool useUiSocket) override { modernGate = useUiSocket; }
     void lockProtocolFromFirmware(bool) override {}
@@ -70,6 +85,9 @@ public:
     QString silentIn;      // no answer to requests of this name
     int kerFramesLost = 0; // the last frames of every keratometry series the device never delivers
     bool modernGate = false;
+    QString holdIn; // answers to requests of this name wait for releaseHeld()
+    QQueue<QJsonObject> held;
+    int linkGeneration = 0;
 
 private:
     void answer(const QString& name, const QJsonObject& payload)
@@ -105,6 +123,17 @@ private:
         bool ok = false;
         const QJsonObject response = BtDatabaseCodec::toServerResponseJson(batch, &ok);
         QVERIFY(ok);
+        deliver(response);
+    }
+    // Answers leave in the order they were made; once one is held, the later ones
+    // wait behind it, as on a real link.
+    void deliver(const QJsonObject& response)
+    {
+        const QString name = response.value("response").toString();
+        if (!held.isEmpty() || (!holdIn.isEmpty() && name == holdIn)) {
+            held.enqueue(response);
+            return;
+        }
         emit serverResponded(response);
     }
     qint64 messageId = 100;
@@ -250,24 +279,44 @@ private slots:
     void linkLostInEachPhaseLosesNothing()
     {
         QFETCH(QString, silentIn);
-        // Known race: a frame page answered just before the link goes can still be
-        // stored under the page asked for after the reconnection (frames stored twice
-        // in about one run of three on a loaded machine). Skipped until the session
-        // can tell a stale page from the one it asked for.
-        if (silentIn != QLatin1String("database"))
-            QSKIP("a stale frame page after a link loss can be stored twice (open fault)");
         Session session(SimDataSet(11, 20));
         session.link->recordsPerPage = 3;
         session.connect();
         // Let the phase begin, then the device stops answering and the link goes.
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count(silentIn) >= 2, kSyncTimeout);
         session.link->silentIn = silentIn;
+        session.link->dropLink();
         session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QVERIFY(session.idle() || session.controller->syncState().syncPhase == 0);
         QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
 
         session.link->silentIn.clear();
         session.connect();
+        QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
+                                  kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+    }
+
+    // The device answers a frame page only after the watchdog has sent it again: both
+    // answers arrive, the second while the next page is outstanding, and the page is
+    // stored once.
+    void lateAnswerToARepeatedFramePageIsStoredOnce()
+    {
+        Session session(SimDataSet(7, 24));
+        const auto& results = session.link->data.results();
+        const auto firstWithAbe = std::find_if(results.begin(), results.end(),
+                                               [](const SimDataSet::Result& r) { return r.abeFrames > 0; });
+        QVERIFY(firstWithAbe != results.end() && firstWithAbe->abeFrames > 80);
+        session.link->holdIn = "databaseAbe";
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 2, kSyncTimeout);
+        const QJsonObject repeated = session.link->requests.last();
+        session.link->holdIn.clear();
+        session.link->releaseHeld(1);
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->requests.last() != repeated, kSyncTimeout);
+        QCOMPARE(session.link->requests.last().value("payload").toObject().value("databaseOffset").toInt(),
+                 80);
+        session.link->releaseHeld();
         QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
                                   kSyncTimeout);
         session.verifyStoredExactlyOnce();
