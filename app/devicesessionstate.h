@@ -58,6 +58,7 @@ struct DeviceSessionState
     // A frame page was requested and its answer has not come: answers that arrive
     // otherwise belong to a request of before a restart and are dropped.
     bool framePageOutstanding = false;
+    int framePagePhase = 0; // the phase that page was asked for in
     // The watchdog sends an unanswered page again, so one page can be answered more
     // than once. Sends since the last answer taken, the copies still to come after
     // it and its fingerprint, by which such a copy is recognised.

@@ -382,8 +382,9 @@ private:
     void clearLogExportState();
     bool startFirmwareChunksOnReady();
     void armChunk(bool* armed, int fallbackMs, bool* running, void (MainController::*send)());
-    bool sendBinaryChunk(const QByteArray& data, qint32 index, const QString& path, const QString& name,
-                         bool* hasMore, int* progress);
+    QByteArray packBinaryChunk(const QByteArray& data, qint32 index, const QString& path, const QString& name,
+                               int* progress);
+    bool sendChunkFrame(const QByteArray& frame);
     void expectDeviceWithin(int ms);
     void stopDeviceSilenceTimer();
     void onDeviceSilent();

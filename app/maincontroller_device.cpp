@@ -122,18 +122,27 @@ void MainController::updateBluetoothStatus(int status, QString name, QString mac
     emit bluetoothStatusChanged(status, name, mac, error);
 }
 
+// Each transfer the lost link ends lets go of the synchronisation and of the held
+// acknowledgements as it would at any other end.
 void MainController::endPriorityTransfersOnLinkLoss()
 {
-    // The transfers themselves arrive later; their flags already hold the synchronisation.
     if (m_logExportActive || m_resumeAfterExportAckPending) {
         m_logExportActive = false;
         m_resumeAfterExportAckPending = false;
         ++m_resumeGeneration;
+        clearLogExportState();
         emit technicalSupportProgressChanged(0);
         emit technicalSupportBusyChanged(false);
+        onPriorityTransferFinished();
     }
-    m_importTransferActive = false;
-    m_importHandshakePending = false;
+    if (m_importTransferActive || m_importHandshakePending) {
+        clearTechnicalSupportImportState();
+        onPriorityTransferFinished();
+    }
+    if (m_firmwareSessionOpen || m_firmwareTransferActive) {
+        clearFirmwareTransferState();
+        onPriorityTransferFinished();
+    }
     forgetTransferProgress();
 }
 
@@ -164,6 +173,7 @@ void MainController::clearSyncHold()
     m_sync.requestInFlight = false;
     m_sync.framePageOutstanding = false;
     m_syncPausedForTransfer = false;
+    m_syncResumePending = false;
 }
 
 bool MainController::isPriorityTransferActive() const

@@ -121,10 +121,11 @@ void MainController::sendNextFirmwareBinaryChunk()
     }
     if (qint64(m_firmwareChunkIndex) * kTransferChunkSize >= m_firmwarePackage.size())
         return;
-    bool hasMore = false;
-    int progress = 0;
-    if (!sendBinaryChunk(m_firmwarePackage, m_firmwareChunkIndex, QString::fromLatin1(kFirmwareChunkPath),
-                         QString::fromLatin1(kFirmwareChunkFileName), &hasMore, &progress)) {
+    int progress = 0; // the firmware transfer shows no chunk progress
+    const QByteArray frame =
+        packBinaryChunk(m_firmwarePackage, m_firmwareChunkIndex, QString::fromLatin1(kFirmwareChunkPath),
+                        QString::fromLatin1(kFirmwareChunkFileName), &progress);
+    if (frame.isEmpty() || !sendChunkFrame(frame)) {
         m_firmwareTransferActive = false;
         cancelFirmwareUpdate();
     }

@@ -107,8 +107,14 @@ void MainController::requestFramePage(int phase, FramePageSend send)
     // paces the next request.
     if (m_sync.syncPhase != phase)
         return;
-    if (send == FramePageSend::Next && (m_sync.framePageOutstanding || frameSaveAtWorker()))
+    // An answer for a page of the other phase is dropped when it comes.
+    if (m_sync.framePageOutstanding && m_sync.framePagePhase != phase)
+        m_sync.framePageOutstanding = false;
+    if (send == FramePageSend::Next && (m_sync.framePageOutstanding || frameSaveAtWorker())) {
+        if (m_sync.framePageOutstanding && !(m_databaseTimer && m_databaseTimer->isActive()))
+            armSyncWatchdog(SessionWaits::watchdogFrames);
         return;
+    }
     if (m_sync.frameSyncPausedForPhaseA) {
         m_sync.frameResumeIndex = m_sync.syncBatchIndex;
         startPhaseADelta();
@@ -151,6 +157,7 @@ void MainController::requestFramePage(int phase, FramePageSend send)
         return;
     }
     m_sync.framePageOutstanding = true;
+    m_sync.framePagePhase = phase;
     ++m_sync.framePageSends;
     ++(abe ? m_sync.abeBurstCount : m_sync.kerBurstCount);
     stopDatabaseTimer();

@@ -192,8 +192,10 @@ void MainController::armNextImportChunkAfterAck()
 
 // Packs the chunk at `index` and hands it to the link. False when the path or name
 // does not fit a chunk or the link refuses it.
-bool MainController::sendBinaryChunk(const QByteArray& data, qint32 index, const QString& path,
-                                     const QString& name, bool* hasMore, int* progress)
+// One chunk of `data` in a BVTF frame, with the progress its sending reports; an empty
+// frame when the path or the name does not fit the chunk header.
+QByteArray MainController::packBinaryChunk(const QByteArray& data, qint32 index, const QString& path,
+                                           const QString& name, int* progress)
 {
     const qint32 size = qint32(data.size());
     const qint32 offset = index * kTransferChunkSize;
@@ -207,15 +209,16 @@ bool MainController::sendBinaryChunk(const QByteArray& data, qint32 index, const
     meta.path = path;
     meta.filename = name;
     meta.hasMore = offset + length < size;
-    *hasMore = meta.hasMore;
-    int percent = int(qint64(meta.sentBytes) * 100 / size);
-    percent = meta.hasMore ? qMin(percent, 99) : qMin(percent, 100);
-    *progress = qMax(percent, 1);
+    const int percent = int(qint64(meta.sentBytes) * 100 / size);
+    *progress = qMax(meta.hasMore ? qMin(percent, 99) : qMin(percent, 100), 1);
     const QByteArray frame = BtFileTransferCodec::packImportChunk(meta, data.mid(offset, length));
-    if (frame.isEmpty()) {
+    if (frame.isEmpty())
         qWarning() << "[FILE_TRANSFER] path or file name too long for a chunk — transfer stopped";
-        return false;
-    }
+    return frame;
+}
+
+bool MainController::sendChunkFrame(const QByteArray& frame)
+{
     if (!m_btManager || !m_btManager->sendBinaryRequestToServer(frame))
         return false;
     expectDeviceWithin(TransferWaits::deviceSilence);
@@ -241,17 +244,18 @@ void MainController::sendNextImportBinaryChunk()
     }
     if (qint64(m_importChunkIndex) * kTransferChunkSize >= m_importPayload.size())
         return;
-    bool hasMore = false;
     int progress = 0;
-    if (!sendBinaryChunk(m_importPayload, m_importChunkIndex, m_importTargetPath, m_importTargetFileName,
-                         &hasMore, &progress)) {
-        m_importTransferActive = false;
-        emit technicalSupportBusyChanged(false);
-        syncPriorityTransferSocketGuards();
-        onPriorityTransferFinished();
-        return;
+    const QByteArray frame = packBinaryChunk(m_importPayload, m_importChunkIndex, m_importTargetPath,
+                                             m_importTargetFileName, &progress);
+    if (!frame.isEmpty()) {
+        emit technicalSupportProgressChanged(progress);
+        if (sendChunkFrame(frame))
+            return;
     }
-    emit technicalSupportProgressChanged(progress);
+    m_importTransferActive = false;
+    emit technicalSupportBusyChanged(false);
+    syncPriorityTransferSocketGuards();
+    onPriorityTransferFinished();
 }
 
 void MainController::handleFileResult(const QJsonValue& payload)

@@ -167,9 +167,16 @@ void MainController::resumeDbSyncAfterPriorityTransfer()
     if (m_sync.dbSyncInProgress) {
         m_sync.requestInFlight = false;
         m_sync.watchdogRetryCount = 0;
-        // As if the last save had just succeeded: that asks for whatever comes next.
-        QMetaObject::invokeMethod(this, "dbSavePatientFinished", Qt::QueuedConnection,
-                                  Q_ARG(QString, QString()));
+        // A frame page asked for or being saved paces the next step itself; a completion
+        // made up now would move the pass past it.
+        if ((m_sync.syncPhase == 2 || m_sync.syncPhase == 3) &&
+            (m_sync.framePageOutstanding || frameSaveAtWorker())) {
+            armSyncWatchdog(SessionWaits::watchdogFrames);
+            return;
+        }
+        // As if the last save had just succeeded: that asks for whatever comes next. A
+        // job still at the worker keeps its own completion.
+        postEmptyCompletion();
         return;
     }
     if (m_sync.syncPhase != 0) {

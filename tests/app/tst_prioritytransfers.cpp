@@ -210,6 +210,19 @@ struct Session
         return path;
     }
 
+    // A log export, a 30,000-byte configuration import or a 40,000-byte firmware update.
+    void startTransfer(SimFileTransfer::Kind kind)
+    {
+        if (kind == SimFileTransfer::Kind::Export) {
+            controller->requestLogsExport();
+        } else if (kind == SimFileTransfer::Kind::Import) {
+            controller->requestConfigurationImport(writePackage(randomBytes(30000, 2)));
+        } else {
+            controller->downloadFirmware();
+            controller->requestNewFirmware(randomBytes(40000, 4));
+        }
+    }
+
     TestEnvironment env;
     std::unique_ptr<MainController> controller;
     TransferLink* link = nullptr; // owned by the facade
@@ -387,14 +400,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed update"));
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
-        if (kind == Kind::Export) {
-            session.controller->requestLogsExport();
-        } else if (kind == Kind::Import) {
-            session.controller->requestConfigurationImport(session.writePackage(randomBytes(30000, 2)));
-        } else {
-            session.controller->downloadFirmware();
-            session.controller->requestNewFirmware(randomBytes(40000, 4));
-        }
+        session.startTransfer(kind);
         QVERIFY(session.controller->isPriorityTransferActive());
         QTRY_VERIFY_WITH_TIMEOUT(session.released() && session.syncIdle() && session.holdsEverything(),
                                  kTimeout);
@@ -403,6 +409,42 @@ private slots:
         QCOMPARE(imported.size(), kind == Kind::Import ? 1 : 0);
         QCOMPARE(cancelled.size(), kind == Kind::Firmware ? 1 : 0);
         QVERIFY(session.link->device.results().isEmpty());
+    }
+
+    // A link that goes in the middle of a transfer ends it: nothing stays held, and
+    // the next connection synchronises.
+    void lostLinkEndsTheTransfer_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("export") << Kind::Export;
+        QTest::newRow("import") << Kind::Import;
+        QTest::newRow("firmware") << Kind::Firmware;
+    }
+    void lostLinkEndsTheTransfer()
+    {
+        QFETCH(Kind, kind);
+        // The device goes silent at the second chunk, so the transfer is still running.
+        SimFileTransfer::Options options = withFault(Fault::Silent, kind, 1);
+        options.logArchive = randomBytes(30000, 5);
+        Session session(options, 6);
+        QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        session.startTransfer(kind);
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->framesSent + session.link->device.exportChunksServed() >= 1,
+                                 kTimeout);
+        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.link->ackSuppressed);
+
+        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QVERIFY(session.released());
+        if (kind != Kind::Firmware)
+            QVERIFY(!busy.isEmpty() && !busy.last().at(0).toBool());
+
+        session.link->device = SimFileTransfer(SimFileTransfer::Options{});
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.syncIdle() && session.holdsEverything(), kTimeout);
+        QVERIFY(session.released());
     }
 
     // What the device sends uninvited makes the program send or write nothing.
