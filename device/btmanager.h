@@ -70,7 +70,7 @@ public:
     void connectToDevice(QString mac);
     void disconnectFromDevice();
     void socketErrorDetected();
-    bool hasUiWorker() const { return uiWorker != nullptr; }
+    virtual bool hasUiWorker() const { return uiWorker != nullptr; }
     bool hasDbWorker() const { return dbWorker != nullptr; }
 
     // Request routing. Virtual so that tests can stand in for the link.

@@ -54,6 +54,7 @@ public:
             emit serverResponded(held.dequeue());
     }
     void setFileTransferUsesUiSocket(bool useUiSocket) override { modernGate = useUiSocket; }
+    bool hasUiWorker() const override { return controlConnectionAlive; }
     void lockProtocolFromFirmware(bool) override {}
 
     void sendShadow()
@@ -85,6 +86,7 @@ public:
     QString silentIn;      // no answer to requests of this name
     int kerFramesLost = 0; // the last frames of every keratometry series the device never delivers
     bool modernGate = false;
+    bool controlConnectionAlive = false;
     QString holdIn; // answers to requests of this name wait for releaseHeld()
     QQueue<QJsonObject> held;
     int linkGeneration = 0;
@@ -507,6 +509,27 @@ private slots:
         session.controller->updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
         QCOMPARE(status.size(), 0);
         QCOMPARE(session.controller->dbLastSync(), lastSync);
+    }
+
+    // While the control connection lives, a status the database connection reports on
+    // its way down does not reach the screens or stop the synchronisation; after the
+    // user's disconnect it does.
+    void statusesAreKeptConnectedWhileTheControlConnectionLives()
+    {
+        Session session(SimDataSet(14, 6));
+        session.link->controlConnectionAlive = true;
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") >= 1, kSyncTimeout);
+        QSignalSpy bluetooth(session.controller.get(), &MainController::bluetoothStatusChanged);
+        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QCOMPARE(bluetooth.size(), 0);
+        QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::CONNECTED));
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+
+        session.controller->manualDisconnectCheck();
+        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QCOMPARE(bluetooth.size(), 1);
+        QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::BTON));
     }
 
     // Compact records carry no seconds: they are stored all the same, and the limit is
