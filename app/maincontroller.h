@@ -417,7 +417,7 @@ private:
     bool isLateFramePageCopy(const QJsonArray& frames);
     void forgetFramePageAnswers();
     int framesStillMissing() const;
-    bool waitForFrameSaves(void (MainController::*retry)());
+    bool waitForPendingSaves(void (MainController::*retry)());
     void logCompactRecordLimits(const QJsonArray& records, int requestedAfterId);
     void startDatabaseWorker();
     void startDicomWorker();

@@ -37,11 +37,12 @@ bool MainController::ensureSyncBatchForFrames()
     return !m_sync.syncBatch.isEmpty();
 }
 
-// The batch is built from the frames already stored: a page still at the worker
-// would be counted as missing and fetched twice.
-bool MainController::waitForFrameSaves(void (MainController::*retry)())
+// The batch is built from what is stored: a page still at the worker would be counted
+// as missing and fetched twice, and the results of a records packet not yet stored
+// (one of a restarted Phase A) would get no frames at all.
+bool MainController::waitForPendingSaves(void (MainController::*retry)())
 {
-    if (!frameSaveAtWorker())
+    if (m_sync.jobsAtWorker.isEmpty() && m_sync.dbPacketQueue.isEmpty())
         return false;
     QTimer::singleShot(Intervals::ms(SessionWaits::dbUpdate), this, retry);
     return true;
@@ -67,7 +68,7 @@ void MainController::forgetFramePageAnswers()
 
 void MainController::startBatchB()
 {
-    if (isPriorityTransferActive() || waitForFrameSaves(&MainController::startBatchB))
+    if (isPriorityTransferActive() || waitForPendingSaves(&MainController::startBatchB))
         return;
     rebuildSyncBatchFromLocalDb();
     if (m_sync.syncBatch.isEmpty()) {
@@ -246,7 +247,7 @@ int MainController::framesStillMissing() const
 
 void MainController::onBatchCycleComplete()
 {
-    if (isPriorityTransferActive() || waitForFrameSaves(&MainController::onBatchCycleComplete))
+    if (isPriorityTransferActive() || waitForPendingSaves(&MainController::onBatchCycleComplete))
         return;
     rebuildSyncBatchFromLocalDb();
     if (!m_sync.syncBatch.isEmpty()) {
@@ -286,7 +287,7 @@ void MainController::onBatchCycleComplete()
 
 void MainController::resumeFrameSyncAfterPhaseA()
 {
-    if (waitForFrameSaves(&MainController::resumeFrameSyncAfterPhaseA))
+    if (waitForPendingSaves(&MainController::resumeFrameSyncAfterPhaseA))
         return;
     m_sync.frameSyncPausedForPhaseA = false;
     rebuildSyncBatchFromLocalDb();
