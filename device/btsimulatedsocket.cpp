@@ -125,6 +125,10 @@ QString BtSimulatedSocket::peerName() const
 
 void BtSimulatedSocket::onTcpStateChanged(QAbstractSocket::SocketState state)
 {
+    // An RFCOMM link sends each write at once; without this, small writes wait for the
+    // peer's delayed TCP acknowledgement and every paced exchange gains tens of ms.
+    if (state == QAbstractSocket::ConnectedState)
+        m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     emit stateChanged(toBluetoothState(state));
 }
 

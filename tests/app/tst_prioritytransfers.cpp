@@ -11,50 +11,24 @@
 #include "simfiletransfer.h"
 #include "storedcounts.h"
 #include "testenvironment.h"
+#include "transferchecks.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <zlib.h>
 
 namespace {
 using Fault = SimFileTransfer::Fault;
 using Kind = SimFileTransfer::Kind;
 
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QRandomGenerator generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-quint32 zlibCrc32(const QByteArray& data)
-{
-    return quint32(crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-}
-
-// Deciphers a transfer file without the program's own code.
-QJsonObject decipher(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    const QByteArray key = QCryptographicHash::hash(DeploymentSettings::transferPassphrase().toUtf8(),
-                                                    QCryptographicHash::Sha256);
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(bytes[i] ^ key[i % 32]);
-    return QJsonDocument::fromJson(bytes).object();
-}
+using TransferChecks::decipher;
+using TransferChecks::randomBytes;
+using TransferChecks::zlibCrc32;
 
 // The Bluetooth link with the simulated device behind it: records and frames for
 // the synchronisation, the file transfers through SimFileTransfer. Export chunks

@@ -1,10 +1,18 @@
 #include "devicesim.h"
 
+#include "intervals.h"
 #include "simconnection.h"
 
+#include <QDebug>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+// From accepting a configuration or firmware package to closing every connection.
+constexpr int kRestartDelayMs = 1000;
+} // namespace
 
 DeviceSim::DeviceSim(const DeviceSimOptions& options, QObject* parent)
     : QObject(parent)
@@ -85,6 +93,10 @@ void DeviceSim::accept(QTcpServer* server, Service service)
             connection->deleteLater();
         });
         connect(connection, &SimConnection::linked, this, [this, service] { emit linked(service); });
+        connect(connection, &SimConnection::restarting, this, [this] {
+            qInfo() << "[devicesim] package accepted - restarting";
+            QTimer::singleShot(Intervals::ms(kRestartDelayMs), this, &DeviceSim::dropAll);
+        });
         connect(connection, &SimConnection::requestReceived, this,
                 [this, service](const QJsonObject& request) { emit requestReceived(service, request); });
         connect(connection, &SimConnection::acknowledged, this,

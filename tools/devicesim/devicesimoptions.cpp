@@ -1,6 +1,8 @@
 #include "devicesimoptions.h"
 
 #include <QCommandLineParser>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 struct Parser
@@ -56,6 +58,19 @@ struct Parser
     QCommandLineOption newResults{QStringLiteral("new-results"),
                                   QStringLiteral("Results measured during the synchronisation (0)."),
                                   QStringLiteral("n"), QStringLiteral("0")};
+    QCommandLineOption transferFault{
+        QStringLiteral("transfer-fault"),
+        QStringLiteral("Inject a file transfer fault: refuse, repeat-ack or silent."),
+        QStringLiteral("kind")};
+    QCommandLineOption transferFaultOn{
+        QStringLiteral("transfer-fault-on"),
+        QStringLiteral("The transfer it hits: export, import or firmware (import)."),
+        QStringLiteral("transfer"), QStringLiteral("import")};
+    QCommandLineOption transferFaultAt{
+        QStringLiteral("transfer-fault-at"),
+        QStringLiteral("The chunk a repeat-ack or silent fault hits, counted from 0; a silent 0 is the "
+                       "request or handshake, a refusal always answers it (1)."),
+        QStringLiteral("n"), QStringLiteral("1")};
 
     Parser()
     {
@@ -65,23 +80,40 @@ struct Parser
         parser.addOptions({host, port, framing, compress, wrongKey, securityCode, noPong, fault, faultAt,
                            faultOn, firmware, serial, resetIndex, seed, results, page, dropOn, dropAt,
                            newResults});
+        parser.addOptions({transferFault, transferFaultOn, transferFaultAt});
     }
 };
+
+// The value a command-line word names, nothing for a word not in the list.
+template <typename Value>
+std::optional<Value> fromName(const QString& name, std::initializer_list<std::pair<const char*, Value>> names)
+{
+    for (const auto& [word, value] : names)
+        if (name == QLatin1String(word))
+            return value;
+    return std::nullopt;
+}
 
 std::optional<DeviceSimOptions::Fault> faultFromName(const QString& name)
 {
     using F = DeviceSimOptions::Fault;
-    if (name == QLatin1String("drop"))
-        return F::Drop;
-    if (name == QLatin1String("silent"))
-        return F::Silent;
-    if (name == QLatin1String("stall"))
-        return F::Stall;
-    if (name == QLatin1String("bad-length"))
-        return F::BadLength;
-    if (name == QLatin1String("merge"))
-        return F::Merge;
-    return std::nullopt;
+    return fromName<F>(name, {{"drop", F::Drop},
+                              {"silent", F::Silent},
+                              {"stall", F::Stall},
+                              {"bad-length", F::BadLength},
+                              {"merge", F::Merge}});
+}
+
+std::optional<SimFileTransfer::Fault> transferFaultFromName(const QString& name)
+{
+    using F = SimFileTransfer::Fault;
+    return fromName<F>(name, {{"refuse", F::Refuse}, {"repeat-ack", F::RepeatAck}, {"silent", F::Silent}});
+}
+
+std::optional<SimFileTransfer::Kind> transferFromName(const QString& name)
+{
+    using K = SimFileTransfer::Kind;
+    return fromName<K>(name, {{"export", K::Export}, {"import", K::Import}, {"firmware", K::Firmware}});
 }
 } // namespace
 
@@ -143,6 +175,20 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
         *error = QStringLiteral("--fault-on takes control or database");
         return std::nullopt;
     }
+    if (p.parser.isSet(p.transferFault)) {
+        const auto fault = transferFaultFromName(p.parser.value(p.transferFault));
+        if (!fault) {
+            *error = QStringLiteral("--transfer-fault takes refuse, repeat-ack or silent");
+            return std::nullopt;
+        }
+        options.transferFault = *fault;
+    }
+    const auto transfer = transferFromName(p.parser.value(p.transferFaultOn));
+    if (!transfer) {
+        *error = QStringLiteral("--transfer-fault-on takes export, import or firmware");
+        return std::nullopt;
+    }
+    options.transferFaultIn = *transfer;
     options.firmware = p.parser.value(p.firmware);
     options.serialNumber = p.parser.value(p.serial);
     options.dropOnRequest = p.parser.value(p.dropOn);
@@ -165,7 +211,8 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
     if (!number(p.resetIndex, 0, &options.resetIndex) || !number(p.seed, 0, &seed) ||
         !number(p.results, 0, &options.results) || !number(p.page, 1, &options.recordsPerPage) ||
         !number(p.dropAt, 1, &options.dropAtRequest) ||
-        !number(p.newResults, 0, &options.newResultsDuringSync))
+        !number(p.newResults, 0, &options.newResultsDuringSync) ||
+        !number(p.transferFaultAt, 0, &options.transferFaultAt))
         return std::nullopt;
     options.seed = quint32(seed);
     return options;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simfiletransfer.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -48,6 +50,12 @@ struct DeviceSimOptions
     int newResultsDuringSync = 0;
     // Size of the log archive the device exports (its bytes follow from the seed).
     int logArchiveBytes = 20000;
+    // The fault of the log export, configuration import or firmware update, and the
+    // 0-based chunk it hits (a silent 0: the request or handshake; a refusal always
+    // answers the request or handshake).
+    SimFileTransfer::Fault transferFault = SimFileTransfer::Fault::None;
+    SimFileTransfer::Kind transferFaultIn = SimFileTransfer::Kind::Import;
+    int transferFaultAt = 1;
 
     // Reads the command line (argv without the program name). Nothing and *error set
     // when it is not valid; the help text is usage().

@@ -23,6 +23,9 @@ SimFileTransfer::Options transferOptions(const DeviceSimOptions& options)
     transfer.logArchive.resize(options.logArchiveBytes);
     for (char& byte : transfer.logArchive)
         byte = char(generator.bounded(256));
+    transfer.fault = options.transferFault;
+    transfer.faultIn = options.transferFaultIn;
+    transfer.faultAt = options.transferFault == SimFileTransfer::Fault::Refuse ? 0 : options.transferFaultAt;
     return transfer;
 }
 
@@ -41,6 +44,8 @@ SimConnection::SimConnection(QTcpSocket* socket, DeviceSimOptions::Service servi
     , m_files(transferOptions(options))
 {
     m_socket->setParent(this);
+    // Each frame goes out at once, as over RFCOMM, not held back for a TCP acknowledgement.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QIODevice::readyRead, this, &SimConnection::onReadyRead);
     connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
         qInfo() << "[devicesim]" << serviceName(m_service) << "connection closed";
@@ -140,6 +145,10 @@ void SimConnection::sendTransferReplies(const QList<SimFileTransfer::Reply>& rep
         if (!chunkAck)
             message.insert(m_requests.messageId, takeMessageId());
         sendResponse(message);
+        const QString response = message.value(m_responses.response).toString();
+        if ((response == QLatin1String("fileResult") || response == QLatin1String("firmwareUpdateResult")) &&
+            message.value(m_responses.payload).toString() == QLatin1String("OK"))
+            emit restarting();
     }
 }
 

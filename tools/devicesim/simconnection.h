@@ -31,6 +31,8 @@ public:
     // Message ids the application acknowledged, in arrival order (-1: without an id).
     QList<qint64> acknowledgements() const { return m_acknowledgements; }
     int pingsReceived() const { return m_pings; }
+    // What the device's side of the file transfers received and answered.
+    const SimFileTransfer& fileTransfers() const { return m_files; }
 
     // Sends {"response": name, "payload": payload, "messageId": n} with the next id
     // and returns that id.
@@ -50,6 +52,8 @@ signals:
     void linked();
     void rejected();
     void closed();
+    // The device accepted a configuration or firmware package and restarts to apply it.
+    void restarting();
 
 private:
     void onReadyRead();
