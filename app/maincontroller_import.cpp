@@ -190,8 +190,6 @@ void MainController::armNextImportChunkAfterAck()
              &MainController::sendNextImportBinaryChunk);
 }
 
-// Packs the chunk at `index` and hands it to the link. False when the path or name
-// does not fit a chunk or the link refuses it.
 // One chunk of `data` in a BVTF frame, with the progress its sending reports; an empty
 // frame when the path or the name does not fit the chunk header.
 QByteArray MainController::packBinaryChunk(const QByteArray& data, qint32 index, const QString& path,
