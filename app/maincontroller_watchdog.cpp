@@ -4,7 +4,6 @@
 #include "maincontroller.h"
 
 #include "btmanager.h"
-#include "btsocketworker.h"
 #include "intervals.h"
 
 #include <QTimer>
@@ -40,8 +39,8 @@ void MainController::onDatabaseWatchdogTimeout()
         return;
     }
     const int stalledAfter = Intervals::ms(period);
-    if (BtSocketWorker::isDbRxBusy()) {
-        if (!BtSocketWorker::isDbRxStalled(stalledAfter)) {
+    if (m_btManager && m_btManager->isDbFrameBeingReceived()) {
+        if (!m_btManager->isDbFrameReceiveStalled(stalledAfter)) {
             m_sync.requestInFlight = true;
             armSyncWatchdog(period);
         } else if (m_btManager) {

@@ -100,6 +100,10 @@ public:
     QBluetoothServiceInfo createDbService() const;
     void resetDbSocketFrameParser();
     void abortPartialDbFrame();
+    // Receive progress of the database connection, for the sync watchdog: a frame
+    // is being read, and no byte of it arrived for `ms` milliseconds.
+    virtual bool isDbFrameBeingReceived() const;
+    virtual bool isDbFrameReceiveStalled(int ms) const;
 
 signals:
     void killBtManager();

@@ -197,3 +197,13 @@ void BtManager::abortPartialDbFrame()
 {
     callLater(dbWorker, &BtSocketWorker::abortPartialDbFrame);
 }
+
+bool BtManager::isDbFrameBeingReceived() const
+{
+    return BtSocketWorker::isDbRxBusy();
+}
+
+bool BtManager::isDbFrameReceiveStalled(int ms) const
+{
+    return BtSocketWorker::isDbRxStalled(ms);
+}

@@ -4,6 +4,7 @@
 #include "keystream.h"
 #include "languagetable.h"
 #include "screenpath.h"
+#include "unitdisplayconversion.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -157,6 +158,99 @@ private slots:
         QCOMPARE(LanguageTable::columnForCode("ZHT"), QString("TraditionalChinese"));
         QCOMPARE(LanguageTable::columnForCode("DK"), QString("Danish"));
         QCOMPARE(LanguageTable::columnForCode("XX"), QString("English"));
+    }
+
+    void cylinderNotation_data()
+    {
+        QTest::addColumn<bool>("map");
+        QTest::addColumn<int>("notation");
+        QTest::addColumn<QList<double>>("in");  // sphere, cylinder, axis, spherical equivalent
+        QTest::addColumn<QList<double>>("out");
+        using L = QList<double>;
+        QTest::newRow("columns: plus cylinder") << false << 1 << L{-1, -2, 30, -2} << L{-3, 2, 120, -2};
+        QTest::newRow("columns: axis 90 turns to 180") << false << 1 << L{0.5, -1, 90, 0} << L{-0.5, 1, 180, 0};
+        QTest::newRow("columns: axis 0 and 180 turn to 90") << false << 1 << L{0, -1, 0, -0.5} << L{-1, 1, 90, -0.5};
+        QTest::newRow("columns: axis 180") << false << 1 << L{0, -1, 180, -0.5} << L{-1, 1, 90, -0.5};
+        QTest::newRow("columns: se recomputed") << false << 1 << L{-1, -2, 30, 7} << L{-3, 2, 120, -2};
+        QTest::newRow("columns: zero cylinder unchanged") << false << 1 << L{-1, 0, 30, 7} << L{-1, 0, 30, 7};
+        QTest::newRow("columns: minus notation unchanged") << false << 0 << L{-1, -2, 30, -2} << L{-1, -2, 30, -2};
+        QTest::newRow("map: axis 90 turns to 0") << true << 1 << L{0.5, -1, 90, 0} << L{-0.5, 1, 0, 0};
+        QTest::newRow("map: se as stored") << true << 1 << L{-1, -2, 30, 7} << L{-3, 2, 120, 7};
+        QTest::newRow("map: zero cylinder unchanged") << true << 1 << L{-1, 0, 90, 7} << L{-1, 0, 90, 7};
+    }
+    void cylinderNotation()
+    {
+        using namespace UnitDisplayConversion;
+        QFETCH(bool, map);
+        QFETCH(int, notation);
+        QFETCH(QList<double>, in);
+        QFETCH(QList<double>, out);
+        applyCylinderNotation(map ? Variant::MeasurementMap : Variant::Columns, in[0], in[1], in[2], in[3],
+                              notation);
+        QCOMPARE(in, out);
+    }
+
+    void rounding_data()
+    {
+        QTest::addColumn<QString>("kind"); // "diopter", "axis columns", "axis map"
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("0.25: tie up") << "diopter" << 0 << 0.125 << 0.25;
+        QTest::newRow("0.25: tie away from zero") << "diopter" << 0 << -0.125 << -0.25;
+        QTest::newRow("0.25: nearest") << "diopter" << 0 << 1.37 << 1.25;
+        QTest::newRow("0.125") << "diopter" << 1 << 0.0625 << 0.125;
+        QTest::newRow("0.01") << "diopter" << 2 << -1.005001 << -1.01;
+        QTest::newRow("undefined option rounds to 0.25") << "diopter" << 3 << 1.37 << 1.25;
+        QTest::newRow("columns: 1 degree leaves") << "axis columns" << 0 << 87.0 << 87.0;
+        QTest::newRow("columns: 5 degrees down") << "axis columns" << 1 << 87.0 << 85.0;
+        QTest::newRow("columns: 5 degrees up") << "axis columns" << 1 << 88.0 << 90.0;
+        QTest::newRow("columns: 5 degrees to 0") << "axis columns" << 1 << 2.0 << 0.0;
+        QTest::newRow("columns: 5 degrees to 180") << "axis columns" << 1 << 178.0 << 180.0;
+        QTest::newRow("columns: 10 degrees tie") << "axis columns" << 2 << 85.0 << 90.0;
+        QTest::newRow("columns: 10 degrees") << "axis columns" << 2 << 84.0 << 80.0;
+        QTest::newRow("columns: undefined option is 5") << "axis columns" << 3 << 87.0 << 85.0;
+        QTest::newRow("map: whole degree") << "axis map" << 0 << 87.5 << 88.0;
+        QTest::newRow("map: 5 degree tie") << "axis map" << 1 << 2.5 << 5.0;
+        QTest::newRow("map: negative tie") << "axis map" << 1 << -2.5 << -5.0;
+    }
+    void rounding()
+    {
+        using namespace UnitDisplayConversion;
+        QFETCH(QString, kind);
+        QFETCH(int, precision);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        if (kind == "diopter")
+            applyDiopterPrecision(in, precision);
+        else
+            applyAxisPrecision(kind == "axis map" ? Variant::MeasurementMap : Variant::Columns, in, precision);
+        QCOMPARE(in, out);
+    }
+
+    void keratometry()
+    {
+        using namespace UnitDisplayConversion;
+        QCOMPARE(cornealPower(Variant::Columns, 7.5, 3), 45.0);
+        QCOMPARE(cornealPower(Variant::MeasurementMap, 7.5, 0), 331.5 / 7.5);
+        for (int undefinedIndex : {5, -1})
+            QCOMPARE(keratometricConstant(undefinedIndex), 337.5);
+        QCOMPARE(cornealPower(Variant::Columns, 0, 3), 0.0);
+        QCOMPARE(cornealPower(Variant::MeasurementMap, 0, 3), 0.0);
+        QCOMPARE(cornealPower(Variant::Columns, -7.5, 3), -45.0);
+        QCOMPARE(cornealPower(Variant::MeasurementMap, -7.5, 3), 0.0);
+
+        double cyl = -1.5, axis = 90;
+        applyCornealCylinderNotation(Variant::Columns, cyl, axis, 1);
+        QCOMPARE(cyl, 1.5);
+        QCOMPARE(axis, 180.0);
+        cyl = -1.5, axis = 90;
+        applyCornealCylinderNotation(Variant::MeasurementMap, cyl, axis, 1);
+        QCOMPARE(cyl, 1.5);
+        QCOMPARE(axis, 90.0); // the map keeps corneal axes as stored
+        cyl = 0, axis = 30;
+        applyCornealCylinderNotation(Variant::Columns, cyl, axis, 1);
+        QCOMPARE(axis, 30.0);
     }
 };
 
