@@ -45,7 +45,7 @@ TestCase {
     SignalSpy { id: acceptedSpy; signalName: "okButtonClicked" }
     SignalSpy { id: backSpy; signalName: "backButtonClicked" }
 
-    readonly property var recoveryCode: MainController.recoveryCodeFor("1234")
+    readonly property var recoveryCode: MainController.testRecoveryCodeFor("1234")
 
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
@@ -53,7 +53,7 @@ TestCase {
     }
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         LoginStore.tickInterval = 1e9
         LoginStore.pinLockout.reset()
         LoginStore.recoveryLockout.reset()
@@ -108,7 +108,7 @@ TestCase {
     }
 
     function checkedPins() {
-        return MainController.callsNamed("checkPIN").map(c => c.args[0])
+        return MainController.testCallsNamed("checkPIN").map(c => c.args[0])
     }
 
     function test_rightPinLogsInOnce() {
@@ -273,9 +273,9 @@ TestCase {
         typeCode(page, data.code)
         // Enter checks nothing: only OK does.
         keyClick(Qt.Key_Return)
-        compare(MainController.callsNamed("checkPUK").length, 0)
+        compare(MainController.testCallsNamed("checkPUK").length, 0)
         mouseClick(findChild(page, "okButton"))
-        compare(MainController.callsNamed("checkPUK").map(c => c.args[0]), [data.code])
+        compare(MainController.testCallsNamed("checkPUK").map(c => c.args[0]), [data.code])
         compare(acceptedSpy.count, data.accepted ? 1 : 0)
         const msg = findChild(page, "recoveryErrorMsg")
         if (data.accepted) {
@@ -298,7 +298,7 @@ TestCase {
         mouseClick(findChild(page, "backButton"))
         compare(backSpy.count, 1)
         compare(acceptedSpy.count, 0)
-        compare(MainController.callsNamed("checkPUK").length, 0)
+        compare(MainController.testCallsNamed("checkPUK").length, 0)
     }
 
     function test_wrongRecoveryCodesLockLikeWrongPins() {
@@ -316,9 +316,9 @@ TestCase {
         verify(Qt.colorEqual(ok.bkgColor, Colors.lightGray))
         // The right code waits for the end of the lock-out.
         typeCode(page, recoveryCode)
-        const checks = MainController.callsNamed("checkPUK").length
+        const checks = MainController.testCallsNamed("checkPUK").length
         mouseClick(ok)
-        compare(MainController.callsNamed("checkPUK").length, checks)
+        compare(MainController.testCallsNamed("checkPUK").length, checks)
         compare(acceptedSpy.count, 0)
         // The PIN page keeps its own count.
         verify(!LoginStore.pinLockout.isLocked)

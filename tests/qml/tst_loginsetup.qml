@@ -37,7 +37,7 @@ TestCase {
     }
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         LoginStore.tickInterval = 1e9
         finishedSpy.clear()
     }
@@ -132,11 +132,11 @@ TestCase {
 
         if (data.moves) {
             // The PIN goes to the facade as typed, spaces included.
-            compare(MainController.callsNamed("generatePUK").map(c => c.args[0]), [data.first])
+            compare(MainController.testCallsNamed("generatePUK").map(c => c.args[0]), [data.first])
             compare(currentStep(page).stepName, "recoveryCode")
             return
         }
-        compare(MainController.callsNamed("generatePUK").length, 0)
+        compare(MainController.testCallsNamed("generatePUK").length, 0)
         compare(currentStep(page), step)
         if (!data.mismatch) {
             verify(!msg.visible)
@@ -162,7 +162,7 @@ TestCase {
         findChild(findChild(step, "retypePasswordInput"), "passwordField").forceActiveFocus()
         keyClick(Qt.Key_Enter, Qt.KeypadModifier)
         compare(currentStep(page), step)
-        compare(MainController.callsNamed("generatePUK").length, 0)
+        compare(MainController.testCallsNamed("generatePUK").length, 0)
     }
 
     function test_backForgetsTheEntries() {
@@ -181,16 +181,16 @@ TestCase {
         verify(Qt.colorEqual(ok.bkgColor, Colors.vxGray))
         mouseClick(ok)
         compare(currentStep(page), step)
-        compare(MainController.callsNamed("generatePUK").length, 0)
+        compare(MainController.testCallsNamed("generatePUK").length, 0)
     }
 
     function test_aPinThatCannotBeStoredShowsNoCode() {
         const page = createWizard()
         const step = toPinStep(page)
-        MainController.pinStoreFails = true
+        MainController.testPinStoreFails = true
         typeEntries(step, "1234", "1234")
         mouseClick(findChild(step, "okButton"))
-        compare(MainController.callsNamed("generatePUK").length, 1)
+        compare(MainController.testCallsNamed("generatePUK").length, 1)
         const msg = findChild(page, "passwordStoreErrorMsg")
         tryCompare(msg, "opened", true)
         compare(msg.msgType, 2)
@@ -201,7 +201,7 @@ TestCase {
         tryCompare(msg, "visible", false)
 
         // Once the facade can store it, the same entries go on.
-        MainController.pinStoreFails = false
+        MainController.testPinStoreFails = false
         mouseClick(findChild(step, "okButton"))
         compare(currentStep(page).stepName, "recoveryCode")
     }
@@ -215,10 +215,10 @@ TestCase {
         compare(step.stepName, "recoveryCode")
         const shown = findChild(step, "recoveryCodeText")
         verify(shown.visible)
-        compare(shown.text, MainController.recoveryCodeFor("2580"))
+        compare(shown.text, MainController.testRecoveryCodeFor("2580"))
         compare(shown.text.length, 12)
         // The code is made once, when the step is reached.
-        compare(MainController.callsNamed("generatePUK").length, 1)
+        compare(MainController.testCallsNamed("generatePUK").length, 1)
 
         tick(step, 15)
         pressUnderstood(page)
