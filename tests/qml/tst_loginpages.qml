@@ -258,6 +258,46 @@ TestCase {
         SignalSpy {}
     }
 
+    function test_returnInTheCodeFieldActsAsOk_data() {
+        return [
+            { tag: "Return, the code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: recoveryCode,
+              accepted: true },
+            { tag: "keypad Enter, the code", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, code: recoveryCode,
+              accepted: true },
+            { tag: "Return, another code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: "ABCDEF012345",
+              accepted: false }
+        ]
+    }
+
+    function test_returnInTheCodeFieldActsAsOk(data) {
+        const page = createRecoveryPage()
+        const field = findChild(page, "recoveryCodeInput")
+        verify(field.activeFocus)
+        for (const c of data.code)
+            keyClick(c)
+        // The only field keeps the focus.
+        keyClick(Qt.Key_Tab)
+        verify(field.activeFocus)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(field.activeFocus)
+        compare(field.text, data.code)
+        keyClick(data.key, data.modifiers)
+        compare(MainController.testCallsNamed("checkPUK").map(c => c.args[0]), [data.code])
+        compare(acceptedSpy.count, data.accepted ? 1 : 0)
+        const msg = findChild(page, "recoveryErrorMsg")
+        if (data.accepted) {
+            verify(!msg.visible)
+            return
+        }
+        tryCompare(msg, "opened", true)
+        // While the message is open the page takes no input.
+        keyClick(Qt.Key_Return)
+        compare(MainController.testCallsNamed("checkPUK").length, 1)
+        mouseClick(findChild(msg.contentItem, "okBtn"))
+        tryCompare(msg, "visible", false)
+        compare(field.text, data.code)
+    }
+
     function test_recoveryCodesAreCheckedOnOk_data() {
         return [
             { tag: "the code", code: recoveryCode, accepted: true },
@@ -271,9 +311,6 @@ TestCase {
         const page = createRecoveryPage()
         verify(findChild(page, "recoveryCodeInput").activeFocus)
         typeCode(page, data.code)
-        // Enter checks nothing: only OK does.
-        keyClick(Qt.Key_Return)
-        compare(MainController.testCallsNamed("checkPUK").length, 0)
         mouseClick(findChild(page, "okButton"))
         compare(MainController.testCallsNamed("checkPUK").map(c => c.args[0]), [data.code])
         compare(acceptedSpy.count, data.accepted ? 1 : 0)
@@ -318,6 +355,8 @@ TestCase {
         typeCode(page, recoveryCode)
         const checks = MainController.testCallsNamed("checkPUK").length
         mouseClick(ok)
+        findChild(page, "recoveryCodeInput").forceActiveFocus()
+        keyClick(Qt.Key_Return)
         compare(MainController.testCallsNamed("checkPUK").length, checks)
         compare(acceptedSpy.count, 0)
         // The PIN page keeps its own count.
