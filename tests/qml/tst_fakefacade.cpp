@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+
 // The screen tests run against fake/FakeMainController.qml. Whatever the fake
 // offers a screen (a callable function, a signal, a property) must exist on
 // MainController with the same arguments, so that no screen test passes on
