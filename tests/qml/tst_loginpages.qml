@@ -45,7 +45,7 @@ TestCase {
     SignalSpy { id: acceptedSpy; signalName: "okButtonClicked" }
     SignalSpy { id: backSpy; signalName: "backButtonClicked" }
 
-    readonly property var recoveryCode: MainController.recoveryCodeFor("1234")
+    readonly property var recoveryCode: MainController.testRecoveryCodeFor("1234")
 
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
@@ -53,7 +53,7 @@ TestCase {
     }
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         LoginStore.tickInterval = 1e9
         LoginStore.pinLockout.reset()
         LoginStore.recoveryLockout.reset()
@@ -108,7 +108,7 @@ TestCase {
     }
 
     function checkedPins() {
-        return MainController.callsNamed("checkPIN").map(c => c.args[0])
+        return MainController.testCallsNamed("checkPIN").map(c => c.args[0])
     }
 
     function test_rightPinLogsInOnce() {
@@ -258,6 +258,46 @@ TestCase {
         SignalSpy {}
     }
 
+    function test_returnInTheCodeFieldActsAsOk_data() {
+        return [
+            { tag: "Return, the code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: recoveryCode,
+              accepted: true },
+            { tag: "keypad Enter, the code", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, code: recoveryCode,
+              accepted: true },
+            { tag: "Return, another code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: "ABCDEF012345",
+              accepted: false }
+        ]
+    }
+
+    function test_returnInTheCodeFieldActsAsOk(data) {
+        const page = createRecoveryPage()
+        const field = findChild(page, "recoveryCodeInput")
+        verify(field.activeFocus)
+        for (const c of data.code)
+            keyClick(c)
+        // The only field keeps the focus.
+        keyClick(Qt.Key_Tab)
+        verify(field.activeFocus)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(field.activeFocus)
+        compare(field.text, data.code)
+        keyClick(data.key, data.modifiers)
+        compare(MainController.testCallsNamed("checkPUK").map(c => c.args[0]), [data.code])
+        compare(acceptedSpy.count, data.accepted ? 1 : 0)
+        const msg = findChild(page, "recoveryErrorMsg")
+        if (data.accepted) {
+            verify(!msg.visible)
+            return
+        }
+        tryCompare(msg, "opened", true)
+        // While the message is open the page takes no input.
+        keyClick(Qt.Key_Return)
+        compare(MainController.testCallsNamed("checkPUK").length, 1)
+        mouseClick(findChild(msg.contentItem, "okBtn"))
+        tryCompare(msg, "visible", false)
+        compare(field.text, data.code)
+    }
+
     function test_recoveryCodesAreCheckedOnOk_data() {
         return [
             { tag: "the code", code: recoveryCode, accepted: true },
@@ -271,11 +311,8 @@ TestCase {
         const page = createRecoveryPage()
         verify(findChild(page, "recoveryCodeInput").activeFocus)
         typeCode(page, data.code)
-        // Enter checks nothing: only OK does.
-        keyClick(Qt.Key_Return)
-        compare(MainController.callsNamed("checkPUK").length, 0)
         mouseClick(findChild(page, "okButton"))
-        compare(MainController.callsNamed("checkPUK").map(c => c.args[0]), [data.code])
+        compare(MainController.testCallsNamed("checkPUK").map(c => c.args[0]), [data.code])
         compare(acceptedSpy.count, data.accepted ? 1 : 0)
         const msg = findChild(page, "recoveryErrorMsg")
         if (data.accepted) {
@@ -298,7 +335,7 @@ TestCase {
         mouseClick(findChild(page, "backButton"))
         compare(backSpy.count, 1)
         compare(acceptedSpy.count, 0)
-        compare(MainController.callsNamed("checkPUK").length, 0)
+        compare(MainController.testCallsNamed("checkPUK").length, 0)
     }
 
     function test_wrongRecoveryCodesLockLikeWrongPins() {
@@ -316,9 +353,11 @@ TestCase {
         verify(Qt.colorEqual(ok.bkgColor, Colors.lightGray))
         // The right code waits for the end of the lock-out.
         typeCode(page, recoveryCode)
-        const checks = MainController.callsNamed("checkPUK").length
+        const checks = MainController.testCallsNamed("checkPUK").length
         mouseClick(ok)
-        compare(MainController.callsNamed("checkPUK").length, checks)
+        findChild(page, "recoveryCodeInput").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(MainController.testCallsNamed("checkPUK").length, checks)
         compare(acceptedSpy.count, 0)
         // The PIN page keeps its own count.
         verify(!LoginStore.pinLockout.isLocked)

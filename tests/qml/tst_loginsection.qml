@@ -38,7 +38,7 @@ TestCase {
     }
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         LoginStore.tickInterval = 1e9
         LoginStore.pinLockout.reset()
         LoginStore.recoveryLockout.reset()
@@ -116,11 +116,11 @@ TestCase {
     }
 
     function test_theLoginFileChoosesTheFirstPage(data) {
-        MainController.loginFileExists = data.exists
+        MainController.testLoginFileExists = data.exists
         const section = createSection()
         compare(currentPage(section).objectName, data.page)
         compare(section.depth, 1)
-        compare(MainController.callsNamed("checkifLoginFileExists").length, 1)
+        compare(MainController.testCallsNamed("checkifLoginFileExists").length, 1)
     }
 
     function test_forgotThenBackGivesAFreshLoginPage() {
@@ -139,10 +139,10 @@ TestCase {
     }
 
     function test_firstUseThenRestartOpensTheLogin() {
-        MainController.loginFileExists = false
+        MainController.testLoginFileExists = false
         let section = createSection()
         const code = setUpPin(currentPage(section), "2580")
-        compare(code, MainController.recoveryCodeFor("2580"))
+        compare(code, MainController.testRecoveryCodeFor("2580"))
         // The application ends while the code is still on screen: the PIN is in force.
         section.destroy()
         wait(0)
@@ -159,17 +159,17 @@ TestCase {
         const section = createSection()
         mouseClick(findChild(currentPage(section), "forgotPasswordLink"))
         const recovery = currentPage(section)
-        findChild(recovery, "recoveryCodeInput").text = MainController.recoveryCodeFor("1234")
+        findChild(recovery, "recoveryCodeInput").text = MainController.testRecoveryCodeFor("1234")
         mouseClick(findChild(recovery, "okButton"))
         const wizard = currentPage(section)
         const code = setUpPin(wizard, "97531")
-        compare(code, MainController.recoveryCodeFor("97531"))
+        compare(code, MainController.testRecoveryCodeFor("97531"))
         pressUnderstood(wizard)
         const page = currentPage(section)
         logIn(page, "97531")
         compare(loginSpy.count, 1)
         // The routing alone decides within a section.
-        compare(MainController.callsNamed("checkifLoginFileExists").length, 1)
+        compare(MainController.testCallsNamed("checkifLoginFileExists").length, 1)
     }
 
     function test_lockOutSurvivesLeavingAndReturning_data() {
@@ -222,7 +222,7 @@ TestCase {
         choose("FR")
         mouseClick(findChild(currentPage(section), "okButton"))
         acknowledge(findChild(currentPage(section), "recoveryErrorMsg"))
-        findChild(currentPage(section), "recoveryCodeInput").text = MainController.recoveryCodeFor("1234")
+        findChild(currentPage(section), "recoveryCodeInput").text = MainController.testRecoveryCodeFor("1234")
         mouseClick(findChild(currentPage(section), "okButton"))
         compare(currentPage(section).objectName, "resetLoginCodePage")
         choose("DK")

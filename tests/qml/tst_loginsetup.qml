@@ -6,7 +6,7 @@ import "../../ui/store"
 import "../../ui/screens/LoginPage"
 
 // The PIN setup wizard: its reading countdowns (stepped by hand), the PIN rules,
-// Back, and what it shows of the facade's recovery code.
+// the keys of the PIN step, Back, and what it shows of the facade's recovery code.
 TestCase {
     id: testCase
     name: "LoginSetup"
@@ -37,7 +37,7 @@ TestCase {
     }
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         LoginStore.tickInterval = 1e9
         finishedSpy.clear()
     }
@@ -83,6 +83,15 @@ TestCase {
     function typeEntries(step, first, second) {
         findChild(findChild(step, "passwordInput"), "passwordField").text = first
         findChild(findChild(step, "retypePasswordInput"), "passwordField").text = second
+    }
+
+    function typeKeys(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function pinField(step, name) {
+        return findChild(findChild(step, name), "passwordField")
     }
 
     function test_readingStepActsOnlyAfterTheTickAfterZero() {
@@ -132,11 +141,11 @@ TestCase {
 
         if (data.moves) {
             // The PIN goes to the facade as typed, spaces included.
-            compare(MainController.callsNamed("generatePUK").map(c => c.args[0]), [data.first])
+            compare(MainController.testCallsNamed("generatePUK").map(c => c.args[0]), [data.first])
             compare(currentStep(page).stepName, "recoveryCode")
             return
         }
-        compare(MainController.callsNamed("generatePUK").length, 0)
+        compare(MainController.testCallsNamed("generatePUK").length, 0)
         compare(currentStep(page), step)
         if (!data.mismatch) {
             verify(!msg.visible)
@@ -151,18 +160,81 @@ TestCase {
         compare(findChild(findChild(step, "retypePasswordInput"), "passwordField").text, data.second)
     }
 
-    function test_enterInThePinFieldsDoesNothing() {
+    function test_tabMovesBetweenThePinFields_data() {
+        return [
+            { tag: "Tab", key: Qt.Key_Tab, modifiers: Qt.NoModifier },
+            { tag: "Shift+Tab", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier }
+        ]
+    }
+
+    function test_tabMovesBetweenThePinFields(data) {
         const page = createWizard()
         const step = toPinStep(page)
+        const first = pinField(step, "passwordInput")
+        const second = pinField(step, "retypePasswordInput")
         // The first field has the focus when the step shows.
-        const first = findChild(findChild(step, "passwordInput"), "passwordField")
         tryVerify(() => first.activeFocus)
-        typeEntries(step, "1234", "1234")
+        typeKeys("1234")
+        keyClick(data.key, data.modifiers)
+        verify(second.activeFocus)
+        typeKeys("5678")
+        keyClick(data.key, data.modifiers)
+        verify(first.activeFocus)
+        keyClick(data.key, data.modifiers)
+        verify(second.activeFocus)
+        compare(first.text, "1234")
+        compare(second.text, "5678")
+        compare(page.__password, "1234")
+        compare(page.__retypedPassword, "5678")
+        compare(currentStep(page), step)
+    }
+
+    function test_returnInTheSecondFieldActsAsOk_data() {
+        return [
+            { tag: "Return", key: Qt.Key_Return, first: "1234", second: "1234", moves: true },
+            { tag: "keypad Enter", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, first: "2580 ", second: "2580",
+              moves: true },
+            { tag: "too short", key: Qt.Key_Return, first: "123", second: "123" },
+            { tag: "entries differ", key: Qt.Key_Return, first: "1234", second: "1235", mismatch: true }
+        ]
+    }
+
+    function test_returnInTheSecondFieldActsAsOk(data) {
+        const page = createWizard()
+        const step = toPinStep(page)
+        tryVerify(() => pinField(step, "passwordInput").activeFocus)
+        typeKeys(data.first)
+        keyClick(Qt.Key_Tab)
+        typeKeys(data.second)
+        keyClick(data.key, data.modifiers === undefined ? Qt.NoModifier : data.modifiers)
+        const msg = findChild(page, "passwordMismatchMsg")
+        if (data.moves) {
+            compare(MainController.testCallsNamed("generatePUK").map(c => c.args[0]), [data.first])
+            compare(currentStep(page).stepName, "recoveryCode")
+            return
+        }
+        compare(MainController.testCallsNamed("generatePUK").length, 0)
+        compare(currentStep(page), step)
+        if (data.mismatch)
+            tryCompare(msg, "opened", true)
+        else
+            verify(!msg.visible)
+    }
+
+    function test_returnInTheFirstFieldDoesNothing() {
+        const page = createWizard()
+        const step = toPinStep(page)
+        const first = pinField(step, "passwordInput")
+        tryVerify(() => first.activeFocus)
+        typeKeys("1234")
+        keyClick(Qt.Key_Tab)
+        typeKeys("1234")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(first.activeFocus)
         keyClick(Qt.Key_Return)
-        findChild(findChild(step, "retypePasswordInput"), "passwordField").forceActiveFocus()
         keyClick(Qt.Key_Enter, Qt.KeypadModifier)
         compare(currentStep(page), step)
-        compare(MainController.callsNamed("generatePUK").length, 0)
+        compare(MainController.testCallsNamed("generatePUK").length, 0)
     }
 
     function test_backForgetsTheEntries() {
@@ -181,16 +253,16 @@ TestCase {
         verify(Qt.colorEqual(ok.bkgColor, Colors.vxGray))
         mouseClick(ok)
         compare(currentStep(page), step)
-        compare(MainController.callsNamed("generatePUK").length, 0)
+        compare(MainController.testCallsNamed("generatePUK").length, 0)
     }
 
     function test_aPinThatCannotBeStoredShowsNoCode() {
         const page = createWizard()
         const step = toPinStep(page)
-        MainController.pinStoreFails = true
+        MainController.testPinStoreFails = true
         typeEntries(step, "1234", "1234")
         mouseClick(findChild(step, "okButton"))
-        compare(MainController.callsNamed("generatePUK").length, 1)
+        compare(MainController.testCallsNamed("generatePUK").length, 1)
         const msg = findChild(page, "passwordStoreErrorMsg")
         tryCompare(msg, "opened", true)
         compare(msg.msgType, 2)
@@ -201,7 +273,7 @@ TestCase {
         tryCompare(msg, "visible", false)
 
         // Once the facade can store it, the same entries go on.
-        MainController.pinStoreFails = false
+        MainController.testPinStoreFails = false
         mouseClick(findChild(step, "okButton"))
         compare(currentStep(page).stepName, "recoveryCode")
     }
@@ -215,10 +287,10 @@ TestCase {
         compare(step.stepName, "recoveryCode")
         const shown = findChild(step, "recoveryCodeText")
         verify(shown.visible)
-        compare(shown.text, MainController.recoveryCodeFor("2580"))
+        compare(shown.text, MainController.testRecoveryCodeFor("2580"))
         compare(shown.text.length, 12)
         // The code is made once, when the step is reached.
-        compare(MainController.callsNamed("generatePUK").length, 1)
+        compare(MainController.testCallsNamed("generatePUK").length, 1)
 
         tick(step, 15)
         pressUnderstood(page)

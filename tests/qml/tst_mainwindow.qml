@@ -13,8 +13,8 @@ TestCase {
     property var win: null
 
     function init() {
-        MainController.reset()
-        MainController.languageValidation = { EN: true, NL: true }
+        MainController.testReset()
+        MainController.testLanguageValidation = { EN: true, NL: true }
         createWindow()
     }
 
@@ -54,7 +54,7 @@ TestCase {
     }
 
     function test_startUpCallsInOrder() {
-        const names = MainController.calls.map(c => c.name)
+        const names = MainController.testCalls.map(c => c.name)
         const order = ["loadDatabase", "updateLanguageValidation", "getLanguageValidationOptions",
                        "uploadPatientDbsToAWS", "setCurrentLanguage"]
         let last = -1
@@ -80,7 +80,7 @@ TestCase {
 
     function test_loginShowsMyDeviceFirst() {
         login()
-        compare(MainController.callsNamed("resetInactivityTimer").length, 1)
+        compare(MainController.testCallsNamed("resetInactivityTimer").length, 1)
         const view = mainView()
         compare(view.sideNavBar.currentIndex, 1)
         compare(view.bottomNavBar.currentIndex, 1)
@@ -156,7 +156,7 @@ TestCase {
         tryCompare(stack(), "busy", false)
         compare(stack().currentItem.objectName, "loginSection")
         compare(stack().currentItem.currentItem.objectName, "loginPage")
-        compare(MainController.callsNamed("disconnectFromDevice").length, 1)
+        compare(MainController.testCallsNamed("disconnectFromDevice").length, 1)
         tryCompare(findChild(win, "inactivityLogoutMsg"), "opened", true)
     }
 
@@ -165,17 +165,17 @@ TestCase {
         compare(page.objectName, "loginPage")
         // The PIN can be typed at once.
         tryVerify(() => findChild(page, "passwordField").activeFocus)
-        for (const digit of MainController.pinInForce)
+        for (const digit of MainController.testPinInForce)
             keyClick(digit)
         keyClick(Qt.Key_Return)
         tryCompare(stack(), "busy", false)
         verify(mainView())
-        compare(MainController.callsNamed("resetInactivityTimer").length, 1)
+        compare(MainController.testCallsNamed("resetInactivityTimer").length, 1)
     }
 
     function test_withoutLoginFilesThePinSetupComesFirst() {
         cleanup()
-        MainController.loginFileExists = false
+        MainController.testLoginFileExists = false
         createWindow()
         compare(stack().currentItem.currentItem.objectName, "resetLoginCodePage")
     }
@@ -185,7 +185,7 @@ TestCase {
         findChild(mainView(), "supportSection").signOutBtnClicked()
         tryCompare(stack(), "busy", false)
         compare(stack().currentItem.objectName, "loginSection")
-        compare(MainController.callsNamed("disconnectFromDevice").length, 1)
+        compare(MainController.testCallsNamed("disconnectFromDevice").length, 1)
         verify(!findChild(win, "inactivityLogoutMsg").visible)
     }
 
@@ -202,7 +202,7 @@ TestCase {
         const view = mainView()
         view.floatingMenu.optionClicked(data.opt, 0)
         compare(win.__duzurarovLanguage, data.code)
-        const stored = MainController.callsNamed("setCurrentLanguage")
+        const stored = MainController.testCallsNamed("setCurrentLanguage")
         compare(stored[stored.length - 1].args[0], data.code)
         compare(view.translationMsg.visible, data.warned)
     }

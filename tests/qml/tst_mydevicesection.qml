@@ -35,7 +35,7 @@ TestCase {
     property var section: null
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         backPressed = false
         section = createTemporaryObject(sectionComponent, testCase)
         rootSpy.target = section
@@ -51,7 +51,7 @@ TestCase {
     }
 
     function status(value) {
-        MainController.emitBluetoothStatus(value, "", "", "")
+        MainController.testEmitBluetoothStatus(value, "", "", "")
         settle()
     }
 
@@ -61,7 +61,7 @@ TestCase {
 
     // A connected device that reported the given battery, charging and storage.
     function connectDevice(version, battery, charging, memory) {
-        MainController.deviceShadow = JSON.stringify({ softwareVersion: version })
+        MainController.testDeviceShadow = JSON.stringify({ softwareVersion: version })
         status(ENUMS.CONNECTED)
         section.currentItem.batteryLevelChanged(battery)
         section.currentItem.batteryIsChargingChanged(charging)
@@ -106,7 +106,7 @@ TestCase {
     }
 
     function test_shadowTrafficShowsTheConnectedPage() {
-        MainController.bluetoothStatus = ENUMS.CONNECTED
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
         settle()
         // The section learned the status from the signal already; a fresh section has not.
         const fresh = createTemporaryObject(sectionComponent, testCase)
@@ -162,7 +162,7 @@ TestCase {
         connectDevice("8.0.99", 0, false, 0)
         MainController.deviceShadowUpdated()
         MainController.deviceShadowUpdated()
-        compare(MainController.callsNamed("updateFirmware").length, 1)
+        compare(MainController.testCallsNamed("updateFirmware").length, 1)
 
         MainController.firmwareAvailable("8.2.0", "faster")
         const updateMsg = popup("updateMsg")
@@ -180,7 +180,7 @@ TestCase {
     function test_modernFirmwareHasNoMandatoryCheck() {
         connectDevice("8.1.0", 0, false, 0)
         MainController.deviceShadowUpdated()
-        compare(MainController.callsNamed("updateFirmware").length, 0)
+        compare(MainController.testCallsNamed("updateFirmware").length, 0)
     }
 
     function test_installConditions_data() {
@@ -198,11 +198,11 @@ TestCase {
         const updateMsg = popup("updateMsg")
         tryCompare(updateMsg, "opened", true)
         mouseClick(findChild(updateMsg.contentItem, "okBtn"))
-        compare(MainController.callsNamed("downloadFirmware").length, data.installs ? 1 : 0)
+        compare(MainController.testCallsNamed("downloadFirmware").length, data.installs ? 1 : 0)
         if (data.installs) {
             tryCompare(updateMsg, "opened", true)
             compare(updateMsg.msgType, UpdateMessage.Type.Installing)
-            const settings = MainController.callsNamed("updateSettings")
+            const settings = MainController.testCallsNamed("updateSettings")
             compare(settings[settings.length - 1].args[0], "updateFirmware")
             compare(settings[settings.length - 1].args[1], true)
         } else {
@@ -235,7 +235,7 @@ TestCase {
         tryCompare(updateMsg, "opened", true)
         const ok = findChild(updateMsg.contentItem, "okBtn")
         verify(ok.visible)
-        const settings = MainController.callsNamed("updateSettings")
+        const settings = MainController.testCallsNamed("updateSettings")
         compare(settings[settings.length - 1].args[1], false)
         mouseClick(ok)
         tryCompare(updateMsg, "visible", false)
@@ -271,7 +271,7 @@ TestCase {
         section.currentItem.showMsgs()
         const checkMsg = popup("checkMsg")
         tryCompare(checkMsg, "opened", true)
-        compare(MainController.callsNamed("updateFirmware").length, 1)
+        compare(MainController.testCallsNamed("updateFirmware").length, 1)
 
         MainController.firmwareAvailable("upToDate", "")
         tryCompare(checkMsg, "visible", false)
@@ -301,7 +301,7 @@ TestCase {
         tryCompare(checkMsg, "opened", true)
         mouseClick(findChild(checkMsg.contentItem, "cancelBtn"))
         tryCompare(checkMsg, "visible", false)
-        compare(MainController.callsNamed("cancelFirmwareUpdate").length, 1)
+        compare(MainController.testCallsNamed("cancelFirmwareUpdate").length, 1)
     }
 
     function test_offlineReminder() {

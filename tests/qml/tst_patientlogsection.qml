@@ -39,7 +39,7 @@ TestCase {
     }
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         backPressed = false
         section = createTemporaryObject(sectionComponent, testCase)
         rootSpy.target = section
@@ -100,7 +100,7 @@ TestCase {
             compare(section.depth, 1)
             verify(isRecords(section.currentItem))
         }
-        const calls = MainController.callsNamed(data.call)
+        const calls = MainController.testCallsNamed(data.call)
         compare(calls.length, 3)
         compare(calls[0].args, data.args)
         compare(rootSpy.signalArguments[rootSpy.count - 1][0], true)
@@ -109,8 +109,8 @@ TestCase {
     function test_recordsPageDeletionsGoToTheFacade() {
         section.currentItem.deleteRecord(9, "K1", 0)
         section.currentItem.deletePatient("S-1")
-        compare(MainController.callsNamed("dbDeleteRecord")[0].args, [9, "K1", 0])
-        compare(MainController.callsNamed("dbDeletePatient")[0].args, ["S-1"])
+        compare(MainController.testCallsNamed("dbDeleteRecord")[0].args, [9, "K1", 0])
+        compare(MainController.testCallsNamed("dbDeletePatient")[0].args, ["S-1"])
     }
 
     function test_statusText_data() {

@@ -57,10 +57,10 @@ TestCase {
     }
 
     function test_fakeFacadeRecordsCalls() {
-        MainController.reset()
+        MainController.testReset()
         MainController.setCurrentLanguage("DK")
         compare(MainController.getCurrentLanguage(), "DK")
-        compare(MainController.callsNamed("setCurrentLanguage").length, 1)
-        compare(MainController.callsNamed("setCurrentLanguage")[0].args[0], "DK")
+        compare(MainController.testCallsNamed("setCurrentLanguage").length, 1)
+        compare(MainController.testCallsNamed("setCurrentLanguage")[0].args[0], "DK")
     }
 }

@@ -13,13 +13,13 @@ TestCase {
     SignalSpy { id: codeSpy; target: VxLanguage; signalName: "selectedLanguageChanged" }
 
     function init() {
-        MainController.reset()
+        MainController.testReset()
         textSpy.clear()
         codeSpy.clear()
     }
 
     function storedLanguages() {
-        return MainController.callsNamed("setCurrentLanguage").map(c => c.args[0])
+        return MainController.testCallsNamed("setCurrentLanguage").map(c => c.args[0])
     }
 
     function renameTable(from, to) {

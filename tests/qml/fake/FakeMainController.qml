@@ -2,56 +2,61 @@ pragma Singleton
 import QtQuick
 import BrenvikSolo.Testing 1.0
 
-// Stands in for the C++ facade in screen tests. Screens read its properties and
-// call its functions; every call is recorded in `calls` ({name, args}) so a test
-// can check what a screen asked for, and a test emits the facade's signals
-// directly (MainController.languageValuesSet()). Add what new screens use.
+// Stands in for the C++ facade in screen tests, and may do no more than the real
+// facade does (tst_fakefacade compares the two). Two kinds of members:
+// - the facade's own: the same names, arguments and property types as on
+//   MainController. Where the real method is still an empty placeholder, the fake
+//   records the call and does nothing else; a test that needs the later effect
+//   emits the signal itself (MainController.databaseUpdated()).
+// - test knobs, whose names start with `test`: what steers the fake (testPinInForce,
+//   testLoginFileExists, ...) and what it recorded (testCalls, testCallsNamed).
+//   Screens never use them.
+// Every call is recorded in `testCalls` ({name, args}) so a test can check what a
+// screen asked for.
 FakeFacadeBase {
     id: fake
 
-    property var calls: []
+    property var testCalls: []
     // No change signal: screens call the facade inside bindings, and a signal here
     // would make every such binding evaluate itself again.
-    function record(name, args) {
-        calls.push({ name: name, args: Array.prototype.slice.call(args) })
+    function testRecord(name, args) {
+        testCalls.push({ name: name, args: Array.prototype.slice.call(args) })
     }
-    function reset() {
-        calls = []
-        bluetoothStatus = 0
-        databaseStatus = 1
-        pairedDevicesList = "[]"
-        currentLanguage = "EN"
-        dataUsagePolicy = 0
-        languageValidation = ({})
-        deviceShadow = "{}"
-        loginFileExists = true
-        pinInForce = "1234"
-        pinStoreFails = false
+    function testReset() {
+        testCalls = []
+        testEmitBluetoothStatus(0, "", "", "")
+        testSetDatabaseStatus(1)
+        testSetPairedDevicesList("[]")
+        testCurrentLanguage = "EN"
+        testDataUsagePolicy = 0
+        testLanguageValidation = ({})
+        testDeviceShadow = "{}"
+        testLoginFileExists = true
+        testPinInForce = "1234"
+        testPinStoreFails = false
     }
-    function callsNamed(name) {
-        return calls.filter(c => c.name === name)
+    function testCallsNamed(name) {
+        return testCalls.filter(c => c.name === name)
     }
 
-    property string currentLanguage: "EN"
-    property int dataUsagePolicy: 0
+    property string testCurrentLanguage: "EN"
+    property int testDataUsagePolicy: 0
 
     signal languageValuesSet()
     signal inactivityLogout()
 
-    function getCurrentLanguage() { record("getCurrentLanguage", arguments); return currentLanguage }
-    function setCurrentLanguage(code) { record("setCurrentLanguage", arguments); currentLanguage = code; languageValuesSet() }
-    function getDataUsagePolicy() { record("getDataUsagePolicy", arguments); return dataUsagePolicy }
-    function getPatientsDir() { record("getPatientsDir", arguments); return "" }
+    function getCurrentLanguage(): string { testRecord("getCurrentLanguage", arguments); return testCurrentLanguage }
+    function setCurrentLanguage(code: string) {
+        testRecord("setCurrentLanguage", arguments)
+        testCurrentLanguage = code
+        languageValuesSet()
+    }
+    function getDataUsagePolicy(): int { testRecord("getDataUsagePolicy", arguments); return testDataUsagePolicy }
+    function getPatientsDir(): string { testRecord("getPatientsDir", arguments); return "" }
 
     // --- the shell: start-up, language options, device session, firmware, deletions ---
-    readonly property var __languageNames: [
-        ["EN", "English"], ["ES", "Español"], ["NL", "Nederlands"], ["FR", "Français"], ["DE", "Deutsch"],
-        ["IT", "Italiano"], ["NO", "Norsk"], ["PT", "Português"], ["SV", "Svenska"], ["ZH", "中文 (简体)"],
-        ["ZHT", "中文 (繁體)"], ["JA", "日本語"], ["AR", "العربية"], ["PL", "Polski"], ["EL", "Ελληνικά"],
-        ["TR", "Türkçe"], ["DK", "Danish"]
-    ]
-    property var languageValidation: ({})
-    property string deviceShadow: "{}"
+    property var testLanguageValidation: ({})
+    property string testDeviceShadow: "{}"
 
     signal getLanguageValidationConfigurationResults(var results)
     signal technicalSupportBusyChanged(bool busy)
@@ -66,59 +71,68 @@ FakeFacadeBase {
     signal firmwareOfflineAvailable()
     signal firmwareUpdateCancel()
 
-    function loadDatabase() { record("loadDatabase", arguments) }
-    function updateLanguageValidation() { record("updateLanguageValidation", arguments) }
+    // Placeholders on the real facade: recorded, nothing else.
+    function loadDatabase() { testRecord("loadDatabase", arguments) }
+    function updateLanguageValidation() { testRecord("updateLanguageValidation", arguments) }
+    function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
+    function updateFirmware() { testRecord("updateFirmware", arguments) }
+    function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
+        testRecord("dbDeleteRecord", arguments)
+    }
+    function dbDeletePatient(studyId: string) { testRecord("dbDeletePatient", arguments) }
+
     function getLanguageValidationOptions() {
-        record("getLanguageValidationOptions", arguments)
-        getLanguageValidationConfigurationResults(languageValidation)
+        testRecord("getLanguageValidationOptions", arguments)
+        getLanguageValidationConfigurationResults(testLanguageValidation)
     }
     function buildLanguageOptions(results) {
-        record("buildLanguageOptions", arguments)
-        return __languageNames.map(([code, name]) => ({ value: name, valid: results[code] === true }))
+        testRecord("buildLanguageOptions", arguments)
+        const names = [
+            ["EN", "English"], ["ES", "Español"], ["NL", "Nederlands"], ["FR", "Français"], ["DE", "Deutsch"],
+            ["IT", "Italiano"], ["NO", "Norsk"], ["PT", "Português"], ["SV", "Svenska"], ["ZH", "中文 (简体)"],
+            ["ZHT", "中文 (繁體)"], ["JA", "日本語"], ["AR", "العربية"], ["PL", "Polski"], ["EL", "Ελληνικά"],
+            ["TR", "Türkçe"], ["DK", "Danish"]
+        ]
+        return names.map(([code, name]) => ({ value: name, valid: results[code] === true }))
     }
-    function uploadPatientDbsToAWS() { record("uploadPatientDbsToAWS", arguments) }
-    function resetInactivityTimer() { record("resetInactivityTimer", arguments) }
+    function resetInactivityTimer() { testRecord("resetInactivityTimer", arguments) }
     function disconnectFromDevice() {
-        record("disconnectFromDevice", arguments)
-        emitBluetoothStatus(1, "", "", "")
+        testRecord("disconnectFromDevice", arguments)
+        testEmitBluetoothStatus(1, "", "", "")
     }
-    function sendBtSecurityCode(code) { record("sendBtSecurityCode", arguments) }
-    function getDeviceShadow() { record("getDeviceShadow", arguments); return deviceShadow }
-    function updateSettings(key, value) { record("updateSettings", arguments) }
-    function updateFirmware() { record("updateFirmware", arguments) }
-    function downloadFirmware() { record("downloadFirmware", arguments) }
-    function cancelFirmwareUpdate() { record("cancelFirmwareUpdate", arguments) }
-    function dbDeleteRecord(patientId, serialNumber, resetIndex) {
-        record("dbDeleteRecord", arguments)
-        databaseUpdated()
-    }
+    function sendBtSecurityCode(code: string) { testRecord("sendBtSecurityCode", arguments) }
+    function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testDeviceShadow }
+    // The real facade has one overload per value type (bool, int, string).
+    function updateSettings(key: string, value) { testRecord("updateSettings", arguments) }
+    function downloadFirmware() { testRecord("downloadFirmware", arguments) }
+    function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
+
     // --- PIN login: answers at once; a test sets the PIN in force or makes storing fail ---
-    property bool loginFileExists: true
-    property string pinInForce: "1234"
-    property bool pinStoreFails: false
+    property bool testLoginFileExists: true
+    property string testPinInForce: "1234"
+    property bool testPinStoreFails: false
 
     // Twelve upper-case hexadecimal digits derived from the PIN, like the real code.
-    function recoveryCodeFor(pin) { return Qt.md5("salt" + pin).substring(0, 12).toUpperCase() }
-    function checkifLoginFileExists() { record("checkifLoginFileExists", arguments); return loginFileExists }
-    function checkPIN(pin) {
-        record("checkPIN", arguments)
-        return loginFileExists && pin === pinInForce
+    function testRecoveryCodeFor(pin) { return Qt.md5("salt" + pin).substring(0, 12).toUpperCase() }
+    function checkifLoginFileExists(): bool {
+        testRecord("checkifLoginFileExists", arguments)
+        return testLoginFileExists
     }
-    function checkPUK(code) {
-        record("checkPUK", arguments)
-        return loginFileExists && code.trim() === recoveryCodeFor(pinInForce)
+    function checkPIN(pin: string): bool {
+        testRecord("checkPIN", arguments)
+        return testLoginFileExists && pin === testPinInForce
     }
-    function generatePUK(pin) {
-        record("generatePUK", arguments)
-        if (pinStoreFails)
+    function checkPUK(code: string): bool {
+        testRecord("checkPUK", arguments)
+        return testLoginFileExists && code.trim() === testRecoveryCodeFor(testPinInForce)
+    }
+    // An empty text when the login file cannot be written: the PIN is then not set.
+    function generatePUK(pin: string): string {
+        testRecord("generatePUK", arguments)
+        if (testPinStoreFails)
             return ""
-        pinInForce = pin
-        loginFileExists = true
-        return recoveryCodeFor(pin)
-    }
-
-    function dbDeletePatient(studyId) {
-        record("dbDeletePatient", arguments)
-        databaseUpdated()
+        testPinInForce = pin
+        testLoginFileExists = true
+        return testRecoveryCodeFor(pin)
     }
 }

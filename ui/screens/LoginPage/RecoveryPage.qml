@@ -64,6 +64,12 @@ Page {
                 height: 80
                 readOnlyMode: false
 
+                // The only field: Tab and Shift+Tab keep the focus in it, and Return acts as OK.
+                Keys.onTabPressed: (event) => event.accepted = true
+                Keys.onBacktabPressed: (event) => event.accepted = true
+                Keys.onReturnPressed: root.__checkCode()
+                Keys.onEnterPressed: root.__checkCode()
+
                 onPasswordEntered: (password) => root.__enteredPassword = password
             }
 

@@ -9,6 +9,8 @@ import "../../components/LoginSection/."
 // Choosing the PIN: instructions, the PIN typed twice, then the recovery code the
 // facade derives from it. The PIN is stored (and the code made) when OK on the
 // PIN step succeeds; a PIN that could not be stored shows an error and no code.
+// On the PIN step Tab and Shift+Tab go from one field to the other, and Return in
+// the second field acts as OK.
 Page {
     id: root
     objectName: "resetLoginCodePage"
@@ -114,6 +116,9 @@ Page {
                 width: root.__passwordInputWidth
                 height: root.__passwordInputHeight
 
+                KeyNavigation.tab: retypePasswordInput
+                KeyNavigation.backtab: retypePasswordInput
+
                 onPasswordEntered: (password) => root.__password = password
             }
 
@@ -128,7 +133,11 @@ Page {
                 width: root.__passwordInputWidth
                 height: root.__passwordInputHeight
 
+                KeyNavigation.tab: passwordInput
+                KeyNavigation.backtab: passwordInput
+
                 onPasswordEntered: (password) => root.__retypedPassword = password
+                onEnterPressed: root.__confirmPassword()
             }
 
             bottomRow: LoginCardButtons {
