@@ -460,14 +460,25 @@ cv::Mat AberrometryMathLibrary::resamplePSF(const cv::Mat& psf, double fromPitch
     const int targetHalf = static_cast<int>(std::ceil((half + 0.5) * fromPitch / toPitch - 0.5));
     const auto weights = overlapWeights(half, fromPitch, targetHalf, toPitch);
     const int side = 2 * targetHalf + 1;
-    cv::Mat rowsDone = cv::Mat::zeros(side, psf.cols, CV_64F);
-    for (int i = 0; i < side; ++i)
-        for (const auto& [k, w] : weights[i])
-            rowsDone.row(i) += w * psf.row(k);
+    cv::Mat psf64;
+    psf.convertTo(psf64, CV_64F);
+    cv::Mat rowsDone = cv::Mat::zeros(side, psf64.cols, CV_64F);
+    for (int i = 0; i < side; ++i) {
+        double* out = rowsDone.ptr<double>(i);
+        for (const auto& [k, w] : weights[i]) {
+            const double* in = psf64.ptr<double>(k);
+            for (int c = 0; c < psf64.cols; ++c)
+                out[c] += w * in[c];
+        }
+    }
     cv::Mat result = cv::Mat::zeros(side, side, CV_64F);
-    for (int j = 0; j < side; ++j)
-        for (const auto& [k, w] : weights[j])
-            result.col(j) += w * rowsDone.col(k);
+    for (int r = 0; r < side; ++r) {
+        const double* in = rowsDone.ptr<double>(r);
+        double* out = result.ptr<double>(r);
+        for (int j = 0; j < side; ++j)
+            for (const auto& [k, w] : weights[j])
+                out[j] += w * in[k];
+    }
     return result;
 }
 
