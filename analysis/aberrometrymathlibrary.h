@@ -40,10 +40,12 @@
 //   Its columns are angles along +x and its rows along +y (row index increasing with +y,
 //   as on the grid); a tilt W = a·x µm (a in µm per mm) moves the peak a mrad towards +x.
 //   arcminPitch is the angle between neighbouring samples and arcminAxis[i] = (i − h) ·
-//   arcminPitch the true angle of row and column i. The letter picture is 120′ wide
-//   (±60′, 0.24′ per pixel for 500 pixels) whatever the pupil; the point-spread function is
-//   sampled at that pitch, or finer for large pupils and resampled over areas before it
-//   blurs the letter.
+//   arcminPitch the true angle of row and column i. Its field holds the steepest ray of
+//   the wavefront with a margin, plus diffraction rings, so a strong blur does not fold
+//   back. The letter picture is 120′ wide (±60′, 0.24′ per pixel for 500 pixels) whatever
+//   the pupil; the point-spread function is sampled at that pitch (finer for pupils over
+//   5.6 mm, coarser only for a blur wider than the largest transform) and resampled over
+//   sample areas to it, with its sum kept, before it blurs the letter.
 
 // One evaluation of the Zernike basis on an N × N grid.
 struct zernikePolynomialsOutput

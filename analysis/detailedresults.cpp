@@ -128,7 +128,11 @@ QImage DetailedResults::cvMat2QImage(const cv::Mat& image)
 {
     QImage picture(image.cols, image.rows, QImage::Format_ARGB32);
     cv::Mat values;
-    image.convertTo(values, CV_64F);
+    if (image.channels() > 1)
+        cv::extractChannel(image, values, 0);
+    else
+        values = image;
+    values.convertTo(values, CV_64F);
     for (int r = 0; r < values.rows; ++r) {
         const double* in = values.ptr<double>(r);
         QRgb* out = reinterpret_cast<QRgb*>(picture.scanLine(r));

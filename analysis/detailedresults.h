@@ -46,6 +46,9 @@ public:
     // letter's pitch first, and scaled to 0 … 255; an empty point-spread function (a refused
     // one) gives a black picture.
     cv::Mat convolveLetter(cv::Mat letter, cv::Mat psf, double psfArcminPitch);
+    // A grey picture of a one-channel matrix (the first channel of several): each value
+    // truncated, its low byte as grey, opaque unless negative; non-finite values are
+    // transparent.
     static QImage cvMat2QImage(const cv::Mat& image);
 
 signals:
