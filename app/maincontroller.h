@@ -16,6 +16,7 @@
 
 class BtManager;
 class BVDicomWrapper;
+class DatabaseInitJob;
 class DbController;
 class QThread;
 class QTimer;
@@ -215,13 +216,10 @@ public:
 
     // --- placeholders for the shell until their subsystems arrive ---
     // (defined in maincontroller_shell.cpp; the signals have no emitter yet)
-    Q_INVOKABLE void loadDatabase();
     Q_INVOKABLE void updateLanguageValidation();
     Q_INVOKABLE void uploadPatientDbsToAWS();
     Q_INVOKABLE void updateFirmware();
     Q_INVOKABLE void downloadFirmware();
-    Q_INVOKABLE void dbDeleteRecord(int patientId, QString serialNumber, int resetIndex);
-    Q_INVOKABLE void dbDeletePatient(QString studyId);
     Q_SIGNAL void technicalSupportBusyChanged(bool busy);
     Q_SIGNAL void dbStatusChanged(int status, QString lastSync);
     Q_SIGNAL void firmwareAvailable(QString version, QString newFeatures);
@@ -230,6 +228,55 @@ public:
     Q_SIGNAL void firmwareOfflineAvailable();
     Q_SIGNAL void firmwareUpdateCancel();
 
+    // --- patient records ---
+    // (maincontroller_records.cpp) Reads and edits of patients and result sets for the
+    // records, patient and connected-device pages; each forwards to its DbController
+    // operation with the patients directory. Study ids are plain text here.
+    Q_INVOKABLE QVariantList getFilteredRecords(bool patientsTab, QString filter, QString connectedSN,
+                                                int connectedResetIdx, QString snFilter = QString(),
+                                                QString dateFrom = QString(), QString dateTo = QString());
+    Q_INVOKABLE QVariantList getUnassignedFilteredRecords(QString filter);
+    Q_INVOKABLE QStringList getDistinctSerialNumbers(QString dateFrom, QString dateTo);
+    Q_INVOKABLE int getConnectedResetIndex(QString serialNumber);
+    Q_INVOKABLE QVariantMap getPatient(QString plainStudyId);
+    Q_INVOKABLE QVariantList getAllPatients();
+    Q_INVOKABLE QVariantList getInfoRowsByStudyId(QString plainStudyId);
+    Q_INVOKABLE QVariantList getResultsForEye(QString eye, int patientId, QString serialNumber,
+                                              int resetIndex);
+    Q_INVOKABLE QString getStudyIdForPatient(QString serialNumber, int patientId, int resetIndex);
+    Q_INVOKABLE bool studyIdExistsInPatients(QString plainStudyId);
+    Q_INVOKABLE bool isStudyResultAssignedToPatient(QString studyId);
+    Q_INVOKABLE QString addPatient();
+    Q_INVOKABLE QString createPatient(QString plainStudyId);
+    Q_INVOKABLE void updatePatientField(QString field, QString value, QString plainStudyId);
+    Q_INVOKABLE void updatePatientGlasses(QVariantList data, QString plainStudyId);
+    Q_INVOKABLE void updatePatientPrescription(QVariantList data, QString plainStudyId);
+    Q_INVOKABLE void updatePatientAddress(QVariantMap address, QString plainStudyId);
+    Q_INVOKABLE void updatePatientVaUncorrected(QString od, QString os, QString bino, QString plainStudyId);
+    Q_INVOKABLE void updatePatientEyeConditions(QVariantList conditions, QString plainStudyId);
+    Q_INVOKABLE void updatePatientStudyId(QString newPlainId, QString oldPlainId);
+    Q_INVOKABLE void updatePdfCounter(int patientId, QString serialNumber, int resetIndex, QString datetime,
+                                      QString eye, QString measureMode, QString softwareVersion);
+    Q_INVOKABLE int getAndUpdateQuickstart();
+    Q_INVOKABLE void copyPatientInfo(QString plainStudyId);
+    Q_INVOKABLE void assignResultToPatient(QString plainStudyId, int patientId, QString serialNumber,
+                                           int resetIndex);
+    // The result set measured at `date`; nothing when the date names several sets.
+    Q_INVOKABLE void unassignResult(QString date);
+    Q_INVOKABLE void unassignResult(int patientId, QString serialNumber, int resetIndex);
+    // Deletions and emptying; each emits databaseUpdated() whatever the outcome.
+    Q_INVOKABLE void dbDeleteRecord(int patientId, QString serialNumber, int resetIndex);
+    Q_INVOKABLE void dbDeletePatient(QString studyId);
+    Q_INVOKABLE void dbRestore();
+    Q_INVOKABLE void updateOldDB();
+    // Starts the initialisation of the patient database (one job at a time); a
+    // successful job emits databaseUpdated().
+    Q_INVOKABLE void loadDatabase();
+
+private:
+    DatabaseInitJob* m_dbInitJob = nullptr;
+
+public:
     Q_INVOKABLE void disconnectFromDevice();
     Q_INVOKABLE void sendBtSecurityCode(QString securityCode);
 

@@ -4,22 +4,8 @@
 // built (patient database set-up and deletions, the cloud jobs). They accept
 // the call and do nothing yet.
 
-void MainController::loadDatabase() {}
-
 void MainController::updateLanguageValidation() {}
 
 void MainController::uploadPatientDbsToAWS() {}
 
 void MainController::updateFirmware() {}
-
-void MainController::dbDeleteRecord(int patientId, QString serialNumber, int resetIndex)
-{
-    Q_UNUSED(patientId);
-    Q_UNUSED(serialNumber);
-    Q_UNUSED(resetIndex);
-}
-
-void MainController::dbDeletePatient(QString studyId)
-{
-    Q_UNUSED(studyId);
-}

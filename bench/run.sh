@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_dbworker --parallel "${JOBS:-8}"
+cmake --build "$build" --target bench_dbworker bench_records --parallel "${JOBS:-8}"
 if (($# > 0)); then
   "$build/bench/bench_dbworker" "$@"
 else
@@ -13,3 +13,5 @@ else
   "$build/bench/bench_dbworker"
   "$build/bench/bench_dbworker" 10000 0 1
 fi
+# The Patient Log's list queries on 10,000 results, 20 runs each.
+"$build/bench/bench_records"

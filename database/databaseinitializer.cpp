@@ -51,6 +51,14 @@ QStringList columnsOf(QSqlDatabase& db, const QString& table)
     return names;
 }
 
+// True when the file holds no table, index, view or trigger at all.
+bool catalogueIsEmpty(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && query.next() &&
+           query.value(0).toLongLong() == 0;
+}
+
 qint64 rowCount(QSqlDatabase& db, const QString& table)
 {
     QSqlQuery query(db);
@@ -139,22 +147,7 @@ QString DatabaseInitializer::createNewFile()
             qWarning().noquote() << kLogTag << "Cannot create DB:" << connection.db().lastError().text();
             return kStatusPrefix + QStringLiteral("cannot create DB");
         }
-        QSqlDatabase& db = connection.db();
-        if (m_verbose)
-            qDebug().noquote() << kLogTag << "New DB — applying initialize/load_db.sql";
-        if (!db.transaction()) {
-            status = QStringLiteral("cannot start transaction: ") + db.lastError().text();
-        } else {
-            const MigrationResult result = applyMigrationFile(
-                db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
-            status = result.ok ? verifyCurrentSchema(db, false) : result.error;
-            if (status.isEmpty() && !db.commit())
-                status = QStringLiteral("cannot commit: ") + db.lastError().text();
-            if (!status.isEmpty())
-                db.rollback();
-        }
-        if (status.isEmpty())
-            finishOpenFile(db);
+        status = createSchema(connection.db());
     }
     if (status.isEmpty())
         return QString();
@@ -162,6 +155,25 @@ QString DatabaseInitializer::createNewFile()
     removeDatabaseFiles(m_filePath);
     qWarning().noquote() << kLogTag << "Creating the database failed:" << status;
     return kStatusPrefix + QStringLiteral("migration failed: ") + status;
+}
+
+QString DatabaseInitializer::createSchema(QSqlDatabase& db)
+{
+    if (m_verbose)
+        qDebug().noquote() << kLogTag << "New DB — applying initialize/load_db.sql";
+    if (!db.transaction())
+        return QStringLiteral("cannot start transaction: ") + db.lastError().text();
+    const MigrationResult result = applyMigrationFile(
+        db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
+    QString status = result.ok ? verifyCurrentSchema(db, false) : result.error;
+    if (status.isEmpty() && !db.commit())
+        status = QStringLiteral("cannot commit: ") + db.lastError().text();
+    if (!status.isEmpty()) {
+        db.rollback();
+        return status;
+    }
+    finishOpenFile(db);
+    return QString();
 }
 
 QString DatabaseInitializer::migrateExistingFile()
@@ -184,6 +196,16 @@ QString DatabaseInitializer::migrateExistingFile()
         if (!readable) {
             qWarning().noquote() << kLogTag << "Cannot read DB";
             return kStatusPrefix + QStringLiteral("cannot read DB");
+        }
+        if (!hasPatients && catalogueIsEmpty(db)) {
+            // An empty file, made by a connection opened before this run (the SQLite
+            // driver creates a missing file on open): a new database, with nothing to
+            // back up or migrate.
+            status = createSchema(db);
+            if (status.isEmpty())
+                return QString();
+            qWarning().noquote() << kLogTag << "Creating the database failed:" << status;
+            return kStatusPrefix + QStringLiteral("migration failed: ") + status;
         }
         Start start = Start::Legacy;
         if (hasPatients) {
@@ -467,7 +489,10 @@ QString DatabaseInitializer::verifyCurrentSchema(QSqlDatabase& db, bool allowLeg
 // And the indices that the synchronisation's lookups need: without them every
 // duplicate check scans all results and every frame replacement, frame count and
 // cascading delete scans a whole frame table, which makes storing slower the more the
-// file holds. Indices add no column and change no data; a failure only costs speed.
+// file holds. The result-set index covers the records list's query, which runs after
+// every pause in typing: it groups the results without sorting them and without
+// reading the wide result rows. Indices add no column and change no data; a failure
+// only costs speed.
 void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
 {
     exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -477,4 +502,6 @@ void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
                  "CREATE INDEX IF NOT EXISTS idx_aberrometry_db_results_id ON aberrometry_db (results_id)"));
     exec(db, QStringLiteral(
                  "CREATE INDEX IF NOT EXISTS idx_keratometry_db_results_id ON keratometry_db (results_id)"));
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_set ON results (patient_id, "
+                            "device_serial_number, reset_index, datetime, study_ID, custom_id)"));
 }

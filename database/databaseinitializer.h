@@ -36,6 +36,8 @@ private:
     enum class CipherMode { KnownPlain, Conservative };
 
     QString createNewFile();
+    // Creates the current schema in the open, empty file, in one transaction.
+    QString createSchema(QSqlDatabase& db);
     QString migrateExistingFile();
     QString migrate(QSqlDatabase& db, Start start, bool* rollbackFailed);
     QString encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -8,7 +9,9 @@
 #include <QQueue>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -103,6 +106,105 @@ public:
     // Deletes one patient (plain study id) and leaves its results unassigned.
     static bool dbDeletePatient(QString dataDir, QString studyId);
 
+    // --- Records of the Patient Log and the patient page ---
+    // Called by the screens through the facade, synchronously on the caller's thread.
+    // Each opens a connection of its own on the existing database (a missing file is
+    // never created) and gives its empty value when the file does not open or a
+    // statement fails. Study ids are plain here and enciphered in the database.
+    // Writers wait up to the busy time-out for another connection's write lock.
+
+    // The records list: one row per result set (patientsTab false; its date is that of
+    // its latest result) or per patient, each a map of patientId, patientName, date,
+    // resetIndex, serialNumber, studyID and isConnected; newest first. The filter
+    // is matched, ignoring case, after decipherment. snFilter (a serial number,
+    // result sets only) and the day bounds "yyyy-MM-dd" (inclusive) are skipped when
+    // empty. connectedResetIdx is not used: every set of the connected serial number
+    // is marked.
+    static QJsonArray getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
+                                         QString connectedSN, int connectedResetIdx, QString snFilter,
+                                         QString dateFrom, QString dateTo);
+    // The result sets assigned to no patient, as rows of the records list. The filter
+    // also finds the device patient number as the screens show it (7 as "0007").
+    static QJsonArray getUnassignedFilteredRecords(QString dataDir, QString filter);
+    // The serial numbers with results inside the day bounds, ascending.
+    static QStringList getDistinctSerialNumbers(QString dataDir, QString dateFrom, QString dateTo);
+    // The greatest reset index stored for the serial number; 0 for none.
+    static int getConnectedResetIndex(QString dataDir, QString serialNumber);
+
+    // Every column of the patient, as text, the enciphered ones deciphered; empty
+    // when there is no such patient.
+    static QVariantMap getPatient(QString dataDir, QString plainStudyId);
+    // {"StudyId", "PatientName"} per patient, the one created last first.
+    static QVariantList getAllPatients(QString dataDir);
+    // {patientId, serialNumber, resetIndex} of each result set assigned to the patient,
+    // the one measured first first. None for an empty id and for "-" (no patient).
+    static QVariantList getInfoRowsByStudyId(QString dataDir, QString plainStudyId);
+    // The results of one eye ("OD", "OS") of one result set as the screens' result
+    // maps, the one stored last first.
+    static QVariantList getResultsForEye(QString dataDir, QString eye, int patientId, QString serialNumber,
+                                         int resetIndex);
+    // The plain study id the result set is assigned to: empty when unassigned, "-"
+    // when the set has no stored result.
+    static QString getStudyIdForPatient(QString dataDir, QString serialNumber, int patientId, int resetIndex);
+    static bool studyIdExistsInPatients(QString dataDir, QString plainStudyId);
+    // True when at least one result is assigned to the patient.
+    static bool isStudyResultAssignedToPatient(QString dataDir, QString plainStudyId);
+
+    // Inserts a patient with the next free generated id and returns it; empty when
+    // nothing was inserted.
+    static QString addPatient(QString dataDir);
+    // Inserts a patient with the given id (an empty one: as addPatient) and returns
+    // it; empty when nothing was inserted (an id that exists is not inserted again).
+    static QString createPatient(QString dataDir, QString plainStudyId);
+    // The id after `id`: the last character steps on, 9, Z and z carry to the left,
+    // and a carry out of the first character puts "a" in front ("99999" -> "a00000").
+    static QString incrementAlphanumericId(QString id);
+    // The edits of the patient card; each true when its statement was stored.
+    // One column of the closed list of card fields; any other key writes nothing.
+    static bool updatePatientField(QString dataDir, QString field, QString value, QString plainStudyId);
+    // The 18 current-glasses or subjective columns from 8 rows {"OD", "OS", "Bino"};
+    // an empty cell is stored as "-"; fewer than 8 rows write nothing.
+    static bool updatePatientGlasses(QString dataDir, QVariantList data, QString plainStudyId);
+    static bool updatePatientPrescription(QString dataDir, QVariantList data, QString plainStudyId);
+    // {"AddressLine1", "AddressLine2", "PostalCode", "City", "Country"}: the five
+    // joined with ";" into the address and the country on its own, both enciphered.
+    static bool updatePatientAddress(QString dataDir, QVariantMap address, QString plainStudyId);
+    static bool updatePatientVaUncorrected(QString dataDir, QString od, QString os, QString bino,
+                                           QString plainStudyId);
+    // The keys of the checked {"key", "checked"} entries, joined with ";" in list order.
+    static bool updatePatientEyeConditions(QString dataDir, QVariantList conditions, QString plainStudyId);
+    // Renames the patient and moves its results with it, in one transaction; nothing
+    // changes when no patient or another one already has the new id.
+    static bool updatePatientStudyId(QString dataDir, QString newPlainId, QString oldPlainId);
+    // Counts one more report of the results matching all seven values.
+    static bool updatePdfCounter(QString dataDir, int patientId, QString serialNumber, int resetIndex,
+                                 QString datetime, QString eye, QString measureMode, QString softwareVersion);
+    // The first-run flag: 1 at the first call on a new database, then 0.
+    static int getAndUpdateQuickstart(QString dataDir);
+
+    // Assigns every result of the set to the patient (created when missing) and brings
+    // the latest dates of the former and the new patient up to date, in one transaction.
+    static bool assignResultToPatient(QString dataDir, QString plainStudyId, int patientId,
+                                      QString serialNumber, int resetIndex);
+    // Unassigns every result of the set and brings its former patient's latest date up
+    // to date, in one transaction.
+    static bool unassignResult(QString dataDir, int patientId, QString serialNumber, int resetIndex);
+    // Unassigns the result set measured at `date` (a stored date text; a text without
+    // seconds names its minute). Nothing changes, with a log line, when the date
+    // matches results of several sets.
+    static bool unassignResult(QString dataDir, QString date);
+
+    // --- Unit display conversions of the CSV columns (common/unitdisplayconversion.h) ---
+    static void applyCylinderNotation(double& sphere, double& cylinder, int& axis,
+                                      double& sphericalEquivalent, int cylinderNotation);
+    static void applyAxisPrecision(int& axis, int axisPrecision);
+    static void applyDiopterPrecision(double& value, int diopterPrecision);
+    static float applyKerIndex(float radiusMm, int keratometryIndex);
+    static void applyKerCylinderNotation(double& cylinder, int& axis, int cylinderNotation);
+    // "-" for a column the basic model (serial number starting with "N") does not
+    // measure when basicModel is true; otherwise the value unchanged.
+    static QString getCheckedValue(QString value, QString columnName, bool basicModel);
+
     // --- The database file ---
     // "1fc772e13bdba3fa5e142a8e26d9c21c.sqlite": MD5 of "Patients_client_v2.0".
     static QString databaseFileName();
@@ -179,6 +281,21 @@ private:
     void keepLogOpen();
     void releaseLogLater();
     void releaseLog();
+
+    // Sets the patient's last_datetime to the date text of its latest result, or "-".
+    static bool updatePatientLastDatetime(QSqlDatabase& db, const QString& encStudyId,
+                                          QString* error = nullptr);
+    // Sets the study id of every result of the set {patient_id, serial number, reset
+    // index} (an empty one unassigns) and brings the latest dates of the set's former
+    // patients and of the new one up to date.
+    static bool linkResultSet(QSqlDatabase& db, const QVariantList& set, const QString& encStudyId);
+    // Inserts a patient with `plainStudyId`, or with the next free generated id when
+    // it is empty; the id inserted, or empty.
+    static QString insertPatient(const QString& connectionPrefix, const QString& dataDir,
+                                 const QString& plainStudyId);
+    static bool updatePrescriptionColumns(const QString& connectionPrefix, const QString& columnPrefix,
+                                          const QString& dataDir, const QVariantList& data,
+                                          const QString& plainStudyId);
 
     static QString storeRecords(const QString& dataDir, const RecordsHandOver& handOver);
     static QString storeFramePage(const QString& dataDir, const FramesHandOver& handOver);

@@ -2,11 +2,10 @@
 //
 // Each operation is one transaction: it is committed whole or rolled back whole, and
 // a failure is logged and returned, never half done.
-#include "dbconnection.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
+#include "recordconnection.h"
 #include "sqlwritetransaction.h"
-#include "storeddatetime.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -45,14 +44,13 @@ bool run(QSqlDatabase& db, const QString& sql, const QVariantList& values, QStri
 template <typename Work> bool inTransaction(const QString& operation, const QString& dataDir, Work work)
 {
     auto attempt = [&](QString* error) {
-        ScopedDbConnection connection(QStringLiteral("patientDB_") + operation,
-                                      DbController::databaseFilePath(dataDir));
+        RecordConnection connection(QStringLiteral("patientDB_") + operation, dataDir,
+                                    RecordConnection::Use::Concurrent);
         if (!connection.open()) {
             *error = errorText(connection.db().lastError().text());
             return false;
         }
         QSqlDatabase& db = connection.db();
-        DbController::configureSqliteForConcurrentAccess(db);
         if (!run(db, QStringLiteral("PRAGMA foreign_keys = ON"), {}, error))
             return false;
         SqlWriteTransaction transaction(db);
@@ -107,14 +105,10 @@ bool DbController::dbDeleteRecord(QString dataDir, int patientId, QString serial
         for (const QString& study : std::as_const(studies)) {
             if (study.isEmpty())
                 continue;
-            QStringList dates;
-            if (!run(db, QStringLiteral("SELECT datetime FROM results WHERE study_ID = ? ORDER BY id"),
-                     {study}, error, &dates))
+            if (!updatePatientLastDatetime(db, study, error)) {
+                *error = errorText(*error);
                 return false;
-            const QString latest = StoredDateTime::latest(dates);
-            if (!run(db, QStringLiteral("UPDATE patients SET last_datetime = ? WHERE study_ID = ?"),
-                     {latest.isEmpty() ? QStringLiteral("-") : latest, study}, error))
-                return false;
+            }
         }
         return true;
     });

@@ -38,4 +38,23 @@ QString latest(const QStringList& texts)
     return bestTime.isValid() ? best : firstUnparsed;
 }
 
+QString sortable(QStringView text)
+{
+    QString key;
+    key.reserve(text.size());
+    key.append(text.mid(6, 4)).append(QLatin1Char('-')).append(text.mid(3, 2)).append(QLatin1Char('-'));
+    key.append(text.left(2)).append(text.mid(10));
+    return key;
+}
+
+QString sqlDay(const QString& column)
+{
+    return QStringLiteral("(SUBSTR(%1,7,4)||'-'||SUBSTR(%1,4,2)||'-'||SUBSTR(%1,1,2))").arg(column);
+}
+
+QString sqlSortable(const QString& column)
+{
+    return QStringLiteral("(%1||SUBSTR(%2,11))").arg(sqlDay(column), column);
+}
+
 } // namespace StoredDateTime

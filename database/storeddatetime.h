@@ -19,4 +19,16 @@ QDateTime parse(const QString& text);
 // is returned; an empty text when the list holds no non-empty text.
 QString latest(const QStringList& texts);
 
+// The stored text in the form "yyyy-MM-dd HH:mm:ss" (or "yyyy-MM-dd HH:mm"), whose text
+// order is the time order; the first ten characters are its day. Texts of another
+// shape are rearranged all the same, as sqlSortable does.
+QString sortable(QStringView text);
+
+// SQL expressions over a column holding stored date texts (the column name is the
+// caller's constant, never input). sqlSortable gives "yyyy-MM-dd HH:mm:ss" (or
+// "yyyy-MM-dd HH:mm" for a compact record), whose text order is the time order;
+// sqlDay gives its "yyyy-MM-dd" part, compared with day bounds of that form.
+QString sqlSortable(const QString& column);
+QString sqlDay(const QString& column);
+
 } // namespace StoredDateTime

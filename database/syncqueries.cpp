@@ -1,4 +1,5 @@
 // The connection settings and the queries of the database synchronisation.
+#include "boundquery.h"
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "storeddatetime.h"
@@ -17,15 +18,6 @@ namespace {
 // The results of one device patient of one device and reset index.
 const QString kPatientResults =
     QStringLiteral("FROM results WHERE patient_id = ? AND device_serial_number = ? AND reset_index = ?");
-
-bool runBound(QSqlQuery& query, const QString& sql, const QVariantList& values)
-{
-    if (!query.prepare(sql))
-        return false;
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    return query.exec();
-}
 } // namespace
 
 QPair<int, int> DbController::getLastId(QString dataDir, QString serialNumber, int resetIndex)
@@ -35,10 +27,10 @@ QPair<int, int> DbController::getLastId(QString dataDir, QString serialNumber, i
         return {0, 0};
     configureSqliteForConcurrentAccess(connection.db());
     QSqlQuery query(connection.db());
-    if (!runBound(query,
-                  QStringLiteral("SELECT MAX(device_result_id), MAX(patient_id) FROM results "
-                                 "WHERE device_serial_number = ? AND reset_index = ?"),
-                  {serialNumber, resetIndex}) ||
+    if (!execBound(query,
+                   QStringLiteral("SELECT MAX(device_result_id), MAX(patient_id) FROM results "
+                                  "WHERE device_serial_number = ? AND reset_index = ?"),
+                   {serialNumber, resetIndex}) ||
         !query.next())
         return {0, 0};
     return {query.value(0).toInt(), query.value(1).toInt()};
@@ -51,8 +43,8 @@ int DbController::getLastIdMeasurements(QString dataDir, int patientId, QString 
         return 0;
     configureSqliteForConcurrentAccess(connection.db());
     QSqlQuery query(connection.db());
-    if (!runBound(query, QStringLiteral("SELECT COUNT(*) ") + kPatientResults,
-                  {patientId, serialNumber, resetIndex}) ||
+    if (!execBound(query, QStringLiteral("SELECT COUNT(*) ") + kPatientResults,
+                   {patientId, serialNumber, resetIndex}) ||
         !query.next())
         return 0;
     return query.value(0).toInt();
@@ -66,9 +58,9 @@ QString DbController::getLastIdLastDate(QString dataDir, int patientId, QString 
     configureSqliteForConcurrentAccess(connection.db());
     QSqlQuery query(connection.db());
     query.setForwardOnly(true);
-    if (!runBound(query,
-                  QStringLiteral("SELECT datetime ") + kPatientResults + QStringLiteral(" ORDER BY id"),
-                  {patientId, serialNumber, resetIndex}))
+    if (!execBound(query,
+                   QStringLiteral("SELECT datetime ") + kPatientResults + QStringLiteral(" ORDER BY id"),
+                   {patientId, serialNumber, resetIndex}))
         return QString();
     QStringList dates;
     while (query.next())
@@ -88,7 +80,7 @@ DbController::listResultsWithPendingFrames(const QString& dataDir, const QString
     QSqlQuery query(connection.db());
     query.setForwardOnly(true);
     // The frame tables are counted once each, grouped, not once per result.
-    if (!runBound(
+    if (!execBound(
             query,
             QStringLiteral(
                 "SELECT r.id, r.patient_id, r.eye, r.measurement_number, r.expected_abe_count, "

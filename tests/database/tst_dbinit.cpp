@@ -292,9 +292,12 @@ private slots:
         QCOMPARE(tables["patients"].first().defaultValue, QString("'%1'").arg(enc("-")));
         QCOMPARE(tables["quickstart"].at(2).defaultValue.size(), 76 + 2);
         QCOMPARE(triggers(path).keys(), QStringList{"__migrations_update_date"});
-        // The synchronisation's look-ups: duplicate check, frames of one result.
+        // The synchronisation's look-ups (duplicate check, frames of one result) and the
+        // records list's result sets.
         QCOMPARE(indices(path), (QStringList{"aberrometry_db(results_id)", "keratometry_db(results_id)",
-                                             "results(device_serial_number,reset_index,device_result_id)"}));
+                                             "results(device_serial_number,reset_index,device_result_id)",
+                                             "results(patient_id,device_serial_number,reset_index,datetime,"
+                                             "study_ID,custom_id)"}));
         QCOMPARE(pragmas(path)["journal_mode"], QString("wal"));
         QCOMPARE(integrityCheck(path), QString("ok"));
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class DbController;
+class QThread;
+
+// The start-up initialisation of the patient database: one DbController worker on a
+// thread of its own creates the file or brings it to the current schema. One job at a
+// time; its thread is ended and released when the worker has finished, before the
+// outcome is handled. Destroying the job waits for a running worker within a bound.
+class DatabaseInitJob : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DatabaseInitJob(QString patientsDir, QObject* parent = nullptr);
+    ~DatabaseInitJob() override;
+
+    // Starts the job; does nothing while one runs.
+    void loadDatabase();
+    // A worker exists: from loadDatabase until its thread has ended and been released.
+    bool isRunning() const { return m_worker != nullptr; }
+
+    // How long destruction waits for a running worker.
+    static constexpr int kStopWaitMs = 10000;
+
+signals:
+    // The job succeeded: the database is ready to be read.
+    void databaseUpdated();
+
+private slots:
+    void deleteDbInitCtl();
+    void onDbInitFinished(QString status);
+
+private:
+    QString m_patientsDir;
+    DbController* m_worker = nullptr;
+    QThread* m_thread = nullptr;
+};

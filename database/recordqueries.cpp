@@ -1,0 +1,220 @@
+// The queries of the Patient Log's records list and of its serial-number filter.
+//
+// Study ids and names are stored enciphered, so the text filter is matched in memory
+// after decipherment.
+#include "boundquery.h"
+#include "dbcontroller.h"
+#include "deploymentsettings.h"
+#include "recordconnection.h"
+#include "storeddatetime.h"
+
+#include <QSqlQuery>
+
+namespace {
+// The text before the first blank: the day of a stored date-time.
+QString datePart(const QString& dateTime)
+{
+    const qsizetype blank = dateTime.indexOf(QLatin1Char(' '));
+    return blank < 0 ? dateTime : dateTime.left(blank);
+}
+
+QJsonObject logRow(int patientId, const QString& patientName, const QString& date, int resetIndex,
+                   const QString& serialNumber, const QString& studyId, bool isConnected)
+{
+    return QJsonObject{{QStringLiteral("patientId"), patientId},
+                       {QStringLiteral("patientName"), patientName},
+                       {QStringLiteral("date"), date},
+                       {QStringLiteral("resetIndex"), resetIndex},
+                       {QStringLiteral("serialNumber"), serialNumber},
+                       {QStringLiteral("studyID"), studyId},
+                       {QStringLiteral("isConnected"), isConnected}};
+}
+
+// Day bounds "yyyy-MM-dd" on a date column, each skipped when its bound is empty.
+// Binds: from, from, to, to.
+QString dayBounds(const QString& column)
+{
+    const QString day = StoredDateTime::sqlDay(column);
+    return QStringLiteral("(COALESCE(?, '') = '' OR %1 >= ?) AND (COALESCE(?, '') = '' OR %1 <= ?)").arg(day);
+}
+
+// One result set (device patient number, serial number, reset index).
+struct ResultSet
+{
+    int patientId = 0;
+    QString serialNumber;
+    int resetIndex = 0;
+    QString lastDateTime;  // as stored, of its latest result by date
+    QString storedStudyId; // of its newest stored result
+    QString customId;      // of its newest stored result
+};
+
+// The stored text of the latest of the date texts joined by `separator`.
+QString latestOf(const QString& joined, QChar separator)
+{
+    QStringView latest;
+    QString latestKey;
+    for (const QStringView text : QStringView(joined).split(separator)) {
+        QString key = StoredDateTime::sortable(text);
+        if (latest.isNull() || key > latestKey) {
+            latest = text;
+            latestKey = std::move(key);
+        }
+    }
+    return latest.toString();
+}
+
+// The result sets of the serial number (all when it is empty) whose latest day lies
+// within the bounds, the set whose newest result was stored last first. SQL groups
+// the results and joins their date texts; the latest date is found here, as
+// rearranging every date text in SQL costs more than the rest of the query.
+QList<ResultSet> resultSets(QSqlDatabase& db, const QString& serialNumber, const QString& dateFrom,
+                            const QString& dateTo)
+{
+    const QString separator(QChar(0x1f));
+    QList<ResultSet> sets;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // With MAX(id) the only MIN or MAX, study_ID and custom_id come from that result.
+    if (!execBound(query,
+                   QStringLiteral("SELECT patient_id, device_serial_number, reset_index, "
+                                  "GROUP_CONCAT(datetime, ?), MAX(id) AS newest_id, study_ID, custom_id "
+                                  "FROM results WHERE (COALESCE(?, '') = '' OR device_serial_number = ?) "
+                                  "GROUP BY patient_id, device_serial_number, reset_index "
+                                  "ORDER BY newest_id DESC"),
+                   {separator, serialNumber, serialNumber}))
+        return sets;
+    while (query.next()) {
+        const QString latest = latestOf(query.value(3).toString(), separator.front());
+        const QString day = StoredDateTime::sortable(latest).left(10);
+        if ((!dateFrom.isEmpty() && day < dateFrom) || (!dateTo.isEmpty() && day > dateTo))
+            continue;
+        sets.append(ResultSet{query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt(),
+                              latest, query.value(5).toString(), query.value(6).toString()});
+    }
+    return sets;
+}
+
+bool anyContains(const QString& filter, std::initializer_list<QString> texts)
+{
+    for (const QString& text : texts) {
+        if (text.contains(filter, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QJsonArray resultSetRows(QSqlDatabase& db, const QString& filter, const QString& connectedSN,
+                         const QString& snFilter, const QString& dateFrom, const QString& dateTo)
+{
+    QJsonArray rows;
+    const QString passphrase = DeploymentSettings::fieldCipherPassphrase();
+    for (const ResultSet& set : resultSets(db, snFilter, dateFrom, dateTo)) {
+        const QString studyId = DbController::decryptField(set.storedStudyId, passphrase);
+        if (!filter.isEmpty() &&
+            !anyContains(filter, {studyId, set.serialNumber, set.customId, set.lastDateTime}))
+            continue;
+        const bool connected = !connectedSN.isEmpty() && connectedSN == set.serialNumber;
+        rows.append(logRow(set.patientId, QStringLiteral("-"), datePart(set.lastDateTime), set.resetIndex,
+                           set.serialNumber, studyId, connected));
+    }
+    return rows;
+}
+
+QJsonArray patientRows(QSqlDatabase& db, const QString& filter, const QString& dateFrom,
+                       const QString& dateTo)
+{
+    QJsonArray rows;
+    const QString passphrase = DeploymentSettings::fieldCipherPassphrase();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!execBound(query,
+                   QStringLiteral("SELECT study_ID, patient_name, last_datetime FROM patients WHERE %1 "
+                                  "ORDER BY rowid DESC")
+                       .arg(dayBounds(QStringLiteral("last_datetime"))),
+                   {dateFrom, dateFrom, dateTo, dateTo}))
+        return rows;
+    while (query.next()) {
+        const QString studyId = DbController::decryptField(query.value(0).toString(), passphrase);
+        const QString name = DbController::decryptField(query.value(1).toString(), passphrase);
+        const QString lastDateTime = query.value(2).toString();
+        if (!filter.isEmpty() && !anyContains(filter, {studyId, name, lastDateTime}))
+            continue;
+        rows.append(logRow(0, name, datePart(lastDateTime), 0, QString(), studyId, false));
+    }
+    return rows;
+}
+} // namespace
+
+QJsonArray DbController::getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
+                                            QString connectedSN, int connectedResetIdx, QString snFilter,
+                                            QString dateFrom, QString dateTo)
+{
+    Q_UNUSED(connectedResetIdx);
+    RecordConnection connection(QStringLiteral("patientDB_filter"), dataDir,
+                                RecordConnection::Use::Concurrent);
+    if (!connection.open())
+        return {};
+    return patientsTab ? patientRows(connection.db(), filter, dateFrom, dateTo)
+                       : resultSetRows(connection.db(), filter, connectedSN, snFilter, dateFrom, dateTo);
+}
+
+QJsonArray DbController::getUnassignedFilteredRecords(QString dataDir, QString filter)
+{
+    QJsonArray rows;
+    RecordConnection connection(QStringLiteral("patientDB_unassigned_filter"), dataDir,
+                                RecordConnection::Use::Read);
+    if (!connection.open())
+        return rows;
+    const QString passphrase = DeploymentSettings::fieldCipherPassphrase();
+    for (const ResultSet& set : resultSets(connection.db(), QString(), QString(), QString())) {
+        const QString studyId = DbController::decryptField(set.storedStudyId, passphrase);
+        if (!studyId.isEmpty() && studyId != QLatin1String("-"))
+            continue;
+        const QString date = datePart(set.lastDateTime);
+        // The device patient number as the screens show it.
+        const QString shownNumber = QStringLiteral("%1").arg(set.patientId, 4, 10, QLatin1Char('0'));
+        if (!filter.isEmpty() && !anyContains(filter, {set.serialNumber, shownNumber, date}))
+            continue;
+        rows.append(logRow(set.patientId, QStringLiteral("-"), date, set.resetIndex, set.serialNumber,
+                           studyId, false));
+    }
+    return rows;
+}
+
+QStringList DbController::getDistinctSerialNumbers(QString dataDir, QString dateFrom, QString dateTo)
+{
+    QStringList serialNumbers;
+    RecordConnection connection(QStringLiteral("patientDB_serialNumbers"), dataDir,
+                                RecordConnection::Use::Read);
+    if (!connection.open())
+        return serialNumbers;
+    QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
+    if (!execBound(query,
+                   QStringLiteral("SELECT DISTINCT device_serial_number FROM results WHERE %1 "
+                                  "ORDER BY device_serial_number ASC")
+                       .arg(dayBounds(QStringLiteral("datetime"))),
+                   {dateFrom, dateFrom, dateTo, dateTo}))
+        return serialNumbers;
+    while (query.next())
+        serialNumbers << query.value(0).toString();
+    return serialNumbers;
+}
+
+int DbController::getConnectedResetIndex(QString dataDir, QString serialNumber)
+{
+    if (serialNumber.isEmpty())
+        return 0;
+    RecordConnection connection(QStringLiteral("patientDB_resetIdx"), dataDir, RecordConnection::Use::Read);
+    if (!connection.open())
+        return 0;
+    QSqlQuery query(connection.db());
+    if (!execBound(query,
+                   QStringLiteral("SELECT reset_index FROM results WHERE device_serial_number = ? "
+                                  "ORDER BY reset_index DESC LIMIT 1"),
+                   {serialNumber}) ||
+        !query.next())
+        return 0;
+    return query.value(0).toInt();
+}

@@ -1,0 +1,196 @@
+// The facade's record calls: the start-up initialisation job on a fresh data folder,
+// and the deletions, each of which tells the screens once that the database changed.
+#include "databaseinitjob.h"
+#include "dbconnection.h"
+#include "dbcontroller.h"
+#include "dbtestsupport.h"
+#include "maincontroller.h"
+#include "syncfixtures.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace DbTest;
+
+namespace {
+QStringList g_warnings;
+QMutex g_warningsMutex;
+
+void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg) {
+        QMutexLocker lock(&g_warningsMutex);
+        g_warnings << message;
+    }
+}
+
+bool warned(const QString& part)
+{
+    QMutexLocker lock(&g_warningsMutex);
+    for (const QString& warning : std::as_const(g_warnings)) {
+        if (warning.contains(part))
+            return true;
+    }
+    return false;
+}
+
+bool isCurrent(const QString& path)
+{
+    return scalar(path, "SELECT last_migration FROM __migrations").toString() == "002" &&
+           schema(path).value("patients").size() == 58 && schema(path).value("results").size() == 69;
+}
+} // namespace
+
+class TestRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadDatabaseCreatesTheDatabaseOnAFreshDataFolder()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString path = DbController::databaseFilePath(controller.getPatientsDir());
+        QVERIFY(!QFile::exists(path));
+        QSignalSpy updated(&controller, &MainController::databaseUpdated);
+        controller.loadDatabase();
+        controller.loadDatabase(); // during the job: starts nothing
+        QTRY_COMPARE(updated.count(), 1);
+        QTest::qWait(100);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(isCurrent(path));
+
+        controller.loadDatabase(); // after the job: a new one
+        QTRY_COMPARE(updated.count(), 2);
+    }
+
+    void anEmptyFileOpenedFirstIsANewDatabase()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString path = DbController::databaseFilePath(controller.getPatientsDir());
+        // Another reader opened the database before the job: the driver made an empty file.
+        ScopedDbConnection early("test_earlyReader", path);
+        QVERIFY(early.open());
+        QVERIFY(QFile::exists(path));
+        QSignalSpy updated(&controller, &MainController::databaseUpdated);
+        controller.loadDatabase();
+        QTRY_COMPARE(updated.count(), 1);
+        QVERIFY(isCurrent(path));
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({"*.bak"}, QDir::Files), QStringList());
+        QSqlQuery query(early.db());
+        QVERIFY(query.exec("SELECT COUNT(*) FROM patients"));
+    }
+
+    void failedInitialisationLogsAndEmitsNothing()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString path = DbController::databaseFilePath(controller.getPatientsDir());
+        const QByteArray garbage(4096, 'x');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        QSignalSpy updated(&controller, &MainController::databaseUpdated);
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+        controller.loadDatabase();
+        QTRY_VERIFY(warned("[Main Controller] Database initialisation failed: initializeDatabase:"));
+        qInstallMessageHandler(previous);
+        QTest::qWait(50);
+        QCOMPARE(updated.count(), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), garbage);
+    }
+
+    void outcomeIsHandledAfterTheThreadEnded()
+    {
+        TestEnvironment env;
+        QTemporaryDir dir;
+        DatabaseInitJob job(dir.path());
+        QList<bool> runningAtSignal;
+        connect(&job, &DatabaseInitJob::databaseUpdated, this, [&] { runningAtSignal << job.isRunning(); });
+        job.loadDatabase();
+        QVERIFY(job.isRunning());
+        QTRY_COMPARE(runningAtSignal, QList<bool>{false});
+    }
+
+    void destroyingTheFacadeWaitsForTheJob()
+    {
+        TestEnvironment env;
+        QString path;
+        {
+            MainController controller;
+            path = DbController::databaseFilePath(controller.getPatientsDir());
+            controller.loadDatabase();
+        }
+        QVERIFY(isCurrent(path));
+    }
+
+    void deletionsEmitDatabaseUpdatedOnce()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString dataDir = controller.getPatientsDir();
+        const QString path = DbController::databaseFilePath(dataDir);
+        {
+            QSignalSpy ready(&controller, &MainController::databaseUpdated);
+            controller.loadDatabase();
+            QTRY_COMPARE(ready.count(), 1);
+        }
+        QCOMPARE(controller.createPatient("S1"), QString("S1"));
+        SyncFixtures::ResultRow row;
+        row.studyId = enc("S1");
+        const qint64 first = SyncFixtures::insertResult(dataDir, row);
+        QVERIFY(SyncFixtures::insertFrames(dataDir, "aberrometry_db", first, 3));
+        row.patientId = 2;
+        row.deviceResultId = 2;
+        QVERIFY(SyncFixtures::insertResult(dataDir, row) > 0);
+        QCOMPARE(controller.getFilteredRecords(false, "s1", "", 0).size(), 2);
+
+        QSignalSpy updated(&controller, &MainController::databaseUpdated);
+        controller.dbDeleteRecord(1, row.serial, 1);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), 1);
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM aberrometry_db").toInt(), 0);
+        QVERIFY(controller.studyIdExistsInPatients("S1"));
+
+        controller.dbDeletePatient("S1");
+        QCOMPARE(updated.count(), 2);
+        QVERIFY(!controller.studyIdExistsInPatients("S1"));
+        QCOMPARE(controller.getStudyIdForPatient(row.serial, 2, 1), QString());
+
+        controller.dbRestore();
+        QCOMPARE(updated.count(), 3);
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), 0);
+    }
+
+    void deletionsWithoutADatabaseEmitAndCreateNoFile()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString path = DbController::databaseFilePath(controller.getPatientsDir());
+        QSignalSpy updated(&controller, &MainController::databaseUpdated);
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+        controller.dbDeleteRecord(1, "K0000001", 1);
+        controller.dbDeletePatient("S1");
+        controller.dbRestore();
+        qInstallMessageHandler(previous);
+        QCOMPARE(updated.count(), 3);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(controller.addPatient(), QString());
+        QVERIFY(!QFile::exists(path));
+    }
+};
+
+QTEST_MAIN(TestRecords)
+#include "tst_records.moc"
