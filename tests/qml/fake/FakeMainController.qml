@@ -139,73 +139,75 @@ FakeFacadeBase {
     // --- patient records: the database is empty ---
     function getFilteredRecords(patientsTab: bool, filter: string, connectedSN: string, connectedResetIdx: int,
                                 snFilter: string, dateFrom: string, dateTo: string): var {
-        record("getFilteredRecords", arguments)
+        testRecord("getFilteredRecords", arguments)
         return []
     }
     function getUnassignedFilteredRecords(filter: string): var {
-        record("getUnassignedFilteredRecords", arguments)
+        testRecord("getUnassignedFilteredRecords", arguments)
         return []
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
-        record("getDistinctSerialNumbers", arguments)
+        testRecord("getDistinctSerialNumbers", arguments)
         return []
     }
     function getConnectedResetIndex(serialNumber: string): int {
-        record("getConnectedResetIndex", arguments)
+        testRecord("getConnectedResetIndex", arguments)
         return 0
     }
-    function getPatient(plainStudyId: string): var { record("getPatient", arguments); return ({}) }
-    function getAllPatients(): var { record("getAllPatients", arguments); return [] }
-    function getInfoRowsByStudyId(plainStudyId: string): var { record("getInfoRowsByStudyId", arguments); return [] }
+    function getPatient(plainStudyId: string): var { testRecord("getPatient", arguments); return ({}) }
+    function getAllPatients(): var { testRecord("getAllPatients", arguments); return [] }
+    function getInfoRowsByStudyId(plainStudyId: string): var { testRecord("getInfoRowsByStudyId", arguments); return [] }
     function getResultsForEye(eye: string, patientId: int, serialNumber: string, resetIndex: int): var {
-        record("getResultsForEye", arguments)
+        testRecord("getResultsForEye", arguments)
         return []
     }
     function getStudyIdForPatient(serialNumber: string, patientId: int, resetIndex: int): string {
-        record("getStudyIdForPatient", arguments)
+        testRecord("getStudyIdForPatient", arguments)
         return "-"
     }
     function studyIdExistsInPatients(plainStudyId: string): bool {
-        record("studyIdExistsInPatients", arguments)
+        testRecord("studyIdExistsInPatients", arguments)
         return false
     }
     function isStudyResultAssignedToPatient(studyId: string): bool {
-        record("isStudyResultAssignedToPatient", arguments)
+        testRecord("isStudyResultAssignedToPatient", arguments)
         return false
     }
-    function addPatient(): string { record("addPatient", arguments); return "" }
-    function createPatient(plainStudyId: string): string { record("createPatient", arguments); return "" }
+    function addPatient(): string { testRecord("addPatient", arguments); return "" }
+    function createPatient(plainStudyId: string): string { testRecord("createPatient", arguments); return "" }
     function updatePatientField(field: string, value: string, plainStudyId: string) {
-        record("updatePatientField", arguments)
+        testRecord("updatePatientField", arguments)
     }
-    function updatePatientGlasses(data: var, plainStudyId: string) { record("updatePatientGlasses", arguments) }
+    function updatePatientGlasses(data: var, plainStudyId: string) { testRecord("updatePatientGlasses", arguments) }
     function updatePatientPrescription(data: var, plainStudyId: string) {
-        record("updatePatientPrescription", arguments)
+        testRecord("updatePatientPrescription", arguments)
     }
-    function updatePatientAddress(address: var, plainStudyId: string) { record("updatePatientAddress", arguments) }
+    function updatePatientAddress(address: var, plainStudyId: string) { testRecord("updatePatientAddress", arguments) }
     function updatePatientVaUncorrected(od: string, os: string, bino: string, plainStudyId: string) {
-        record("updatePatientVaUncorrected", arguments)
+        testRecord("updatePatientVaUncorrected", arguments)
     }
     function updatePatientEyeConditions(conditions: var, plainStudyId: string) {
-        record("updatePatientEyeConditions", arguments)
+        testRecord("updatePatientEyeConditions", arguments)
     }
     function updatePatientStudyId(newPlainId: string, oldPlainId: string) {
-        record("updatePatientStudyId", arguments)
+        testRecord("updatePatientStudyId", arguments)
     }
     function updatePdfCounter(patientId: int, serialNumber: string, resetIndex: int, datetime: string, eye: string,
                               measureMode: string, softwareVersion: string) {
-        record("updatePdfCounter", arguments)
+        testRecord("updatePdfCounter", arguments)
     }
-    function getAndUpdateQuickstart(): int { record("getAndUpdateQuickstart", arguments); return 0 }
-    function copyPatientInfo(plainStudyId: string) { record("copyPatientInfo", arguments) }
+    function getAndUpdateQuickstart(): int { testRecord("getAndUpdateQuickstart", arguments); return 0 }
+    function copyPatientInfo(plainStudyId: string) { testRecord("copyPatientInfo", arguments) }
     function assignResultToPatient(plainStudyId: string, patientId: int, serialNumber: string, resetIndex: int) {
-        record("assignResultToPatient", arguments)
+        testRecord("assignResultToPatient", arguments)
     }
-    // Both forms of the facade's overload: (date) and (patientId, serialNumber, resetIndex).
-    function unassignResult(dateOrPatientId, serialNumber, resetIndex) { record("unassignResult", arguments) }
+    // The patient page's form of the overload; the date form is not offered to fake screens.
+    function unassignResult(patientId: int, serialNumber: string, resetIndex: int) {
+        testRecord("unassignResult", arguments)
+    }
     function dbRestore() {
-        record("dbRestore", arguments)
+        testRecord("dbRestore", arguments)
         databaseUpdated()
     }
-    function updateOldDB() { record("updateOldDB", arguments) }
+    function updateOldDB() { testRecord("updateOldDB", arguments) }
 }
