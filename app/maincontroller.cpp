@@ -3,7 +3,9 @@
 #include "btmanager.h"
 #include "bvdicomwrapper.h"
 #include "dbcontroller.h"
+#include "inactivitymonitor.h"
 #include "languagedatabaseinstaller.h"
+#include "pinlogin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +22,9 @@ MainController::MainController(QObject* parent)
     copyLanguageDatabase();
     initializeDeviceShadow();
     loadDuzurarovSettings();
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
+    m_pinLogin = std::make_unique<PinLogin>(m_settingsDir, m_patientsDir);
+    m_inactivity = new InactivityMonitor(this);
+    connect(m_inactivity, &InactivityMonitor::inactivityLogout, this, &MainController::inactivityLogout);
 
     m_noLocalAdapter = false;
     if (BtManager::checkLocalAdapterAvailability()) {
@@ -31,11 +34,6 @@ MainController::MainController(QObject* parent)
         initBluetoothManager();
     }
     resetSynchronisationState();
-
-    m_inactivityTimer = new QTimer(this);
-    m_inactivityTimer->setObjectName(QStringLiteral("inactivityTimer"));
-    m_inactivityTimer->setSingleShot(true);
-    connect(m_inactivityTimer, &QTimer::timeout, this, &MainController::inactivityLogout);
 
     startDatabaseWorker();
     startDicomWorker();
@@ -126,4 +124,29 @@ void MainController::startDicomWorker()
     connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::onDicomGenerationCompleted);
     connect(m_dicomThread, &QThread::finished, m_dicomWorker.data(), &QObject::deleteLater);
     m_dicomThread->start(QThread::InheritPriority);
+}
+
+QString MainController::generatePUK(QString pin)
+{
+    return m_pinLogin->generatePUK(pin);
+}
+
+bool MainController::checkPIN(QString enteredPIN)
+{
+    return m_pinLogin->checkPIN(enteredPIN);
+}
+
+bool MainController::checkPUK(QString enteredPUK)
+{
+    return m_pinLogin->checkPUK(enteredPUK);
+}
+
+bool MainController::checkifLoginFileExists() const
+{
+    return m_pinLogin->checkifLoginFileExists();
+}
+
+void MainController::resetInactivityTimer()
+{
+    m_inactivity->resetInactivityTimer();
 }

@@ -14,7 +14,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 class BtManager;
+class InactivityMonitor;
+class PinLogin;
 class BVDicomWrapper;
 class DbController;
 class QThread;
@@ -30,8 +34,8 @@ class QTimer;
 //   maincontroller_frames.cpp    the aberrometry and keratometry frame passes
 //   maincontroller_watchdog.cpp  the sync watchdog and the recovery of the link
 //   maincontroller_shadow.cpp    the device shadow, setting changes and shadow requests
-//   maincontroller_login.cpp     the PIN login and the recovery code
-//   maincontroller_inactivity.cpp the inactivity logout
+// and the concerns it owns: the PIN login (PinLogin) and the inactivity logout
+// (InactivityMonitor).
 class MainController : public QObject
 {
     Q_OBJECT
@@ -124,14 +128,11 @@ public:
     void adoptBluetoothManager(BtManager* manager);
 
     // --- PIN login and recovery code ---
-    // Writes the login files and returns the recovery code for `pin`; an empty text
-    // when system.cache could not be written (the PIN is then not set).
+    PinLogin& pinLogin() const { return *m_pinLogin; }
     Q_INVOKABLE QString generatePUK(QString pin);
     Q_INVOKABLE bool checkPIN(QString enteredPIN);
     Q_INVOKABLE bool checkPUK(QString enteredPUK);
     Q_INVOKABLE bool checkifLoginFileExists() const;
-    bool encryptContentToFile(QString path, QString passphrase, QString content);
-    QString decryptFileToString(QString path, QString passphrase);
 
     // --- Bluetooth controls ---
     using SyncBatchEntry = ::SyncBatchEntry;
@@ -209,9 +210,8 @@ public:
     static constexpr int kBurstLength = 25;
 
     // --- inactivity logout ---
+    InactivityMonitor& inactivityMonitor() const { return *m_inactivity; }
     Q_INVOKABLE void resetInactivityTimer();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    static constexpr int inactivityPeriodMs = 1800000;
 
     // --- placeholders for the shell until their subsystems arrive ---
     // (defined in maincontroller_shell.cpp; the signals have no emitter yet)
@@ -424,11 +424,6 @@ private:
     void changeSetting(const QString& key, const QJsonValue& value);
     QJsonObject settingsForChange() const;
     void endDeviceShadowSession();
-    void pauseInactivityTimerForConnection();
-    void resumeInactivityTimerAfterConnection();
-    QString systemCachePath() const;
-    QString configStorePath() const;
-    bool systemCacheHolds(const QString& recoveryCode) const;
 
     // Data folders
     QString m_appDataDir;
@@ -511,7 +506,7 @@ private:
     QPointer<QObject> m_firmwareApiCtl;
     QPointer<QThread> m_firmwareApiThread;
 
-    QTimer* m_inactivityTimer = nullptr;
-    bool m_inactivityTimerPaused = false;
+    std::unique_ptr<PinLogin> m_pinLogin;
+    InactivityMonitor* m_inactivity = nullptr;
     bool m_verbose = false;
 };

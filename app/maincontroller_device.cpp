@@ -4,6 +4,7 @@
 #include "btmanager.h"
 #include "devicemessage.h"
 #include "firmwareversion.h"
+#include "inactivitymonitor.h"
 #include "intervals.h"
 #include "t_clientrequests.h"
 
@@ -105,10 +106,10 @@ void MainController::updateBluetoothStatus(int status, QString name, QString mac
         m_alias = name;
         m_justUiConnected = true;
         m_manualDisconnect = false;
-        pauseInactivityTimerForConnection();
+        m_inactivity->pauseInactivityTimerForConnection();
         requestDeviceShadow();
     } else {
-        resumeInactivityTimerAfterConnection();
+        m_inactivity->resumeInactivityTimerAfterConnection();
         endDeviceShadowSession();
         endPriorityTransfersOnLinkLoss();
         forgetFramePageAnswers();

@@ -1,3 +1,4 @@
+#include "inactivitymonitor.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "testenvironment.h"
@@ -10,7 +11,7 @@
 
 namespace {
 // The logout period scaled down from 30 minutes to 2 seconds.
-constexpr double kScale = 2000.0 / MainController::inactivityPeriodMs;
+constexpr double kScale = 2000.0 / InactivityMonitor::inactivityPeriodMs;
 
 QTimer* inactivityTimer(MainController& controller)
 {
@@ -22,7 +23,7 @@ struct Facade
     TestEnvironment env;
     MainController controller;
     QTimer* timer = inactivityTimer(controller);
-    const int period = Intervals::ms(MainController::inactivityPeriodMs);
+    const int period = Intervals::ms(InactivityMonitor::inactivityPeriodMs);
     QSignalSpy logout{&controller, &MainController::inactivityLogout};
 };
 
@@ -74,7 +75,7 @@ private slots:
         // The filter never swallows an event.
         QObject receiver;
         QEvent event(static_cast<QEvent::Type>(type));
-        QVERIFY(!f.controller.eventFilter(&receiver, &event));
+        QVERIFY(!f.controller.inactivityMonitor().eventFilter(&receiver, &event));
     }
 
     void logoutFiresOnceAndInputPostponesIt()
