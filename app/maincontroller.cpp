@@ -3,6 +3,10 @@
 #include "btmanager.h"
 #include "bvdicomwrapper.h"
 #include "dbcontroller.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
+#include "firmwareversion.h"
 #include "inactivitymonitor.h"
 #include "languagedatabaseinstaller.h"
 #include "pinlogin.h"
@@ -20,20 +24,14 @@ MainController::MainController(QObject* parent)
 
     createAppDataDirectory();
     copyLanguageDatabase();
-    initializeDeviceShadow();
+    m_deviceSession = new DeviceSession(m_bluetoothDir, m_patientsDir, this);
     loadDuzurarovSettings();
     m_pinLogin = std::make_unique<PinLogin>(m_settingsDir, m_patientsDir);
     m_inactivity = new InactivityMonitor(this);
     connect(m_inactivity, &InactivityMonitor::inactivityLogout, this, &MainController::inactivityLogout);
+    wireDeviceSession();
 
-    m_noLocalAdapter = false;
-    if (BtManager::checkLocalAdapterAvailability()) {
-        m_noLocalAdapter = true;
-        checkLocalAdapterMacSlot();
-    } else {
-        initBluetoothManager();
-    }
-    resetSynchronisationState();
+    m_deviceSession->start();
 
     startDatabaseWorker();
     startDicomWorker();
@@ -45,7 +43,7 @@ MainController::~MainController()
         qDebug() << "[MainController::Destructor] Cleaning up resources";
 
     if (m_dbThread || m_dbWorker) {
-        m_isShuttingDown = true;
+        m_deviceSession->synchronisation().shutDown();
         if (m_dbThread) {
             m_dbThread->quit();
             if (!m_dbThread->wait(5000)) {
@@ -57,6 +55,7 @@ MainController::~MainController()
             delete m_dbThread;
             m_dbThread = nullptr;
         }
+        m_deviceSession->synchronisation().setDatabaseWorker(nullptr);
         delete m_dbWorker;
         m_dbWorker = nullptr;
     }
@@ -70,8 +69,9 @@ MainController::~MainController()
         m_dicomWorker = nullptr;
     }
 
-    delete m_btManager;
-    m_btManager = nullptr;
+    // The Bluetooth manager goes with the session that owns it.
+    delete m_deviceSession;
+    m_deviceSession = nullptr;
 }
 
 void MainController::createAppDataDirectory()
@@ -111,9 +111,10 @@ void MainController::startDatabaseWorker()
         if (m_verbose)
             qDebug() << "[MainController] Database worker thread started";
     });
-    connect(m_dbWorker, SIGNAL(finished(QString)), this, SLOT(dbSavePatientFinished(QString)));
+    connect(m_dbWorker, &DbController::finished, &m_deviceSession->synchronisation(),
+            &DeviceSynchronisation::dbSavePatientFinished);
     m_dbThread->start(QThread::InheritPriority);
-    m_dbWorkerStarted = true;
+    m_deviceSession->synchronisation().setDatabaseWorker(m_dbWorker);
 }
 
 void MainController::startDicomWorker()
@@ -121,7 +122,7 @@ void MainController::startDicomWorker()
     m_dicomThread = new QThread(this);
     m_dicomWorker = new BVDicomWrapper();
     m_dicomWorker->moveToThread(m_dicomThread);
-    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::onDicomGenerationCompleted);
+    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::dicomReportFinished);
     connect(m_dicomThread, &QThread::finished, m_dicomWorker.data(), &QObject::deleteLater);
     m_dicomThread->start(QThread::InheritPriority);
 }
@@ -149,4 +150,182 @@ bool MainController::checkifLoginFileExists() const
 void MainController::resetInactivityTimer()
 {
     m_inactivity->resetInactivityTimer();
+}
+
+// ---------------------------------------------------------------------------
+// The device session
+
+void MainController::wireDeviceSession()
+{
+    DeviceSession* session = m_deviceSession;
+    DeviceSynchronisation* sync = &session->synchronisation();
+    connect(session, &DeviceSession::bluetoothStatusChanged, this, &MainController::bluetoothStatusChanged);
+    connect(session, &DeviceSession::bluetoothStatusRetrieved, this,
+            &MainController::bluetoothStatusRetrieved);
+    connect(session, &DeviceSession::pairedDevicesListChanged, this,
+            &MainController::pairedDevicesListChanged);
+    connect(session, &DeviceSession::startScanningStarted, this, &MainController::startScanningStarted);
+    connect(session, &DeviceSession::bluetoothSecurityRequested, this,
+            &MainController::bluetoothSecurityRequested);
+    connect(session, &DeviceSession::badSecurityCode, this, &MainController::badSecurityCode);
+    connect(session, &DeviceSession::btConnectionErrorOccurred, this,
+            &MainController::btConnectionErrorOccurred);
+    connect(session, &DeviceSession::btScanErrorOccurred, this, &MainController::btScanErrorOccurred);
+    connect(session, &DeviceSession::newAlias, this, &MainController::newAlias);
+    connect(session, &DeviceSession::deviceShadowUpdated, this, &MainController::deviceShadowUpdated);
+    connect(&session->shadow(), &DeviceShadowManager::newSettingsShadow, this,
+            &MainController::newSettingsShadow);
+    connect(sync, &DeviceSynchronisation::dbStatusChanged, this, &MainController::dbStatusChanged);
+    connect(sync, &DeviceSynchronisation::databaseStatusChanged, this,
+            &MainController::databaseStatusChanged);
+    connect(sync, &DeviceSynchronisation::databaseUpdated, this, &MainController::databaseUpdated);
+    connect(sync, &DeviceSynchronisation::patientLogRecordsArrived, this,
+            &MainController::patientLogRecordsArrived);
+
+    connect(session, &DeviceSession::linkConnected, m_inactivity,
+            &InactivityMonitor::pauseInactivityTimerForConnection);
+    connect(session, &DeviceSession::linkLost, m_inactivity,
+            &InactivityMonitor::resumeInactivityTimerAfterConnection);
+
+    connect(session, &DeviceSession::linkLost, this, &MainController::endPriorityTransfersOnLinkLoss);
+    connect(session, &DeviceSession::connectionRequested, this, &MainController::onConnectionRequested);
+    connect(session, &DeviceSession::disconnectRequested, this, &MainController::onUserDisconnect);
+    connect(sync, &DeviceSynchronisation::syncHoldCleared, this, &MainController::onSyncHoldCleared);
+    connect(session, &DeviceSession::fileTransferReceived, this, &MainController::handleFileTransfer);
+    connect(session, &DeviceSession::fileResultReceived, this, &MainController::handleFileResult);
+    connect(session, &DeviceSession::firmwareUpdateResultReceived, this,
+            &MainController::handleFirmwareUpdateResult);
+    connect(session, &DeviceSession::dbOutboundInfoAckFlushed, this,
+            &MainController::onDbOutboundInfoAckFlushed);
+    sync->setPriorityTransferTest([this] { return isPriorityTransferActive(); });
+}
+
+int MainController::bluetoothStatus() const
+{
+    return m_deviceSession->bluetoothStatus();
+}
+
+int MainController::getDatabaseStatus() const
+{
+    return m_deviceSession->synchronisation().databaseStatus();
+}
+
+QString MainController::getPairedDevicesList() const
+{
+    return m_deviceSession->pairedDevicesList();
+}
+
+bool MainController::isNoLocalAdapterAvailable() const
+{
+    return m_deviceSession->isNoLocalAdapterAvailable();
+}
+
+void MainController::isDeviceNotConnectedPageActive(bool isActive)
+{
+    m_deviceSession->setNotConnectedPageActive(isActive);
+}
+
+bool MainController::isFirmwareVersionLowerThan(const QString& version, const QString& minimum)
+{
+    return FirmwareVersion::isLowerThan(version, minimum);
+}
+
+QString MainController::getDeviceShadow() const
+{
+    return m_deviceSession->shadow().parseDeviceShadowToQString();
+}
+
+QString MainController::connectedDatabase() const
+{
+    return m_deviceSession->shadow().deviceShadow().serialNumber;
+}
+
+void MainController::updateSettings(QString key, bool value)
+{
+    m_deviceSession->shadow().updateSettings(key, value);
+}
+
+void MainController::updateSettings(QString key, QString value)
+{
+    m_deviceSession->shadow().updateSettings(key, value);
+}
+
+void MainController::updateSettings(QString key, int value)
+{
+    m_deviceSession->shadow().updateSettings(key, value);
+}
+
+void MainController::updateScreeningCfg(QVariantMap screeningCfg)
+{
+    m_deviceSession->shadow().updateScreeningCfg(screeningCfg);
+}
+
+void MainController::restoreSettings()
+{
+    m_deviceSession->shadow().restoreSettings();
+}
+
+void MainController::turnBtOnOff(bool onOff)
+{
+    m_deviceSession->turnBtOnOff(onOff);
+}
+
+void MainController::startScanning()
+{
+    m_deviceSession->startScanning();
+}
+
+void MainController::stopScanning()
+{
+    m_deviceSession->stopScanning();
+}
+
+void MainController::deletePairedDevice(QString macAddress)
+{
+    m_deviceSession->deletePairedDevice(macAddress);
+}
+
+void MainController::connectToDevice(QString macAddress)
+{
+    m_deviceSession->connectToDevice(macAddress);
+}
+
+void MainController::manualDisconnectCheck()
+{
+    m_deviceSession->manualDisconnectCheck();
+}
+
+void MainController::getBluetoothStatus()
+{
+    m_deviceSession->getBluetoothStatus();
+}
+
+void MainController::setAlias(QString alias)
+{
+    m_deviceSession->setAlias(alias);
+}
+
+QString MainController::getAlias() const
+{
+    return m_deviceSession->alias();
+}
+
+void MainController::disconnectFromDevice()
+{
+    m_deviceSession->disconnectFromDevice();
+}
+
+void MainController::sendBtSecurityCode(QString securityCode)
+{
+    m_deviceSession->sendBtSecurityCode(securityCode);
+}
+
+bool MainController::getIsDbSynced() const
+{
+    return m_deviceSession->synchronisation().getIsDbSynced();
+}
+
+QString MainController::dbLastSync() const
+{
+    return m_deviceSession->synchronisation().dbLastSync();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "devicesessionstate.h"
 #include "duzurarovsettings.h"
 #include "projectenums.h"
-#include "t_deviceshadow.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,26 +14,23 @@
 
 #include <memory>
 
+class BVDicomWrapper;
 class BtManager;
+class DbController;
+class DeviceSession;
 class InactivityMonitor;
 class PinLogin;
-class BVDicomWrapper;
-class DbController;
 class QThread;
 class QTimer;
 
 // The one object between the screens and the logic (registered as MainController).
-// Its operations are split over several files by concern:
-//   maincontroller.cpp           construction, data folders, teardown
-//   maincontroller_settings.cpp  settings.ini, the options of the screens, countries, text export
-//   maincontroller_device.cpp    Bluetooth set-up, the Bluetooth controls and status
-//   maincontroller_dispatch.cpp  every device message
-//   maincontroller_sync.cpp      record synchronisation, save completion, end comparison
-//   maincontroller_frames.cpp    the aberrometry and keratometry frame passes
-//   maincontroller_watchdog.cpp  the sync watchdog and the recovery of the link
-//   maincontroller_shadow.cpp    the device shadow, setting changes and shadow requests
-// and the concerns it owns: the PIN login (PinLogin) and the inactivity logout
-// (InactivityMonitor).
+// A thin surface: it owns one object per concern, wires their signals to its own
+// and forwards the screens' calls to them:
+//   DeviceSession      the Bluetooth link, the device shadow and the synchronisation
+//   PinLogin           the PIN login and the recovery code
+//   InactivityMonitor  the inactivity logout
+// Start-up, the data folders and the settings of the screens are its own
+// (maincontroller.cpp, maincontroller_settings.cpp).
 class MainController : public QObject
 {
     Q_OBJECT
@@ -47,9 +42,9 @@ public:
     explicit MainController(QObject* parent = nullptr);
     ~MainController() override;
 
-    int bluetoothStatus() const { return m_bluetoothStatus; }
-    int getDatabaseStatus() const { return m_databaseStatus; }
-    QString getPairedDevicesList() const { return m_pairedDevicesList; }
+    int bluetoothStatus() const;
+    int getDatabaseStatus() const;
+    QString getPairedDevicesList() const;
 
     // Data folders (absolute; the last five end with "/").
     QString appDataDir() const { return m_appDataDir; }
@@ -63,10 +58,15 @@ public:
     const DuzurarovSettings& settings() const { return m_settings; }
     t_PdfReport pdfReport() const { return m_settings.pdfReport; }
 
+    // The concerns the facade owns.
+    DeviceSession& deviceSession() const { return *m_deviceSession; }
+    PinLogin& pinLogin() const { return *m_pinLogin; }
+    InactivityMonitor& inactivityMonitor() const { return *m_inactivity; }
+
     // --- state queries for the screens ---
     Q_INVOKABLE QString getPatientsDir() const { return m_patientsDir; }
-    Q_INVOKABLE bool isNoLocalAdapterAvailable() const { return m_noLocalAdapter; }
-    Q_INVOKABLE void isDeviceNotConnectedPageActive(bool isActive) { m_notConnectedPageShown = isActive; }
+    Q_INVOKABLE bool isNoLocalAdapterAvailable() const;
+    Q_INVOKABLE void isDeviceNotConnectedPageActive(bool isActive);
 
     // --- unit display options ---
     Q_INVOKABLE void setUnitDisplayConfiguration(int diopterPrecision, int axisPrecision,
@@ -106,61 +106,39 @@ public:
     // --- firmware version comparison ---
     static bool isFirmwareVersionLowerThan(const QString& version, const QString& minimum);
 
-    // --- device shadow ---
-    Q_INVOKABLE QString getDeviceShadow() const { return parseDeviceShadowToQString(); }
-    Q_INVOKABLE QString connectedDatabase() const { return m_deviceShadow.serialNumber; }
-    void initializeDeviceShadow();
-    void parseJsonToDeviceShadow(QJsonObject payload);
-    QJsonObject parseDeviceShadowToJson() const;
-    QString parseDeviceShadowToQString() const;
-    const t_DeviceShadow& deviceShadow() const { return m_deviceShadow; }
-
-    // --- device settings changes and shadow requests ---
+    // --- device shadow and setting changes ---
+    Q_INVOKABLE QString getDeviceShadow() const;
+    Q_INVOKABLE QString connectedDatabase() const;
     Q_INVOKABLE void updateSettings(QString key, bool value);
     Q_INVOKABLE void updateSettings(QString key, QString value);
     Q_INVOKABLE void updateSettings(QString key, int value);
     Q_INVOKABLE void updateScreeningCfg(QVariantMap screeningCfg);
     Q_INVOKABLE void restoreSettings();
-    void requestDeviceShadow();
-
-    // Takes over `manager` (and its ownership) as the Bluetooth link: used by the
-    // Bluetooth set-up, and by tests that drive the facade with a stand-in link.
-    void adoptBluetoothManager(BtManager* manager);
 
     // --- PIN login and recovery code ---
-    PinLogin& pinLogin() const { return *m_pinLogin; }
     Q_INVOKABLE QString generatePUK(QString pin);
     Q_INVOKABLE bool checkPIN(QString enteredPIN);
     Q_INVOKABLE bool checkPUK(QString enteredPUK);
     Q_INVOKABLE bool checkifLoginFileExists() const;
 
     // --- Bluetooth controls ---
-    using SyncBatchEntry = ::SyncBatchEntry;
     Q_INVOKABLE void turnBtOnOff(bool onOff);
     Q_INVOKABLE void startScanning();
     Q_INVOKABLE void stopScanning();
     Q_INVOKABLE void deletePairedDevice(QString macAddress);
     Q_INVOKABLE void connectToDevice(QString macAddress);
-    Q_INVOKABLE void manualDisconnectCheck() { m_manualDisconnect = true; }
-    Q_INVOKABLE void getBluetoothStatus() { emit bluetoothStatusRetrieved(m_bluetoothStatus); }
+    Q_INVOKABLE void manualDisconnectCheck();
+    Q_INVOKABLE void getBluetoothStatus();
     Q_INVOKABLE void setAlias(QString alias);
-    Q_INVOKABLE QString getAlias() const { return m_alias; }
+    Q_INVOKABLE QString getAlias() const;
 
     // --- database synchronisation ---
-    Q_INVOKABLE bool getIsDbSynced() const { return m_isDbSynced; }
-    Q_INVOKABLE QString dbLastSync() const { return m_sync.lastSync; }
-    const DeviceSessionState& syncState() const { return m_sync; }
-    // No synchronisation step, save, watchdog or recovery of the link is pending.
-    bool isSyncSettled() const;
-    // The end of a synchronisation: publishes SYNCED with the current time.
-    void dbSynced();
-    int countDisplayTrue(QJsonArray jsonArray) const;
-    QString getLastTimeShadow(QJsonArray jsonArray) const;
-    void compareLastDate(QString lastPatientIDLastDate, QString lastTimeShadowOD, QString lastTimeShadowOS);
-    bool deviceSupportsModernDbSync() const;
-    bool shouldDeferDbSync() const { return isPriorityTransferActive(); }
+    Q_INVOKABLE bool getIsDbSynced() const;
+    Q_INVOKABLE QString dbLastSync() const;
+
+    // --- transfers (interim) ---
     bool isPriorityTransferActive() const;
-    bool technicalSupportUsesChunkedTransfer() const { return deviceSupportsModernDbSync(); }
+    bool technicalSupportUsesChunkedTransfer() const;
     bool isSyncPausedForTransfer() const { return m_syncPausedForTransfer; }
     bool isResumeAfterExportAckPending() const { return m_resumeAfterExportAckPending; }
 
@@ -174,43 +152,7 @@ public:
     // and for a relative name, which names no place the user chose.
     static QString resolveUserSelectedPath(const QString& raw);
 
-    // Nominal waits of the device session in milliseconds; every use goes through Intervals::ms.
-    struct SessionWaits
-    {
-        static constexpr int adapterRecheck = 1000;
-        static constexpr int connectionErrorRecheck = 100;
-        static constexpr int serialNumberRecheck = 50;
-        static constexpr int dbUpdate = 50;
-        static constexpr int nextRecord = 50;
-        static constexpr int restartAfterDbConnected = 50;
-        static constexpr int refusedSendRetry = 100;
-        static constexpr int databaseUpdatedAfterPhaseA = 300;
-        static constexpr int framePage = 400;
-        static constexpr int framePageBurstPause = 800;
-        static constexpr int abeToKer = 200;
-        static constexpr int kerToNextEntry = 400;
-        static constexpr int newFramePass = 400;
-        static constexpr int watchdogPhaseA = 4000;
-        static constexpr int watchdogFrames = 8000;
-        static constexpr int databaseReset = 20000;
-        static constexpr int releaseAfterAckFlush = 600;
-        static constexpr int releaseWithoutAckFlush = 900;
-        static constexpr int phaseARestartAfterTransfer = 800;
-        static constexpr int transferResumeSettle = 450;
-        static constexpr int transferResumeRequest = 300;
-    };
-    // Limits of the retries that would otherwise go on without end.
-    static constexpr int kSaveAttempts = 3;
-    static constexpr int kUnconfirmedComparisons = 3;
-    static constexpr int kFramePassesWithoutProgress = 3;
-    static constexpr int kPhaseABatchesWithoutNewId = 3;
-    static constexpr int kSerialNumberWaits = 200;
-    static constexpr int kAbePageSize = 80;
-    static constexpr int kKerPageSize = 170;
-    static constexpr int kBurstLength = 25;
-
     // --- inactivity logout ---
-    InactivityMonitor& inactivityMonitor() const { return *m_inactivity; }
     Q_INVOKABLE void resetInactivityTimer();
 
     // --- placeholders for the shell until their subsystems arrive ---
@@ -267,36 +209,6 @@ public:
     static constexpr const char* kFirmwareChunkFileName = "BV_Solo_update.tar";
 
 public slots:
-    void checkLocalAdapterMacSlot();
-    void requestDatabase();
-    void startSequentialSync(int fromRecordId);
-    void requestNextRecord();
-    void pauseFrameSyncForNewRecord();
-    void startPhaseADelta();
-    void restartPhaseAAfterInterruption(const char* reason);
-    void dbUpdate();
-    void setDbUpdateTimer();
-    void startBatchB();
-    void startBatchC();
-    void requestNextAbePatient();
-    void requestNextKerPatient();
-    void onBatchCycleComplete();
-    void resumeFrameSyncAfterPhaseA();
-    void rebuildSyncBatchFromLocalDb();
-    bool ensureSyncBatchForFrames();
-    void onDatabaseWatchdogTimeout();
-    void dbSavePatientFinished(QString status);
-    void onDicomGenerationCompleted(bool success, QString message);
-    void updateBluetoothStatus(int status, QString name, QString mac, QString error);
-    void updateListOfPairedDevices(QString pairedDevices);
-    void handleBtConnectionError(ProjectEnums::BluetoothConnectionError error);
-    void handleBtScanError(ProjectEnums::BluetoothScanError error);
-    void handleBtServerResponse(QJsonObject response);
-    void handleResetDatabaseConnection();
-    void requestNewSettingsShadow(QJsonObject newSettingsShadow);
-    void dbConnected();
-    void onDbOutboundInfoAckFlushed();
-    void onDbRxFrameDropped();
     void syncPriorityTransferSocketGuards();
     void scheduleResumeAfterExportAck();
     void onPriorityTransferFinished();
@@ -304,7 +216,7 @@ public slots:
     void cancelPendingSyncResumeTimer();
     void scheduleSyncResumeAfterPriorityTransfer();
     void resumeDbSyncAfterPriorityTransfer();
-    void resumePriorityTransferAfterDbReconnect();
+    void onDbOutboundInfoAckFlushed();
     void armNextExportChunkAfterAck();
     void sendConfigurationFile(QJsonObject payload);
     void startBinaryImportTransfer();
@@ -360,19 +272,20 @@ private:
     void loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
     void saveDuzurarovSettings();
-    void initBluetoothManager();
-    void connectBluetoothManager();
-    void resetSynchronisationState();
-    void cleanupBluetoothManager();
-    void setUpBluetoothManager(bool announcePairedDevices);
-    bool managerHasControlWorker() const;
-    void clearSyncHold();
+    void wireDeviceSession();
+    void startDatabaseWorker();
+    void startDicomWorker();
+    BtManager* btManager() const;
+    bool isConnected() const;
+    void stopDatabaseTimer();
     void endPriorityTransfersOnLinkLoss();
+    void onConnectionRequested();
+    void onUserDisconnect();
+    void onSyncHoldCleared();
     void forgetTransferProgress();
     bool priorityGuardValue() const { return isPriorityTransferActive() || m_resumeAfterExportAckPending; }
     void releaseAfterFinalAck();
     void onSyncResumeTimer();
-    void resumeSyncAt(int phase);
     void handleFileTransfer(const QJsonObject& payload);
     void handleFileResult(const QJsonValue& payload);
     void handleFirmwareUpdateResult(const QJsonValue& payload);
@@ -380,7 +293,6 @@ private:
     void handleSingleMessageExport(const QJsonObject& payload);
     void endLogExport();
     void clearLogExportState();
-    bool startFirmwareChunksOnReady();
     void armChunk(bool* armed, int fallbackMs, bool* running, void (MainController::*send)());
     QByteArray packBinaryChunk(const QByteArray& data, qint32 index, const QString& path, const QString& name,
                                int* progress);
@@ -390,40 +302,6 @@ private:
     void onDeviceSilent();
     void stopFirmwareJob();
     void releaseFirmwareJob();
-    void publishNotSyncing();
-    void publishDatabaseStatus(int status, const QString& lastSync);
-    DeviceIdentity shadowIdentity() const;
-    void forgetOtherDeviceSync();
-    void handleShadow(const QJsonObject& payload);
-    void handleRecords(const QJsonObject& payload);
-    void handleFrames(const QJsonObject& payload, int phase);
-    void postEmptyCompletion();
-    void completeJob(const QString& status, const WorkerJob* job);
-    void onFramePageSaved(bool saved);
-    void completePhaseA();
-    void compareWithShadow();
-    void notifyPatientLogDatabaseUpdated(bool updated);
-    void emitPhaseARecordsForPatientLog(const QJsonArray& records);
-    void scheduleNextRecordStep();
-    void refreshPhaseAWatermarkFromLocalDb();
-    void stopDatabaseTimer();
-    void armSyncWatchdog(int ms);
-    void armDatabaseResetTimer();
-    bool repeatSyncRequest();
-    void abandonSynchronisation(const char* why);
-    enum class FramePageSend { Next, Repeat };
-    void requestFramePage(int phase, FramePageSend send = FramePageSend::Next);
-    bool frameSaveAtWorker() const;
-    bool isLateFramePageCopy(const QJsonArray& frames);
-    void forgetFramePageAnswers();
-    int framesStillMissing() const;
-    bool waitForPendingSaves(void (MainController::*retry)());
-    void logCompactRecordLimits(const QJsonArray& records, int requestedAfterId);
-    void startDatabaseWorker();
-    void startDicomWorker();
-    void changeSetting(const QString& key, const QJsonValue& value);
-    QJsonObject settingsForChange() const;
-    void endDeviceShadowSession();
 
     // Data folders
     QString m_appDataDir;
@@ -439,39 +317,14 @@ private:
     // Persistent workers
     DbController* m_dbWorker = nullptr;
     QThread* m_dbThread = nullptr;
-    bool m_dbWorkerStarted = false;
-    bool m_isShuttingDown = false;
     QThread* m_dicomThread = nullptr;
     QPointer<BVDicomWrapper> m_dicomWorker;
 
-    // Bluetooth link
-    BtManager* m_btManager = nullptr;
-    bool m_newSettingsShadowConnected = false;
-    bool m_noLocalAdapter = false;
-    bool m_notConnectedPageShown = false;
-    int m_bluetoothStatus = ProjectEnums::BTOFF;
-    QString m_pairedDevicesList;
+    // The concerns
+    DeviceSession* m_deviceSession = nullptr;
+    std::unique_ptr<PinLogin> m_pinLogin;
+    InactivityMonitor* m_inactivity = nullptr;
 
-    // Device shadow
-    t_DeviceShadow m_deviceShadow;
-    bool m_isFoggingResult = false;
-    // Set once the device has sent its shadow since the link last left CONNECTED;
-    // until then the settings held are not the device's.
-    bool m_shadowReceivedThisSession = false;
-    // Settings sent to the device that no shadow has answered yet: the next change
-    // carries them, so two quick changes do not undo each other.
-    QJsonObject m_settingsAwaitingShadow;
-    bool m_newSettingsSent = false;
-
-    // Synchronisation state
-    int m_databaseStatus = ProjectEnums::SYNCED;
-    bool m_isDbSynced = true;
-    DeviceSessionState m_sync;
-    QTimer* m_databaseTimer = nullptr;
-    QString m_alias;
-    bool m_manualDisconnect = false;
-    bool m_justUiConnected = false;
-    bool m_justDbConnected = false;
     // Priority transfers (log export, configuration import, firmware update).
     bool m_logExportActive = false;
     bool m_importHandshakePending = false;
@@ -506,7 +359,5 @@ private:
     QPointer<QObject> m_firmwareApiCtl;
     QPointer<QThread> m_firmwareApiThread;
 
-    std::unique_ptr<PinLogin> m_pinLogin;
-    InactivityMonitor* m_inactivity = nullptr;
     bool m_verbose = false;
 };

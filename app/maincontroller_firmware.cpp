@@ -28,8 +28,8 @@ void MainController::beginFirmwareUpdateSession()
     ++m_resumeGeneration;
     cancelPendingSyncResumeTimer();
     stopDatabaseTimer();
-    if (m_btManager) {
-        m_btManager->setFileTransferUsesUiSocket(technicalSupportUsesChunkedTransfer());
+    if (btManager()) {
+        btManager()->setFileTransferUsesUiSocket(technicalSupportUsesChunkedTransfer());
         syncPriorityTransferSocketGuards();
     }
     if (m_logExportActive)
@@ -40,7 +40,7 @@ void MainController::beginFirmwareUpdateSession()
 
 void MainController::requestNewFirmware(QByteArray pkg)
 {
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!isConnected()) {
         endFirmwareUpdateSession();
         return;
     }
@@ -60,7 +60,7 @@ void MainController::requestNewFirmware(QByteArray pkg)
     const QJsonObject legacy{{"request", "firmware"},
                              {"payload", QString::fromLatin1(pkg.toBase64())},
                              {"package_checksum", QString::number(crc16X25(pkg))}};
-    if (!m_btManager || !m_btManager->sendRequestToServer(legacy)) {
+    if (!btManager() || !btManager()->sendRequestToServer(legacy)) {
         m_firmwareTransferActive = false;
         endFirmwareUpdateSession();
         return;
@@ -73,7 +73,7 @@ void MainController::sendFirmwareHandshakeRequest()
 {
     if (!m_firmwareSessionOpen || m_firmwarePackage.isEmpty())
         return;
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!isConnected()) {
         endFirmwareUpdateSession();
         return;
     }
@@ -86,7 +86,7 @@ void MainController::sendFirmwareHandshakeRequest()
     m_firmwareTransferActive = true;
     m_firmwareNextChunkArmed = false;
     m_firmwareChunkIndex = 0;
-    if (!m_btManager || !m_btManager->sendRequestToServer(handshake)) {
+    if (!btManager() || !btManager()->sendRequestToServer(handshake)) {
         m_firmwareTransferActive = false;
         endFirmwareUpdateSession();
         return;
@@ -115,7 +115,7 @@ void MainController::sendNextFirmwareBinaryChunk()
     }
     if (!m_firmwareTransferActive || m_firmwarePackage.isEmpty())
         return;
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!isConnected()) {
         endFirmwareUpdateSession();
         return;
     }

@@ -25,17 +25,17 @@ void MainController::requestConfigurationImport(QString filePath)
     if (m_logExportActive) {
         m_logExportActive = false;
         m_exportNextChunkArmed = false;
-        if (m_btManager)
-            m_btManager->sendRequestToServer(QJsonObject{
+        if (btManager())
+            btManager()->sendRequestToServer(QJsonObject{
                 {"request", "fileExport"}, {"payload", QJsonObject{{"chunking", true}, {"cancel", true}}}});
     }
     if (m_importHandshakePending || m_importTransferActive)
         clearTechnicalSupportImportState();
     m_legacyImportAwaitingReady = false;
     const bool chunked = technicalSupportUsesChunkedTransfer();
-    if (m_btManager)
-        m_btManager->setFileTransferUsesUiSocket(chunked);
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (btManager())
+        btManager()->setFileTransferUsesUiSocket(chunked);
+    if (!isConnected()) {
         m_importHandshakePending = false;
         onPriorityTransferFinished();
         return;
@@ -49,7 +49,7 @@ void MainController::requestConfigurationImport(QString filePath)
         const QJsonObject handshake{
             {"request", "fileImport"},
             {"payload", QJsonObject{{"transferEncoding", "bin_v1"}, {"chunking", true}}}};
-        if (!m_btManager || !m_btManager->sendRequestToServer(handshake)) {
+        if (!btManager() || !btManager()->sendRequestToServer(handshake)) {
             m_importHandshakePending = false;
             emit technicalSupportBusyChanged(false);
             emit importFileFinished();
@@ -60,7 +60,7 @@ void MainController::requestConfigurationImport(QString filePath)
         expectDeviceWithin(TransferWaits::deviceSilence);
         return;
     }
-    if (!m_btManager || !m_btManager->sendRequestToServer(QJsonObject{{"request", "fileImport"}})) {
+    if (!btManager() || !btManager()->sendRequestToServer(QJsonObject{{"request", "fileImport"}})) {
         onPriorityTransferFinished();
         return;
     }
@@ -69,10 +69,10 @@ void MainController::requestConfigurationImport(QString filePath)
 
 void MainController::sendConfigurationFile(QJsonObject payload)
 {
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED || !m_btManager)
+    if (!isConnected() || !btManager())
         return;
     const QByteArray compact = QJsonDocument(payload).toJson(QJsonDocument::Compact);
-    m_btManager->sendRequestToServer(QJsonObject{{"request", "fileTransfer"},
+    btManager()->sendRequestToServer(QJsonObject{{"request", "fileTransfer"},
                                                  {"payload", payload},
                                                  {"package_checksum", QString::number(crc16X25(compact))}});
 }
@@ -217,7 +217,7 @@ QByteArray MainController::packBinaryChunk(const QByteArray& data, qint32 index,
 
 bool MainController::sendChunkFrame(const QByteArray& frame)
 {
-    if (!m_btManager || !m_btManager->sendBinaryRequestToServer(frame))
+    if (!btManager() || !btManager()->sendBinaryRequestToServer(frame))
         return false;
     expectDeviceWithin(TransferWaits::deviceSilence);
     return true;
@@ -234,7 +234,7 @@ void MainController::sendNextImportBinaryChunk()
     }
     if (!m_importTransferActive || m_importPayload.isEmpty())
         return;
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!isConnected()) {
         m_importTransferActive = false;
         emit technicalSupportBusyChanged(false);
         onPriorityTransferFinished();

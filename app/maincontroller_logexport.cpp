@@ -23,8 +23,8 @@ void MainController::requestLogsExport(QString filePath)
             qDebug() << "[FILE_EXPORT] blocked — import in progress";
         return;
     }
-    if (m_btManager)
-        m_btManager->setFileTransferUsesUiSocket(deviceSupportsModernDbSync());
+    if (btManager())
+        btManager()->setFileTransferUsesUiSocket(technicalSupportUsesChunkedTransfer());
     if (filePath.isEmpty())
         filePath = m_deviceLogsDir + QStringLiteral("deviceLogs.enc");
     m_technicalSupportFilePath = resolveUserSelectedPath(filePath);
@@ -73,21 +73,21 @@ void MainController::sendLogsExportRequest()
                                                       {"chunkIndex", m_exportChunkIndex},
                                                       {"transferEncoding", "bin_v1"}}
                                         : QJsonObject{{"chunking", false}};
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!isConnected()) {
         if (m_verbose)
             qDebug() << "[Main Controller] Cannot request export. Bluetooth not connected";
         endLogExport();
         return;
     }
-    if (!m_btManager ||
-        !m_btManager->sendRequestToServer(QJsonObject{{"request", "fileExport"}, {"payload", payload}})) {
+    if (!btManager() ||
+        !btManager()->sendRequestToServer(QJsonObject{{"request", "fileExport"}, {"payload", payload}})) {
         if (m_verbose)
             qDebug() << "[Main Controller] Cannot request export. SOCKET is BUSY";
         endLogExport();
         return;
     }
     if (m_verbose)
-        qDebug() << "[FILE_EXPORT] request sent on" << (m_btManager->hasUiWorker() ? "UI" : "DB")
+        qDebug() << "[FILE_EXPORT] request sent on" << (btManager()->hasUiWorker() ? "UI" : "DB")
                  << "chunkIndex=" << m_exportChunkIndex;
     if (chunked)
         expectDeviceWithin(TransferWaits::deviceSilence);
@@ -202,16 +202,16 @@ void MainController::cancelLogsExportRequest()
         emit technicalSupportProgressChanged(0);
         emit technicalSupportBusyChanged(false);
     }
-    if (m_btManager) {
+    if (btManager()) {
         const QJsonObject cancel{{"chunking", true}, {"cancel", true}};
         if (exportRan)
-            m_btManager->sendRequestToServer(QJsonObject{{"request", "fileExport"}, {"payload", cancel}});
+            btManager()->sendRequestToServer(QJsonObject{{"request", "fileExport"}, {"payload", cancel}});
         if (importRuns)
-            m_btManager->sendRequestToServer(QJsonObject{{"request", "fileImport"}, {"payload", cancel}});
+            btManager()->sendRequestToServer(QJsonObject{{"request", "fileImport"}, {"payload", cancel}});
         syncPriorityTransferSocketGuards();
     }
     if (technicalSupportUsesChunkedTransfer())
         scheduleResumeAfterExportAck();
-    else if (m_btManager)
-        QMetaObject::invokeMethod(m_btManager, "resetDatabaseConnection", Qt::QueuedConnection);
+    else if (btManager())
+        QMetaObject::invokeMethod(btManager(), "resetDatabaseConnection", Qt::QueuedConnection);
 }

@@ -1,4 +1,8 @@
 #include "btmanager.h"
+#include "devicesession.h"
+#include "devicesessionstate.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
 
@@ -9,10 +13,107 @@
 // while one of them runs the synchronisation sends nothing and the database
 // acknowledgements are held back; when it ends the synchronisation starts again.
 
+BtManager* MainController::btManager() const
+{
+    return m_deviceSession->btManager();
+}
+
+bool MainController::isConnected() const
+{
+    return m_deviceSession->isConnected();
+}
+
+void MainController::stopDatabaseTimer()
+{
+    m_deviceSession->synchronisation().stopDatabaseTimer();
+}
+
+bool MainController::technicalSupportUsesChunkedTransfer() const
+{
+    return m_deviceSession->shadow().deviceSupportsModernDbSync();
+}
+
+bool MainController::isPriorityTransferActive() const
+{
+    return m_logExportActive || m_importHandshakePending || m_importTransferActive || m_firmwareSessionOpen ||
+           m_firmwareTransferActive;
+}
+
+// Each transfer the lost link ends lets go of the synchronisation and of the held
+// acknowledgements as it would at any other end.
+void MainController::endPriorityTransfersOnLinkLoss()
+{
+    if (m_logExportActive || m_resumeAfterExportAckPending) {
+        m_logExportActive = false;
+        m_resumeAfterExportAckPending = false;
+        ++m_resumeGeneration;
+        clearLogExportState();
+        emit technicalSupportProgressChanged(0);
+        emit technicalSupportBusyChanged(false);
+        onPriorityTransferFinished();
+    }
+    if (m_importTransferActive || m_importHandshakePending) {
+        clearTechnicalSupportImportState();
+        onPriorityTransferFinished();
+    }
+    if (m_firmwareSessionOpen || m_firmwareTransferActive) {
+        clearFirmwareTransferState();
+        onPriorityTransferFinished();
+    }
+    forgetTransferProgress();
+}
+
+// What a transfer keeps between two messages of the device; a new link starts none.
+void MainController::forgetTransferProgress()
+{
+    stopDeviceSilenceTimer();
+    clearLogExportState();
+    m_importNextChunkArmed = false;
+    m_importPayload.clear();
+    m_importChunkIndex = 0;
+    m_legacyImportAwaitingReady = false;
+    m_singleExportAwaitingAnswer = false;
+    m_firmwareNextChunkArmed = false;
+    m_firmwarePackage.clear();
+    m_firmwareChunkIndex = 0;
+}
+
+void MainController::onConnectionRequested()
+{
+    if (!isPriorityTransferActive() && !m_resumeAfterExportAckPending)
+        return;
+    m_logExportActive = false;
+    m_resumeAfterExportAckPending = false;
+    ++m_resumeGeneration;
+    m_importTransferActive = false;
+    m_importHandshakePending = false;
+    m_firmwareSessionOpen = false;
+    m_firmwareTransferActive = false;
+    forgetTransferProgress();
+    if (btManager())
+        btManager()->setDbInfoAckSuppressed(false);
+    emit technicalSupportBusyChanged(false);
+}
+
+void MainController::onUserDisconnect()
+{
+    if (m_logExportActive)
+        cancelLogsExportRequest();
+    forgetTransferProgress();
+}
+
+void MainController::onSyncHoldCleared()
+{
+    m_firmwareTransferActive = false;
+    m_firmwareSessionOpen = false;
+    m_syncPausedForTransfer = false;
+    m_syncResumePending = false;
+}
+
 void MainController::syncPriorityTransferSocketGuards()
 {
-    if (m_btManager)
-        m_btManager->setDbInfoAckSuppressed(priorityGuardValue());
+    if (btManager())
+        btManager()->setDbInfoAckSuppressed(priorityGuardValue());
 }
 
 void MainController::onDbOutboundInfoAckFlushed()
@@ -30,8 +131,8 @@ void MainController::onDbOutboundInfoAckFlushed()
         // A new transfer started while the last one waited for its acknowledgements.
         m_resumeAfterExportAckPending = false;
         ++m_resumeGeneration;
-        if (m_btManager)
-            m_btManager->setDbInfoAckSuppressed(true);
+        if (btManager())
+            btManager()->setDbInfoAckSuppressed(true);
     }
     if (!technicalSupportUsesChunkedTransfer())
         return;
@@ -56,16 +157,16 @@ void MainController::onDbOutboundInfoAckFlushed()
 void MainController::releaseAfterFinalAck()
 {
     m_resumeAfterExportAckPending = false;
-    if (m_btManager)
-        m_btManager->setDbInfoAckSuppressed(isPriorityTransferActive());
+    if (btManager())
+        btManager()->setDbInfoAckSuppressed(isPriorityTransferActive());
     onPriorityTransferFinished();
 }
 
 void MainController::scheduleResumeAfterExportAck()
 {
     m_resumeAfterExportAckPending = true;
-    if (m_btManager)
-        m_btManager->setDbInfoAckSuppressed(true);
+    if (btManager())
+        btManager()->setDbInfoAckSuppressed(true);
     const int generation = ++m_resumeGeneration;
     QTimer::singleShot(Intervals::ms(SessionWaits::releaseWithoutAckFlush), this, [this, generation] {
         if (generation != m_resumeGeneration || !m_resumeAfterExportAckPending)
@@ -81,39 +182,30 @@ void MainController::onPriorityTransferFinished()
     // Whatever way a transfer ended, the database acknowledgements flow again.
     if (!m_resumeAfterExportAckPending)
         syncPriorityTransferSocketGuards();
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED || (!m_sync.dbSyncInProgress && m_sync.syncPhase == 0)) {
+    DeviceSynchronisation& sync = m_deviceSession->synchronisation();
+    if (!isConnected() || !sync.isRunning()) {
         scheduleSyncResumeAfterPriorityTransfer();
         return;
     }
     if (m_verbose)
         qDebug() << "[SYNC] priority transfer ended — restart Phase A";
-    m_sync.requestInFlight = false;
-    m_sync.watchdogRetryCount = 0;
-    QTimer::singleShot(Intervals::ms(SessionWaits::phaseARestartAfterTransfer), this, [this] {
-        if (isPriorityTransferActive())
-            return;
-        if (m_btManager)
-            m_btManager->resetDbSocketFrameParser();
-        restartPhaseAAfterInterruption("priorityTransferEnded");
-    });
+    sync.restartAfterTransfer();
 }
 
 void MainController::pauseDbSyncForPriorityTransfer(bool force)
 {
+    DeviceSynchronisation& sync = m_deviceSession->synchronisation();
     if (m_syncPausedForTransfer && !force)
         return;
-    if (!force && !m_sync.dbSyncInProgress && m_sync.syncPhase == 0)
+    if (!force && !sync.isRunning())
         return;
     m_syncResumePending = false;
     cancelPendingSyncResumeTimer();
-    m_sync.requestInFlight = false;
-    // Frame answers are dropped while the transfer runs: the resume asks again.
-    m_sync.framePageOutstanding = false;
     m_syncPausedForTransfer = true;
-    stopDatabaseTimer();
+    sync.pauseForTransfer();
     if (m_verbose)
-        qDebug() << "[SYNC] paused for priority transfer phase=" << m_sync.syncPhase
-                 << "inProgress=" << (m_sync.dbSyncInProgress ? "true" : "false");
+        qDebug() << "[SYNC] paused for priority transfer phase=" << sync.state().syncPhase
+                 << "inProgress=" << (sync.state().dbSyncInProgress ? "true" : "false");
 }
 
 void MainController::cancelPendingSyncResumeTimer()
@@ -146,8 +238,8 @@ void MainController::onSyncResumeTimer()
     m_syncResumePending = false;
     if (isPriorityTransferActive())
         return;
-    if (m_btManager)
-        m_btManager->resetDbSocketFrameParser();
+    if (btManager())
+        btManager()->resetDbSocketFrameParser();
     QTimer::singleShot(Intervals::ms(SessionWaits::transferResumeSettle), this, [this] {
         if (!isPriorityTransferActive())
             resumeDbSyncAfterPriorityTransfer();
@@ -159,78 +251,12 @@ void MainController::resumeDbSyncAfterPriorityTransfer()
     if (!m_syncPausedForTransfer || isPriorityTransferActive())
         return;
     m_syncPausedForTransfer = false;
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!isConnected()) {
         if (m_verbose)
             qDebug() << "[SYNC] priority transfer ended — holding sync until BT reconnects";
         return;
     }
-    if (m_sync.dbSyncInProgress) {
-        m_sync.requestInFlight = false;
-        m_sync.watchdogRetryCount = 0;
-        // A frame page asked for or being saved paces the next step itself; a completion
-        // made up now would move the pass past it.
-        if ((m_sync.syncPhase == 2 || m_sync.syncPhase == 3) &&
-            (m_sync.framePageOutstanding || frameSaveAtWorker())) {
-            armSyncWatchdog(SessionWaits::watchdogFrames);
-            return;
-        }
-        // As if the last save had just succeeded: that asks for whatever comes next. A
-        // job still at the worker keeps its own completion.
-        postEmptyCompletion();
-        return;
-    }
-    if (m_sync.syncPhase != 0) {
-        resumeSyncAt(m_sync.syncPhase);
-        return;
-    }
-    if (!deviceSupportsModernDbSync())
-        return;
-    rebuildSyncBatchFromLocalDb();
-    if (m_sync.syncBatch.isEmpty())
-        return;
-    if (m_verbose)
-        qDebug() << "[SYNC] priority transfer ended — resuming orphaned frame sync for"
-                 << m_sync.syncBatch.size();
-    m_sync.dbSyncInProgress = true;
-    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
-    QTimer::singleShot(Intervals::ms(SessionWaits::transferResumeRequest), this, [this] {
-        if (!isPriorityTransferActive())
-            startBatchB();
-    });
-}
-
-// Takes up a paused synchronisation that was between two steps of `phase`.
-void MainController::resumeSyncAt(int phase)
-{
-    m_sync.dbSyncInProgress = true;
-    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
-    if (phase != 1)
-        rebuildSyncBatchFromLocalDb();
-    m_sync.requestInFlight = false;
-    m_sync.watchdogRetryCount = 0;
-    QTimer::singleShot(Intervals::ms(SessionWaits::transferResumeRequest), this, [this, phase] {
-        if (isPriorityTransferActive())
-            return;
-        if (phase == 1) {
-            requestNextRecord();
-            m_sync.requestInFlight = true;
-            armSyncWatchdog(SessionWaits::watchdogPhaseA);
-            return;
-        }
-        if (phase == 3) {
-            requestNextKerPatient();
-        } else {
-            m_sync.syncPhase = 2;
-            requestNextAbePatient();
-        }
-        armSyncWatchdog(SessionWaits::watchdogFrames);
-    });
-}
-
-void MainController::resumePriorityTransferAfterDbReconnect()
-{
-    if (isPriorityTransferActive() && m_verbose)
-        qDebug() << "[PRIORITY] DB reconnected during UI file transfer — not restarting handshake";
+    m_deviceSession->synchronisation().resumeAfterTransfer();
 }
 
 // The device has to answer within `ms`, or the running transfer is given up.

@@ -1,3 +1,4 @@
+#include "devicesession.h"
 #include "inactivitymonitor.h"
 #include "intervals.h"
 #include "maincontroller.h"
@@ -97,27 +98,27 @@ private slots:
     {
         Facade f;
         f.controller.resetInactivityTimer();
-        f.controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         QVERIFY(!f.timer->isActive());
         QTest::qWait(f.period + f.period / 4);
         QCOMPARE(f.logout.count(), 0);
 
         // Leaving the connection starts a full period.
-        f.controller.updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QVERIFY(f.timer->isActive());
         QVERIFY(f.timer->remainingTime() > f.period / 2);
 
         // Input during a connection counts as usual.
-        f.controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         QVERIFY(!f.timer->isActive());
         deliver(QEvent::KeyPress);
         QVERIFY(f.timer->isActive());
 
         // A connection that finds the timer stopped leaves it stopped afterwards.
-        f.controller.updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
         f.timer->stop();
-        f.controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        f.controller.updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
         QVERIFY(!f.timer->isActive());
         QCOMPARE(f.logout.count(), 0);
     }

@@ -5,6 +5,9 @@
 #include "btmanager.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "simdataset.h"
@@ -146,14 +149,14 @@ struct Session
         DbController(env.appDataDir() + "/patients").initializeDatabase();
         controller = std::make_unique<MainController>();
         link = new TransferLink(SimDataSet(5, results), options);
-        controller->adoptBluetoothManager(link);
+        controller->deviceSession().adoptBluetoothManager(link);
         QObject::connect(controller.get(), &MainController::technicalSupportBusyChanged, link,
                          [this](bool busy) { link->transferRunning = busy; });
     }
     void connect()
     {
-        controller->updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        controller->dbConnected();
+        controller->deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller->deviceSession().synchronisation().dbConnected();
     }
     bool holdsEverything() const
     {
@@ -163,7 +166,7 @@ struct Session
     }
     bool syncIdle() const
     {
-        const DeviceSessionState& s = controller->syncState();
+        const DeviceSessionState& s = controller->deviceSession().synchronisation().state();
         return s.syncPhase == 0 && !s.dbSyncInProgress && s.dbPacketQueue.isEmpty() &&
                s.jobsAtWorker.isEmpty();
     }
@@ -265,7 +268,8 @@ private slots:
         QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
         QSignalSpy progress(session.controller.get(), &MainController::technicalSupportProgressChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to build encrypted export file"));
         session.controller->requestLogsExport();
         QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
@@ -323,7 +327,8 @@ private slots:
         QSignalSpy cancelled(session.controller.get(), &MainController::firmwareUpdateCancel);
         const QByteArray package = randomBytes(size, 9);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         session.controller->downloadFirmware();
         QVERIFY(session.controller->isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
@@ -403,14 +408,15 @@ private slots:
         Session session(options, 6);
         QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         session.startTransfer(kind);
         QTRY_VERIFY_WITH_TIMEOUT(session.link->framesSent + session.link->device.exportChunksServed() >= 1,
                                  kTimeout);
         QVERIFY(session.controller->isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
 
-        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QVERIFY(session.released());
         if (kind != Kind::Firmware)
             QVERIFY(!busy.isEmpty() && !busy.last().at(0).toBool());
@@ -426,7 +432,8 @@ private slots:
     {
         Session session(SimFileTransfer::Options{});
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         emit session.link->serverResponded(
             QJsonObject{{"response", "fileTransfer"}, {"payload", QJsonObject{}}});
         const QJsonObject file{{"path", "/tmp"}, {"filename", "planted"}, {"content", "AAAA"}};
@@ -444,7 +451,8 @@ private slots:
         Session session(SimFileTransfer::Options{});
         QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too long for a chunk"));
         session.controller->requestConfigurationImport(session.writePackage("config", QString(600, 'n')));
         QTRY_VERIFY_WITH_TIMEOUT(session.released() && !busy.isEmpty() && !busy.last().at(0).toBool(),
@@ -462,7 +470,8 @@ private slots:
         Session session(options);
         QSignalSpy exported(session.controller.get(), &MainController::exportFileFinished);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         session.controller->requestLogsExport();
         session.controller->downloadFirmware();
         QTest::qWait(Intervals::ms(2000));
@@ -528,7 +537,8 @@ private slots:
         options.logArchive = "logs";
         Session session(options);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no archive path"));
         session.controller->requestLogsExport("deviceLogs.enc");
         QVERIFY(session.released());

@@ -7,7 +7,10 @@
 #include "btfiletransfercodec.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
 #include "devicesim.h"
+#include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "simconnection.h"
@@ -104,9 +107,11 @@ struct Session
         return stored.results == data.size() && stored.abeFrames == data.totalAbeFrames() &&
                stored.kerFrames == data.totalKerFrames() && !stored.hasDuplicates() &&
                !controller->isPriorityTransferActive() && !controller->isResumeAfterExportAckPending() &&
-               controller->isSyncSettled() && controller->getDatabaseStatus() == ProjectEnums::SYNCED &&
-               DbController::listResultsWithPendingFrames(patients, controller->deviceShadow().serialNumber,
-                                                          controller->deviceShadow().resetIndex)
+               controller->deviceSession().synchronisation().isSyncSettled() &&
+               controller->getDatabaseStatus() == ProjectEnums::SYNCED &&
+               DbController::listResultsWithPendingFrames(
+                   patients, controller->deviceSession().shadow().deviceShadow().serialNumber,
+                   controller->deviceSession().shadow().deviceShadow().resetIndex)
                    .isEmpty();
     }
 
@@ -115,7 +120,7 @@ struct Session
     {
         const StoredCounts stored = StoredCounts::read(controller->getPatientsDir());
         const SimDataSet& data = database.data();
-        const DeviceSessionState& sync = controller->syncState();
+        const DeviceSessionState& sync = controller->deviceSession().synchronisation().state();
         return QStringLiteral(
                    "results %1/%2, aberrometry frames %3/%4, keratometry frames %5/%6, "
                    "transfer active %7, resume pending %8, settled %9, phase %10, in progress %11, "
@@ -128,7 +133,7 @@ struct Session
             .arg(data.totalKerFrames())
             .arg(controller->isPriorityTransferActive())
             .arg(controller->isResumeAfterExportAckPending())
-            .arg(controller->isSyncSettled())
+            .arg(controller->deviceSession().synchronisation().isSyncSettled())
             .arg(sync.syncPhase)
             .arg(sync.dbSyncInProgress)
             .arg(controller->getDatabaseStatus());
