@@ -2,14 +2,18 @@
 
 #include "btmanager.h"
 #include "bvdicomwrapper.h"
+#include "configurationimport.h"
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
+#include "firmwareupdate.h"
 #include "firmwareversion.h"
 #include "inactivitymonitor.h"
 #include "languagedatabaseinstaller.h"
+#include "logexport.h"
 #include "pinlogin.h"
+#include "prioritytransfers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,10 +30,12 @@ MainController::MainController(QObject* parent)
     copyLanguageDatabase();
     m_deviceSession = new DeviceSession(m_bluetoothDir, m_patientsDir, this);
     loadDuzurarovSettings();
+    m_transfers = new PriorityTransfers(*m_deviceSession, m_deviceLogsDir, this);
     m_pinLogin = std::make_unique<PinLogin>(m_settingsDir, m_patientsDir);
     m_inactivity = new InactivityMonitor(this);
     connect(m_inactivity, &InactivityMonitor::inactivityLogout, this, &MainController::inactivityLogout);
     wireDeviceSession();
+    wirePriorityTransfers();
 
     m_deviceSession->start();
 
@@ -186,18 +192,35 @@ void MainController::wireDeviceSession()
             &InactivityMonitor::pauseInactivityTimerForConnection);
     connect(session, &DeviceSession::linkLost, m_inactivity,
             &InactivityMonitor::resumeInactivityTimerAfterConnection);
+}
 
-    connect(session, &DeviceSession::linkLost, this, &MainController::endPriorityTransfersOnLinkLoss);
-    connect(session, &DeviceSession::connectionRequested, this, &MainController::onConnectionRequested);
-    connect(session, &DeviceSession::disconnectRequested, this, &MainController::onUserDisconnect);
-    connect(sync, &DeviceSynchronisation::syncHoldCleared, this, &MainController::onSyncHoldCleared);
-    connect(session, &DeviceSession::fileTransferReceived, this, &MainController::handleFileTransfer);
-    connect(session, &DeviceSession::fileResultReceived, this, &MainController::handleFileResult);
-    connect(session, &DeviceSession::firmwareUpdateResultReceived, this,
-            &MainController::handleFirmwareUpdateResult);
-    connect(session, &DeviceSession::dbOutboundInfoAckFlushed, this,
-            &MainController::onDbOutboundInfoAckFlushed);
-    sync->setPriorityTransferTest([this] { return isPriorityTransferActive(); });
+// The transfers hear of the link and of their messages from the device session, and
+// the synchronisation asks them whether it is held.
+void MainController::wirePriorityTransfers()
+{
+    PriorityTransfers* transfers = m_transfers;
+    DeviceSession* session = m_deviceSession;
+    DeviceSynchronisation* sync = &session->synchronisation();
+    connect(transfers, &PriorityTransfers::technicalSupportProgressChanged, this,
+            &MainController::technicalSupportProgressChanged);
+    connect(transfers, &PriorityTransfers::technicalSupportBusyChanged, this,
+            &MainController::technicalSupportBusyChanged);
+    connect(transfers, &PriorityTransfers::exportFileFinished, this, &MainController::exportFileFinished);
+    connect(transfers, &PriorityTransfers::importFileFinished, this, &MainController::importFileFinished);
+    connect(transfers, &PriorityTransfers::firmwareUpdateCancel, this, &MainController::firmwareUpdateCancel);
+
+    connect(session, &DeviceSession::linkLost, transfers, &PriorityTransfers::endPriorityTransfersOnLinkLoss);
+    connect(session, &DeviceSession::connectionRequested, transfers,
+            &PriorityTransfers::onConnectionRequested);
+    connect(session, &DeviceSession::disconnectRequested, transfers, &PriorityTransfers::onUserDisconnect);
+    connect(session, &DeviceSession::fileTransferReceived, transfers, &PriorityTransfers::handleFileTransfer);
+    connect(session, &DeviceSession::fileResultReceived, transfers, &PriorityTransfers::handleFileResult);
+    connect(session, &DeviceSession::firmwareUpdateResultReceived, transfers,
+            &PriorityTransfers::handleFirmwareUpdateResult);
+    connect(session, &DeviceSession::dbOutboundInfoAckFlushed, transfers,
+            &PriorityTransfers::onDbOutboundInfoAckFlushed);
+    connect(sync, &DeviceSynchronisation::syncHoldCleared, transfers, &PriorityTransfers::onSyncHoldCleared);
+    sync->setPriorityTransferTest([transfers] { return transfers->isPriorityTransferActive(); });
 }
 
 int MainController::bluetoothStatus() const
@@ -328,4 +351,53 @@ bool MainController::getIsDbSynced() const
 QString MainController::dbLastSync() const
 {
     return m_deviceSession->synchronisation().dbLastSync();
+}
+
+// ---------------------------------------------------------------------------
+// The priority transfers
+
+void MainController::requestLogsExport(QString filePath)
+{
+    m_transfers->logExport().requestLogsExport(filePath);
+}
+
+void MainController::sendLogsExportRequest()
+{
+    m_transfers->logExport().sendLogsExportRequest();
+}
+
+void MainController::cancelLogsExportRequest()
+{
+    m_transfers->cancelLogsExportRequest();
+}
+
+void MainController::requestConfigurationImport(QString filePath)
+{
+    m_transfers->configurationImport().requestConfigurationImport(filePath);
+}
+
+void MainController::downloadFirmware()
+{
+    // The cloud job that fetches the package hands it to requestNewFirmware.
+    m_transfers->firmwareUpdate().beginFirmwareUpdateSession();
+}
+
+void MainController::requestNewFirmware(QByteArray pkg)
+{
+    m_transfers->firmwareUpdate().requestNewFirmware(pkg);
+}
+
+void MainController::onFirmwareDownloadFailed()
+{
+    m_transfers->firmwareUpdate().onFirmwareDownloadFailed();
+}
+
+void MainController::cancelFirmwareUpdate()
+{
+    m_transfers->firmwareUpdate().cancelFirmwareUpdate();
+}
+
+void MainController::setFirmwareJob(QObject* job, QThread* thread)
+{
+    m_transfers->firmwareUpdate().setFirmwareJob(job, thread);
 }

@@ -15,18 +15,18 @@
 #include <memory>
 
 class BVDicomWrapper;
-class BtManager;
 class DbController;
 class DeviceSession;
 class InactivityMonitor;
 class PinLogin;
+class PriorityTransfers;
 class QThread;
-class QTimer;
 
 // The one object between the screens and the logic (registered as MainController).
 // A thin surface: it owns one object per concern, wires their signals to its own
 // and forwards the screens' calls to them:
 //   DeviceSession      the Bluetooth link, the device shadow and the synchronisation
+//   PriorityTransfers  the log export, the configuration import and the firmware update
 //   PinLogin           the PIN login and the recovery code
 //   InactivityMonitor  the inactivity logout
 // Start-up, the data folders and the settings of the screens are its own
@@ -60,6 +60,7 @@ public:
 
     // The concerns the facade owns.
     DeviceSession& deviceSession() const { return *m_deviceSession; }
+    PriorityTransfers& priorityTransfers() const { return *m_transfers; }
     PinLogin& pinLogin() const { return *m_pinLogin; }
     InactivityMonitor& inactivityMonitor() const { return *m_inactivity; }
 
@@ -136,22 +137,6 @@ public:
     Q_INVOKABLE bool getIsDbSynced() const;
     Q_INVOKABLE QString dbLastSync() const;
 
-    // --- transfers (interim) ---
-    bool isPriorityTransferActive() const;
-    bool technicalSupportUsesChunkedTransfer() const;
-    bool isSyncPausedForTransfer() const { return m_syncPausedForTransfer; }
-    bool isResumeAfterExportAckPending() const { return m_resumeAfterExportAckPending; }
-
-    // --- transfer files ---
-    bool saveEncryptedJsonObject(const QJsonObject& object, const QString& passphrase, QString path,
-                                 bool append);
-    QJsonObject decryptFile(const QString& path, const QString& passphrase);
-    bool extractImportPayloadFromConfig(QJsonObject config, QByteArray* outBytes, QString* outPath,
-                                        QString* outFilename);
-    // The local path behind a screen's URL or absolute path; empty for a blank text
-    // and for a relative name, which names no place the user chose.
-    static QString resolveUserSelectedPath(const QString& raw);
-
     // --- inactivity logout ---
     Q_INVOKABLE void resetInactivityTimer();
 
@@ -185,53 +170,10 @@ public:
     Q_SIGNAL void importFileFinished();
     // The firmware cloud job and its thread, while there is one.
     void setFirmwareJob(QObject* job, QThread* thread);
-    QString technicalSupportFilePath() const { return m_technicalSupportFilePath; }
-
-    // Nominal waits of the priority transfers in milliseconds.
-    struct TransferWaits
-    {
-        static constexpr int exportAfterFlush = 250;
-        static constexpr int exportFallback = 350;
-        static constexpr int importAfterFlush = 400;
-        static constexpr int importFirstFallback = 450;
-        static constexpr int importNextFallback = 500;
-        static constexpr int firmwareAfterFlush = 250;
-        static constexpr int firmwareFirstFallback = 200;
-        static constexpr int firmwareNextFallback = 350;
-        // A device that answers nothing for this long has abandoned the transfer.
-        static constexpr int deviceSilence = 15000;
-        // After the last firmware chunk the device checks and installs the package.
-        static constexpr int firmwareResult = 180000;
-        static constexpr int firmwareJobStop = 5000;
-    };
-    static constexpr int kTransferChunkSize = 8192;
-    static constexpr const char* kFirmwareChunkPath = "../";
-    static constexpr const char* kFirmwareChunkFileName = "BV_Solo_update.tar";
 
 public slots:
-    void syncPriorityTransferSocketGuards();
-    void scheduleResumeAfterExportAck();
-    void onPriorityTransferFinished();
-    void pauseDbSyncForPriorityTransfer(bool force = false);
-    void cancelPendingSyncResumeTimer();
-    void scheduleSyncResumeAfterPriorityTransfer();
-    void resumeDbSyncAfterPriorityTransfer();
-    void onDbOutboundInfoAckFlushed();
-    void armNextExportChunkAfterAck();
-    void sendConfigurationFile(QJsonObject payload);
-    void startBinaryImportTransfer();
-    void scheduleFirstImportChunkAfterReady();
-    void armNextImportChunkAfterAck();
-    void sendNextImportBinaryChunk();
-    void clearTechnicalSupportImportState();
-    void beginFirmwareUpdateSession();
+    // The firmware cloud job hands over the downloaded package, or reports a failed download.
     void requestNewFirmware(QByteArray pkg);
-    void sendFirmwareHandshakeRequest();
-    void scheduleFirstFirmwareChunkAfterReady();
-    void armNextFirmwareChunkAfterAck();
-    void sendNextFirmwareBinaryChunk();
-    void endFirmwareUpdateSession();
-    void clearFirmwareTransferState();
     void onFirmwareDownloadFailed();
 
 signals:
@@ -273,35 +215,9 @@ private:
     void createDefaultDuzurarovSettings();
     void saveDuzurarovSettings();
     void wireDeviceSession();
+    void wirePriorityTransfers();
     void startDatabaseWorker();
     void startDicomWorker();
-    BtManager* btManager() const;
-    bool isConnected() const;
-    void stopDatabaseTimer();
-    void endPriorityTransfersOnLinkLoss();
-    void onConnectionRequested();
-    void onUserDisconnect();
-    void onSyncHoldCleared();
-    void forgetTransferProgress();
-    bool priorityGuardValue() const { return isPriorityTransferActive() || m_resumeAfterExportAckPending; }
-    void releaseAfterFinalAck();
-    void onSyncResumeTimer();
-    void handleFileTransfer(const QJsonObject& payload);
-    void handleFileResult(const QJsonValue& payload);
-    void handleFirmwareUpdateResult(const QJsonValue& payload);
-    void handleExportChunk(const QJsonObject& payload);
-    void handleSingleMessageExport(const QJsonObject& payload);
-    void endLogExport();
-    void clearLogExportState();
-    void armChunk(bool* armed, int fallbackMs, bool* running, void (MainController::*send)());
-    QByteArray packBinaryChunk(const QByteArray& data, qint32 index, const QString& path, const QString& name,
-                               int* progress);
-    bool sendChunkFrame(const QByteArray& frame);
-    void expectDeviceWithin(int ms);
-    void stopDeviceSilenceTimer();
-    void onDeviceSilent();
-    void stopFirmwareJob();
-    void releaseFirmwareJob();
 
     // Data folders
     QString m_appDataDir;
@@ -322,42 +238,9 @@ private:
 
     // The concerns
     DeviceSession* m_deviceSession = nullptr;
+    PriorityTransfers* m_transfers = nullptr;
     std::unique_ptr<PinLogin> m_pinLogin;
     InactivityMonitor* m_inactivity = nullptr;
-
-    // Priority transfers (log export, configuration import, firmware update).
-    bool m_logExportActive = false;
-    bool m_importHandshakePending = false;
-    bool m_importTransferActive = false;
-    bool m_firmwareSessionOpen = false;
-    bool m_firmwareTransferActive = false;
-    bool m_resumeAfterExportAckPending = false;
-    int m_resumeGeneration = 0;
-    bool m_syncPausedForTransfer = false;
-    bool m_syncResumePending = false;
-    QTimer* m_syncResumeTimer = nullptr;
-    QTimer* m_deviceSilenceTimer = nullptr;
-    QString m_technicalSupportFilePath;
-    int m_exportChunkIndex = 0;
-    bool m_exportNextChunkArmed = false;
-    QByteArray m_exportBuffer;
-    QString m_exportDevicePath;
-    QString m_exportDeviceFileName;
-    bool m_importNextChunkArmed = false;
-    // A legacy import was asked for: only then does an empty "fileTransfer" send a package.
-    bool m_legacyImportAwaitingReady = false;
-    // A single-message export was asked for: only then is its answer written.
-    bool m_singleExportAwaitingAnswer = false;
-    QByteArray m_importPayload;
-    QString m_importTargetPath;
-    QString m_importTargetFileName;
-    qint32 m_importChunkIndex = 0;
-    bool m_firmwareNextChunkArmed = false;
-    QByteArray m_firmwarePackage;
-    quint32 m_firmwarePackageCrc32 = 0;
-    qint32 m_firmwareChunkIndex = 0;
-    QPointer<QObject> m_firmwareApiCtl;
-    QPointer<QThread> m_firmwareApiThread;
 
     bool m_verbose = false;
 };

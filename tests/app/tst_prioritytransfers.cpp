@@ -10,6 +10,7 @@
 #include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
+#include "prioritytransfers.h"
 #include "simdataset.h"
 #include "simfiletransfer.h"
 #include "storedcounts.h"
@@ -173,8 +174,8 @@ struct Session
     // Nothing of any transfer holds the synchronisation or its acknowledgements.
     bool released() const
     {
-        return !controller->isPriorityTransferActive() && !controller->isResumeAfterExportAckPending() &&
-               !link->ackSuppressed;
+        return !controller->priorityTransfers().isPriorityTransferActive() &&
+               !controller->priorityTransfers().isResumeAfterExportAckPending() && !link->ackSuppressed;
     }
     QString writePackage(const QByteArray& content, const QString& fileName = "unit.cfg")
     {
@@ -182,8 +183,8 @@ struct Session
                                 {"filename", fileName},
                                 {"content", QString::fromLatin1(content.toBase64())}};
         const QString path = env.root() + "/package.enc";
-        controller->saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
-                                            DeploymentSettings::transferPassphrase(), path, false);
+        PriorityTransfers::saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
+                                                   DeploymentSettings::transferPassphrase(), path, false);
         return path;
     }
 
@@ -250,7 +251,7 @@ private slots:
             if (request.value("request") == "fileExport")
                 asked << request.value("payload").toObject().value("chunkIndex").toInt();
         QCOMPARE(asked, QList<int>({0, 1, 2}));
-        const QString path = session.controller->technicalSupportFilePath();
+        const QString path = session.controller->priorityTransfers().technicalSupportFilePath();
         QCOMPARE(QFileInfo(path).fileName(), QString("deviceLogs.enc"));
         const QJsonObject entry = decipher(path).value("files").toArray().first().toObject();
         QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()), options.logArchive);
@@ -274,7 +275,7 @@ private slots:
         session.controller->requestLogsExport();
         QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
         QCOMPARE(finished.size(), 0);
-        QVERIFY(!QFile::exists(session.controller->technicalSupportFilePath()));
+        QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
         QCOMPARE(progress.last().at(0).toInt(), 0);
     }
 
@@ -330,7 +331,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         session.controller->downloadFirmware();
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
         session.controller->requestNewFirmware(package);
         QTRY_COMPARE_WITH_TIMEOUT(session.link->device.results().size(), 1, kTimeout);
@@ -380,7 +381,7 @@ private slots:
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
         session.startTransfer(kind);
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QTRY_VERIFY_WITH_TIMEOUT(session.released() && session.syncIdle() && session.holdsEverything(),
                                  kTimeout);
         QCOMPARE(session.link->databaseRequestsDuringTransfer, 0);
@@ -413,7 +414,7 @@ private slots:
         session.startTransfer(kind);
         QTRY_VERIFY_WITH_TIMEOUT(session.link->framesSent + session.link->device.exportChunksServed() >= 1,
                                  kTimeout);
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
 
         session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
@@ -475,7 +476,7 @@ private slots:
         session.controller->requestLogsExport();
         session.controller->downloadFirmware();
         QTest::qWait(Intervals::ms(2000));
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
         QCOMPARE(session.link->count("fileExport"), 2); // the first request and its cancel
         session.controller->cancelFirmwareUpdate();
@@ -487,22 +488,23 @@ private slots:
     {
         Session session(SimFileTransfer::Options{}, 6);
         // Nothing runs: nothing is recorded, and the resume does nothing.
-        session.controller->pauseDbSyncForPriorityTransfer();
-        QVERIFY(!session.controller->isSyncPausedForTransfer());
-        session.controller->pauseDbSyncForPriorityTransfer(true);
-        QVERIFY(session.controller->isSyncPausedForTransfer());
+        session.controller->priorityTransfers().pauseDbSyncForPriorityTransfer();
+        QVERIFY(!session.controller->priorityTransfers().isSyncPausedForTransfer());
+        session.controller->priorityTransfers().pauseDbSyncForPriorityTransfer(true);
+        QVERIFY(session.controller->priorityTransfers().isSyncPausedForTransfer());
         // With the link down the record is consumed and nothing starts.
-        session.controller->resumeDbSyncAfterPriorityTransfer();
-        QVERIFY(!session.controller->isSyncPausedForTransfer());
+        session.controller->priorityTransfers().resumeDbSyncAfterPriorityTransfer();
+        QVERIFY(!session.controller->priorityTransfers().isSyncPausedForTransfer());
         QCOMPARE(session.link->requests.size(), 0);
 
         // A synchronisation paused between records resumes and completes.
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
-        session.controller->pauseDbSyncForPriorityTransfer();
-        QVERIFY(session.controller->isSyncPausedForTransfer());
-        session.controller->scheduleSyncResumeAfterPriorityTransfer();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->isSyncPausedForTransfer(), kTimeout);
+        session.controller->priorityTransfers().pauseDbSyncForPriorityTransfer();
+        QVERIFY(session.controller->priorityTransfers().isSyncPausedForTransfer());
+        session.controller->priorityTransfers().scheduleSyncResumeAfterPriorityTransfer();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->priorityTransfers().isSyncPausedForTransfer(),
+                                 kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(session.syncIdle() && session.holdsEverything(), kTimeout);
     }
 
@@ -527,7 +529,7 @@ private slots:
     {
         QFETCH(QString, raw);
         QFETCH(QString, resolved);
-        QCOMPARE(MainController::resolveUserSelectedPath(raw), resolved);
+        QCOMPARE(PriorityTransfers::resolveUserSelectedPath(raw), resolved);
     }
 
     // An export to a relative name fails without writing anywhere.
