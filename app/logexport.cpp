@@ -160,6 +160,12 @@ void LogExport::handleExportChunk(const QJsonObject& payload)
         m_exportDevicePath = path;
         m_exportDeviceFileName = name;
     }
+    if (m_exportBuffer.size() + bytes.size() > PriorityTransfers::kMaxLogArchiveBytes) {
+        qWarning() << "[FILE_EXPORT] the archive grows beyond" << PriorityTransfers::kMaxLogArchiveBytes
+                   << "bytes — export abandoned";
+        m_transfers.cancelLogsExportRequest();
+        return;
+    }
     m_exportBuffer.append(bytes);
     if (!payload.value("eof").toBool()) {
         m_exportChunkIndex = chunkNumber >= 1 ? chunkNumber : m_exportChunkIndex + 1;

@@ -43,6 +43,10 @@ public:
         static constexpr int firmwareJobStop = 5000;
     };
     static constexpr int kTransferChunkSize = 8192;
+    // The largest log archive taken from a device. The export holds the archive whole
+    // and writes it as Base64 inside one scrambled JSON text, so a device that keeps
+    // sending chunks must not grow it without end: beyond this the export fails.
+    static constexpr qsizetype kMaxLogArchiveBytes = 64 * 1024 * 1024;
 
     PriorityTransfers(DeviceSession& device, const QString& deviceLogsDir, QObject* parent = nullptr);
 

@@ -9,6 +9,7 @@
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
 #include "intervals.h"
+#include "logexport.h"
 #include "maincontroller.h"
 #include "prioritytransfers.h"
 #include "simdataset.h"
@@ -277,6 +278,54 @@ private slots:
         QCOMPARE(finished.size(), 0);
         QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
         QCOMPARE(progress.last().at(0).toInt(), 0);
+    }
+
+    // A device that keeps sending chunks cannot grow the archive without end: an archive
+    // at the limit is still taken, a chunk beyond it fails the export as any failed
+    // export does, the device is told to stop and nothing is written.
+    void archiveBeyondTheLimitFailsTheExport()
+    {
+        SimFileTransfer::Options options;
+        options.logArchive = randomBytes(20000, 8);
+        Session session(options);
+        QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
+        QSignalSpy progress(session.controller.get(), &MainController::technicalSupportProgressChanged);
+        QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        const LogExport& logExport = session.controller->priorityTransfers().logExport();
+        session.controller->requestLogsExport();
+
+        // Large chunks that arrive before the device's own answer to the first request.
+        const qsizetype chunkSize = 16 * 1024 * 1024;
+        const int chunksAtTheLimit = int(PriorityTransfers::kMaxLogArchiveBytes / chunkSize);
+        const QByteArray data(chunkSize, 'L');
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("archive grows beyond"));
+        for (int index = 0; index <= chunksAtTheLimit; ++index) {
+            QVERIFY(logExport.isActive());
+            BtFileTransferCodec::ExportChunkMeta meta;
+            meta.chunkIndex = index;
+            meta.totalChunks = chunksAtTheLimit + 2;
+            meta.totalBytes = quint64(chunkSize) * (chunksAtTheLimit + 2);
+            meta.sentBytes = quint64(chunkSize) * (index + 1);
+            meta.path = "/logs";
+            meta.filename = "logs.tar";
+            meta.hasMore = true;
+            QVERIFY(BtFileTransferCodec::decodeExportChunk(BtFileTransferCodec::packExportChunk(meta, data),
+                                                           &meta));
+            emit session.link->serverResponded(BtFileTransferCodec::toFileTransferResponseJson(meta));
+        }
+        QVERIFY(!logExport.isActive());
+        const QJsonObject last = session.link->requests.last();
+        QCOMPARE(last.value("request").toString(), QString("fileExport"));
+        QVERIFY(last.value("payload").toObject().value("cancel").toBool());
+
+        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
+        QCOMPARE(progress.last().at(0).toInt(), 0);
+        QVERIFY(!busy.last().at(0).toBool());
     }
 
     void importedPackageReassemblesOnTheDevice_data()
