@@ -13,8 +13,8 @@ class SyncWatchdog;
 
 // The frame phases of the synchronisation: aberrometry frames (phase 2) and
 // keratometry frames (phase 3) of every result that still lacks some, one page at a
-// time, in passes over a batch built from what is stored. Driven by its
-// synchronisation, whose state it shares.
+// time, in passes over a batch built from what is stored. A part of its
+// synchronisation, which drives it and whose state it shares.
 class FramePhases : public QObject
 {
     Q_OBJECT
@@ -28,6 +28,10 @@ public:
 
     FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state, SyncWatchdog& watchdog,
                 DeviceSession& link, const QString& patientsDir, QObject* parent = nullptr);
+
+private:
+    // The steps its synchronisation drives.
+    friend class DeviceSynchronisation;
 
     // A "databaseAbe" (phase 2) or "databaseKer" (phase 3) answer of the device.
     void handleFrames(const QJsonObject& received, int phase);
@@ -48,7 +52,6 @@ public:
     // A new link or database connection brings no answer of the old one.
     void forgetFramePageAnswers();
 
-private:
     bool waitForPendingSaves(void (FramePhases::*retry)());
     bool isLateFramePageCopy(const QJsonArray& frames);
     int framesStillMissing() const;

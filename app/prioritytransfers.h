@@ -63,38 +63,14 @@ public:
 
     // The log archive or the configuration package, as the screen's path resolved.
     QString technicalSupportFilePath() const { return m_technicalSupportFilePath; }
-    void setTechnicalSupportFilePath(const QString& path) { m_technicalSupportFilePath = path; }
 
     // Ends a running export, or a running configuration import.
     void cancelLogsExportRequest();
 
-    // --- the hold of the synchronisation ---
-    void syncPriorityTransferSocketGuards();
-    void onPriorityTransferFinished();
-    // The synchronisation is released once the device's last answer is acknowledged.
-    void scheduleResumeAfterExportAck();
-    // A new transfer begins: a release still waiting for an earlier one lapses.
-    void supersedePendingResume();
+    // --- an explicit pause of the synchronisation and its resume ---
     void pauseDbSyncForPriorityTransfer(bool force = false);
-    void cancelPendingSyncResumeTimer();
     void scheduleSyncResumeAfterPriorityTransfer();
     void resumeDbSyncAfterPriorityTransfer();
-
-    // --- what the transfers share ---
-    DeviceSession& device() const { return m_device; }
-    BtManager* btManager() const;
-    bool isConnected() const;
-    DeviceShadowManager& shadow() const;
-    DeviceSynchronisation& synchronisation() const;
-    // The device has to answer within `ms`, or the running transfer is given up.
-    void expectDeviceWithin(int ms);
-    void stopDeviceSilenceTimer();
-    // Sends one chunk frame on the link and waits for the device's answer.
-    bool sendChunkFrame(const QByteArray& frame);
-    // One chunk of `data` as a transfer frame, with the progress its sending reports;
-    // an empty frame when the path or the name does not fit the chunk header.
-    static QByteArray packBinaryChunk(const QByteArray& data, qint32 index, const QString& path,
-                                      const QString& name, int* progress);
 
     // --- transfer files ---
     static bool saveEncryptedJsonObject(const QJsonObject& object, const QString& passphrase,
@@ -125,6 +101,33 @@ signals:
     void firmwareUpdateCancel();
 
 private:
+    // What the three transfers share.
+    friend class LogExport;
+    friend class ConfigurationImport;
+    friend class FirmwareUpdate;
+
+    BtManager* btManager() const;
+    bool isConnected() const;
+    DeviceShadowManager& shadow() const;
+    DeviceSynchronisation& synchronisation() const;
+    void setTechnicalSupportFilePath(const QString& path) { m_technicalSupportFilePath = path; }
+    void syncPriorityTransferSocketGuards();
+    void onPriorityTransferFinished();
+    // The synchronisation is released once the device's last answer is acknowledged.
+    void scheduleResumeAfterExportAck();
+    // A new transfer begins: a release still waiting for an earlier one lapses.
+    void supersedePendingResume();
+    void cancelPendingSyncResumeTimer();
+    // The device has to answer within `ms`, or the running transfer is given up.
+    void expectDeviceWithin(int ms);
+    void stopDeviceSilenceTimer();
+    // Sends one chunk frame on the link and waits for the device's answer.
+    bool sendChunkFrame(const QByteArray& frame);
+    // One chunk of `data` as a transfer frame, with the progress its sending reports;
+    // an empty frame when the path or the name does not fit the chunk header.
+    static QByteArray packBinaryChunk(const QByteArray& data, qint32 index, const QString& path,
+                                      const QString& name, int* progress);
+
     bool priorityGuardValue() const { return isPriorityTransferActive() || m_resumeAfterExportAckPending; }
     void releaseAfterFinalAck();
     void onSyncResumeTimer();
