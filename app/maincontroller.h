@@ -30,7 +30,9 @@ class QThread;
 //   PinLogin           the PIN login and the recovery code
 //   InactivityMonitor  the inactivity logout
 // Start-up, the data folders and the settings of the screens are its own
-// (maincontroller.cpp, maincontroller_settings.cpp).
+// (maincontroller.cpp, maincontroller_settings.cpp). A further concern joins the
+// same way: a class of its own created in the constructor, its signals wired to the
+// facade's in a wire...() step, each invokable a one-line forward to it.
 class MainController : public QObject
 {
     Q_OBJECT
