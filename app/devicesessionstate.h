@@ -6,6 +6,32 @@
 #include <QQueue>
 #include <QString>
 
+// Nominal waits of the device session in milliseconds; every use goes through Intervals::ms.
+struct SessionWaits
+{
+    static constexpr int adapterRecheck = 1000;
+    static constexpr int connectionErrorRecheck = 100;
+    static constexpr int serialNumberRecheck = 50;
+    static constexpr int dbUpdate = 50;
+    static constexpr int nextRecord = 50;
+    static constexpr int restartAfterDbConnected = 50;
+    static constexpr int refusedSendRetry = 100;
+    static constexpr int databaseUpdatedAfterPhaseA = 300;
+    static constexpr int framePage = 400;
+    static constexpr int framePageBurstPause = 800;
+    static constexpr int abeToKer = 200;
+    static constexpr int kerToNextEntry = 400;
+    static constexpr int newFramePass = 400;
+    static constexpr int watchdogPhaseA = 4000;
+    static constexpr int watchdogFrames = 8000;
+    static constexpr int databaseReset = 20000;
+    static constexpr int releaseAfterAckFlush = 600;
+    static constexpr int releaseWithoutAckFlush = 900;
+    static constexpr int phaseARestartAfterTransfer = 800;
+    static constexpr int transferResumeSettle = 450;
+    static constexpr int transferResumeRequest = 300;
+};
+
 // One result whose frames the frame phases fetch.
 struct SyncBatchEntry
 {
@@ -45,7 +71,8 @@ struct WorkerJob
     QueuedRecordPacket records; // for Records
 };
 
-// The facade's synchronisation state; lives and changes on the GUI thread only.
+// The synchronisation state, shared by the synchronisation, its frame phases and its
+// watchdog; lives and changes on the GUI thread only.
 struct DeviceSessionState
 {
     int syncPhase = 0; // 0 none, 1 records, 2 aberrometry frames, 3 keratometry frames

@@ -2,8 +2,18 @@
 
 #include "btmanager.h"
 #include "bvdicomwrapper.h"
+#include "configurationimport.h"
 #include "dbcontroller.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
+#include "firmwareupdate.h"
+#include "firmwareversion.h"
+#include "inactivitymonitor.h"
 #include "languagedatabaseinstaller.h"
+#include "logexport.h"
+#include "pinlogin.h"
+#include "prioritytransfers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,24 +28,16 @@ MainController::MainController(QObject* parent)
 
     createAppDataDirectory();
     copyLanguageDatabase();
-    initializeDeviceShadow();
+    m_deviceSession = new DeviceSession(m_bluetoothDir, m_patientsDir, this);
     loadDuzurarovSettings();
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
+    m_transfers = new PriorityTransfers(*m_deviceSession, m_deviceLogsDir, this);
+    m_pinLogin = std::make_unique<PinLogin>(m_settingsDir, m_patientsDir);
+    m_inactivity = new InactivityMonitor(this);
+    connect(m_inactivity, &InactivityMonitor::inactivityLogout, this, &MainController::inactivityLogout);
+    wireDeviceSession();
+    wirePriorityTransfers();
 
-    m_noLocalAdapter = false;
-    if (BtManager::checkLocalAdapterAvailability()) {
-        m_noLocalAdapter = true;
-        checkLocalAdapterMacSlot();
-    } else {
-        initBluetoothManager();
-    }
-    resetSynchronisationState();
-
-    m_inactivityTimer = new QTimer(this);
-    m_inactivityTimer->setObjectName(QStringLiteral("inactivityTimer"));
-    m_inactivityTimer->setSingleShot(true);
-    connect(m_inactivityTimer, &QTimer::timeout, this, &MainController::inactivityLogout);
+    m_deviceSession->start();
 
     startDatabaseWorker();
     startDicomWorker();
@@ -47,7 +49,7 @@ MainController::~MainController()
         qDebug() << "[MainController::Destructor] Cleaning up resources";
 
     if (m_dbThread || m_dbWorker) {
-        m_isShuttingDown = true;
+        m_deviceSession->synchronisation().shutDown();
         if (m_dbThread) {
             m_dbThread->quit();
             if (!m_dbThread->wait(5000)) {
@@ -59,6 +61,7 @@ MainController::~MainController()
             delete m_dbThread;
             m_dbThread = nullptr;
         }
+        m_deviceSession->synchronisation().setDatabaseWorker(nullptr);
         delete m_dbWorker;
         m_dbWorker = nullptr;
     }
@@ -72,8 +75,9 @@ MainController::~MainController()
         m_dicomWorker = nullptr;
     }
 
-    delete m_btManager;
-    m_btManager = nullptr;
+    // The Bluetooth manager goes with the session that owns it.
+    delete m_deviceSession;
+    m_deviceSession = nullptr;
 }
 
 void MainController::createAppDataDirectory()
@@ -113,9 +117,10 @@ void MainController::startDatabaseWorker()
         if (m_verbose)
             qDebug() << "[MainController] Database worker thread started";
     });
-    connect(m_dbWorker, SIGNAL(finished(QString)), this, SLOT(dbSavePatientFinished(QString)));
+    connect(m_dbWorker, &DbController::finished, &m_deviceSession->synchronisation(),
+            &DeviceSynchronisation::dbSavePatientFinished);
     m_dbThread->start(QThread::InheritPriority);
-    m_dbWorkerStarted = true;
+    m_deviceSession->synchronisation().setDatabaseWorker(m_dbWorker);
 }
 
 void MainController::startDicomWorker()
@@ -123,7 +128,276 @@ void MainController::startDicomWorker()
     m_dicomThread = new QThread(this);
     m_dicomWorker = new BVDicomWrapper();
     m_dicomWorker->moveToThread(m_dicomThread);
-    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::onDicomGenerationCompleted);
+    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::dicomReportFinished);
     connect(m_dicomThread, &QThread::finished, m_dicomWorker.data(), &QObject::deleteLater);
     m_dicomThread->start(QThread::InheritPriority);
+}
+
+QString MainController::generatePUK(QString pin)
+{
+    return m_pinLogin->generatePUK(pin);
+}
+
+bool MainController::checkPIN(QString enteredPIN)
+{
+    return m_pinLogin->checkPIN(enteredPIN);
+}
+
+bool MainController::checkPUK(QString enteredPUK)
+{
+    return m_pinLogin->checkPUK(enteredPUK);
+}
+
+bool MainController::checkifLoginFileExists() const
+{
+    return m_pinLogin->checkifLoginFileExists();
+}
+
+void MainController::resetInactivityTimer()
+{
+    m_inactivity->resetInactivityTimer();
+}
+
+// ---------------------------------------------------------------------------
+// The device session
+
+void MainController::wireDeviceSession()
+{
+    DeviceSession* session = m_deviceSession;
+    DeviceSynchronisation* sync = &session->synchronisation();
+    connect(session, &DeviceSession::bluetoothStatusChanged, this, &MainController::bluetoothStatusChanged);
+    connect(session, &DeviceSession::bluetoothStatusRetrieved, this,
+            &MainController::bluetoothStatusRetrieved);
+    connect(session, &DeviceSession::pairedDevicesListChanged, this,
+            &MainController::pairedDevicesListChanged);
+    connect(session, &DeviceSession::startScanningStarted, this, &MainController::startScanningStarted);
+    connect(session, &DeviceSession::bluetoothSecurityRequested, this,
+            &MainController::bluetoothSecurityRequested);
+    connect(session, &DeviceSession::badSecurityCode, this, &MainController::badSecurityCode);
+    connect(session, &DeviceSession::btConnectionErrorOccurred, this,
+            &MainController::btConnectionErrorOccurred);
+    connect(session, &DeviceSession::btScanErrorOccurred, this, &MainController::btScanErrorOccurred);
+    connect(session, &DeviceSession::newAlias, this, &MainController::newAlias);
+    connect(session, &DeviceSession::deviceShadowUpdated, this, &MainController::deviceShadowUpdated);
+    connect(&session->shadow(), &DeviceShadowManager::newSettingsShadow, this,
+            &MainController::newSettingsShadow);
+    connect(sync, &DeviceSynchronisation::dbStatusChanged, this, &MainController::dbStatusChanged);
+    connect(sync, &DeviceSynchronisation::databaseStatusChanged, this,
+            &MainController::databaseStatusChanged);
+    connect(sync, &DeviceSynchronisation::databaseUpdated, this, &MainController::databaseUpdated);
+    connect(sync, &DeviceSynchronisation::patientLogRecordsArrived, this,
+            &MainController::patientLogRecordsArrived);
+
+    connect(session, &DeviceSession::linkConnected, m_inactivity,
+            &InactivityMonitor::pauseInactivityTimerForConnection);
+    connect(session, &DeviceSession::linkLost, m_inactivity,
+            &InactivityMonitor::resumeInactivityTimerAfterConnection);
+}
+
+// The transfers hear of the link and of their messages from the device session, and
+// the synchronisation asks them whether it is held.
+void MainController::wirePriorityTransfers()
+{
+    PriorityTransfers* transfers = m_transfers;
+    DeviceSession* session = m_deviceSession;
+    DeviceSynchronisation* sync = &session->synchronisation();
+    connect(transfers, &PriorityTransfers::technicalSupportProgressChanged, this,
+            &MainController::technicalSupportProgressChanged);
+    connect(transfers, &PriorityTransfers::technicalSupportBusyChanged, this,
+            &MainController::technicalSupportBusyChanged);
+    connect(transfers, &PriorityTransfers::exportFileFinished, this, &MainController::exportFileFinished);
+    connect(transfers, &PriorityTransfers::importFileFinished, this, &MainController::importFileFinished);
+    connect(transfers, &PriorityTransfers::firmwareUpdateCancel, this, &MainController::firmwareUpdateCancel);
+
+    connect(session, &DeviceSession::linkLost, transfers, &PriorityTransfers::endPriorityTransfersOnLinkLoss);
+    connect(session, &DeviceSession::connectionRequested, transfers,
+            &PriorityTransfers::onConnectionRequested);
+    connect(session, &DeviceSession::disconnectRequested, transfers, &PriorityTransfers::onUserDisconnect);
+    connect(session, &DeviceSession::fileTransferReceived, transfers, &PriorityTransfers::handleFileTransfer);
+    connect(session, &DeviceSession::fileResultReceived, transfers, &PriorityTransfers::handleFileResult);
+    connect(session, &DeviceSession::firmwareUpdateResultReceived, transfers,
+            &PriorityTransfers::handleFirmwareUpdateResult);
+    connect(session, &DeviceSession::dbOutboundInfoAckFlushed, transfers,
+            &PriorityTransfers::onDbOutboundInfoAckFlushed);
+    connect(sync, &DeviceSynchronisation::syncHoldCleared, transfers, &PriorityTransfers::onSyncHoldCleared);
+    sync->setPriorityTransferTest([transfers] { return transfers->isPriorityTransferActive(); });
+}
+
+int MainController::bluetoothStatus() const
+{
+    return m_deviceSession->bluetoothStatus();
+}
+
+int MainController::getDatabaseStatus() const
+{
+    return m_deviceSession->synchronisation().databaseStatus();
+}
+
+QString MainController::getPairedDevicesList() const
+{
+    return m_deviceSession->pairedDevicesList();
+}
+
+bool MainController::isNoLocalAdapterAvailable() const
+{
+    return m_deviceSession->isNoLocalAdapterAvailable();
+}
+
+void MainController::isDeviceNotConnectedPageActive(bool isActive)
+{
+    m_deviceSession->setNotConnectedPageActive(isActive);
+}
+
+bool MainController::isFirmwareVersionLowerThan(const QString& version, const QString& minimum)
+{
+    return FirmwareVersion::isLowerThan(version, minimum);
+}
+
+QString MainController::getDeviceShadow() const
+{
+    return m_deviceSession->shadow().parseDeviceShadowToQString();
+}
+
+QString MainController::connectedDatabase() const
+{
+    return m_deviceSession->shadow().deviceShadow().serialNumber;
+}
+
+void MainController::updateSettings(QString key, bool value)
+{
+    m_deviceSession->shadow().updateSettings(key, value);
+}
+
+void MainController::updateSettings(QString key, QString value)
+{
+    m_deviceSession->shadow().updateSettings(key, value);
+}
+
+void MainController::updateSettings(QString key, int value)
+{
+    m_deviceSession->shadow().updateSettings(key, value);
+}
+
+void MainController::updateScreeningCfg(QVariantMap screeningCfg)
+{
+    m_deviceSession->shadow().updateScreeningCfg(screeningCfg);
+}
+
+void MainController::restoreSettings()
+{
+    m_deviceSession->shadow().restoreSettings();
+}
+
+void MainController::turnBtOnOff(bool onOff)
+{
+    m_deviceSession->turnBtOnOff(onOff);
+}
+
+void MainController::startScanning()
+{
+    m_deviceSession->startScanning();
+}
+
+void MainController::stopScanning()
+{
+    m_deviceSession->stopScanning();
+}
+
+void MainController::deletePairedDevice(QString macAddress)
+{
+    m_deviceSession->deletePairedDevice(macAddress);
+}
+
+void MainController::connectToDevice(QString macAddress)
+{
+    m_deviceSession->connectToDevice(macAddress);
+}
+
+void MainController::manualDisconnectCheck()
+{
+    m_deviceSession->manualDisconnectCheck();
+}
+
+void MainController::getBluetoothStatus()
+{
+    m_deviceSession->getBluetoothStatus();
+}
+
+void MainController::setAlias(QString alias)
+{
+    m_deviceSession->setAlias(alias);
+}
+
+QString MainController::getAlias() const
+{
+    return m_deviceSession->alias();
+}
+
+void MainController::disconnectFromDevice()
+{
+    m_deviceSession->disconnectFromDevice();
+}
+
+void MainController::sendBtSecurityCode(QString securityCode)
+{
+    m_deviceSession->sendBtSecurityCode(securityCode);
+}
+
+bool MainController::getIsDbSynced() const
+{
+    return m_deviceSession->synchronisation().getIsDbSynced();
+}
+
+QString MainController::dbLastSync() const
+{
+    return m_deviceSession->synchronisation().dbLastSync();
+}
+
+// ---------------------------------------------------------------------------
+// The priority transfers
+
+void MainController::requestLogsExport(QString filePath)
+{
+    m_transfers->logExport().requestLogsExport(filePath);
+}
+
+void MainController::sendLogsExportRequest()
+{
+    m_transfers->logExport().sendLogsExportRequest();
+}
+
+void MainController::cancelLogsExportRequest()
+{
+    m_transfers->cancelLogsExportRequest();
+}
+
+void MainController::requestConfigurationImport(QString filePath)
+{
+    m_transfers->configurationImport().requestConfigurationImport(filePath);
+}
+
+void MainController::downloadFirmware()
+{
+    // The cloud job that fetches the package hands it to requestNewFirmware.
+    m_transfers->firmwareUpdate().beginFirmwareUpdateSession();
+}
+
+void MainController::requestNewFirmware(QByteArray pkg)
+{
+    m_transfers->firmwareUpdate().requestNewFirmware(pkg);
+}
+
+void MainController::onFirmwareDownloadFailed()
+{
+    m_transfers->firmwareUpdate().onFirmwareDownloadFailed();
+}
+
+void MainController::cancelFirmwareUpdate()
+{
+    m_transfers->firmwareUpdate().cancelFirmwareUpdate();
+}
+
+void MainController::setFirmwareJob(QObject* job, QThread* thread)
+{
+    m_transfers->firmwareUpdate().setFirmwareJob(job, thread);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "devicesessionstate.h"
 #include "duzurarovsettings.h"
 #include "projectenums.h"
-#include "t_deviceshadow.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -14,25 +12,28 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-class BtManager;
+#include <memory>
+
 class BVDicomWrapper;
 class DatabaseInitJob;
 class DbController;
+class DeviceSession;
+class InactivityMonitor;
+class PinLogin;
+class PriorityTransfers;
 class QThread;
-class QTimer;
 
 // The one object between the screens and the logic (registered as MainController).
-// Its operations are split over several files by concern:
-//   maincontroller.cpp           construction, data folders, teardown
-//   maincontroller_settings.cpp  settings.ini, the options of the screens, countries, text export
-//   maincontroller_device.cpp    Bluetooth set-up, the Bluetooth controls and status
-//   maincontroller_dispatch.cpp  every device message
-//   maincontroller_sync.cpp      record synchronisation, save completion, end comparison
-//   maincontroller_frames.cpp    the aberrometry and keratometry frame passes
-//   maincontroller_watchdog.cpp  the sync watchdog and the recovery of the link
-//   maincontroller_shadow.cpp    the device shadow, setting changes and shadow requests
-//   maincontroller_login.cpp     the PIN login and the recovery code
-//   maincontroller_inactivity.cpp the inactivity logout
+// A thin surface: it owns one object per concern, wires their signals to its own
+// and forwards the screens' calls to them:
+//   DeviceSession      the Bluetooth link, the device shadow and the synchronisation
+//   PriorityTransfers  the log export, the configuration import and the firmware update
+//   PinLogin           the PIN login and the recovery code
+//   InactivityMonitor  the inactivity logout
+// Start-up, the data folders and the settings of the screens are its own
+// (maincontroller.cpp, maincontroller_settings.cpp). A further concern joins the
+// same way: a class of its own created in the constructor, its signals wired to the
+// facade's in a wire...() step, each invokable a one-line forward to it.
 class MainController : public QObject
 {
     Q_OBJECT
@@ -44,9 +45,9 @@ public:
     explicit MainController(QObject* parent = nullptr);
     ~MainController() override;
 
-    int bluetoothStatus() const { return m_bluetoothStatus; }
-    int getDatabaseStatus() const { return m_databaseStatus; }
-    QString getPairedDevicesList() const { return m_pairedDevicesList; }
+    int bluetoothStatus() const;
+    int getDatabaseStatus() const;
+    QString getPairedDevicesList() const;
 
     // Data folders (absolute; the last five end with "/").
     QString appDataDir() const { return m_appDataDir; }
@@ -60,10 +61,16 @@ public:
     const DuzurarovSettings& settings() const { return m_settings; }
     t_PdfReport pdfReport() const { return m_settings.pdfReport; }
 
+    // The concerns the facade owns.
+    DeviceSession& deviceSession() const { return *m_deviceSession; }
+    PriorityTransfers& priorityTransfers() const { return *m_transfers; }
+    PinLogin& pinLogin() const { return *m_pinLogin; }
+    InactivityMonitor& inactivityMonitor() const { return *m_inactivity; }
+
     // --- state queries for the screens ---
     Q_INVOKABLE QString getPatientsDir() const { return m_patientsDir; }
-    Q_INVOKABLE bool isNoLocalAdapterAvailable() const { return m_noLocalAdapter; }
-    Q_INVOKABLE void isDeviceNotConnectedPageActive(bool isActive) { m_notConnectedPageShown = isActive; }
+    Q_INVOKABLE bool isNoLocalAdapterAvailable() const;
+    Q_INVOKABLE void isDeviceNotConnectedPageActive(bool isActive);
 
     // --- unit display options ---
     Q_INVOKABLE void setUnitDisplayConfiguration(int diopterPrecision, int axisPrecision,
@@ -103,116 +110,38 @@ public:
     // --- firmware version comparison ---
     static bool isFirmwareVersionLowerThan(const QString& version, const QString& minimum);
 
-    // --- device shadow ---
-    Q_INVOKABLE QString getDeviceShadow() const { return parseDeviceShadowToQString(); }
-    Q_INVOKABLE QString connectedDatabase() const { return m_deviceShadow.serialNumber; }
-    void initializeDeviceShadow();
-    void parseJsonToDeviceShadow(QJsonObject payload);
-    QJsonObject parseDeviceShadowToJson() const;
-    QString parseDeviceShadowToQString() const;
-    const t_DeviceShadow& deviceShadow() const { return m_deviceShadow; }
-
-    // --- device settings changes and shadow requests ---
+    // --- device shadow and setting changes ---
+    Q_INVOKABLE QString getDeviceShadow() const;
+    Q_INVOKABLE QString connectedDatabase() const;
     Q_INVOKABLE void updateSettings(QString key, bool value);
     Q_INVOKABLE void updateSettings(QString key, QString value);
     Q_INVOKABLE void updateSettings(QString key, int value);
     Q_INVOKABLE void updateScreeningCfg(QVariantMap screeningCfg);
     Q_INVOKABLE void restoreSettings();
-    void requestDeviceShadow();
-
-    // Takes over `manager` (and its ownership) as the Bluetooth link: used by the
-    // Bluetooth set-up, and by tests that drive the facade with a stand-in link.
-    void adoptBluetoothManager(BtManager* manager);
 
     // --- PIN login and recovery code ---
-    // Writes the login files and returns the recovery code for `pin`; an empty text
-    // when system.cache could not be written (the PIN is then not set).
     Q_INVOKABLE QString generatePUK(QString pin);
     Q_INVOKABLE bool checkPIN(QString enteredPIN);
     Q_INVOKABLE bool checkPUK(QString enteredPUK);
     Q_INVOKABLE bool checkifLoginFileExists() const;
-    bool encryptContentToFile(QString path, QString passphrase, QString content);
-    QString decryptFileToString(QString path, QString passphrase);
 
     // --- Bluetooth controls ---
-    using SyncBatchEntry = ::SyncBatchEntry;
     Q_INVOKABLE void turnBtOnOff(bool onOff);
     Q_INVOKABLE void startScanning();
     Q_INVOKABLE void stopScanning();
     Q_INVOKABLE void deletePairedDevice(QString macAddress);
     Q_INVOKABLE void connectToDevice(QString macAddress);
-    Q_INVOKABLE void manualDisconnectCheck() { m_manualDisconnect = true; }
-    Q_INVOKABLE void getBluetoothStatus() { emit bluetoothStatusRetrieved(m_bluetoothStatus); }
+    Q_INVOKABLE void manualDisconnectCheck();
+    Q_INVOKABLE void getBluetoothStatus();
     Q_INVOKABLE void setAlias(QString alias);
-    Q_INVOKABLE QString getAlias() const { return m_alias; }
+    Q_INVOKABLE QString getAlias() const;
 
     // --- database synchronisation ---
-    Q_INVOKABLE bool getIsDbSynced() const { return m_isDbSynced; }
-    Q_INVOKABLE QString dbLastSync() const { return m_sync.lastSync; }
-    const DeviceSessionState& syncState() const { return m_sync; }
-    // No synchronisation step, save, watchdog or recovery of the link is pending.
-    bool isSyncSettled() const;
-    // The end of a synchronisation: publishes SYNCED with the current time.
-    void dbSynced();
-    int countDisplayTrue(QJsonArray jsonArray) const;
-    QString getLastTimeShadow(QJsonArray jsonArray) const;
-    void compareLastDate(QString lastPatientIDLastDate, QString lastTimeShadowOD, QString lastTimeShadowOS);
-    bool deviceSupportsModernDbSync() const;
-    bool shouldDeferDbSync() const { return isPriorityTransferActive(); }
-    bool isPriorityTransferActive() const;
-    bool technicalSupportUsesChunkedTransfer() const { return deviceSupportsModernDbSync(); }
-    bool isSyncPausedForTransfer() const { return m_syncPausedForTransfer; }
-    bool isResumeAfterExportAckPending() const { return m_resumeAfterExportAckPending; }
-
-    // --- transfer files ---
-    bool saveEncryptedJsonObject(const QJsonObject& object, const QString& passphrase, QString path,
-                                 bool append);
-    QJsonObject decryptFile(const QString& path, const QString& passphrase);
-    bool extractImportPayloadFromConfig(QJsonObject config, QByteArray* outBytes, QString* outPath,
-                                        QString* outFilename);
-    // The local path behind a screen's URL or absolute path; empty for a blank text
-    // and for a relative name, which names no place the user chose.
-    static QString resolveUserSelectedPath(const QString& raw);
-
-    // Nominal waits of the device session in milliseconds; every use goes through Intervals::ms.
-    struct SessionWaits
-    {
-        static constexpr int adapterRecheck = 1000;
-        static constexpr int connectionErrorRecheck = 100;
-        static constexpr int serialNumberRecheck = 50;
-        static constexpr int dbUpdate = 50;
-        static constexpr int nextRecord = 50;
-        static constexpr int restartAfterDbConnected = 50;
-        static constexpr int refusedSendRetry = 100;
-        static constexpr int databaseUpdatedAfterPhaseA = 300;
-        static constexpr int framePage = 400;
-        static constexpr int framePageBurstPause = 800;
-        static constexpr int abeToKer = 200;
-        static constexpr int kerToNextEntry = 400;
-        static constexpr int newFramePass = 400;
-        static constexpr int watchdogPhaseA = 4000;
-        static constexpr int watchdogFrames = 8000;
-        static constexpr int databaseReset = 20000;
-        static constexpr int releaseAfterAckFlush = 600;
-        static constexpr int releaseWithoutAckFlush = 900;
-        static constexpr int phaseARestartAfterTransfer = 800;
-        static constexpr int transferResumeSettle = 450;
-        static constexpr int transferResumeRequest = 300;
-    };
-    // Limits of the retries that would otherwise go on without end.
-    static constexpr int kSaveAttempts = 3;
-    static constexpr int kUnconfirmedComparisons = 3;
-    static constexpr int kFramePassesWithoutProgress = 3;
-    static constexpr int kPhaseABatchesWithoutNewId = 3;
-    static constexpr int kSerialNumberWaits = 200;
-    static constexpr int kAbePageSize = 80;
-    static constexpr int kKerPageSize = 170;
-    static constexpr int kBurstLength = 25;
+    Q_INVOKABLE bool getIsDbSynced() const;
+    Q_INVOKABLE QString dbLastSync() const;
 
     // --- inactivity logout ---
     Q_INVOKABLE void resetInactivityTimer();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    static constexpr int inactivityPeriodMs = 1800000;
 
     // --- placeholders for the shell until their subsystems arrive ---
     // (defined in maincontroller_shell.cpp; the signals have no emitter yet)
@@ -290,83 +219,10 @@ public:
     Q_SIGNAL void importFileFinished();
     // The firmware cloud job and its thread, while there is one.
     void setFirmwareJob(QObject* job, QThread* thread);
-    QString technicalSupportFilePath() const { return m_technicalSupportFilePath; }
-
-    // Nominal waits of the priority transfers in milliseconds.
-    struct TransferWaits
-    {
-        static constexpr int exportAfterFlush = 250;
-        static constexpr int exportFallback = 350;
-        static constexpr int importAfterFlush = 400;
-        static constexpr int importFirstFallback = 450;
-        static constexpr int importNextFallback = 500;
-        static constexpr int firmwareAfterFlush = 250;
-        static constexpr int firmwareFirstFallback = 200;
-        static constexpr int firmwareNextFallback = 350;
-        // A device that answers nothing for this long has abandoned the transfer.
-        static constexpr int deviceSilence = 15000;
-        // After the last firmware chunk the device checks and installs the package.
-        static constexpr int firmwareResult = 180000;
-        static constexpr int firmwareJobStop = 5000;
-    };
-    static constexpr int kTransferChunkSize = 8192;
-    static constexpr const char* kFirmwareChunkPath = "../";
-    static constexpr const char* kFirmwareChunkFileName = "BV_Solo_update.tar";
 
 public slots:
-    void checkLocalAdapterMacSlot();
-    void requestDatabase();
-    void startSequentialSync(int fromRecordId);
-    void requestNextRecord();
-    void pauseFrameSyncForNewRecord();
-    void startPhaseADelta();
-    void restartPhaseAAfterInterruption(const char* reason);
-    void dbUpdate();
-    void setDbUpdateTimer();
-    void startBatchB();
-    void startBatchC();
-    void requestNextAbePatient();
-    void requestNextKerPatient();
-    void onBatchCycleComplete();
-    void resumeFrameSyncAfterPhaseA();
-    void rebuildSyncBatchFromLocalDb();
-    bool ensureSyncBatchForFrames();
-    void onDatabaseWatchdogTimeout();
-    void dbSavePatientFinished(QString status);
-    void onDicomGenerationCompleted(bool success, QString message);
-    void updateBluetoothStatus(int status, QString name, QString mac, QString error);
-    void updateListOfPairedDevices(QString pairedDevices);
-    void handleBtConnectionError(ProjectEnums::BluetoothConnectionError error);
-    void handleBtScanError(ProjectEnums::BluetoothScanError error);
-    void handleBtServerResponse(QJsonObject response);
-    void handleResetDatabaseConnection();
-    void requestNewSettingsShadow(QJsonObject newSettingsShadow);
-    void dbConnected();
-    void onDbOutboundInfoAckFlushed();
-    void onDbRxFrameDropped();
-    void syncPriorityTransferSocketGuards();
-    void scheduleResumeAfterExportAck();
-    void onPriorityTransferFinished();
-    void pauseDbSyncForPriorityTransfer(bool force = false);
-    void cancelPendingSyncResumeTimer();
-    void scheduleSyncResumeAfterPriorityTransfer();
-    void resumeDbSyncAfterPriorityTransfer();
-    void resumePriorityTransferAfterDbReconnect();
-    void armNextExportChunkAfterAck();
-    void sendConfigurationFile(QJsonObject payload);
-    void startBinaryImportTransfer();
-    void scheduleFirstImportChunkAfterReady();
-    void armNextImportChunkAfterAck();
-    void sendNextImportBinaryChunk();
-    void clearTechnicalSupportImportState();
-    void beginFirmwareUpdateSession();
+    // The firmware cloud job hands over the downloaded package, or reports a failed download.
     void requestNewFirmware(QByteArray pkg);
-    void sendFirmwareHandshakeRequest();
-    void scheduleFirstFirmwareChunkAfterReady();
-    void armNextFirmwareChunkAfterAck();
-    void sendNextFirmwareBinaryChunk();
-    void endFirmwareUpdateSession();
-    void clearFirmwareTransferState();
     void onFirmwareDownloadFailed();
 
 signals:
@@ -407,75 +263,10 @@ private:
     void loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
     void saveDuzurarovSettings();
-    void initBluetoothManager();
-    void connectBluetoothManager();
-    void resetSynchronisationState();
-    void cleanupBluetoothManager();
-    void setUpBluetoothManager(bool announcePairedDevices);
-    bool managerHasControlWorker() const;
-    void clearSyncHold();
-    void endPriorityTransfersOnLinkLoss();
-    void forgetTransferProgress();
-    bool priorityGuardValue() const { return isPriorityTransferActive() || m_resumeAfterExportAckPending; }
-    void releaseAfterFinalAck();
-    void onSyncResumeTimer();
-    void resumeSyncAt(int phase);
-    void handleFileTransfer(const QJsonObject& payload);
-    void handleFileResult(const QJsonValue& payload);
-    void handleFirmwareUpdateResult(const QJsonValue& payload);
-    void handleExportChunk(const QJsonObject& payload);
-    void handleSingleMessageExport(const QJsonObject& payload);
-    void endLogExport();
-    void clearLogExportState();
-    bool startFirmwareChunksOnReady();
-    void armChunk(bool* armed, int fallbackMs, bool* running, void (MainController::*send)());
-    QByteArray packBinaryChunk(const QByteArray& data, qint32 index, const QString& path, const QString& name,
-                               int* progress);
-    bool sendChunkFrame(const QByteArray& frame);
-    void expectDeviceWithin(int ms);
-    void stopDeviceSilenceTimer();
-    void onDeviceSilent();
-    void stopFirmwareJob();
-    void releaseFirmwareJob();
-    void publishNotSyncing();
-    void publishDatabaseStatus(int status, const QString& lastSync);
-    DeviceIdentity shadowIdentity() const;
-    void forgetOtherDeviceSync();
-    void handleShadow(const QJsonObject& payload);
-    void handleRecords(const QJsonObject& payload);
-    void handleFrames(const QJsonObject& payload, int phase);
-    void postEmptyCompletion();
-    void completeJob(const QString& status, const WorkerJob* job);
-    void onFramePageSaved(bool saved);
-    void completePhaseA();
-    void compareWithShadow();
-    void notifyPatientLogDatabaseUpdated(bool updated);
-    void emitPhaseARecordsForPatientLog(const QJsonArray& records);
-    void scheduleNextRecordStep();
-    void refreshPhaseAWatermarkFromLocalDb();
-    void stopDatabaseTimer();
-    void armSyncWatchdog(int ms);
-    void armDatabaseResetTimer();
-    bool repeatSyncRequest();
-    void abandonSynchronisation(const char* why);
-    enum class FramePageSend { Next, Repeat };
-    void requestFramePage(int phase, FramePageSend send = FramePageSend::Next);
-    bool frameSaveAtWorker() const;
-    bool isLateFramePageCopy(const QJsonArray& frames);
-    void forgetFramePageAnswers();
-    int framesStillMissing() const;
-    bool waitForPendingSaves(void (MainController::*retry)());
-    void logCompactRecordLimits(const QJsonArray& records, int requestedAfterId);
+    void wireDeviceSession();
+    void wirePriorityTransfers();
     void startDatabaseWorker();
     void startDicomWorker();
-    void changeSetting(const QString& key, const QJsonValue& value);
-    QJsonObject settingsForChange() const;
-    void endDeviceShadowSession();
-    void pauseInactivityTimerForConnection();
-    void resumeInactivityTimerAfterConnection();
-    QString systemCachePath() const;
-    QString configStorePath() const;
-    bool systemCacheHolds(const QString& recoveryCode) const;
 
     // Data folders
     QString m_appDataDir;
@@ -491,74 +282,14 @@ private:
     // Persistent workers
     DbController* m_dbWorker = nullptr;
     QThread* m_dbThread = nullptr;
-    bool m_dbWorkerStarted = false;
-    bool m_isShuttingDown = false;
     QThread* m_dicomThread = nullptr;
     QPointer<BVDicomWrapper> m_dicomWorker;
 
-    // Bluetooth link
-    BtManager* m_btManager = nullptr;
-    bool m_newSettingsShadowConnected = false;
-    bool m_noLocalAdapter = false;
-    bool m_notConnectedPageShown = false;
-    int m_bluetoothStatus = ProjectEnums::BTOFF;
-    QString m_pairedDevicesList;
+    // The concerns
+    DeviceSession* m_deviceSession = nullptr;
+    PriorityTransfers* m_transfers = nullptr;
+    std::unique_ptr<PinLogin> m_pinLogin;
+    InactivityMonitor* m_inactivity = nullptr;
 
-    // Device shadow
-    t_DeviceShadow m_deviceShadow;
-    bool m_isFoggingResult = false;
-    // Set once the device has sent its shadow since the link last left CONNECTED;
-    // until then the settings held are not the device's.
-    bool m_shadowReceivedThisSession = false;
-    // Settings sent to the device that no shadow has answered yet: the next change
-    // carries them, so two quick changes do not undo each other.
-    QJsonObject m_settingsAwaitingShadow;
-    bool m_newSettingsSent = false;
-
-    // Synchronisation state
-    int m_databaseStatus = ProjectEnums::SYNCED;
-    bool m_isDbSynced = true;
-    DeviceSessionState m_sync;
-    QTimer* m_databaseTimer = nullptr;
-    QString m_alias;
-    bool m_manualDisconnect = false;
-    bool m_justUiConnected = false;
-    bool m_justDbConnected = false;
-    // Priority transfers (log export, configuration import, firmware update).
-    bool m_logExportActive = false;
-    bool m_importHandshakePending = false;
-    bool m_importTransferActive = false;
-    bool m_firmwareSessionOpen = false;
-    bool m_firmwareTransferActive = false;
-    bool m_resumeAfterExportAckPending = false;
-    int m_resumeGeneration = 0;
-    bool m_syncPausedForTransfer = false;
-    bool m_syncResumePending = false;
-    QTimer* m_syncResumeTimer = nullptr;
-    QTimer* m_deviceSilenceTimer = nullptr;
-    QString m_technicalSupportFilePath;
-    int m_exportChunkIndex = 0;
-    bool m_exportNextChunkArmed = false;
-    QByteArray m_exportBuffer;
-    QString m_exportDevicePath;
-    QString m_exportDeviceFileName;
-    bool m_importNextChunkArmed = false;
-    // A legacy import was asked for: only then does an empty "fileTransfer" send a package.
-    bool m_legacyImportAwaitingReady = false;
-    // A single-message export was asked for: only then is its answer written.
-    bool m_singleExportAwaitingAnswer = false;
-    QByteArray m_importPayload;
-    QString m_importTargetPath;
-    QString m_importTargetFileName;
-    qint32 m_importChunkIndex = 0;
-    bool m_firmwareNextChunkArmed = false;
-    QByteArray m_firmwarePackage;
-    quint32 m_firmwarePackageCrc32 = 0;
-    qint32 m_firmwareChunkIndex = 0;
-    QPointer<QObject> m_firmwareApiCtl;
-    QPointer<QThread> m_firmwareApiThread;
-
-    QTimer* m_inactivityTimer = nullptr;
-    bool m_inactivityTimerPaused = false;
     bool m_verbose = false;
 };

@@ -7,6 +7,9 @@
 //
 //   bench_sync DEVICESIM [results (5000)] [time scale (0.01)]
 #include "dbcontroller.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
 
@@ -92,10 +95,10 @@ int main(int argc, char* argv[])
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        const DeviceSessionState& s = controller.syncState();
+        const DeviceSessionState& s = controller.deviceSession().synchronisation().state();
+        const t_DeviceShadow& shadow = controller.deviceSession().shadow().deviceShadow();
         if (synced && s.syncPhase == 0 && !s.dbSyncInProgress && s.jobsAtWorker.isEmpty() &&
-            DbController::listResultsWithPendingFrames(patientsDir, controller.deviceShadow().serialNumber,
-                                                       controller.deviceShadow().resetIndex)
+            DbController::listResultsWithPendingFrames(patientsDir, shadow.serialNumber, shadow.resetIndex)
                 .isEmpty())
             app.quit();
         if (wall.elapsed() > 3600 * 1000)

@@ -1,6 +1,9 @@
 #include "btdatabasecodec.h"
 #include "btmanager.h"
 #include "dbcontroller.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "simdataset.h"
@@ -155,7 +158,7 @@ struct Session
             initialiseDatabase();
         controller = std::make_unique<MainController>();
         link = new SimulatedLink(std::move(data));
-        controller->adoptBluetoothManager(link);
+        controller->deviceSession().adoptBluetoothManager(link);
     }
     void initialiseDatabase()
     {
@@ -165,19 +168,19 @@ struct Session
     // The link comes up: CONNECTED asks for the shadow, the database connection follows.
     void connect()
     {
-        controller->updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        controller->dbConnected();
+        controller->deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller->deviceSession().synchronisation().dbConnected();
     }
     bool idle() const
     {
-        const DeviceSessionState& s = controller->syncState();
+        const DeviceSessionState& s = controller->deviceSession().synchronisation().state();
         return s.syncPhase == 0 && !s.dbSyncInProgress && s.dbPacketQueue.isEmpty() &&
                s.jobsAtWorker.isEmpty();
     }
     QString describe() const
     {
         const StoredCounts c = storedCounts(controller->getPatientsDir());
-        const DeviceSessionState& s = controller->syncState();
+        const DeviceSessionState& s = controller->deviceSession().synchronisation().state();
         return QString("stored %1/%2 results, %3/%4 abe, %5/%6 ker; phase %7 running %8 batch %9 index %10")
             .arg(c.results)
             .arg(link->data.size())
@@ -263,7 +266,7 @@ private slots:
 
         // A second synchronisation starts after the stored results and adds nothing.
         session.link->requests.clear();
-        session.controller->dbConnected();
+        session.controller->deviceSession().synchronisation().dbConnected();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(session.idle(), kSyncTimeout);
         QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 24);
@@ -288,8 +291,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count(silentIn) >= 2, kSyncTimeout);
         session.link->silentIn = silentIn;
         session.link->dropLink();
-        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
-        QVERIFY(session.idle() || session.controller->syncState().syncPhase == 0);
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QVERIFY(session.idle() ||
+                session.controller->deviceSession().synchronisation().state().syncPhase == 0);
         QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
 
         session.link->silentIn.clear();
@@ -344,10 +348,10 @@ private slots:
         QCOMPARE(session.controller->dbLastSync(), QString());
         for (const QList<QVariant>& arguments : status)
             QCOMPARE(arguments.at(0).toInt(), int(ProjectEnums::SYNCING));
-        QCOMPARE(session.controller->syncState().lastId, 0);
+        QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
 
         session.initialiseDatabase();
-        session.controller->dbConnected();
+        session.controller->deviceSession().synchronisation().dbConnected();
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
@@ -360,13 +364,13 @@ private slots:
         Session session(SimDataSet(6, 8, "SIM42", 1));
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
-        QCOMPARE(session.controller->syncState().lastId, 8);
+        QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 8);
 
         session.link->data = SimDataSet(8, 5, "SIM42", 2);
         session.link->requests.clear();
         session.link->sendShadow();
-        QCOMPARE(session.controller->syncState().lastId, 0);
-        session.controller->dbConnected();
+        QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
+        session.controller->deviceSession().synchronisation().dbConnected();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
         QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -395,7 +399,8 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg,
                              "[SYNC] requestDatabase skipped — FW < 8.1.0 (firmware-update path only)");
         session.connect();
-        QTRY_COMPARE(session.controller->deviceShadow().softwareVersion, QString("8.0.9"));
+        QTRY_COMPARE(session.controller->deviceSession().shadow().deviceShadow().softwareVersion,
+                     QString("8.0.9"));
         QTest::qWait(200);
         QCOMPARE(session.link->count("database"), 0);
         QVERIFY(!session.link->modernGate);
@@ -435,7 +440,7 @@ private slots:
         const QJsonObject repeated = pages.at(pages.size() - 1);
         for (int i = pages.size() - 4; i < pages.size(); ++i)
             QCOMPARE(pages.at(i), repeated);
-        QCOMPARE(session.controller->syncState().watchdogRetryCount, 0);
+        QCOMPARE(session.controller->deviceSession().synchronisation().state().watchdogRetryCount, 0);
     }
 
     void bluetoothControls()
@@ -443,10 +448,10 @@ private slots:
         TestEnvironment env;
         MainController controller;
         auto* link = new SimulatedLink(SimDataSet(1, 0));
-        controller.adoptBluetoothManager(link);
+        controller.deviceSession().adoptBluetoothManager(link);
 
         QSignalSpy retrieved(&controller, &MainController::bluetoothStatusRetrieved);
-        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo 7", "", "");
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo 7", "", "");
         controller.getBluetoothStatus();
         QCOMPARE(retrieved.size(), 1);
         QCOMPARE(retrieved.first().first().toInt(), int(ProjectEnums::CONNECTED));
@@ -474,14 +479,14 @@ private slots:
         TestEnvironment env;
         MainController controller;
         QSignalSpy errors(&controller, &MainController::btConnectionErrorOccurred);
-        controller.handleBtConnectionError(ProjectEnums::BluetoothConnectionError(1));
+        controller.deviceSession().handleBtConnectionError(ProjectEnums::BluetoothConnectionError(1));
         QTest::qWait(50);
         QCOMPARE(errors.size(), 0);
         controller.isDeviceNotConnectedPageActive(true);
         QTRY_COMPARE(errors.size(), 1);
 
         controller.isDeviceNotConnectedPageActive(false);
-        controller.handleBtConnectionError(ProjectEnums::BluetoothConnectionError(1));
+        controller.deviceSession().handleBtConnectionError(ProjectEnums::BluetoothConnectionError(1));
         controller.manualDisconnectCheck();
         controller.isDeviceNotConnectedPageActive(true);
         QTest::qWait(50);
@@ -501,12 +506,12 @@ private slots:
 
         session.controller->manualDisconnectCheck();
         session.controller->disconnectFromDevice();
-        QCOMPARE(session.controller->syncState().syncPhase, 0);
-        QVERIFY(!session.controller->syncState().dbSyncInProgress);
-        QCOMPARE(session.controller->deviceShadow().serialNumber, QString());
+        QCOMPARE(session.controller->deviceSession().synchronisation().state().syncPhase, 0);
+        QVERIFY(!session.controller->deviceSession().synchronisation().state().dbSyncInProgress);
+        QCOMPARE(session.controller->deviceSession().shadow().deviceShadow().serialNumber, QString());
         QCOMPARE(bluetooth.size(), 1);
         QCOMPARE(bluetooth.first().first().toInt(), int(ProjectEnums::BTON));
-        session.controller->updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
         QCOMPARE(status.size(), 0);
         QCOMPARE(session.controller->dbLastSync(), lastSync);
     }
@@ -521,13 +526,13 @@ private slots:
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") >= 1, kSyncTimeout);
         QSignalSpy bluetooth(session.controller.get(), &MainController::bluetoothStatusChanged);
-        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QCOMPARE(bluetooth.size(), 0);
         QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::CONNECTED));
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
 
         session.controller->manualDisconnectCheck();
-        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QCOMPARE(bluetooth.size(), 1);
         QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::BTON));
     }
@@ -581,8 +586,8 @@ private slots:
         QFETCH(int, expected);
         TestEnvironment env;
         MainController controller;
-        controller.compareLastDate(database, od, os);
-        QCOMPARE(controller.syncState().shadowDbTimeCheck, expected);
+        controller.deviceSession().synchronisation().compareLastDate(database, od, os);
+        QCOMPARE(controller.deviceSession().synchronisation().state().shadowDbTimeCheck, expected);
     }
 
     void lastTimeOfTheShadow()
@@ -591,12 +596,14 @@ private slots:
         MainController controller;
         const QJsonArray two{QJsonObject{{"dateTime", "2024-03-05 10:15:59"}},
                              QJsonObject{{"dateTime", "2024-03-05 09:00:00"}}};
-        QCOMPARE(controller.getLastTimeShadow(two), QString("05/03/2024 10:15"));
-        QCOMPARE(controller.getLastTimeShadow({}), QString());
-        QCOMPARE(controller.getLastTimeShadow(QJsonArray{QJsonObject{{"dateTime", "05/03/2024 10:15:00"}}}),
+        QCOMPARE(controller.deviceSession().synchronisation().getLastTimeShadow(two),
+                 QString("05/03/2024 10:15"));
+        QCOMPARE(controller.deviceSession().synchronisation().getLastTimeShadow({}), QString());
+        QCOMPARE(controller.deviceSession().synchronisation().getLastTimeShadow(
+                     QJsonArray{QJsonObject{{"dateTime", "05/03/2024 10:15:00"}}}),
                  QString());
         const QJsonArray four{QJsonObject{{"display", true}}, QJsonObject{{"display", 1}}, QJsonObject{}, 3};
-        QCOMPARE(controller.countDisplayTrue(four), 1);
+        QCOMPARE(controller.deviceSession().synchronisation().countDisplayTrue(four), 1);
     }
 
     // "Last synced" belongs to a completed synchronisation only.
@@ -605,10 +612,11 @@ private slots:
         TestEnvironment env;
         MainController controller;
         auto* link = new SimulatedLink(SimDataSet(1, 0));
-        controller.adoptBluetoothManager(link);
+        controller.deviceSession().adoptBluetoothManager(link);
         QSignalSpy status(&controller, &MainController::dbStatusChanged);
-        controller.updateBluetoothStatus(ProjectEnums::SCANNING, "Solo SIM", "00:00:00:00:00:01", "");
-        controller.updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "Solo SIM",
+                                                         "00:00:00:00:00:01", "");
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QCOMPARE(controller.dbLastSync(), QString());
         QCOMPARE(status.size(), 0);
         QCOMPARE(controller.getDatabaseStatus(), int(ProjectEnums::SYNCED));
@@ -621,13 +629,15 @@ private slots:
         TestEnvironment env;
         MainController controller;
         auto* link = new SimulatedLink(SimDataSet(1, 1, QString()));
-        controller.adoptBluetoothManager(link);
+        controller.deviceSession().adoptBluetoothManager(link);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("names no serial number"));
-        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            controller.syncState().serialNumberWaits > MainController::kSerialNumberWaits, kSyncTimeout);
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        QTRY_VERIFY_WITH_TIMEOUT(controller.deviceSession().synchronisation().state().serialNumberWaits >
+                                     DeviceSynchronisation::kSerialNumberWaits,
+                                 kSyncTimeout);
         QTest::qWait(100);
-        QCOMPARE(controller.syncState().serialNumberWaits, MainController::kSerialNumberWaits + 1);
+        QCOMPARE(controller.deviceSession().synchronisation().state().serialNumberWaits,
+                 DeviceSynchronisation::kSerialNumberWaits + 1);
         QCOMPARE(link->count("database"), 0);
     }
 };

@@ -1,4 +1,6 @@
 #include "btmanager.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
 #include "maincontroller.h"
 #include "testenvironment.h"
 
@@ -95,8 +97,8 @@ struct ConnectedFacade
 {
     explicit ConnectedFacade(const QJsonObject& shadow = fullShadow())
     {
-        controller.adoptBluetoothManager(link);
-        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller.deviceSession().adoptBluetoothManager(link);
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         link->answerWithShadow(shadow);
         link->requests.clear();
         link->gateCalls.clear();
@@ -138,20 +140,21 @@ private slots:
     {
         TestEnvironment env;
         MainController controller;
-        controller.parseJsonToDeviceShadow(fullShadow());
-        QCOMPARE(controller.parseDeviceShadowToJson(), fullShadow());
+        controller.deviceSession().shadow().parseJsonToDeviceShadow(fullShadow());
+        QCOMPARE(controller.deviceSession().shadow().parseDeviceShadowToJson(), fullShadow());
         QCOMPARE(controller.connectedDatabase(), QString("K12345"));
-        QCOMPARE(controller.deviceShadow().currentState, int(ProjectEnums::INSTALLING));
+        QCOMPARE(controller.deviceSession().shadow().deviceShadow().currentState,
+                 int(ProjectEnums::INSTALLING));
         // Decimals go back as the device wrote them.
         const QString text = controller.getDeviceShadow();
         QVERIFY2(text.contains("\"screenBrightness\": 0.85,"), qPrintable(text));
         QVERIFY(text.contains("\"availableMemory\": 12.7,"));
         QVERIFY(text.contains("\"cpuTemperature\": 41.3,"));
 
-        controller.initializeDeviceShadow();
+        controller.deviceSession().shadow().initializeDeviceShadow();
         MainController fresh;
-        QCOMPARE(controller.parseDeviceShadowToJson().value("settings"),
-                 fresh.parseDeviceShadowToJson().value("settings"));
+        QCOMPARE(controller.deviceSession().shadow().parseDeviceShadowToJson().value("settings"),
+                 fresh.deviceSession().shadow().parseDeviceShadowToJson().value("settings"));
         QCOMPARE(controller.connectedDatabase(), QString());
     }
 
@@ -211,13 +214,13 @@ private slots:
         QFETCH(QJsonObject, changes);
         TestEnvironment env;
         MainController controller;
-        controller.parseJsonToDeviceShadow(fullShadow());
-        controller.parseJsonToDeviceShadow(payload);
+        controller.deviceSession().shadow().parseJsonToDeviceShadow(fullShadow());
+        controller.deviceSession().shadow().parseJsonToDeviceShadow(payload);
 
         QJsonObject expected = fullShadow();
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
             setAtPath(expected, it.key(), it.value());
-        QCOMPARE(controller.parseDeviceShadowToJson(), expected);
+        QCOMPARE(controller.deviceSession().shadow().parseDeviceShadowToJson(), expected);
     }
 
     void firmwareGate_data()
@@ -252,12 +255,12 @@ private slots:
         TestEnvironment env;
         MainController controller;
         auto* link = new FakeBtManager;
-        controller.adoptBluetoothManager(link);
+        controller.deviceSession().adoptBluetoothManager(link);
         QSignalSpy updated(&controller, &MainController::deviceShadowUpdated);
 
-        controller.requestDeviceShadow(); // not connected
+        controller.deviceSession().shadow().requestDeviceShadow(); // not connected
         QVERIFY(link->requests.isEmpty());
-        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         QCOMPARE(link->requests.size(), 1);
         QCOMPARE(link->requests.first(), QJsonObject({{"request", "shadowState"}}));
 
@@ -277,7 +280,7 @@ private slots:
         QCOMPARE(lastPayload(f.link), expected);
         QVERIFY(QJsonDocument(lastPayload(f.link)).toJson().contains("\"screenBrightness\": 0.85"));
         // The local shadow waits for the device's answer.
-        QCOMPARE(f.controller.deviceShadow().settings.screen_timeout, 5);
+        QCOMPARE(f.controller.deviceSession().shadow().deviceShadow().settings.screen_timeout, 5);
 
         f.controller.updateSettings(QString("factoryReset"), true);
         QCOMPARE(lastPayload(f.link).size(), 32);
@@ -328,8 +331,8 @@ private slots:
         TestEnvironment env;
         MainController controller;
         auto* link = new FakeBtManager;
-        controller.adoptBluetoothManager(link);
-        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller.deviceSession().adoptBluetoothManager(link);
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         link->requests.clear();
 
         QTest::ignoreMessage(QtInfoMsg,
@@ -345,8 +348,8 @@ private slots:
         QCOMPARE(link->requests.size(), 1);
 
         // A dropped link ends the session; the shadow kept from it is not sent back.
-        controller.updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
-        controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         link->requests.clear();
         QTest::ignoreMessage(QtInfoMsg,
                              QRegularExpression("Cannot send shadow\\. The device shadow has not"));
@@ -361,12 +364,12 @@ private slots:
     void notConnectedSendsNothing()
     {
         ConnectedFacade f;
-        f.controller.updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         f.controller.updateSettings(QString("screen_timeout"), 2);
         f.controller.updateSettings(QString("language"), QString("FR"));
         f.controller.updateScreeningCfg(QVariantMap{{"refraction", QVariantList()}});
         f.controller.restoreSettings();
-        f.controller.requestDeviceShadow();
+        f.controller.deviceSession().shadow().requestDeviceShadow();
         QVERIFY(f.link->requests.isEmpty());
     }
 
@@ -391,14 +394,19 @@ private slots:
         f.controller.updateSettings(QString("updateFolder"), QString("Beta"));
         QVERIFY(f.link->requests.isEmpty());
         const auto folder = [&f] {
-            return f.controller.parseDeviceShadowToJson().value("settings").toObject().value("updateFolder");
+            return f.controller.deviceSession()
+                .shadow()
+                .parseDeviceShadowToJson()
+                .value("settings")
+                .toObject()
+                .value("updateFolder");
         };
         QCOMPARE(folder(), QJsonValue("Beta"));
         f.link->answerWithShadow(fullShadow());
         QCOMPARE(folder(), QJsonValue("Beta"));
         f.controller.updateSettings(QString("language"), QString("FR"));
         QCOMPARE(lastPayload(f.link).value("updateFolder"), QJsonValue("Beta"));
-        f.controller.initializeDeviceShadow();
+        f.controller.deviceSession().shadow().initializeDeviceShadow();
         QCOMPARE(folder(), QJsonValue("Release"));
     }
 };

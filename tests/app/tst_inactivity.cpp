@@ -1,3 +1,5 @@
+#include "devicesession.h"
+#include "inactivitymonitor.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "testenvironment.h"
@@ -10,7 +12,7 @@
 
 namespace {
 // The logout period scaled down from 30 minutes to 2 seconds.
-constexpr double kScale = 2000.0 / MainController::inactivityPeriodMs;
+constexpr double kScale = 2000.0 / InactivityMonitor::inactivityPeriodMs;
 
 QTimer* inactivityTimer(MainController& controller)
 {
@@ -22,7 +24,7 @@ struct Facade
     TestEnvironment env;
     MainController controller;
     QTimer* timer = inactivityTimer(controller);
-    const int period = Intervals::ms(MainController::inactivityPeriodMs);
+    const int period = Intervals::ms(InactivityMonitor::inactivityPeriodMs);
     QSignalSpy logout{&controller, &MainController::inactivityLogout};
 };
 
@@ -74,7 +76,7 @@ private slots:
         // The filter never swallows an event.
         QObject receiver;
         QEvent event(static_cast<QEvent::Type>(type));
-        QVERIFY(!f.controller.eventFilter(&receiver, &event));
+        QVERIFY(!f.controller.inactivityMonitor().eventFilter(&receiver, &event));
     }
 
     void logoutFiresOnceAndInputPostponesIt()
@@ -96,27 +98,27 @@ private slots:
     {
         Facade f;
         f.controller.resetInactivityTimer();
-        f.controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         QVERIFY(!f.timer->isActive());
         QTest::qWait(f.period + f.period / 4);
         QCOMPARE(f.logout.count(), 0);
 
         // Leaving the connection starts a full period.
-        f.controller.updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QVERIFY(f.timer->isActive());
         QVERIFY(f.timer->remainingTime() > f.period / 2);
 
         // Input during a connection counts as usual.
-        f.controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         QVERIFY(!f.timer->isActive());
         deliver(QEvent::KeyPress);
         QVERIFY(f.timer->isActive());
 
         // A connection that finds the timer stopped leaves it stopped afterwards.
-        f.controller.updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
         f.timer->stop();
-        f.controller.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        f.controller.updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
         QVERIFY(!f.timer->isActive());
         QCOMPARE(f.logout.count(), 0);
     }

@@ -1,5 +1,6 @@
 #include "deploymentsettings.h"
 #include "maincontroller.h"
+#include "pinlogin.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -51,7 +52,9 @@ private slots:
         QVERIFY(controller.checkifLoginFileExists());
         QCOMPARE(readAll(cache), kCodeDigest);
         QCOMPARE(readAll(store), kScrambledCode);
-        QCOMPARE(controller.decryptFileToString(store, DeploymentSettings::fieldCipherPassphrase()), kCode);
+        QCOMPARE(
+            controller.pinLogin().decryptFileToString(store, DeploymentSettings::fieldCipherPassphrase()),
+            kCode);
 
         // configstore.bin plays no part in the login.
         QVERIFY(QFile::remove(store));
@@ -159,12 +162,12 @@ private slots:
         MainController controller;
         const QString path = env.root() + "/content.bin";
         const QString content = QString("A text longer than one key of 32 bytes: ü → ✓ ").repeated(3);
-        QVERIFY(controller.encryptContentToFile(path, "passphrase", content));
+        QVERIFY(controller.pinLogin().encryptContentToFile(path, "passphrase", content));
         QVERIFY(readAll(path) != content.toUtf8());
         QCOMPARE(readAll(path).size(), content.toUtf8().size());
-        QCOMPARE(controller.decryptFileToString(path, "passphrase"), content);
-        QVERIFY(!controller.encryptContentToFile(env.root() + "/no/such/folder/x.bin", "p", "x"));
-        QCOMPARE(controller.decryptFileToString(env.root() + "/missing.bin", "p"), QString());
+        QCOMPARE(controller.pinLogin().decryptFileToString(path, "passphrase"), content);
+        QVERIFY(!controller.pinLogin().encryptContentToFile(env.root() + "/no/such/folder/x.bin", "p", "x"));
+        QCOMPARE(controller.pinLogin().decryptFileToString(env.root() + "/missing.bin", "p"), QString());
     }
 };
 

@@ -5,8 +5,13 @@
 #include "btmanager.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
 #include "intervals.h"
+#include "logexport.h"
 #include "maincontroller.h"
+#include "prioritytransfers.h"
 #include "simdataset.h"
 #include "simfiletransfer.h"
 #include "storedcounts.h"
@@ -146,14 +151,14 @@ struct Session
         DbController(env.appDataDir() + "/patients").initializeDatabase();
         controller = std::make_unique<MainController>();
         link = new TransferLink(SimDataSet(5, results), options);
-        controller->adoptBluetoothManager(link);
+        controller->deviceSession().adoptBluetoothManager(link);
         QObject::connect(controller.get(), &MainController::technicalSupportBusyChanged, link,
                          [this](bool busy) { link->transferRunning = busy; });
     }
     void connect()
     {
-        controller->updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        controller->dbConnected();
+        controller->deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        controller->deviceSession().synchronisation().dbConnected();
     }
     bool holdsEverything() const
     {
@@ -163,15 +168,15 @@ struct Session
     }
     bool syncIdle() const
     {
-        const DeviceSessionState& s = controller->syncState();
+        const DeviceSessionState& s = controller->deviceSession().synchronisation().state();
         return s.syncPhase == 0 && !s.dbSyncInProgress && s.dbPacketQueue.isEmpty() &&
                s.jobsAtWorker.isEmpty();
     }
     // Nothing of any transfer holds the synchronisation or its acknowledgements.
     bool released() const
     {
-        return !controller->isPriorityTransferActive() && !controller->isResumeAfterExportAckPending() &&
-               !link->ackSuppressed;
+        return !controller->priorityTransfers().isPriorityTransferActive() &&
+               !controller->priorityTransfers().isResumeAfterExportAckPending() && !link->ackSuppressed;
     }
     QString writePackage(const QByteArray& content, const QString& fileName = "unit.cfg")
     {
@@ -179,8 +184,8 @@ struct Session
                                 {"filename", fileName},
                                 {"content", QString::fromLatin1(content.toBase64())}};
         const QString path = env.root() + "/package.enc";
-        controller->saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
-                                            DeploymentSettings::transferPassphrase(), path, false);
+        PriorityTransfers::saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
+                                                   DeploymentSettings::transferPassphrase(), path, false);
         return path;
     }
 
@@ -247,7 +252,7 @@ private slots:
             if (request.value("request") == "fileExport")
                 asked << request.value("payload").toObject().value("chunkIndex").toInt();
         QCOMPARE(asked, QList<int>({0, 1, 2}));
-        const QString path = session.controller->technicalSupportFilePath();
+        const QString path = session.controller->priorityTransfers().technicalSupportFilePath();
         QCOMPARE(QFileInfo(path).fileName(), QString("deviceLogs.enc"));
         const QJsonObject entry = decipher(path).value("files").toArray().first().toObject();
         QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()), options.logArchive);
@@ -265,13 +270,62 @@ private slots:
         QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
         QSignalSpy progress(session.controller.get(), &MainController::technicalSupportProgressChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to build encrypted export file"));
         session.controller->requestLogsExport();
         QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
         QCOMPARE(finished.size(), 0);
-        QVERIFY(!QFile::exists(session.controller->technicalSupportFilePath()));
+        QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
         QCOMPARE(progress.last().at(0).toInt(), 0);
+    }
+
+    // A device that keeps sending chunks cannot grow the archive without end: an archive
+    // at the limit is still taken, a chunk beyond it fails the export as any failed
+    // export does, the device is told to stop and nothing is written.
+    void archiveBeyondTheLimitFailsTheExport()
+    {
+        SimFileTransfer::Options options;
+        options.logArchive = randomBytes(20000, 8);
+        Session session(options);
+        QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
+        QSignalSpy progress(session.controller.get(), &MainController::technicalSupportProgressChanged);
+        QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        const LogExport& logExport = session.controller->priorityTransfers().logExport();
+        session.controller->requestLogsExport();
+
+        // Large chunks that arrive before the device's own answer to the first request.
+        const qsizetype chunkSize = 16 * 1024 * 1024;
+        const int chunksAtTheLimit = int(PriorityTransfers::kMaxLogArchiveBytes / chunkSize);
+        const QByteArray data(chunkSize, 'L');
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("archive grows beyond"));
+        for (int index = 0; index <= chunksAtTheLimit; ++index) {
+            QVERIFY(logExport.isActive());
+            BtFileTransferCodec::ExportChunkMeta meta;
+            meta.chunkIndex = index;
+            meta.totalChunks = chunksAtTheLimit + 2;
+            meta.totalBytes = quint64(chunkSize) * (chunksAtTheLimit + 2);
+            meta.sentBytes = quint64(chunkSize) * (index + 1);
+            meta.path = "/logs";
+            meta.filename = "logs.tar";
+            meta.hasMore = true;
+            QVERIFY(BtFileTransferCodec::decodeExportChunk(BtFileTransferCodec::packExportChunk(meta, data),
+                                                           &meta));
+            emit session.link->serverResponded(BtFileTransferCodec::toFileTransferResponseJson(meta));
+        }
+        QVERIFY(!logExport.isActive());
+        const QJsonObject last = session.link->requests.last();
+        QCOMPARE(last.value("request").toString(), QString("fileExport"));
+        QVERIFY(last.value("payload").toObject().value("cancel").toBool());
+
+        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
+        QCOMPARE(progress.last().at(0).toInt(), 0);
+        QVERIFY(!busy.last().at(0).toBool());
     }
 
     void importedPackageReassemblesOnTheDevice_data()
@@ -323,9 +377,10 @@ private slots:
         QSignalSpy cancelled(session.controller.get(), &MainController::firmwareUpdateCancel);
         const QByteArray package = randomBytes(size, 9);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         session.controller->downloadFirmware();
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
         session.controller->requestNewFirmware(package);
         QTRY_COMPARE_WITH_TIMEOUT(session.link->device.results().size(), 1, kTimeout);
@@ -375,7 +430,7 @@ private slots:
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
         session.startTransfer(kind);
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QTRY_VERIFY_WITH_TIMEOUT(session.released() && session.syncIdle() && session.holdsEverything(),
                                  kTimeout);
         QCOMPARE(session.link->databaseRequestsDuringTransfer, 0);
@@ -403,14 +458,15 @@ private slots:
         Session session(options, 6);
         QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         session.startTransfer(kind);
         QTRY_VERIFY_WITH_TIMEOUT(session.link->framesSent + session.link->device.exportChunksServed() >= 1,
                                  kTimeout);
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
 
-        session.controller->updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QVERIFY(session.released());
         if (kind != Kind::Firmware)
             QVERIFY(!busy.isEmpty() && !busy.last().at(0).toBool());
@@ -426,7 +482,8 @@ private slots:
     {
         Session session(SimFileTransfer::Options{});
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         emit session.link->serverResponded(
             QJsonObject{{"response", "fileTransfer"}, {"payload", QJsonObject{}}});
         const QJsonObject file{{"path", "/tmp"}, {"filename", "planted"}, {"content", "AAAA"}};
@@ -444,7 +501,8 @@ private slots:
         Session session(SimFileTransfer::Options{});
         QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too long for a chunk"));
         session.controller->requestConfigurationImport(session.writePackage("config", QString(600, 'n')));
         QTRY_VERIFY_WITH_TIMEOUT(session.released() && !busy.isEmpty() && !busy.last().at(0).toBool(),
@@ -462,11 +520,12 @@ private slots:
         Session session(options);
         QSignalSpy exported(session.controller.get(), &MainController::exportFileFinished);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         session.controller->requestLogsExport();
         session.controller->downloadFirmware();
         QTest::qWait(Intervals::ms(2000));
-        QVERIFY(session.controller->isPriorityTransferActive());
+        QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
         QCOMPARE(session.link->count("fileExport"), 2); // the first request and its cancel
         session.controller->cancelFirmwareUpdate();
@@ -478,22 +537,23 @@ private slots:
     {
         Session session(SimFileTransfer::Options{}, 6);
         // Nothing runs: nothing is recorded, and the resume does nothing.
-        session.controller->pauseDbSyncForPriorityTransfer();
-        QVERIFY(!session.controller->isSyncPausedForTransfer());
-        session.controller->pauseDbSyncForPriorityTransfer(true);
-        QVERIFY(session.controller->isSyncPausedForTransfer());
+        session.controller->priorityTransfers().pauseDbSyncForPriorityTransfer();
+        QVERIFY(!session.controller->priorityTransfers().isSyncPausedForTransfer());
+        session.controller->priorityTransfers().pauseDbSyncForPriorityTransfer(true);
+        QVERIFY(session.controller->priorityTransfers().isSyncPausedForTransfer());
         // With the link down the record is consumed and nothing starts.
-        session.controller->resumeDbSyncAfterPriorityTransfer();
-        QVERIFY(!session.controller->isSyncPausedForTransfer());
+        session.controller->priorityTransfers().resumeDbSyncAfterPriorityTransfer();
+        QVERIFY(!session.controller->priorityTransfers().isSyncPausedForTransfer());
         QCOMPARE(session.link->requests.size(), 0);
 
         // A synchronisation paused between records resumes and completes.
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
-        session.controller->pauseDbSyncForPriorityTransfer();
-        QVERIFY(session.controller->isSyncPausedForTransfer());
-        session.controller->scheduleSyncResumeAfterPriorityTransfer();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->isSyncPausedForTransfer(), kTimeout);
+        session.controller->priorityTransfers().pauseDbSyncForPriorityTransfer();
+        QVERIFY(session.controller->priorityTransfers().isSyncPausedForTransfer());
+        session.controller->priorityTransfers().scheduleSyncResumeAfterPriorityTransfer();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->priorityTransfers().isSyncPausedForTransfer(),
+                                 kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(session.syncIdle() && session.holdsEverything(), kTimeout);
     }
 
@@ -518,7 +578,7 @@ private slots:
     {
         QFETCH(QString, raw);
         QFETCH(QString, resolved);
-        QCOMPARE(MainController::resolveUserSelectedPath(raw), resolved);
+        QCOMPARE(PriorityTransfers::resolveUserSelectedPath(raw), resolved);
     }
 
     // An export to a relative name fails without writing anywhere.
@@ -528,7 +588,8 @@ private slots:
         options.logArchive = "logs";
         Session session(options);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no archive path"));
         session.controller->requestLogsExport("deviceLogs.enc");
         QVERIFY(session.released());

@@ -6,6 +6,9 @@
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
 #include "dbcontroller.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
 #include "maincontroller.h"
 #include "storedcounts.h"
 
@@ -99,7 +102,8 @@ int main(int argc, char* argv[])
     int settledPolls = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        const bool idle = controller.isSyncSettled();
+        const bool idle = controller.deviceSession().synchronisation().isSyncSettled();
+        const t_DeviceShadow& shadow = controller.deviceSession().shadow().deviceShadow();
         if (parser.isSet(expectNoSync)) {
             if (shadowSeen && shadowSeenAt < 0)
                 shadowSeenAt = clock.elapsed();
@@ -113,9 +117,8 @@ int main(int argc, char* argv[])
                 app.quit();
             }
         } else if (syncedAfterConnection && idle && controller.getDatabaseStatus() == ProjectEnums::SYNCED &&
-                   DbController::listResultsWithPendingFrames(patientsDir,
-                                                              controller.deviceShadow().serialNumber,
-                                                              controller.deviceShadow().resetIndex)
+                   DbController::listResultsWithPendingFrames(patientsDir, shadow.serialNumber,
+                                                              shadow.resetIndex)
                        .isEmpty() &&
                    ++settledPolls >= 3) {
             // Settled over several polls: a completion still queued would have moved on.

@@ -7,9 +7,13 @@
 #include "btfiletransfercodec.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
 #include "devicesim.h"
+#include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
+#include "prioritytransfers.h"
 #include "simconnection.h"
 #include "simdatabaseservice.h"
 #include "storedcounts.h"
@@ -90,8 +94,8 @@ struct Session
                                 {"filename", "unit.cfg"},
                                 {"content", QString::fromLatin1(content.toBase64())}};
         const QString path = env.root() + "/package.enc";
-        controller->saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
-                                            DeploymentSettings::transferPassphrase(), path, false);
+        PriorityTransfers::saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
+                                                   DeploymentSettings::transferPassphrase(), path, false);
         return path;
     }
 
@@ -103,10 +107,13 @@ struct Session
         const SimDataSet& data = database.data();
         return stored.results == data.size() && stored.abeFrames == data.totalAbeFrames() &&
                stored.kerFrames == data.totalKerFrames() && !stored.hasDuplicates() &&
-               !controller->isPriorityTransferActive() && !controller->isResumeAfterExportAckPending() &&
-               controller->isSyncSettled() && controller->getDatabaseStatus() == ProjectEnums::SYNCED &&
-               DbController::listResultsWithPendingFrames(patients, controller->deviceShadow().serialNumber,
-                                                          controller->deviceShadow().resetIndex)
+               !controller->priorityTransfers().isPriorityTransferActive() &&
+               !controller->priorityTransfers().isResumeAfterExportAckPending() &&
+               controller->deviceSession().synchronisation().isSyncSettled() &&
+               controller->getDatabaseStatus() == ProjectEnums::SYNCED &&
+               DbController::listResultsWithPendingFrames(
+                   patients, controller->deviceSession().shadow().deviceShadow().serialNumber,
+                   controller->deviceSession().shadow().deviceShadow().resetIndex)
                    .isEmpty();
     }
 
@@ -115,7 +122,7 @@ struct Session
     {
         const StoredCounts stored = StoredCounts::read(controller->getPatientsDir());
         const SimDataSet& data = database.data();
-        const DeviceSessionState& sync = controller->syncState();
+        const DeviceSessionState& sync = controller->deviceSession().synchronisation().state();
         return QStringLiteral(
                    "results %1/%2, aberrometry frames %3/%4, keratometry frames %5/%6, "
                    "transfer active %7, resume pending %8, settled %9, phase %10, in progress %11, "
@@ -126,9 +133,9 @@ struct Session
             .arg(data.totalAbeFrames())
             .arg(stored.kerFrames)
             .arg(data.totalKerFrames())
-            .arg(controller->isPriorityTransferActive())
-            .arg(controller->isResumeAfterExportAckPending())
-            .arg(controller->isSyncSettled())
+            .arg(controller->priorityTransfers().isPriorityTransferActive())
+            .arg(controller->priorityTransfers().isResumeAfterExportAckPending())
+            .arg(controller->deviceSession().synchronisation().isSyncSettled())
             .arg(sync.syncPhase)
             .arg(sync.dbSyncInProgress)
             .arg(controller->getDatabaseStatus());
@@ -246,8 +253,8 @@ private slots:
                         exportChunksAsked << request.value("payload").toObject().value("chunkIndex").toInt();
                     if (service != Service::Database || !isDatabaseRequest(name))
                         return;
-                    if (started &&
-                        (controller.isPriorityTransferActive() || controller.isResumeAfterExportAckPending()))
+                    if (started && (controller.priorityTransfers().isPriorityTransferActive() ||
+                                    controller.priorityTransfers().isResumeAfterExportAckPending()))
                         ++requestsWhileHeld;
                     if (started || name != during)
                         return;
@@ -261,12 +268,13 @@ private slots:
                         controller.downloadFirmware();
                         controller.requestNewFirmware(package);
                     }
-                    QVERIFY(controller.isPriorityTransferActive());
+                    QVERIFY(controller.priorityTransfers().isPriorityTransferActive());
                 });
 
         QVERIFY2(QTest::qWaitFor([&] { return started; }, kWait), qPrintable(session.describe()));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !controller.isPriorityTransferActive() && !controller.isResumeAfterExportAckPending(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.priorityTransfers().isPriorityTransferActive() &&
+                                     !controller.priorityTransfers().isResumeAfterExportAckPending(),
+                                 kWait);
         const qint64 releasedAt = caseClock.elapsed();
         // A device that accepted a package restarts: its state is taken as it closed.
         if (kind != Kind::Export && fault != Fault::Silent)
@@ -278,7 +286,7 @@ private slots:
             if (fault == Fault::None) {
                 QCOMPARE(exported.size(), 1);
                 QCOMPARE(exportChunksAsked, QList<int>({0, 1, 2}));
-                const QString path = controller.technicalSupportFilePath();
+                const QString path = controller.priorityTransfers().technicalSupportFilePath();
                 QCOMPARE(QFileInfo(path).fileName(), QString("deviceLogs.enc"));
                 const QJsonObject entry = decipher(path).value("files").toArray().first().toObject();
                 QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()),

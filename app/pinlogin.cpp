@@ -1,13 +1,10 @@
-// The PIN login: the recovery code derived from the PIN, and the two login files.
-// Only the SHA-256 digest of the recovery code is kept as a check value
-// ("system.cache"); "configstore.bin" holds the code scrambled with the field-cipher
-// key stream.
-#include "maincontroller.h"
+#include "pinlogin.h"
 
 #include "deploymentsettings.h"
 #include "keystream.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,17 +27,22 @@ QByteArray checkValueOf(const QString& recoveryCode)
 }
 } // namespace
 
-QString MainController::systemCachePath() const
+PinLogin::PinLogin(const QString& settingsDir, const QString& patientsDir)
+    : m_settingsDir(settingsDir)
+    , m_patientsDir(patientsDir)
+{}
+
+QString PinLogin::systemCachePath() const
 {
     return m_settingsDir + QStringLiteral("system.cache");
 }
 
-QString MainController::configStorePath() const
+QString PinLogin::configStorePath() const
 {
     return m_patientsDir + QStringLiteral("/Databases/configstore.bin");
 }
 
-QString MainController::generatePUK(QString pin)
+QString PinLogin::generatePUK(const QString& pin)
 {
     const QString code = recoveryCodeFor(pin);
 
@@ -62,7 +64,7 @@ QString MainController::generatePUK(QString pin)
     return code;
 }
 
-bool MainController::systemCacheHolds(const QString& recoveryCode) const
+bool PinLogin::systemCacheHolds(const QString& recoveryCode) const
 {
     QFile cache(systemCachePath());
     if (!cache.open(QIODevice::ReadOnly)) {
@@ -75,22 +77,22 @@ bool MainController::systemCacheHolds(const QString& recoveryCode) const
     return cache.read(kDigestLength + 1) == checkValueOf(recoveryCode);
 }
 
-bool MainController::checkPIN(QString enteredPIN)
+bool PinLogin::checkPIN(const QString& enteredPIN) const
 {
     return systemCacheHolds(recoveryCodeFor(enteredPIN));
 }
 
-bool MainController::checkPUK(QString enteredPUK)
+bool PinLogin::checkPUK(const QString& enteredPUK) const
 {
     return systemCacheHolds(enteredPUK.trimmed());
 }
 
-bool MainController::checkifLoginFileExists() const
+bool PinLogin::checkifLoginFileExists() const
 {
     return QFileInfo(systemCachePath()).isFile();
 }
 
-bool MainController::encryptContentToFile(QString path, QString passphrase, QString content)
+bool PinLogin::encryptContentToFile(const QString& path, const QString& passphrase, const QString& content)
 {
     const QByteArray scrambled = KeyStream::apply(content.toUtf8(), passphrase);
     QFile file(path);
@@ -102,7 +104,7 @@ bool MainController::encryptContentToFile(QString path, QString passphrase, QStr
     return file.write(scrambled) == scrambled.size();
 }
 
-QString MainController::decryptFileToString(QString path, QString passphrase)
+QString PinLogin::decryptFileToString(const QString& path, const QString& passphrase) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -1,16 +1,21 @@
-// The device shadow: the application's mirror of the device's state and settings,
-// the setting changes the screens ask for and the two requests that reach the device.
-#include "maincontroller.h"
+#include "deviceshadowmanager.h"
 
 #include "btmanager.h"
 #include "devicemessage.h"
+#include "devicesession.h"
 #include "deviceshadowkeys.h"
+#include "firmwareversion.h"
 #include "t_clientrequests.h"
 
 #include <QJsonDocument>
 
 namespace {
 const QString kModernFirmware = QStringLiteral("8.1.0");
+
+bool isModernFirmware(const QString& version)
+{
+    return !version.trimmed().isEmpty() && !FirmwareVersion::isLowerThan(version, kModernFirmware);
+}
 
 // Commands rather than settings: they travel only in the message that asks for them.
 bool isOneShotCommand(const QString& key)
@@ -20,7 +25,31 @@ bool isOneShotCommand(const QString& key)
 }
 } // namespace
 
-void MainController::initializeDeviceShadow()
+DeviceShadowManager::DeviceShadowManager(DeviceSession& link, QObject* parent)
+    : QObject(parent)
+    , m_link(link)
+{
+    connect(this, &DeviceShadowManager::newSettingsShadow, this,
+            &DeviceShadowManager::requestNewSettingsShadow);
+    initializeDeviceShadow();
+}
+
+DeviceIdentity DeviceShadowManager::identity() const
+{
+    return DeviceIdentity{m_deviceShadow.serialNumber, m_deviceShadow.resetIndex};
+}
+
+int DeviceShadowManager::resultTotal() const
+{
+    return int(m_deviceShadow.leftEye.size() + m_deviceShadow.rightEye.size());
+}
+
+bool DeviceShadowManager::deviceSupportsModernDbSync() const
+{
+    return isModernFirmware(m_deviceShadow.softwareVersion);
+}
+
+void DeviceShadowManager::initializeDeviceShadow()
 {
     m_deviceShadow.reset();
     endDeviceShadowSession();
@@ -28,23 +57,21 @@ void MainController::initializeDeviceShadow()
         qDebug() << "[Main Controller]: Device Shadow initialized";
 }
 
-void MainController::endDeviceShadowSession()
+void DeviceShadowManager::endDeviceShadowSession()
 {
     m_shadowReceivedThisSession = false;
     m_settingsAwaitingShadow = QJsonObject();
 }
 
-void MainController::parseJsonToDeviceShadow(QJsonObject payload)
+void DeviceShadowManager::parseJsonToDeviceShadow(QJsonObject payload)
 {
     const DeviceShadowKeys k;
     m_deviceShadow.readJson(payload);
 
-    if (payload.contains(k.softwareVersion) && m_btManager) {
-        const QString version = m_deviceShadow.softwareVersion;
-        const bool modern =
-            !version.trimmed().isEmpty() && !isFirmwareVersionLowerThan(version, kModernFirmware);
-        m_btManager->setFileTransferUsesUiSocket(modern);
-        m_btManager->lockProtocolFromFirmware(modern);
+    if (payload.contains(k.softwareVersion) && m_link.btManager()) {
+        const bool modern = isModernFirmware(m_deviceShadow.softwareVersion);
+        m_link.btManager()->setFileTransferUsesUiSocket(modern);
+        m_link.btManager()->lockProtocolFromFirmware(modern);
     }
     if (payload.contains(k.isFoggingResult))
         m_isFoggingResult = payload.value(k.isFoggingResult).toBool(false);
@@ -55,19 +82,19 @@ void MainController::parseJsonToDeviceShadow(QJsonObject payload)
     m_shadowReceivedThisSession = true;
 }
 
-QJsonObject MainController::parseDeviceShadowToJson() const
+QJsonObject DeviceShadowManager::parseDeviceShadowToJson() const
 {
     QJsonObject json = m_deviceShadow.toJson();
     json.insert(DeviceShadowKeys().isFoggingResult, m_isFoggingResult);
     return json;
 }
 
-QString MainController::parseDeviceShadowToQString() const
+QString DeviceShadowManager::parseDeviceShadowToQString() const
 {
     return QString::fromUtf8(QJsonDocument(parseDeviceShadowToJson()).toJson(QJsonDocument::Indented));
 }
 
-QJsonObject MainController::settingsForChange() const
+QJsonObject DeviceShadowManager::settingsForChange() const
 {
     QJsonObject settings = m_deviceShadow.settingsJson();
     for (auto it = m_settingsAwaitingShadow.constBegin(); it != m_settingsAwaitingShadow.constEnd(); ++it)
@@ -75,7 +102,7 @@ QJsonObject MainController::settingsForChange() const
     return settings;
 }
 
-void MainController::changeSetting(const QString& key, const QJsonValue& value)
+void DeviceShadowManager::changeSetting(const QString& key, const QJsonValue& value)
 {
     QJsonObject settings = settingsForChange();
     settings.insert(key, value);
@@ -86,12 +113,12 @@ void MainController::changeSetting(const QString& key, const QJsonValue& value)
         m_settingsAwaitingShadow.insert(key, value);
 }
 
-void MainController::updateSettings(QString key, bool value)
+void DeviceShadowManager::updateSettings(const QString& key, bool value)
 {
     changeSetting(key, value);
 }
 
-void MainController::updateSettings(QString key, QString value)
+void DeviceShadowManager::updateSettings(const QString& key, const QString& value)
 {
     // The release folder of the firmware downloads is this application's setting,
     // kept beside the device's and never sent.
@@ -102,18 +129,18 @@ void MainController::updateSettings(QString key, QString value)
     changeSetting(key, value);
 }
 
-void MainController::updateSettings(QString key, int value)
+void DeviceShadowManager::updateSettings(const QString& key, int value)
 {
     changeSetting(key, value);
 }
 
-void MainController::updateScreeningCfg(QVariantMap screeningCfg)
+void DeviceShadowManager::updateScreeningCfg(const QVariantMap& screeningCfg)
 {
     emit newSettingsShadow(
         QJsonObject{{DeviceShadowKeys().screening_cfg, QJsonObject::fromVariantMap(screeningCfg)}});
 }
 
-void MainController::restoreSettings()
+void DeviceShadowManager::restoreSettings()
 {
     const DeviceShadowKeys k;
     QJsonObject settings = settingsForChange();
@@ -122,10 +149,10 @@ void MainController::restoreSettings()
     emit newSettingsShadow(settings);
 }
 
-void MainController::requestNewSettingsShadow(QJsonObject newSettingsShadow)
+void DeviceShadowManager::requestNewSettingsShadow(const QJsonObject& newSettingsShadow)
 {
     m_newSettingsSent = false;
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!m_link.isConnected()) {
         if (m_verbose)
             qDebug() << "[Main Controller] Cannot send shadow. Bluetooth is not connected";
         return;
@@ -137,19 +164,19 @@ void MainController::requestNewSettingsShadow(QJsonObject newSettingsShadow)
         return;
     }
     const QJsonObject request = DeviceMessage::request(t_ClientRequests().newSettings, newSettingsShadow);
-    m_newSettingsSent = m_btManager && m_btManager->sendRequestToServer(request);
+    m_newSettingsSent = m_link.btManager() && m_link.btManager()->sendRequestToServer(request);
     if (!m_newSettingsSent && m_verbose)
         qDebug() << "[Main Controller] Cannot send shadow. SOCKET is BUSY";
 }
 
-void MainController::requestDeviceShadow()
+void DeviceShadowManager::requestDeviceShadow()
 {
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!m_link.isConnected()) {
         if (m_verbose)
             qDebug() << "[Main Controller] Cannot request shadow. Bluetooth is not connected";
         return;
     }
     const QJsonObject request = DeviceMessage::request(t_ClientRequests().shadowState);
-    if (!(m_btManager && m_btManager->sendRequestToServer(request)) && m_verbose)
+    if (!(m_link.btManager() && m_link.btManager()->sendRequestToServer(request)) && m_verbose)
         qDebug() << "[Main Controller] Cannot request shadow. SOCKET is BUSY";
 }

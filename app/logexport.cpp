@@ -1,70 +1,100 @@
-// Copies the device's log archive into a transfer file on the computer.
-#include "maincontroller.h"
+#include "logexport.h"
 
 #include "btfiletransfercodec.h"
 #include "btmanager.h"
+#include "configurationimport.h"
 #include "deploymentsettings.h"
-#include "intervals.h"
+#include "devicesynchronisation.h"
+#include "firmwareupdate.h"
+#include "prioritytransfers.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
-#include <QTimer>
 
-void MainController::requestLogsExport(QString filePath)
+using TransferWaits = PriorityTransfers::TransferWaits;
+
+LogExport::LogExport(PriorityTransfers& transfers, const QString& deviceLogsDir, QObject* parent)
+    : QObject(parent)
+    , m_transfers(transfers)
+    , m_defaultArchivePath(deviceLogsDir + QStringLiteral("deviceLogs.enc"))
+{}
+
+void LogExport::requestLogsExport(QString filePath)
 {
-    if (m_firmwareTransferActive || m_firmwareSessionOpen) {
+    if (m_transfers.firmwareUpdate().isOpen()) {
         if (m_verbose)
             qDebug() << "[FILE_EXPORT] blocked — firmware update in progress";
         return;
     }
-    if (m_importTransferActive || m_importHandshakePending) {
+    if (m_transfers.configurationImport().isRunning()) {
         if (m_verbose)
             qDebug() << "[FILE_EXPORT] blocked — import in progress";
         return;
     }
-    if (m_btManager)
-        m_btManager->setFileTransferUsesUiSocket(deviceSupportsModernDbSync());
+    const bool chunked = m_transfers.technicalSupportUsesChunkedTransfer();
+    if (BtManager* manager = m_transfers.btManager())
+        manager->setFileTransferUsesUiSocket(chunked);
     if (filePath.isEmpty())
-        filePath = m_deviceLogsDir + QStringLiteral("deviceLogs.enc");
-    m_technicalSupportFilePath = resolveUserSelectedPath(filePath);
-    if (technicalSupportUsesChunkedTransfer()) {
-        if (!m_technicalSupportFilePath.isEmpty() &&
-            !m_technicalSupportFilePath.startsWith(QLatin1String("content://")))
-            QFile::remove(m_technicalSupportFilePath);
+        filePath = m_defaultArchivePath;
+    m_transfers.setTechnicalSupportFilePath(PriorityTransfers::resolveUserSelectedPath(filePath));
+    if (chunked) {
+        const QString archive = m_transfers.technicalSupportFilePath();
+        if (!archive.isEmpty() && !archive.startsWith(QLatin1String("content://")))
+            QFile::remove(archive);
         clearLogExportState();
         m_logExportActive = true;
         emit technicalSupportProgressChanged(0);
         emit technicalSupportBusyChanged(true);
-        m_resumeAfterExportAckPending = false;
-        ++m_resumeGeneration;
-        cancelPendingSyncResumeTimer();
-        stopDatabaseTimer();
-        syncPriorityTransferSocketGuards();
+        m_transfers.supersedePendingResume();
+        m_transfers.cancelPendingSyncResumeTimer();
+        m_transfers.synchronisation().stopDatabaseTimer();
+        m_transfers.syncPriorityTransferSocketGuards();
     }
     sendLogsExportRequest();
 }
 
-void MainController::clearLogExportState()
+void LogExport::clearLogExportState()
 {
     m_exportBuffer.clear();
     m_exportDevicePath.clear();
     m_exportDeviceFileName.clear();
     m_exportChunkIndex = 0;
-    m_exportNextChunkArmed = false;
+    m_pacing.disarm();
 }
 
-void MainController::sendLogsExportRequest()
+void LogExport::stop()
 {
-    if (m_firmwareTransferActive || m_firmwareSessionOpen) {
+    m_logExportActive = false;
+    clearLogExportState();
+}
+
+void LogExport::dropLeftover()
+{
+    m_logExportActive = false;
+    m_pacing.disarm();
+    if (BtManager* manager = m_transfers.btManager())
+        manager->sendRequestToServer(QJsonObject{
+            {"request", "fileExport"}, {"payload", QJsonObject{{"chunking", true}, {"cancel", true}}}});
+}
+
+void LogExport::forgetProgress()
+{
+    clearLogExportState();
+    m_singleExportAwaitingAnswer = false;
+}
+
+void LogExport::sendLogsExportRequest()
+{
+    if (m_transfers.firmwareUpdate().isOpen()) {
         endLogExport();
         return;
     }
-    const bool chunked = technicalSupportUsesChunkedTransfer();
+    const bool chunked = m_transfers.technicalSupportUsesChunkedTransfer();
     if (chunked && !m_logExportActive)
         return;
     // The archive needs somewhere to go that the user chose.
-    if (m_technicalSupportFilePath.isEmpty()) {
+    if (m_transfers.technicalSupportFilePath().isEmpty()) {
         qWarning() << "[FILE_EXPORT] no archive path — export not started";
         endLogExport();
         return;
@@ -73,37 +103,38 @@ void MainController::sendLogsExportRequest()
                                                       {"chunkIndex", m_exportChunkIndex},
                                                       {"transferEncoding", "bin_v1"}}
                                         : QJsonObject{{"chunking", false}};
-    if (m_bluetoothStatus != ProjectEnums::CONNECTED) {
+    if (!m_transfers.isConnected()) {
         if (m_verbose)
             qDebug() << "[Main Controller] Cannot request export. Bluetooth not connected";
         endLogExport();
         return;
     }
-    if (!m_btManager ||
-        !m_btManager->sendRequestToServer(QJsonObject{{"request", "fileExport"}, {"payload", payload}})) {
+    BtManager* manager = m_transfers.btManager();
+    if (!manager ||
+        !manager->sendRequestToServer(QJsonObject{{"request", "fileExport"}, {"payload", payload}})) {
         if (m_verbose)
             qDebug() << "[Main Controller] Cannot request export. SOCKET is BUSY";
         endLogExport();
         return;
     }
     if (m_verbose)
-        qDebug() << "[FILE_EXPORT] request sent on" << (m_btManager->hasUiWorker() ? "UI" : "DB")
+        qDebug() << "[FILE_EXPORT] request sent on" << (manager->hasUiWorker() ? "UI" : "DB")
                  << "chunkIndex=" << m_exportChunkIndex;
     if (chunked)
-        expectDeviceWithin(TransferWaits::deviceSilence);
+        m_transfers.expectDeviceWithin(TransferWaits::deviceSilence);
     else
         m_singleExportAwaitingAnswer = true;
 }
 
-void MainController::endLogExport()
+void LogExport::endLogExport()
 {
     m_logExportActive = false;
-    m_exportNextChunkArmed = false;
+    m_pacing.disarm();
     emit technicalSupportBusyChanged(false);
-    onPriorityTransferFinished();
+    m_transfers.onPriorityTransferFinished();
 }
 
-void MainController::handleExportChunk(const QJsonObject& payload)
+void LogExport::handleExportChunk(const QJsonObject& payload)
 {
     const int percent = payload.value("transferProgressPercent").toInt(-1);
     if (percent >= 0)
@@ -129,6 +160,12 @@ void MainController::handleExportChunk(const QJsonObject& payload)
         m_exportDevicePath = path;
         m_exportDeviceFileName = name;
     }
+    if (m_exportBuffer.size() + bytes.size() > PriorityTransfers::kMaxLogArchiveBytes) {
+        qWarning() << "[FILE_EXPORT] the archive grows beyond" << PriorityTransfers::kMaxLogArchiveBytes
+                   << "bytes — export abandoned";
+        m_transfers.cancelLogsExportRequest();
+        return;
+    }
     m_exportBuffer.append(bytes);
     if (!payload.value("eof").toBool()) {
         m_exportChunkIndex = chunkNumber >= 1 ? chunkNumber : m_exportChunkIndex + 1;
@@ -142,13 +179,12 @@ void MainController::handleExportChunk(const QJsonObject& payload)
             {"path", m_exportDevicePath.isEmpty() ? path : m_exportDevicePath},
             {"filename", m_exportDeviceFileName.isEmpty() ? name : m_exportDeviceFileName},
             {"content", QString::fromLatin1(m_exportBuffer.toBase64())}};
-        written = saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
-                                          DeploymentSettings::transferPassphrase(),
-                                          m_technicalSupportFilePath, false);
+        written = PriorityTransfers::saveEncryptedJsonObject(QJsonObject{{"files", QJsonArray{entry}}},
+                                                             DeploymentSettings::transferPassphrase(),
+                                                             m_transfers.technicalSupportFilePath(), false);
     }
-    clearLogExportState();
-    m_logExportActive = false;
-    stopDeviceSilenceTimer();
+    stop();
+    m_transfers.stopDeviceSilenceTimer();
     // An archive without bytes is no archive: the screen sees the export end
     // without its completion and without the full progress.
     emit technicalSupportProgressChanged(written ? 100 : 0);
@@ -157,10 +193,10 @@ void MainController::handleExportChunk(const QJsonObject& payload)
         emit exportFileFinished();
     else
         qWarning() << "[Main Controller] Failed to build encrypted export file";
-    scheduleResumeAfterExportAck();
+    m_transfers.scheduleResumeAfterExportAck();
 }
 
-void MainController::handleSingleMessageExport(const QJsonObject& payload)
+void LogExport::handleSingleMessageExport(const QJsonObject& payload)
 {
     if (!m_singleExportAwaitingAnswer) {
         if (m_verbose)
@@ -168,50 +204,19 @@ void MainController::handleSingleMessageExport(const QJsonObject& payload)
         return;
     }
     m_singleExportAwaitingAnswer = false;
-    if (!m_technicalSupportFilePath.isEmpty() &&
-        saveEncryptedJsonObject(payload, DeploymentSettings::transferPassphrase(), m_technicalSupportFilePath,
-                                false))
+    const QString archive = m_transfers.technicalSupportFilePath();
+    if (!archive.isEmpty() && PriorityTransfers::saveEncryptedJsonObject(
+                                  payload, DeploymentSettings::transferPassphrase(), archive, false))
         emit exportFileFinished();
-    onPriorityTransferFinished();
+    m_transfers.onPriorityTransferFinished();
 }
 
-void MainController::armNextExportChunkAfterAck()
+void LogExport::armNextExportChunkAfterAck()
 {
-    m_exportNextChunkArmed = true;
-    QTimer::singleShot(Intervals::ms(TransferWaits::exportFallback), this, [this] {
-        if (!m_exportNextChunkArmed || !m_logExportActive)
-            return;
-        m_exportNextChunkArmed = false;
-        if (m_verbose)
-            qDebug() << "[FILE_EXPORT] next-chunk fallback (UI ACK flush missed)";
-        sendLogsExportRequest();
-    });
+    m_pacing.arm(TransferWaits::exportFallback);
 }
 
-void MainController::cancelLogsExportRequest()
+bool LogExport::onAckFlushed()
 {
-    const bool importRuns = m_importTransferActive || m_importHandshakePending;
-    const bool exportRan = m_logExportActive;
-    m_logExportActive = false;
-    m_resumeAfterExportAckPending = false;
-    ++m_resumeGeneration;
-    clearLogExportState();
-    if (importRuns) {
-        clearTechnicalSupportImportState();
-    } else {
-        emit technicalSupportProgressChanged(0);
-        emit technicalSupportBusyChanged(false);
-    }
-    if (m_btManager) {
-        const QJsonObject cancel{{"chunking", true}, {"cancel", true}};
-        if (exportRan)
-            m_btManager->sendRequestToServer(QJsonObject{{"request", "fileExport"}, {"payload", cancel}});
-        if (importRuns)
-            m_btManager->sendRequestToServer(QJsonObject{{"request", "fileImport"}, {"payload", cancel}});
-        syncPriorityTransferSocketGuards();
-    }
-    if (technicalSupportUsesChunkedTransfer())
-        scheduleResumeAfterExportAck();
-    else if (m_btManager)
-        QMetaObject::invokeMethod(m_btManager, "resetDatabaseConnection", Qt::QueuedConnection);
+    return m_pacing.sendAfterFlush(TransferWaits::exportAfterFlush);
 }

@@ -1,0 +1,876 @@
+#include "devicesynchronisation.h"
+
+#include "btmanager.h"
+#include "clock.h"
+#include "columnnames.h"
+#include "dbcontroller.h"
+#include "devicemessage.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "framephases.h"
+#include "intervals.h"
+#include "syncwatchdog.h"
+#include "t_clientrequests.h"
+
+#include <QTimer>
+
+namespace {
+const QString kBinaryEncoding = QStringLiteral("bin_v2");
+
+QDateTime parseStoredMinute(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QDateTime parsed = QDateTime::fromString(trimmed, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(trimmed, QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (!parsed.isValid())
+        return {};
+    parsed.setTime(QTime(parsed.time().hour(), parsed.time().minute()));
+    return parsed;
+}
+} // namespace
+
+DeviceSynchronisation::DeviceSynchronisation(DeviceSession& link, const QString& patientsDir, QObject* parent)
+    : QObject(parent)
+    , m_link(link)
+    , m_patientsDir(patientsDir)
+{
+    m_watchdog = new SyncWatchdog(*this, m_sync, link, this);
+    m_frames = new FramePhases(*this, m_sync, *m_watchdog, link, patientsDir, this);
+}
+
+void DeviceSynchronisation::setPriorityTransferTest(std::function<bool()> isActive)
+{
+    m_priorityTransferActive = std::move(isActive);
+}
+
+void DeviceSynchronisation::setDatabaseWorker(DbController* worker)
+{
+    m_dbWorker = worker;
+}
+
+void DeviceSynchronisation::shutDown()
+{
+    m_isShuttingDown = true;
+}
+
+bool DeviceSynchronisation::isPriorityTransferActive() const
+{
+    return m_priorityTransferActive && m_priorityTransferActive();
+}
+
+// ---------------------------------------------------------------------------
+// What the device sends
+
+void DeviceSynchronisation::forgetOtherDeviceSync()
+{
+    const DeviceIdentity current = m_link.shadow().identity();
+    if (current.serialNumber.isEmpty() || current == m_sync.syncIdentity)
+        return;
+    const bool wasRunning = isRunning();
+    if (!m_sync.syncIdentity.serialNumber.isEmpty())
+        qInfo() << "[SYNC] the device or its reset index changed: synchronisation state dropped";
+    m_sync.syncIdentity = current;
+    m_sync.lastId = 0;
+    m_sync.syncBatch.clear();
+    m_sync.syncBatchIndex = 0;
+    m_sync.pendingSaves = 0;
+    m_sync.framePassesWithoutProgress = 0;
+    m_sync.lastPassPendingFrames = -1;
+    m_sync.unconfirmedComparisons = 0;
+    // Packets already queued keep the identity they arrived with.
+    if (wasRunning) {
+        stopDatabaseTimer();
+        clearSyncHold();
+        m_justDbConnected = true;
+    }
+}
+
+void DeviceSynchronisation::onShadowArrived(bool moreResults)
+{
+    // A shadow right after a (re)connection while a synchronisation runs still counts
+    // its new results, or they would wait for the next connection.
+    const bool freshConnection = m_justUiConnected;
+    if (freshConnection) {
+        if (!m_link.shadow().deviceSupportsModernDbSync()) {
+            m_justUiConnected = false;
+            qDebug() << "[MainController] FW < 8.1.0 — skip DB sync (UI + firmware update only)";
+        } else if (!m_sync.dbSyncInProgress) {
+            requestDatabase();
+        }
+    }
+    if ((!freshConnection || m_sync.dbSyncInProgress) && moreResults) {
+        m_sync.newRecordPending = true;
+        if (m_sync.syncPhase == 2 || m_sync.syncPhase == 3) {
+            pauseFrameSyncForNewRecord();
+            return;
+        }
+        if (m_sync.syncPhase == 1) {
+            m_sync.frameSyncPausedForPhaseA = true;
+            m_sync.phaseADeltaPending = true;
+            m_sync.frameResumeIndex = 0;
+        }
+    }
+
+    if (m_sync.newRecordPending && m_sync.dbPacketQueue.isEmpty() && !m_sync.dbSyncInProgress &&
+        !isPriorityTransferActive())
+        requestDatabase();
+}
+
+void DeviceSynchronisation::handleRecords(const QJsonObject& payload)
+{
+    if (isPriorityTransferActive() || payload.isEmpty())
+        return;
+
+    publishDatabaseStatus(ProjectEnums::SYNCING, QString());
+
+    if (!m_sync.dbSyncInProgress) {
+        m_sync.dbPacketQueue.enqueue(QueuedRecordPacket{payload, m_link.shadow().identity(), false, 0});
+        setDbUpdateTimer();
+        return;
+    }
+
+    m_sync.requestInFlight = false;
+    m_sync.watchdogRetryCount = 0;
+    const QJsonArray records = payload.value(QStringLiteral("database")).toArray();
+    const QJsonValue hasMore = payload.value(QStringLiteral("hasMore"));
+    m_sync.hasMoreRecords = hasMore.isUndefined() ? true : hasMore.toBool(false);
+
+    if (records.isEmpty()) {
+        m_sync.batchAComplete = true;
+        m_sync.requestInFlight = false;
+        stopDatabaseTimer();
+        postEmptyCompletion();
+        return;
+    }
+
+    const t_ColumnNames columns;
+    logCompactRecordLimits(records, m_sync.lastId);
+    int watermark = m_sync.lastId;
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        watermark = qMax(watermark, record.value(columns.id).toVariant().toInt());
+        SyncBatchEntry entry;
+        entry.patientId = record.value(columns.patient_id).toInt(-1);
+        entry.eye = record.value(columns.eye).toString().trimmed();
+        entry.measurementNumber = record.value(columns.measurement_number).toInt(-1);
+        entry.abeFrameCount = record.value(QStringLiteral("temporal_rxs_count")).toInt(0);
+        entry.kerFrameCount = record.value(QStringLiteral("temporal_ker_count")).toInt(0);
+        m_sync.syncBatch.append(entry);
+    }
+
+    // A device that keeps answering with records at or below the watermark would never
+    // end Phase A; after a few such batches the phase is taken as complete.
+    if (watermark > m_sync.lastId) {
+        m_sync.phaseABatchesWithoutNewId = 0;
+    } else if (++m_sync.phaseABatchesWithoutNewId >= kPhaseABatchesWithoutNewId && m_sync.hasMoreRecords) {
+        qWarning() << "[SYNC] record batches bring no id above the watermark" << m_sync.lastId
+                   << "— ending the record phase";
+        m_sync.hasMoreRecords = false;
+    }
+    m_sync.lastId = watermark;
+    stopDatabaseTimer();
+    if (!m_sync.hasMoreRecords)
+        m_sync.batchAComplete = true;
+    ++m_sync.pendingSaves;
+    m_sync.dbPacketQueue.enqueue(QueuedRecordPacket{payload, m_link.shadow().identity(), true, 0});
+    emitPhaseARecordsForPatientLog(records);
+    dbUpdate();
+}
+
+void DeviceSynchronisation::handleFrames(const QJsonObject& payload, int phase)
+{
+    m_frames->handleFrames(payload, phase);
+}
+
+// The compact batch encoding holds ids in 16 bits and times without seconds. Such
+// records are stored as they came; a line per synchronisation makes the limit visible.
+// An id at or below the one asked after is the sign of an id cut to 16 bits.
+void DeviceSynchronisation::logCompactRecordLimits(const QJsonArray& records, int requestedAfterId)
+{
+    const t_ColumnNames columns;
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        const QString datetime = record.value(columns.datetime).toString().trimmed();
+        if (!m_sync.compactTimeLogged && !datetime.isEmpty() && datetime.count(QLatin1Char(':')) < 2) {
+            m_sync.compactTimeLogged = true;
+            qInfo() << "[SYNC] records arrived without seconds in their time (compact encoding)";
+        }
+        if (!m_sync.compactIdLogged && record.value(columns.id).toVariant().toInt() <= requestedAfterId) {
+            m_sync.compactIdLogged = true;
+            qWarning() << "[SYNC] record ids at or below the id asked after: the compact encoding cannot "
+                          "carry ids above 65535";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The link
+
+void DeviceSynchronisation::onControlConnected()
+{
+    m_justUiConnected = true;
+}
+
+// A connection the user chose starts the mismatch count afresh.
+void DeviceSynchronisation::onConnectionChosen()
+{
+    m_sync.unconfirmedComparisons = 0;
+}
+
+// Only a completed synchronisation sets "last synced"; a link that goes away merely
+// ends the SYNCING display.
+void DeviceSynchronisation::onLinkLost(bool announce)
+{
+    m_frames->forgetFramePageAnswers();
+    if (isRunning())
+        clearSyncHold();
+    if (announce)
+        publishNotSyncing();
+}
+
+void DeviceSynchronisation::onUserDisconnect()
+{
+    clearSyncHold();
+    m_frames->forgetFramePageAnswers();
+}
+
+void DeviceSynchronisation::clearSyncHold()
+{
+    m_sync.syncPhase = 0;
+    m_sync.batchAComplete = false;
+    m_sync.phaseADeltaPending = false;
+    m_sync.dbSyncInProgress = false;
+    m_sync.hasMoreRecords = false;
+    m_sync.requestInFlight = false;
+    m_sync.framePageOutstanding = false;
+    emit syncHoldCleared();
+}
+
+void DeviceSynchronisation::dbConnected()
+{
+    m_justDbConnected = true;
+    m_sync.requestInFlight = false;
+    m_sync.watchdogRetryCount = 0;
+    if (BtManager* manager = m_link.btManager())
+        manager->resetDbSocketFrameParser();
+
+    const bool oldFirmware = !m_link.shadow().deviceSupportsModernDbSync();
+    if (m_databaseStatus != ProjectEnums::SYNCED && !m_sync.dbSyncInProgress && oldFirmware)
+        m_watchdog->armDatabaseResetTimer();
+    if (oldFirmware) {
+        requestDatabase();
+    } else if (!isPriorityTransferActive()) {
+        QTimer::singleShot(Intervals::ms(SessionWaits::restartAfterDbConnected), this,
+                           [this] { restartPhaseAAfterInterruption("dbConnected"); });
+    }
+}
+
+void DeviceSynchronisation::onDbRxFrameDropped()
+{
+    if (!m_sync.dbSyncInProgress || isPriorityTransferActive())
+        return;
+    m_sync.requestInFlight = false;
+    m_sync.watchdogRetryCount = 0;
+    if (!repeatSyncRequest())
+        return;
+    m_watchdog->armSyncWatchdog(m_sync.syncPhase == 1 ? SessionWaits::watchdogPhaseA
+                                                      : SessionWaits::watchdogFrames);
+}
+
+void DeviceSynchronisation::handleResetDatabaseConnection()
+{
+    m_sync.requestInFlight = false;
+    if (isPriorityTransferActive())
+        return;
+    m_frames->forgetFramePageAnswers();
+    m_justUiConnected = true;
+    m_sync.newRecordPending = false;
+}
+
+bool DeviceSynchronisation::repeatSyncRequest()
+{
+    switch (m_sync.syncPhase) {
+    case 2:
+    case 3:
+        m_frames->requestFramePage(m_sync.syncPhase, FramePhases::FramePageSend::Repeat);
+        return true;
+    case 1:
+        refreshPhaseAWatermarkFromLocalDb();
+        requestNextRecord();
+        m_sync.requestInFlight = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Starting Phase A
+
+void DeviceSynchronisation::requestDatabase()
+{
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    if (shadow.serialNumber.isEmpty()) {
+        // Waits for a shadow with a serial number, but not for ever and not off-line.
+        if (!m_link.isConnected() || m_sync.serialNumberWaitArmed)
+            return;
+        if (++m_sync.serialNumberWaits > kSerialNumberWaits) {
+            if (m_sync.serialNumberWaits == kSerialNumberWaits + 1)
+                qWarning() << "[SYNC] the device shadow names no serial number — synchronisation not started";
+            return;
+        }
+        m_sync.serialNumberWaitArmed = true;
+        QTimer::singleShot(Intervals::ms(SessionWaits::serialNumberRecheck), this, [this] {
+            m_sync.serialNumberWaitArmed = false;
+            requestDatabase();
+        });
+        return;
+    }
+    m_sync.serialNumberWaits = 0;
+    if (!m_link.shadow().deviceSupportsModernDbSync()) {
+        qDebug() << "[SYNC] requestDatabase skipped — FW < 8.1.0 (firmware-update path only)";
+        m_justUiConnected = false;
+        m_justDbConnected = false;
+        return;
+    }
+    if (isRunning())
+        return;
+    if (isPriorityTransferActive())
+        return;
+    if (!m_justDbConnected && !m_sync.newRecordPending)
+        return;
+    m_justUiConnected = false;
+    m_justDbConnected = false;
+    const int localWatermark =
+        DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
+    if (!m_link.isConnected())
+        return;
+    startSequentialSync(localWatermark);
+    m_sync.newRecordPending = false;
+}
+
+void DeviceSynchronisation::startSequentialSync(int fromRecordId)
+{
+    if (isPriorityTransferActive())
+        return;
+    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+    // Packets not yet handed over keep their identity and are still stored.
+    m_sync.dbSyncInProgress = true;
+    m_sync.hasMoreRecords = true;
+    m_sync.requestInFlight = false;
+    m_sync.syncIdentity = m_link.shadow().identity();
+    m_sync.framePageOutstanding = false;
+    m_sync.compactTimeLogged = false;
+    m_sync.compactIdLogged = false;
+    m_sync.lastId = fromRecordId;
+    m_sync.syncPhase = 1;
+    m_sync.syncBatch.clear();
+    m_sync.batchAComplete = false;
+    m_sync.pendingSaves = 0;
+    m_sync.watchdogRetryCount = 0;
+    m_sync.frameSyncPausedForPhaseA = false;
+    m_sync.phaseADeltaPending = false;
+    m_sync.phaseABatchesWithoutNewId = 0;
+    m_sync.framePassesWithoutProgress = 0;
+    m_sync.lastPassPendingFrames = -1;
+    requestNextRecord();
+    m_sync.requestInFlight = true;
+    m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+}
+
+void DeviceSynchronisation::requestNextRecord()
+{
+    if (!m_sync.dbSyncInProgress || isPriorityTransferActive() || !m_link.isConnected())
+        return;
+    const t_ClientRequests names;
+    const QJsonObject payload{{names.id, m_sync.lastId},
+                              {QStringLiteral("singleRecord"), true},
+                              {names.databaseEncoding, kBinaryEncoding}};
+    BtManager* manager = m_link.btManager();
+    if (!(manager && manager->sendRequestToServer(DeviceMessage::request(names.database, payload))))
+        QTimer::singleShot(Intervals::ms(SessionWaits::refusedSendRetry), this,
+                           &DeviceSynchronisation::requestNextRecord);
+}
+
+// A Phase A delta is due while frames are fetched.
+void DeviceSynchronisation::pauseFrameSyncForNewRecord()
+{
+    m_sync.frameSyncPausedForPhaseA = true;
+}
+
+void DeviceSynchronisation::startPhaseADelta()
+{
+    if (isPriorityTransferActive())
+        return;
+    m_sync.dbSyncInProgress = true;
+    m_sync.hasMoreRecords = true;
+    m_sync.requestInFlight = false;
+    m_sync.syncPhase = 1;
+    m_sync.framePageOutstanding = false;
+    m_sync.batchAComplete = false;
+    m_sync.pendingSaves = 0;
+    m_sync.phaseABatchesWithoutNewId = 0;
+    requestNextRecord();
+    m_sync.requestInFlight = true;
+    m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+}
+
+void DeviceSynchronisation::restartPhaseAAfterInterruption(const char* reason)
+{
+    if (!m_link.isConnected() || isPriorityTransferActive())
+        return;
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    if (shadow.serialNumber.isEmpty()) {
+        if (m_sync.restartWaitArmed)
+            return;
+        m_sync.restartWaitArmed = true;
+        QTimer::singleShot(Intervals::ms(SessionWaits::serialNumberRecheck), this, [this, reason] {
+            m_sync.restartWaitArmed = false;
+            restartPhaseAAfterInterruption(reason);
+        });
+        return;
+    }
+    if (!m_link.shadow().deviceSupportsModernDbSync()) {
+        m_justDbConnected = true;
+        requestDatabase();
+        return;
+    }
+    if (m_verbose)
+        qDebug() << "[SYNC] Phase A restarts after" << reason;
+    forgetOtherDeviceSync();
+    const int local = DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
+    const int watermark = qMax(m_sync.lastId, local);
+    m_sync.requestInFlight = false;
+    m_sync.dbSyncInProgress = false;
+    m_sync.syncPhase = 0;
+    m_sync.batchAComplete = false;
+    startSequentialSync(watermark);
+}
+
+void DeviceSynchronisation::refreshPhaseAWatermarkFromLocalDb()
+{
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    if (shadow.serialNumber.isEmpty())
+        return;
+    const int local = DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
+    if (local > m_sync.lastId)
+        m_sync.lastId = local;
+}
+
+// ---------------------------------------------------------------------------
+// Around a priority transfer
+
+void DeviceSynchronisation::stopDatabaseTimer()
+{
+    m_watchdog->stopDatabaseTimer();
+}
+
+// Frame answers are dropped while the transfer runs: the resume asks again.
+void DeviceSynchronisation::pauseForTransfer()
+{
+    m_sync.requestInFlight = false;
+    m_sync.framePageOutstanding = false;
+    stopDatabaseTimer();
+}
+
+void DeviceSynchronisation::restartAfterTransfer()
+{
+    m_sync.requestInFlight = false;
+    m_sync.watchdogRetryCount = 0;
+    QTimer::singleShot(Intervals::ms(SessionWaits::phaseARestartAfterTransfer), this, [this] {
+        if (isPriorityTransferActive())
+            return;
+        if (BtManager* manager = m_link.btManager())
+            manager->resetDbSocketFrameParser();
+        restartPhaseAAfterInterruption("priorityTransferEnded");
+    });
+}
+
+void DeviceSynchronisation::resumeAfterTransfer()
+{
+    if (m_sync.dbSyncInProgress) {
+        m_sync.requestInFlight = false;
+        m_sync.watchdogRetryCount = 0;
+        // A frame page asked for or being saved paces the next step itself; a completion
+        // made up now would move the pass past it.
+        if ((m_sync.syncPhase == 2 || m_sync.syncPhase == 3) &&
+            (m_sync.framePageOutstanding || m_frames->frameSaveAtWorker())) {
+            m_watchdog->armSyncWatchdog(SessionWaits::watchdogFrames);
+            return;
+        }
+        // As if the last save had just succeeded: that asks for whatever comes next. A
+        // job still at the worker keeps its own completion.
+        postEmptyCompletion();
+        return;
+    }
+    if (m_sync.syncPhase != 0) {
+        resumeSyncAt(m_sync.syncPhase);
+        return;
+    }
+    if (!m_link.shadow().deviceSupportsModernDbSync())
+        return;
+    m_frames->rebuildSyncBatchFromLocalDb();
+    if (m_sync.syncBatch.isEmpty())
+        return;
+    if (m_verbose)
+        qDebug() << "[SYNC] priority transfer ended — resuming orphaned frame sync for"
+                 << m_sync.syncBatch.size();
+    m_sync.dbSyncInProgress = true;
+    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+    QTimer::singleShot(Intervals::ms(SessionWaits::transferResumeRequest), this, [this] {
+        if (!isPriorityTransferActive())
+            m_frames->startBatchB();
+    });
+}
+
+// Takes up a paused synchronisation that was between two steps of `phase`.
+void DeviceSynchronisation::resumeSyncAt(int phase)
+{
+    m_sync.dbSyncInProgress = true;
+    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+    if (phase != 1)
+        m_frames->rebuildSyncBatchFromLocalDb();
+    m_sync.requestInFlight = false;
+    m_sync.watchdogRetryCount = 0;
+    QTimer::singleShot(Intervals::ms(SessionWaits::transferResumeRequest), this, [this, phase] {
+        if (isPriorityTransferActive())
+            return;
+        if (phase == 1) {
+            requestNextRecord();
+            m_sync.requestInFlight = true;
+            m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+            return;
+        }
+        if (phase == 3) {
+            m_frames->requestNextKerPatient();
+        } else {
+            m_sync.syncPhase = 2;
+            m_frames->requestNextAbePatient();
+        }
+        m_watchdog->armSyncWatchdog(SessionWaits::watchdogFrames);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Hand-over to the database worker
+
+void DeviceSynchronisation::dbUpdate()
+{
+    if (m_sync.dbPacketQueue.isEmpty() || m_isShuttingDown || !m_dbWorker)
+        return;
+    // One records packet at the worker at a time, counted from the hand-over to its `finished`.
+    if (!m_sync.jobsAtWorker.isEmpty() || m_dbWorker->isWorking())
+        return;
+    const QueuedRecordPacket packet = m_sync.dbPacketQueue.dequeue();
+    m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Records, packet});
+    m_dbWorker->setInfoToSave(packet.payload, packet.identity.serialNumber, packet.identity.resetIndex);
+    QMetaObject::invokeMethod(m_dbWorker, "processData", Qt::QueuedConnection);
+    if (!m_sync.dbPacketQueue.isEmpty())
+        setDbUpdateTimer();
+}
+
+void DeviceSynchronisation::setDbUpdateTimer()
+{
+    QTimer::singleShot(Intervals::ms(SessionWaits::dbUpdate), this, &DeviceSynchronisation::dbUpdate);
+}
+
+// False without a worker to take the page.
+bool DeviceSynchronisation::handOverFramePage(const QJsonObject& payload, int offset, int resultsId)
+{
+    if (!m_dbWorker)
+        return false;
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Frames, {}});
+    m_dbWorker->setFramesToSave(payload, shadow.serialNumber, shadow.resetIndex, offset, resultsId);
+    QMetaObject::invokeMethod(m_dbWorker, "processFrameData", Qt::QueuedConnection);
+    return true;
+}
+
+void DeviceSynchronisation::emitPhaseARecordsForPatientLog(const QJsonArray& records)
+{
+    if (records.isEmpty() || m_isShuttingDown)
+        return;
+    const t_ColumnNames columns;
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    QVariantList rows;
+    rows.reserve(records.size());
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        const QJsonValue patientId = record.value(columns.patient_id);
+        const QString datetime = record.value(columns.datetime).toString();
+        const QString serial = record.value(columns.device_serial_number).toString();
+        QVariantMap row;
+        row.insert(QStringLiteral("patientId"), patientId.isDouble() ? patientId.toInt(-1) : -1);
+        row.insert(QStringLiteral("patientName"), QStringLiteral("-"));
+        row.insert(QStringLiteral("date"), datetime.section(QLatin1Char(' '), 0, 0));
+        row.insert(QStringLiteral("resetIndex"), record.contains(columns.reset_index)
+                                                     ? record.value(columns.reset_index).toInt(0)
+                                                     : shadow.resetIndex);
+        row.insert(QStringLiteral("serialNumber"), serial.isEmpty() ? shadow.serialNumber : serial);
+        row.insert(QStringLiteral("studyID"), record.value(columns.study_ID).toString());
+        row.insert(QStringLiteral("isConnected"), true);
+        rows.append(row);
+    }
+    emit patientLogRecordsArrived(rows);
+}
+
+// ---------------------------------------------------------------------------
+// Save completion
+
+void DeviceSynchronisation::postEmptyCompletion()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { completeJob(QString(), nullptr); }, Qt::QueuedConnection);
+}
+
+void DeviceSynchronisation::dbSavePatientFinished(QString status)
+{
+    if (m_sync.jobsAtWorker.isEmpty()) {
+        completeJob(status, nullptr);
+        return;
+    }
+    const WorkerJob job = m_sync.jobsAtWorker.dequeue();
+    completeJob(status, &job);
+}
+
+void DeviceSynchronisation::completeJob(const QString& status, const WorkerJob* job)
+{
+    const bool saved = status.isEmpty();
+    const bool recordsJob = job && job->kind == WorkerJob::Records;
+
+    if (!saved && recordsJob) {
+        QueuedRecordPacket packet = job->records;
+        if (++packet.attempts < kSaveAttempts) {
+            qWarning() << "[SYNC] saving a records packet failed, trying again:" << status;
+            m_sync.dbPacketQueue.prepend(packet);
+            setDbUpdateTimer();
+            return;
+        }
+        qWarning() << "[SYNC] saving a records packet failed" << packet.attempts << "times:" << status;
+        if (packet.partOfSync)
+            abandonSynchronisation("records could not be saved");
+        if (!m_sync.dbPacketQueue.isEmpty())
+            setDbUpdateTimer();
+        return;
+    }
+    if (!saved)
+        qWarning() << "[SYNC] saving a frame page failed:" << status;
+
+    if (recordsJob && job->records.partOfSync && m_sync.pendingSaves > 0)
+        --m_sync.pendingSaves;
+
+    const bool framePhase = m_sync.syncPhase == 2 || m_sync.syncPhase == 3;
+    const bool phaseA = m_sync.syncPhase == 1 && m_sync.dbSyncInProgress;
+    if (saved && !framePhase && !phaseA)
+        notifyPatientLogDatabaseUpdated(true);
+    if (!m_sync.requestInFlight)
+        stopDatabaseTimer();
+    if (!m_sync.dbPacketQueue.isEmpty()) {
+        setDbUpdateTimer();
+        return;
+    }
+    if (m_sync.syncPhase == 0 && !m_sync.dbSyncInProgress) {
+        compareWithShadow();
+        return;
+    }
+    if (framePhase) {
+        if (!recordsJob) // a records packet saved late does not move the frames
+            m_frames->onFramePageSaved(saved);
+        return;
+    }
+    if (m_sync.batchAComplete) {
+        if (m_sync.pendingSaves <= 0)
+            completePhaseA();
+        return;
+    }
+    if (!m_sync.dbSyncInProgress) {
+        compareWithShadow();
+        return;
+    }
+    if (m_sync.requestInFlight)
+        return;
+    if (m_sync.syncPhase == 1) {
+        if (m_sync.hasMoreRecords)
+            scheduleNextRecordStep();
+        else
+            compareWithShadow();
+        return;
+    }
+    if (!m_sync.hasMoreRecords)
+        m_sync.dbSyncInProgress = false;
+    compareWithShadow();
+}
+
+void DeviceSynchronisation::scheduleNextRecordStep()
+{
+    QTimer::singleShot(Intervals::ms(SessionWaits::nextRecord), this, [this] {
+        if (isPriorityTransferActive())
+            return;
+        if (m_sync.dbSyncInProgress && m_sync.syncPhase == 1 && m_sync.hasMoreRecords) {
+            if (m_sync.requestInFlight)
+                return;
+            requestNextRecord();
+            m_sync.requestInFlight = true;
+            m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+            return;
+        }
+        m_sync.requestInFlight = false;
+    });
+}
+
+void DeviceSynchronisation::completePhaseA()
+{
+    dbSynced();
+    QTimer::singleShot(Intervals::ms(SessionWaits::databaseUpdatedAfterPhaseA), this,
+                       [this] { notifyPatientLogDatabaseUpdated(true); });
+    m_sync.batchAComplete = false;
+    if (m_sync.phaseADeltaPending) {
+        m_sync.phaseADeltaPending = false;
+        startPhaseADelta();
+    } else if (m_sync.frameSyncPausedForPhaseA) {
+        m_frames->resumeFrameSyncAfterPhaseA();
+    } else {
+        QMetaObject::invokeMethod(m_frames, &FramePhases::startBatchB, Qt::QueuedConnection);
+    }
+}
+
+// Stops a synchronisation that cannot go on; the watermark falls back to what is
+// stored, so the next synchronisation fetches again whatever was not saved.
+void DeviceSynchronisation::abandonSynchronisation(const char* why)
+{
+    qWarning() << "[SYNC] synchronisation stopped:" << why;
+    stopDatabaseTimer();
+    clearSyncHold();
+    m_sync.syncBatch.clear();
+    m_sync.syncBatchIndex = 0;
+    m_sync.frameSyncPausedForPhaseA = false;
+    m_sync.pendingSaves = 0;
+    m_sync.lastId = DbController::getLastId(m_patientsDir, m_sync.syncIdentity.serialNumber,
+                                            m_sync.syncIdentity.resetIndex)
+                        .first;
+}
+
+// ---------------------------------------------------------------------------
+// End of a synchronisation
+
+void DeviceSynchronisation::compareWithShadow()
+{
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    // A save finishing after the link went away confirms nothing about the device.
+    if (!m_link.isConnected() || shadow.serialNumber.isEmpty())
+        return;
+    const QString serial = shadow.serialNumber;
+    const int resetIndex = shadow.resetIndex;
+    const int patient = shadow.patientID;
+    const int shadowTotal = int(shadow.rightEye.size() + shadow.leftEye.size());
+    const int lastPatient = DbController::getLastId(m_patientsDir, serial, resetIndex).second;
+    const int stored = DbController::getLastIdMeasurements(m_patientsDir, patient, serial, resetIndex);
+    const QString lastDate = DbController::getLastIdLastDate(m_patientsDir, patient, serial, resetIndex);
+    compareLastDate(lastDate, getLastTimeShadow(shadow.rightEye), getLastTimeShadow(shadow.leftEye));
+
+    if ((lastPatient >= patient - 1 && stored == shadowTotal) ||
+        m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_EQUAL) {
+        m_sync.unconfirmedComparisons = 0;
+        dbSynced();
+        return;
+    }
+    if (++m_sync.unconfirmedComparisons > kUnconfirmedComparisons) {
+        if (m_sync.unconfirmedComparisons == kUnconfirmedComparisons + 1)
+            qWarning() << "[SYNC] the local database and the device shadow still disagree after"
+                       << kUnconfirmedComparisons << "recoveries — no further recovery";
+        return;
+    }
+    if (stored > shadowTotal || m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_BEHIND) {
+        if (BtManager* manager = m_link.btManager())
+            manager->socketErrorDetected();
+        return;
+    }
+    m_watchdog->armDatabaseResetTimer();
+}
+
+bool DeviceSynchronisation::isSyncSettled() const
+{
+    return m_sync.syncPhase == 0 && !m_sync.dbSyncInProgress && m_sync.dbPacketQueue.isEmpty() &&
+           m_sync.jobsAtWorker.isEmpty() && !m_watchdog->isDatabaseTimerActive();
+}
+
+// The end of a synchronisation: publishes SYNCED with the current time.
+void DeviceSynchronisation::dbSynced()
+{
+    m_sync.lastSync = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    publishDatabaseStatus(ProjectEnums::SYNCED, m_sync.lastSync);
+    m_isDbSynced = true;
+}
+
+void DeviceSynchronisation::publishNotSyncing()
+{
+    if (m_databaseStatus == ProjectEnums::SYNCED)
+        return;
+    publishDatabaseStatus(ProjectEnums::SYNCED, m_sync.lastSync);
+    m_isDbSynced = true;
+}
+
+void DeviceSynchronisation::publishDatabaseStatus(int status, const QString& lastSync)
+{
+    const bool changed = m_databaseStatus != status;
+    m_databaseStatus = status;
+    emit dbStatusChanged(status, lastSync);
+    if (changed)
+        emit databaseStatusChanged();
+}
+
+void DeviceSynchronisation::notifyPatientLogDatabaseUpdated(bool updated)
+{
+    if (m_isShuttingDown || !updated)
+        return;
+    emit databaseUpdated();
+}
+
+int DeviceSynchronisation::countDisplayTrue(QJsonArray jsonArray) const
+{
+    int count = 0;
+    for (const QJsonValue& value : jsonArray) {
+        const QJsonValue display = value.toObject().value(QStringLiteral("display"));
+        if (display.isBool() && display.toBool())
+            ++count;
+    }
+    return count;
+}
+
+QString DeviceSynchronisation::getLastTimeShadow(QJsonArray jsonArray) const
+{
+    QDateTime best;
+    for (const QJsonValue& value : jsonArray) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject object = value.toObject();
+        if (!object.contains(QStringLiteral("dateTime")))
+            continue;
+        const QDateTime time = QDateTime::fromString(object.value(QStringLiteral("dateTime")).toString(),
+                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (time.isValid() && (!best.isValid() || time > best))
+            best = time;
+    }
+    return best.isValid() ? best.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+}
+
+void DeviceSynchronisation::compareLastDate(QString lastPatientIDLastDate, QString lastTimeShadowOD,
+                                            QString lastTimeShadowOS)
+{
+    m_sync.shadowDbTimeCheck = ProjectEnums::SHADOW_AHEAD;
+    const QDateTime database = parseStoredMinute(lastPatientIDLastDate);
+    const QDateTime od = parseStoredMinute(lastTimeShadowOD);
+    const QDateTime os = parseStoredMinute(lastTimeShadowOS);
+    QDateTime shadow;
+    if (od.isValid() && os.isValid())
+        shadow = qMax(od, os);
+    else
+        shadow = od.isValid() ? od : os;
+    if (!shadow.isValid() || !database.isValid())
+        return;
+    if (database > shadow)
+        m_sync.shadowDbTimeCheck = ProjectEnums::SHADOW_BEHIND;
+    else if (database == shadow)
+        m_sync.shadowDbTimeCheck = ProjectEnums::SHADOW_EQUAL;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "devicesessionstate.h"
+#include "projectenums.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+class DbController;
+class DeviceSession;
+class FramePhases;
+class SyncWatchdog;
+
+// The synchronisation of the device's database into the patient database, in three
+// phases: result records (Phase A, here), then aberrometry and keratometry frames
+// (FramePhases), each request watched by the SyncWatchdog. Every save the
+// persistent database worker reports moves it on; when nothing is left it compares
+// the local database with the device shadow. It holds back while a priority
+// transfer runs, and is paused and resumed around one.
+class DeviceSynchronisation : public QObject
+{
+    Q_OBJECT
+public:
+    // Limits of the retries that would otherwise go on without end.
+    static constexpr int kSaveAttempts = 3;
+    static constexpr int kUnconfirmedComparisons = 3;
+    static constexpr int kPhaseABatchesWithoutNewId = 3;
+    static constexpr int kSerialNumberWaits = 200;
+
+    DeviceSynchronisation(DeviceSession& link, const QString& patientsDir, QObject* parent = nullptr);
+
+    // The test of whether a priority transfer holds the synchronisation.
+    void setPriorityTransferTest(std::function<bool()> isActive);
+    // The persistent database worker, once its thread runs; null when it is gone.
+    void setDatabaseWorker(DbController* worker);
+    // The program is ending: nothing more is handed over or announced.
+    void shutDown();
+
+    const DeviceSessionState& state() const { return m_sync; }
+    int databaseStatus() const { return m_databaseStatus; }
+    bool getIsDbSynced() const { return m_isDbSynced; }
+    QString dbLastSync() const { return m_sync.lastSync; }
+    // No synchronisation step, save, watchdog or recovery of the link is pending.
+    bool isSyncSettled() const;
+    bool isRunning() const { return m_sync.dbSyncInProgress || m_sync.syncPhase != 0; }
+    bool isPriorityTransferActive() const;
+
+    // --- what the device sends ---
+    // The watermark and the frame batch belong to one device and reset index; when
+    // the shadow names another they are dropped.
+    void forgetOtherDeviceSync();
+    // After each shadow: starts a synchronisation, or a delta for the new results.
+    void onShadowArrived(bool moreResults);
+    void handleRecords(const QJsonObject& payload);
+    void handleFrames(const QJsonObject& payload, int phase);
+
+    // --- the link ---
+    void onControlConnected();
+    void onConnectionChosen();
+    // The link left CONNECTED; `announce` ends the SYNCING display.
+    void onLinkLost(bool announce);
+    void onUserDisconnect();
+
+    // --- around a priority transfer ---
+    void stopDatabaseTimer();
+    void pauseForTransfer();
+    // A transfer ended while a synchronisation ran: Phase A starts again.
+    void restartAfterTransfer();
+    // Takes the synchronisation up again where the transfer left it.
+    void resumeAfterTransfer();
+
+    // --- the end comparison with the shadow ---
+    int countDisplayTrue(QJsonArray jsonArray) const;
+    QString getLastTimeShadow(QJsonArray jsonArray) const;
+    void compareLastDate(QString lastPatientIDLastDate, QString lastTimeShadowOD, QString lastTimeShadowOS);
+
+public slots:
+    void dbConnected();
+    void dbSavePatientFinished(QString status);
+    void onDbRxFrameDropped();
+    void handleResetDatabaseConnection();
+
+signals:
+    void dbStatusChanged(int status, QString lastSync);
+    void databaseStatusChanged();
+    void databaseUpdated();
+    void patientLogRecordsArrived(QVariantList records);
+    // The hold of the synchronisation was cleared; a transfer's hold goes with it.
+    void syncHoldCleared();
+
+private:
+    friend class FramePhases;
+    friend class SyncWatchdog;
+
+    void requestDatabase();
+    void startSequentialSync(int fromRecordId);
+    void requestNextRecord();
+    void pauseFrameSyncForNewRecord();
+    void startPhaseADelta();
+    void restartPhaseAAfterInterruption(const char* reason);
+    void refreshPhaseAWatermarkFromLocalDb();
+    void resumeSyncAt(int phase);
+    void clearSyncHold();
+    void logCompactRecordLimits(const QJsonArray& records, int requestedAfterId);
+    void emitPhaseARecordsForPatientLog(const QJsonArray& records);
+    void dbUpdate();
+    void setDbUpdateTimer();
+    bool handOverFramePage(const QJsonObject& payload, int offset, int resultsId);
+    void postEmptyCompletion();
+    void completeJob(const QString& status, const WorkerJob* job);
+    void scheduleNextRecordStep();
+    void completePhaseA();
+    void abandonSynchronisation(const char* why);
+    // Sends the request of the current phase again; false when no phase runs.
+    bool repeatSyncRequest();
+    void compareWithShadow();
+    void dbSynced();
+    void publishNotSyncing();
+    void publishDatabaseStatus(int status, const QString& lastSync);
+    void notifyPatientLogDatabaseUpdated(bool updated);
+
+    DeviceSession& m_link;
+    QString m_patientsDir;
+    DeviceSessionState m_sync;
+    SyncWatchdog* m_watchdog = nullptr;
+    FramePhases* m_frames = nullptr;
+    std::function<bool()> m_priorityTransferActive;
+    DbController* m_dbWorker = nullptr;
+    bool m_isShuttingDown = false;
+    int m_databaseStatus = ProjectEnums::SYNCED;
+    bool m_isDbSynced = true;
+    // The control connection has just (re)connected: the next shadow decides.
+    bool m_justUiConnected = false;
+    // The database connection has just been established: Phase A may start.
+    bool m_justDbConnected = false;
+    bool m_verbose = false;
+};

@@ -1,0 +1,396 @@
+#include "framephases.h"
+
+#include "btmanager.h"
+#include "columnnames.h"
+#include "dbcontroller.h"
+#include "devicemessage.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
+#include "intervals.h"
+#include "syncwatchdog.h"
+#include "t_clientrequests.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QTimer>
+
+namespace {
+QByteArray framePageFingerprint(const QJsonArray& frames)
+{
+    return QCryptographicHash::hash(QJsonDocument(frames).toJson(QJsonDocument::Compact),
+                                    QCryptographicHash::Sha1);
+}
+} // namespace
+
+FramePhases::FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state, SyncWatchdog& watchdog,
+                         DeviceSession& link, const QString& patientsDir, QObject* parent)
+    : QObject(parent)
+    , m_sync(sync)
+    , m_state(state)
+    , m_watchdog(watchdog)
+    , m_link(link)
+    , m_patientsDir(patientsDir)
+{}
+
+// ---------------------------------------------------------------------------
+// Frame answers
+
+// Frame pages carry no key of their own: a second answer to a page the watchdog sent
+// again would be taken for the next page. Answers are ordered on the link, so such a
+// copy comes before the answer to any later request, and it equals the page taken.
+bool FramePhases::isLateFramePageCopy(const QJsonArray& frames)
+{
+    if (m_state.lateFramePageCopies <= 0)
+        return false;
+    if (!m_state.framePageOutstanding) {
+        --m_state.lateFramePageCopies;
+        return true;
+    }
+    if (frames.isEmpty() || framePageFingerprint(frames) != m_state.lastFramePageFingerprint) {
+        m_state.lateFramePageCopies = 0;
+        return false;
+    }
+    --m_state.lateFramePageCopies;
+    qInfo() << "[SYNC] a second answer to a repeated frame page request was dropped";
+    return true;
+}
+
+void FramePhases::handleFrames(const QJsonObject& received, int phase)
+{
+    if (m_sync.isPriorityTransferActive() || m_state.syncPhase != phase)
+        return;
+    const QString framesKey =
+        phase == 2 ? QStringLiteral("aberrometry_frames") : QStringLiteral("keratometry_frames");
+    if (isLateFramePageCopy(received.value(framesKey).toArray()))
+        return;
+    if (!m_state.framePageOutstanding) {
+        if (m_verbose)
+            qDebug() << "[SYNC] frame page without an outstanding request dropped";
+        return;
+    }
+    m_state.framePageOutstanding = false;
+    m_state.lateFramePageCopies = qMax(0, m_state.framePageSends - 1);
+    m_state.framePageSends = 0;
+    m_state.lastFramePageFingerprint = m_state.lateFramePageCopies > 0
+                                           ? framePageFingerprint(received.value(framesKey).toArray())
+                                           : QByteArray();
+    m_state.watchdogRetryCount = 0;
+    m_watchdog.stopDatabaseTimer();
+
+    const t_ColumnNames columns;
+    QJsonObject payload = received;
+    const bool entryExists = m_state.syncBatchIndex >= 0 && m_state.syncBatchIndex < m_state.syncBatch.size();
+    const SyncBatchEntry entry =
+        entryExists ? m_state.syncBatch.at(m_state.syncBatchIndex) : SyncBatchEntry();
+    if (entryExists) {
+        if (!payload.contains(columns.patient_id))
+            payload.insert(columns.patient_id, entry.patientId);
+        if (!payload.contains(columns.eye))
+            payload.insert(columns.eye, entry.eye);
+        if (!payload.contains(columns.measurement_number))
+            payload.insert(columns.measurement_number, entry.measurementNumber);
+        if (entry.resultsId > 0)
+            payload.insert(QStringLiteral("results_id"), entry.resultsId);
+    }
+
+    const bool hasMore = payload.value(QStringLiteral("hasMore")).toBool(false);
+    bool& moreFlag = phase == 2 ? m_state.hasMoreAbeFrames : m_state.hasMoreKerFrames;
+    moreFlag = hasMore;
+
+    if (payload.value(framesKey).toArray().isEmpty()) {
+        moreFlag = false;
+        m_sync.postEmptyCompletion();
+        return;
+    }
+    const int resultsId = entryExists ? entry.resultsId : -1;
+    const int offset = entryExists ? (phase == 2 ? entry.abeFrameOffset : entry.kerFrameOffset) : 0;
+    if (!m_sync.handOverFramePage(payload, offset, resultsId))
+        m_sync.postEmptyCompletion();
+}
+
+// ---------------------------------------------------------------------------
+// The frame batch
+
+void FramePhases::rebuildSyncBatchFromLocalDb()
+{
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    const QList<DbController::PendingFrameSyncRow> rows =
+        DbController::listResultsWithPendingFrames(m_patientsDir, shadow.serialNumber, shadow.resetIndex);
+    m_state.syncBatch.clear();
+    for (const DbController::PendingFrameSyncRow& row : rows) {
+        SyncBatchEntry entry;
+        entry.resultsId = row.resultsId;
+        entry.patientId = row.patientId;
+        entry.eye = row.eye.trimmed();
+        entry.measurementNumber = row.measurementNumber;
+        entry.abeFrameCount = row.expectedAbe;
+        entry.kerFrameCount = row.expectedKer;
+        entry.abeFrameOffset = row.savedAbe;
+        entry.kerFrameOffset = row.savedKer;
+        m_state.syncBatch.append(entry);
+    }
+}
+
+// The batch is built from what is stored: a page still at the worker would be counted
+// as missing and fetched twice, and the results of a records packet not yet stored
+// (one of a restarted Phase A) would get no frames at all.
+bool FramePhases::waitForPendingSaves(void (FramePhases::*retry)())
+{
+    if (m_state.jobsAtWorker.isEmpty() && m_state.dbPacketQueue.isEmpty())
+        return false;
+    QTimer::singleShot(Intervals::ms(SessionWaits::dbUpdate), this, retry);
+    return true;
+}
+
+bool FramePhases::frameSaveAtWorker() const
+{
+    for (const WorkerJob& job : std::as_const(m_state.jobsAtWorker)) {
+        if (job.kind == WorkerJob::Frames)
+            return true;
+    }
+    return false;
+}
+
+void FramePhases::forgetFramePageAnswers()
+{
+    m_state.framePageOutstanding = false;
+    m_state.framePageSends = 0;
+    m_state.lateFramePageCopies = 0;
+    m_state.lastFramePageFingerprint.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Pages and passes
+
+void FramePhases::startBatchB()
+{
+    if (m_sync.isPriorityTransferActive() || waitForPendingSaves(&FramePhases::startBatchB))
+        return;
+    rebuildSyncBatchFromLocalDb();
+    if (m_state.syncBatch.isEmpty()) {
+        onBatchCycleComplete();
+        return;
+    }
+    m_state.syncPhase = 2;
+    m_state.syncBatchIndex = 0;
+    m_state.abeBurstCount = 0;
+    requestNextAbePatient();
+}
+
+void FramePhases::requestNextAbePatient()
+{
+    requestFramePage(2);
+}
+
+void FramePhases::requestNextKerPatient()
+{
+    requestFramePage(3);
+}
+
+void FramePhases::requestFramePage(int phase, FramePageSend send)
+{
+    if (m_sync.isPriorityTransferActive())
+        return;
+    // Pacing timers can outlive the pass or the link they were set for. Only the
+    // watchdog repeats a page; otherwise the outstanding answer or the save under way
+    // paces the next request.
+    if (m_state.syncPhase != phase)
+        return;
+    // An answer for a page of the other phase is dropped when it comes.
+    if (m_state.framePageOutstanding && m_state.framePagePhase != phase)
+        m_state.framePageOutstanding = false;
+    if (send == FramePageSend::Next && (m_state.framePageOutstanding || frameSaveAtWorker())) {
+        if (m_state.framePageOutstanding && !m_watchdog.isDatabaseTimerActive())
+            m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
+        return;
+    }
+    if (m_state.frameSyncPausedForPhaseA) {
+        m_state.frameResumeIndex = m_state.syncBatchIndex;
+        m_sync.startPhaseADelta();
+        return;
+    }
+    if (!m_link.isConnected())
+        return;
+    if (m_state.syncBatchIndex >= m_state.syncBatch.size()) {
+        onBatchCycleComplete();
+        return;
+    }
+    const SyncBatchEntry& entry = m_state.syncBatch.at(m_state.syncBatchIndex);
+    const bool abe = phase == 2;
+    const int count = abe ? entry.abeFrameCount : entry.kerFrameCount;
+    const int offset = abe ? entry.abeFrameOffset : entry.kerFrameOffset;
+    if (count == 0 || (count > 0 && count <= offset)) {
+        if (abe) {
+            m_state.syncPhase = 3;
+            requestNextKerPatient();
+        } else {
+            ++m_state.syncBatchIndex;
+            m_state.syncPhase = 2;
+            requestNextAbePatient();
+        }
+        return;
+    }
+
+    const t_ClientRequests names;
+    const QJsonObject payload{{QStringLiteral("patient_id"), entry.patientId},
+                              {QStringLiteral("eye"), entry.eye},
+                              {QStringLiteral("measurement_number"), entry.measurementNumber},
+                              {names.databaseOffset, offset},
+                              {names.databaseLimit, abe ? kAbePageSize : kKerPageSize},
+                              {names.databaseEncoding, QStringLiteral("bin_v2")}};
+    const QJsonObject request = DeviceMessage::request(abe ? names.databaseAbe : names.databaseKer, payload);
+    BtManager* manager = m_link.btManager();
+    if (!(manager && manager->sendRequestToServer(request))) {
+        QTimer::singleShot(Intervals::ms(SessionWaits::refusedSendRetry), this,
+                           abe ? &FramePhases::requestNextAbePatient : &FramePhases::requestNextKerPatient);
+        return;
+    }
+    m_state.framePageOutstanding = true;
+    m_state.framePagePhase = phase;
+    ++m_state.framePageSends;
+    ++(abe ? m_state.abeBurstCount : m_state.kerBurstCount);
+    m_watchdog.stopDatabaseTimer();
+    m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
+}
+
+// Advances the entry's offset, moves between the phases and paces the next request.
+void FramePhases::onFramePageSaved(bool saved)
+{
+    const int i = m_state.syncBatchIndex;
+    const bool entryExists = i >= 0 && i < m_state.syncBatch.size();
+    const int phaseBefore = m_state.syncPhase;
+
+    if (!saved) {
+        // The page was not stored: ask for the same page again, a few times.
+        if (++m_state.failedFramePageSaves < DeviceSynchronisation::kSaveAttempts) {
+            QTimer::singleShot(Intervals::ms(SessionWaits::framePage), this,
+                               phaseBefore == 2 ? &FramePhases::requestNextAbePatient
+                                                : &FramePhases::requestNextKerPatient);
+            return;
+        }
+        qWarning() << "[SYNC] a frame page could not be saved" << DeviceSynchronisation::kSaveAttempts
+                   << "times — the result is left for a later pass";
+        if (phaseBefore == 2)
+            m_state.hasMoreAbeFrames = false;
+        else
+            m_state.hasMoreKerFrames = false;
+    }
+    m_state.failedFramePageSaves = 0;
+
+    if (phaseBefore == 2) {
+        if (m_state.hasMoreAbeFrames) {
+            if (entryExists)
+                m_state.syncBatch[i].abeFrameOffset += kAbePageSize;
+        } else {
+            if (entryExists)
+                m_state.syncBatch[i].abeFrameOffset = 0;
+            m_state.syncPhase = 3;
+        }
+    } else {
+        if (m_state.hasMoreKerFrames) {
+            if (entryExists)
+                m_state.syncBatch[i].kerFrameOffset += kKerPageSize;
+        } else {
+            if (entryExists)
+                m_state.syncBatch[i].kerFrameOffset = 0;
+            m_state.syncBatchIndex = i + 1;
+            m_state.syncPhase = 2;
+        }
+    }
+
+    if (m_state.frameSyncPausedForPhaseA) {
+        m_state.frameResumeIndex = m_state.syncBatchIndex;
+        m_sync.startPhaseADelta();
+        return;
+    }
+    if (phaseBefore == 2 && m_state.syncPhase == 3) {
+        m_state.abeBurstCount = 0;
+        QTimer::singleShot(Intervals::ms(SessionWaits::abeToKer), this, &FramePhases::requestNextKerPatient);
+        return;
+    }
+    if (phaseBefore == 3 && m_state.syncPhase == 2) {
+        m_state.kerBurstCount = 0;
+        QTimer::singleShot(Intervals::ms(SessionWaits::kerToNextEntry), this,
+                           &FramePhases::requestNextAbePatient);
+        return;
+    }
+    const int burst = m_state.syncPhase == 2 ? m_state.abeBurstCount : m_state.kerBurstCount;
+    const int wait =
+        burst >= 1 && burst % kBurstLength == 0 ? SessionWaits::framePageBurstPause : SessionWaits::framePage;
+    QTimer::singleShot(Intervals::ms(wait), this,
+                       m_state.syncPhase == 2 ? &FramePhases::requestNextAbePatient
+                                              : &FramePhases::requestNextKerPatient);
+}
+
+int FramePhases::framesStillMissing() const
+{
+    int missing = 0;
+    for (const SyncBatchEntry& entry : m_state.syncBatch)
+        missing += qMax(0, entry.abeFrameCount - entry.abeFrameOffset) +
+                   qMax(0, entry.kerFrameCount - entry.kerFrameOffset);
+    return missing;
+}
+
+void FramePhases::onBatchCycleComplete()
+{
+    if (m_sync.isPriorityTransferActive() || waitForPendingSaves(&FramePhases::onBatchCycleComplete))
+        return;
+    rebuildSyncBatchFromLocalDb();
+    if (!m_state.syncBatch.isEmpty()) {
+        // A device that keeps delivering fewer frames than it announced would make
+        // passes without end.
+        const int missing = framesStillMissing();
+        if (m_state.lastPassPendingFrames >= 0 && missing >= m_state.lastPassPendingFrames)
+            ++m_state.framePassesWithoutProgress;
+        else
+            m_state.framePassesWithoutProgress = 0;
+        m_state.lastPassPendingFrames = missing;
+        if (m_state.framePassesWithoutProgress < kFramePassesWithoutProgress) {
+            m_state.syncBatchIndex = 0;
+            m_state.syncPhase = 2;
+            m_state.dbSyncInProgress = true;
+            QTimer::singleShot(Intervals::ms(SessionWaits::newFramePass), this,
+                               &FramePhases::requestNextAbePatient);
+            return;
+        }
+        qWarning() << "[SYNC]" << m_state.syncBatch.size() << "results still lack frames after"
+                   << kFramePassesWithoutProgress
+                   << "passes without progress — frame synchronisation stopped";
+    }
+    m_state.syncBatch.clear();
+    m_state.frameSyncPausedForPhaseA = false;
+    m_state.phaseADeltaPending = false;
+    m_state.syncPhase = 0;
+    m_state.dbSyncInProgress = false;
+    m_state.hasMoreRecords = false;
+    m_state.requestInFlight = false;
+    m_state.syncBatchIndex = 0;
+    m_state.batchAComplete = false;
+    m_state.framePassesWithoutProgress = 0;
+    m_state.lastPassPendingFrames = -1;
+    m_sync.postEmptyCompletion();
+}
+
+void FramePhases::resumeFrameSyncAfterPhaseA()
+{
+    if (waitForPendingSaves(&FramePhases::resumeFrameSyncAfterPhaseA))
+        return;
+    m_state.frameSyncPausedForPhaseA = false;
+    rebuildSyncBatchFromLocalDb();
+    const int start = qBound(0, m_state.frameResumeIndex, int(m_state.syncBatch.size()));
+    for (int i = start; i < m_state.syncBatch.size(); ++i) {
+        const SyncBatchEntry& entry = m_state.syncBatch.at(i);
+        const bool needsAbe = entry.abeFrameCount > 0 && entry.abeFrameOffset < entry.abeFrameCount;
+        const bool needsKer = entry.kerFrameCount > 0 && entry.kerFrameOffset < entry.kerFrameCount;
+        if (!needsAbe && !needsKer)
+            continue;
+        m_state.syncBatchIndex = i;
+        m_state.syncPhase = needsAbe ? 2 : 3;
+        QTimer::singleShot(Intervals::ms(SessionWaits::newFramePass), this,
+                           needsAbe ? &FramePhases::requestNextAbePatient
+                                    : &FramePhases::requestNextKerPatient);
+        return;
+    }
+    onBatchCycleComplete();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "devicesessionstate.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class DeviceSession;
+class DeviceSynchronisation;
+class SyncWatchdog;
+
+// The frame phases of the synchronisation: aberrometry frames (phase 2) and
+// keratometry frames (phase 3) of every result that still lacks some, one page at a
+// time, in passes over a batch built from what is stored. A part of its
+// synchronisation, which drives it and whose state it shares.
+class FramePhases : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFramePassesWithoutProgress = 3;
+    static constexpr int kAbePageSize = 80;
+    static constexpr int kKerPageSize = 170;
+    static constexpr int kBurstLength = 25;
+
+    enum class FramePageSend { Next, Repeat };
+
+    FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state, SyncWatchdog& watchdog,
+                DeviceSession& link, const QString& patientsDir, QObject* parent = nullptr);
+
+private:
+    // The steps its synchronisation drives.
+    friend class DeviceSynchronisation;
+
+    // A "databaseAbe" (phase 2) or "databaseKer" (phase 3) answer of the device.
+    void handleFrames(const QJsonObject& received, int phase);
+
+    // Phase B from the first result that lacks frames.
+    void startBatchB();
+    // The frames go on where a Phase A delta interrupted them.
+    void resumeFrameSyncAfterPhaseA();
+    // A frame page was stored (or the device had nothing more).
+    void onFramePageSaved(bool saved);
+    // Asks for the page of `phase` at the current entry; the watchdog repeats one.
+    void requestFramePage(int phase, FramePageSend send = FramePageSend::Next);
+    void requestNextAbePatient();
+    void requestNextKerPatient();
+
+    void rebuildSyncBatchFromLocalDb();
+    bool frameSaveAtWorker() const;
+    // A new link or database connection brings no answer of the old one.
+    void forgetFramePageAnswers();
+
+    bool waitForPendingSaves(void (FramePhases::*retry)());
+    bool isLateFramePageCopy(const QJsonArray& frames);
+    int framesStillMissing() const;
+    void onBatchCycleComplete();
+
+    DeviceSynchronisation& m_sync;
+    DeviceSessionState& m_state;
+    SyncWatchdog& m_watchdog;
+    DeviceSession& m_link;
+    QString m_patientsDir;
+    bool m_verbose = false;
+};
