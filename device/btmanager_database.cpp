@@ -49,7 +49,7 @@ void BtManager::scheduleConnectToDatabaseService(int ms)
     });
 }
 
-QBluetoothServiceInfo BtManager::createDbService() const
+BtServiceInfo BtManager::createDbService() const
 {
     const QBluetoothDeviceInfo device(serviceInfo.device().address(), serviceInfo.device().name(), 0);
     return BtServices::serviceRecord(device, BtServices::databaseServiceUuid(), BtServices::kDatabaseChannel);

@@ -8,9 +8,9 @@
 #include "btsocket.h"
 #include "clock.h"
 #include "communicationencryption.h"
-#include "firmwareversion.h"
 #include "deploymentsettings.h"
 #include "devicemessage.h"
+#include "firmwareversion.h"
 #include "intervals.h"
 
 #include <QBluetoothAddress>
@@ -76,7 +76,7 @@ QString BtSocketWorker::tag(const char* text) const
     return QLatin1Char('[') + name + QLatin1Char(' ') + QLatin1String(text);
 }
 
-void BtSocketWorker::setServiceToConnect(QBluetoothServiceInfo serviceInfo)
+void BtSocketWorker::setServiceToConnect(BtServiceInfo serviceInfo)
 {
     service = serviceInfo;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "btserviceinfo.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
-#include <QBluetoothServiceInfo>
 #include <QBluetoothSocket>
 #include <QByteArray>
 #include <QDataStream>
@@ -55,7 +55,7 @@ public:
     ~BtSocketWorker() override;
 
     QString workerName() const { return name; }
-    void setServiceToConnect(QBluetoothServiceInfo service);
+    void setServiceToConnect(BtServiceInfo service);
     ProtocolFrameMode frameMode() const { return protocolFrameMode; }
     bool isFramingLocked() const { return framingLocked; }
     bool isKeepAliveAllowed() const { return keepAliveAllowed; }
@@ -164,7 +164,7 @@ private:
     qint64 lastReconnectMs = 0;
     bool intentionalDisconnect = false;
     bool disconnectHandled = false;
-    QBluetoothServiceInfo service;
+    BtServiceInfo service;
     QDataStream stream;
     quint32 blockSize = 0;
     bool frameCompressed = false;

@@ -44,7 +44,7 @@ void captureLog(QtMsgType type, const QMessageLogContext& context, const QString
         g_previousHandler(type, context, message);
 }
 
-QBluetoothServiceInfo serviceFor(const QString& workerName)
+BtServiceInfo serviceFor(const QString& workerName)
 {
     const QBluetoothDeviceInfo device(QBluetoothAddress(QStringLiteral("00:00:00:00:00:01")),
                                       QStringLiteral("Brenvik Solo SIM"), 0);
