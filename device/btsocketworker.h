@@ -1,12 +1,12 @@
 #pragma once
 
+#include "btframeparser.h"
 #include "btserviceinfo.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
 #include <QBluetoothSocket>
 #include <QByteArray>
-#include <QDataStream>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -17,8 +17,8 @@ class BtSocket;
 class QTimer;
 
 // One connection to the device: "UI" (control) or "DB" (database). It connects,
-// answers the device's pairing challenge, cuts the byte stream into frames in the
-// raw or the legacy framing (detected from the first frame and then locked), passes
+// answers the device's pairing challenge, reads frames through its BtFrameParser
+// (raw or legacy framing, detected from the first frame and then locked), passes
 // every device message on by serverResponded, acknowledges it at a paced rate, writes
 // requests and binary payloads, and on the control connection keeps an idle link
 // alive with pings. Lives on the GUI thread; the Bluetooth manager owns it.
@@ -56,23 +56,12 @@ public:
 
     QString workerName() const { return name; }
     void setServiceToConnect(BtServiceInfo service);
-    ProtocolFrameMode frameMode() const { return protocolFrameMode; }
-    bool isFramingLocked() const { return framingLocked; }
+    ProtocolFrameMode frameMode() const { return ProtocolFrameMode(parser.framing()); }
+    bool isFramingLocked() const { return parser.isLocked(); }
     bool isKeepAliveAllowed() const { return keepAliveAllowed; }
 
     bool readWorking();
-
-    // Framing detection (const, without side effects).
-    int classifyFrameModeFromPrefix(const QByteArray& prefix) const;
     bool firmwareVersionLowerThan(const QString& a, const QString& b) const;
-    bool prefixLooksLikeJson(const QByteArray& prefix) const;
-    bool prefixLooksLikeNewBinary(const QByteArray& prefix) const;
-    bool looksLikeLegacyLengthPrefix(quint32 inner, quint32 outer) const;
-    bool unwrapLegacyQByteArray(const QByteArray& in, QByteArray* out) const;
-    bool bodyIsExpectedBinary(const QByteArray& body) const;
-    bool bodyIsExpectedJson(const QByteArray& body) const;
-    bool bodyDecodesAsServerFrame(const QByteArray& in, QByteArray* out) const;
-    bool payloadDecodesAsServerFrame(const QByteArray& in, bool allowZlib, QByteArray* out) const;
 
     // Receive progress of the database connection, read by the synchronisation's watchdog.
     static bool isDbRxBusy();
@@ -132,19 +121,18 @@ private:
     bool isUiWorker() const { return name == QLatin1String("UI"); }
     QString tag(const char* text) const;
 
-    void lockProtocolFrameMode(ProtocolFrameMode mode);
-    void maybeLockSessionFromDecodedPayload(const QByteArray& payload, ProtocolFrameMode mode);
-    bool consumeAndClassifyUnconfirmedPrefix(ProtocolFrameMode* mode);
+    void noteFramingSettled(const BtFrameParser::Frame& frame);
+    bool noteFirmware(const QJsonObject& message, ProtocolFrameMode framing);
     void scheduleInfoAck(qint64 messageId);
 
-    void readLockedLegacyFrame();
     void readFrames();
-    bool readFrameLength();
-    bool acceptFirstFrame(ProtocolFrameMode mode, QByteArray* body, ProtocolFrameMode* acceptedMode);
+    void noteFrameStarted();
+    void waitForMoreBytes();
     void dispatchPayload(const QByteArray& payload);
     void dispatchJson(const QByteArray& payload);
+    void dispatchLegacyFrame(const QByteArray& payload);
     void sendLegacyAck(qint64 messageId);
-    void noteProgress(qint64 available, qint64 total);
+    void noteProgress(qint64 received, qint64 total);
     void writeFrame(const QByteArray& frame, bool loopUntilWritten);
     void clearFraming();
     void releaseSocket();
@@ -165,9 +153,7 @@ private:
     bool intentionalDisconnect = false;
     bool disconnectHandled = false;
     BtServiceInfo service;
-    QDataStream stream;
-    quint32 blockSize = 0;
-    bool frameCompressed = false;
+    BtFrameParser parser;
     QList<qint64> ackQueue;
     bool ackDrainScheduled = false;
     bool suppressInfoAcks = false;
@@ -180,12 +166,7 @@ private:
     bool sendInProgress = false;
     QMutex sendMutex;
     bool verbose = false;
-    ProtocolFrameMode protocolFrameMode = NewRawFrame;
-    bool framingLocked = false;
     bool keepAliveAllowed = false;
-    bool prefixLogged = false;
-    QByteArray rxPrefix;
-    qint32 innerLen = 0;
 
     static bool s_dbRxBusy;
     static int s_dbRxAvail;
