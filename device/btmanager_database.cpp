@@ -200,10 +200,10 @@ void BtManager::abortPartialDbFrame()
 
 bool BtManager::isDbFrameBeingReceived() const
 {
-    return BtSocketWorker::isDbRxBusy();
+    return dbWorker && dbWorker->isDbRxBusy();
 }
 
 bool BtManager::isDbFrameReceiveStalled(int ms) const
 {
-    return BtSocketWorker::isDbRxStalled(ms);
+    return dbWorker && dbWorker->isDbRxStalled(ms);
 }

@@ -19,11 +19,6 @@
 #include <QJsonParseError>
 #include <QMutexLocker>
 #include <QTimer>
-#include <limits>
-
-bool BtSocketWorker::s_dbRxBusy = false;
-int BtSocketWorker::s_dbRxAvail = 0;
-qint64 BtSocketWorker::s_dbRxLastProgressMs = 0;
 
 namespace {
 qint64 now()
@@ -166,6 +161,7 @@ void BtSocketWorker::socketConnected()
 void BtSocketWorker::clearFraming()
 {
     parser.reset();
+    rxProgress.clear();
 }
 
 void BtSocketWorker::socketDisconnected()
@@ -444,11 +440,8 @@ void BtSocketWorker::noteFrameStarted()
     lastProgressPercent = -1;
     timeoutMaxAvail = 0;
     timeoutStallCount = 0;
-    if (isDbWorker()) {
-        s_dbRxBusy = true;
-        s_dbRxLastProgressMs = now();
-        noteDbRxActivity(parser.frameBytesReceived());
-    }
+    if (isDbWorker())
+        rxProgress.frameStarted(parser.frameBytesReceived());
     if (verbose) {
         qDebug().noquote() << tag("Socket Worker] incoming frame bytes=") << parser.frameLength()
                            << "zlib=" << (parser.frameCompressed() ? "true" : "false");
@@ -470,7 +463,7 @@ void BtSocketWorker::waitForMoreBytes()
     startReadingTimer();
     const qint64 received = parser.frameBytesReceived();
     if (isDbWorker())
-        noteDbRxActivity(received);
+        rxProgress.noteReceived(received);
     if (isDbWorker() || parser.frameLength() > kProgressLoggedFrame)
         noteProgress(received, parser.frameBytesExpected());
 }
@@ -650,7 +643,7 @@ void BtSocketWorker::onReadingTimeout()
         if (received > timeoutMaxAvail) {
             timeoutMaxAvail = received;
             timeoutStallCount = 0;
-            noteDbRxActivity(received);
+            rxProgress.noteReceived(received);
             qInfo().noquote() << tag("Socket Worker] DB frame still growing") << received << "/" << length
                               << "— extending read timeout";
             startReadingTimer();
@@ -676,9 +669,7 @@ void BtSocketWorker::resetBlockSize()
 {
     stopReadingTimer();
     if (isDbWorker()) {
-        s_dbRxBusy = false;
-        s_dbRxAvail = 0;
-        s_dbRxLastProgressMs = 0;
+        rxProgress.clear();
         const qint64 stale = parser.bufferedBytes() + (socket ? socket->bytesAvailable() : 0);
         if (stale > 0) {
             qInfo().noquote() << tag("Socket Worker] resetBlockSize discarding") << stale << "stale RX bytes";
@@ -751,42 +742,6 @@ void BtSocketWorker::setSuppressInfoAcks(bool suppress)
         ackDrainScheduled = false;
     }
     qInfo().noquote() << tag("Socket Worker] suppressInfoAcks=") << (suppress ? "true" : "false");
-}
-
-// ------------------------------------------------------------------ receive progress
-
-bool BtSocketWorker::isDbRxBusy()
-{
-    return s_dbRxBusy;
-}
-
-bool BtSocketWorker::isDbRxStalled(int ms)
-{
-    return s_dbRxBusy && (s_dbRxLastProgressMs <= 0 || now() - s_dbRxLastProgressMs >= ms);
-}
-
-bool BtSocketWorker::dbRxBusy()
-{
-    return isDbRxBusy();
-}
-
-void BtSocketWorker::setDbRxBusy(bool busy)
-{
-    if (busy) {
-        s_dbRxBusy = true;
-        s_dbRxLastProgressMs = now();
-        return;
-    }
-    s_dbRxBusy = false;
-    s_dbRxAvail = 0;
-    s_dbRxLastProgressMs = 0;
-}
-
-void BtSocketWorker::noteDbRxActivity(qint64 avail)
-{
-    if (s_dbRxAvail < avail)
-        s_dbRxLastProgressMs = now();
-    s_dbRxAvail = int(qMin<qint64>(avail, std::numeric_limits<int>::max()));
 }
 
 // ------------------------------------------------------------------ sending

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "btframeparser.h"
+#include "btreceiveprogress.h"
 #include "btserviceinfo.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
@@ -63,12 +64,10 @@ public:
     bool readWorking();
     bool firmwareVersionLowerThan(const QString& a, const QString& b) const;
 
-    // Receive progress of the database connection, read by the synchronisation's watchdog.
-    static bool isDbRxBusy();
-    static bool isDbRxStalled(int ms);
-    static bool dbRxBusy();
-    static void setDbRxBusy(bool busy);
-    static void noteDbRxActivity(qint64 avail);
+    // Receive progress of the database connection (always idle on the control
+    // connection), read by the synchronisation's watchdog through the manager.
+    bool isDbRxBusy() const { return rxProgress.isBusy(); }
+    bool isDbRxStalled(int ms) const { return rxProgress.isStalled(ms); }
 
 public slots:
     void connectToDevice();
@@ -167,8 +166,5 @@ private:
     QMutex sendMutex;
     bool verbose = false;
     bool keepAliveAllowed = false;
-
-    static bool s_dbRxBusy;
-    static int s_dbRxAvail;
-    static qint64 s_dbRxLastProgressMs;
+    BtReceiveProgress rxProgress;
 };
