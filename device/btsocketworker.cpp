@@ -429,7 +429,7 @@ void BtSocketWorker::readFrames()
             if (frame.framing == BtFrameParser::Legacy && !frame.settlesFraming)
                 dispatchLegacyFrame(frame.payload);
             else
-                dispatchPayload(frame.payload);
+                dispatchPayload(frame.payload, frame.framing);
             break;
         }
     }
@@ -515,11 +515,11 @@ void BtSocketWorker::sendLegacyAck(qint64 messageId)
 {
     QTimer::singleShot(wait(Waits::firstAck), this, [this, messageId] {
         if (!readWorking())
-            sendRequest(DeviceMessage::acknowledgement(messageId));
+            writeRequest(DeviceMessage::acknowledgement(messageId), BtFrameParser::Legacy);
     });
 }
 
-void BtSocketWorker::dispatchPayload(const QByteArray& payload)
+void BtSocketWorker::dispatchPayload(const QByteArray& payload, BtFrameParser::Framing framing)
 {
     if (BtDatabaseCodec::isBvdb(payload)) {
         bool ok = false;
@@ -538,7 +538,7 @@ void BtSocketWorker::dispatchPayload(const QByteArray& payload)
             qDebug().noquote() << "[SYNC] BVDB decoded" << DeviceMessage::responseName(object)
                                << "bytes=" << payload.size() << "messageId=" << id;
         emit serverResponded(object);
-        scheduleInfoAck(id);
+        scheduleInfoAck(id, framing);
         return;
     }
     if (BtFileTransferCodec::isBvtf(payload)) {
@@ -557,13 +557,13 @@ void BtSocketWorker::dispatchPayload(const QByteArray& payload)
                                << "/" << meta.totalBytes;
         }
         emit serverResponded(BtFileTransferCodec::toFileTransferResponseJson(meta));
-        scheduleInfoAck(meta.messageId);
+        scheduleInfoAck(meta.messageId, framing);
         return;
     }
-    dispatchJson(payload);
+    dispatchJson(payload, framing);
 }
 
-void BtSocketWorker::dispatchJson(const QByteArray& payload)
+void BtSocketWorker::dispatchJson(const QByteArray& payload, BtFrameParser::Framing framing)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
@@ -606,7 +606,7 @@ void BtSocketWorker::dispatchJson(const QByteArray& payload)
                                << number("transferTotalBytes");
     }
     emit serverResponded(object);
-    scheduleInfoAck(DeviceMessage::messageId(object));
+    scheduleInfoAck(DeviceMessage::messageId(object), framing);
 }
 
 void BtSocketWorker::startReadingTimer()
@@ -698,13 +698,13 @@ void BtSocketWorker::abortPartialDbFrame()
 
 // ------------------------------------------------------------------ acknowledgements
 
-void BtSocketWorker::scheduleInfoAck(qint64 messageId)
+void BtSocketWorker::scheduleInfoAck(qint64 messageId, BtFrameParser::Framing framing)
 {
     if (suppressInfoAcks) {
         qInfo().noquote() << tag("Socket Worker] suppress INFO_RECEIVED messageId=") << messageId;
         return;
     }
-    ackQueue.append(messageId);
+    ackQueue.append(PendingAck{messageId, framing});
     if (!ackDrainScheduled) {
         ackDrainScheduled = true;
         QTimer::singleShot(wait(Waits::firstAck), this, &BtSocketWorker::drainOneAck);
@@ -721,11 +721,11 @@ void BtSocketWorker::drainOneAck()
         QTimer::singleShot(wait(Waits::ackWhileWriting), this, &BtSocketWorker::drainOneAck);
         return;
     }
-    const qint64 id = ackQueue.takeFirst();
+    const PendingAck ack = ackQueue.takeFirst();
     if (verbose)
-        qDebug().noquote() << tag("Socket Worker - drainOneAck] messageId:") << id
+        qDebug().noquote() << tag("Socket Worker - drainOneAck] messageId:") << ack.messageId
                            << "remaining:" << ackQueue.size();
-    sendRequest(DeviceMessage::acknowledgement(id));
+    writeRequest(DeviceMessage::acknowledgement(ack.messageId), ack.framing);
     if (!ackQueue.isEmpty()) {
         QTimer::singleShot(wait(Waits::nextAck), this, &BtSocketWorker::drainOneAck);
         return;
@@ -779,12 +779,17 @@ void BtSocketWorker::writeFrame(const QByteArray& frame, bool loopUntilWritten)
 
 void BtSocketWorker::sendRequest(QJsonObject request)
 {
+    writeRequest(request, parser.framing());
+}
+
+void BtSocketWorker::writeRequest(const QJsonObject& request, BtFrameParser::Framing framing)
+{
     {
         QMutexLocker locker(&sendMutex);
         sendInProgress = true;
     }
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
-    const bool legacy = parser.framing() == BtFrameParser::Legacy;
+    const bool legacy = framing == BtFrameParser::Legacy;
     if (socket && socket->state() == QBluetoothSocket::SocketState::ConnectedState) {
         writeFrame(legacy ? BtFrame::legacy(json) : BtFrame::raw(json), legacy);
         if (request.value(clientRequests.request).toString() == clientRequests.newSettings)

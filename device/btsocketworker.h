@@ -122,16 +122,17 @@ private:
 
     void noteFramingSettled(const BtFrameParser::Frame& frame);
     bool noteFirmware(const QJsonObject& message, ProtocolFrameMode framing);
-    void scheduleInfoAck(qint64 messageId);
+    void scheduleInfoAck(qint64 messageId, BtFrameParser::Framing framing);
 
     void readFrames();
     void noteFrameStarted();
     void waitForMoreBytes();
-    void dispatchPayload(const QByteArray& payload);
-    void dispatchJson(const QByteArray& payload);
+    void dispatchPayload(const QByteArray& payload, BtFrameParser::Framing framing);
+    void dispatchJson(const QByteArray& payload, BtFrameParser::Framing framing);
     void dispatchLegacyFrame(const QByteArray& payload);
     void sendLegacyAck(qint64 messageId);
     void noteProgress(qint64 received, qint64 total);
+    void writeRequest(const QJsonObject& request, BtFrameParser::Framing framing);
     void writeFrame(const QByteArray& frame, bool loopUntilWritten);
     void clearFraming();
     void releaseSocket();
@@ -153,7 +154,14 @@ private:
     bool disconnectHandled = false;
     BtServiceInfo service;
     BtFrameParser parser;
-    QList<qint64> ackQueue;
+    // An acknowledgement goes out in the framing its message came in, even when the
+    // connection's framing changed in between.
+    struct PendingAck
+    {
+        qint64 messageId;
+        BtFrameParser::Framing framing;
+    };
+    QList<PendingAck> ackQueue;
     bool ackDrainScheduled = false;
     bool suppressInfoAcks = false;
     int lastProgressPercent = -1;

@@ -208,6 +208,36 @@ private slots:
         QCOMPARE(opened(Service::Control), 1);
     }
 
+    // A device that speaks only the legacy framing but names firmware 8.1.0 or later:
+    // the firmware's word imposes the raw framing on the control connection until the
+    // database connection finds the legacy one again. The shadow's acknowledgement,
+    // sent in between, still goes out in the legacy framing the shadow came in.
+    void legacyDeviceWithCurrentFirmwareReadsEveryRequest()
+    {
+        DeviceSimOptions legacy;
+        legacy.framing = DeviceSimOptions::Framing::Legacy;
+        m_sim.setOptions(legacy);
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        BtManager* link = manager.get();
+        // What the facade does with a shadow that names the firmware.
+        connect(link, &BtManager::serverResponded, this, [link](const QJsonObject& response) {
+            if (response.value(QStringLiteral("response")).toString() == QLatin1String("shadowAvailable"))
+                link->lockProtocolFromFirmware(true);
+        });
+        QSignalSpy established(link, &BtManager::dbConnectionEstablished);
+
+        SimConnection* control = m_sim.connection(Service::Control);
+        control->sendMessage(QStringLiteral("shadowAvailable"),
+                             QJsonObject{{QStringLiteral("softwareVersion"), QStringLiteral("8.2.0")}});
+        QVERIFY(established.wait(kWait) || established.count() == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(control->acknowledgements(), QList<qint64>{-1}, kWait);
+        for (const SimConnection::ReceivedRequest& received : control->receivedRequests())
+            QVERIFY2(received.framing == DeviceSimOptions::Framing::Legacy,
+                     qPrintable(received.request.value(QStringLiteral("request")).toString()));
+        QVERIFY(m_log->matching(QStringLiteral("request in raw framing on a legacy link")).isEmpty());
+    }
+
     void framingFallsBackWhenTheDeviceDoesNotAnswer()
     {
         DeviceSimOptions silent;
