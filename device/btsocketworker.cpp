@@ -20,6 +20,9 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+static_assert(int(BtSocketWorker::NewRawFrame) == int(BtFrameParser::Raw) &&
+              int(BtSocketWorker::LegacyQDataStreamFrame) == int(BtFrameParser::Legacy));
+
 namespace {
 qint64 now()
 {
