@@ -166,11 +166,11 @@ void BtManager::setScanningMode()
     scanner->startScanning(BtScanner::DEVICE, QString::fromLatin1(kScanNamePrefix));
 }
 
-void BtManager::deviceFound(QBluetoothServiceInfo servInfo)
+void BtManager::deviceFound(BtServiceInfo servInfo)
 {
     const QString name = servInfo.device().name();
     const QString mac = servInfo.device().address().toString();
-    for (const QBluetoothServiceInfo& known : std::as_const(discoveredServices))
+    for (const BtServiceInfo& known : std::as_const(discoveredServices))
         if (known.device().address().toString() == mac)
             return;
     discoveredServices.append(servInfo);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "btserviceinfo.h"
 #include "projectenums.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
@@ -7,7 +8,6 @@
 #include <QBluetoothAddress>
 #include <QBluetoothHostInfo>
 #include <QBluetoothLocalDevice>
-#include <QBluetoothServiceInfo>
 #include <QBluetoothSocket>
 #include <QDateTime>
 #include <QJsonObject>
@@ -48,7 +48,7 @@ public:
 
     struct PairedDeviceInfo
     {
-        QBluetoothServiceInfo serviceInfo;
+        BtServiceInfo serviceInfo;
         QDateTime lastConnection;
         QString alias;
     };
@@ -88,7 +88,7 @@ public:
     bool savePairedDevices();
     // "alias,address" entries joined by ";", most recently connected first.
     QString getPairedDevices(bool emitSignal);
-    void addPairedDevice(QBluetoothServiceInfo service);
+    void addPairedDevice(BtServiceInfo service);
     void deletePairedDevice(QString mac);
     static void jsonToDevInfo(const QJsonObject& object, PairedDeviceInfo& info);
     static void devInfoToJson(const PairedDeviceInfo& info, QJsonObject& object);
@@ -97,7 +97,7 @@ public:
     // Firmware 8.1.0 or later (true): new framing on both connections and a database connection.
     virtual void lockProtocolFromFirmware(bool newFirmware);
     void scheduleConnectToDatabaseService(int ms);
-    QBluetoothServiceInfo createDbService() const;
+    BtServiceInfo createDbService() const;
     void resetDbSocketFrameParser();
     void abortPartialDbFrame();
     // Receive progress of the database connection, for the sync watchdog: a frame
@@ -136,7 +136,7 @@ public slots:
     void localDevicePairingError(QBluetoothLocalDevice::Error error);
     void localDevicePairingFinished(QBluetoothAddress address, QBluetoothLocalDevice::Pairing pairing);
     void setScanningMode();
-    void deviceFound(QBluetoothServiceInfo servInfo);
+    void deviceFound(BtServiceInfo servInfo);
     void scanFinished();
     void scanCancelled();
     void scanErrorHandler(ProjectEnums::BluetoothScanError e);
@@ -178,12 +178,12 @@ private:
     BtAdapter* localDevice = nullptr;
     BtSocketWorker* uiWorker = nullptr;
     BtSocketWorker* dbWorker = nullptr;
-    QBluetoothServiceInfo serviceInfo;
+    BtServiceInfo serviceInfo;
     t_ClientRequests clientRequests;
     t_ServerResponses serverResponses;
     BtScanner* scanner = nullptr;
     QList<PairedDeviceInfo> pairedDevices;
-    QList<QBluetoothServiceInfo> discoveredServices;
+    QList<BtServiceInfo> discoveredServices;
     bool verbose = false;
 
     // Control connection and reconnection.

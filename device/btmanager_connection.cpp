@@ -49,8 +49,8 @@ void BtManager::connectToDevice(QString mac)
         return;
     }
 
-    const QBluetoothServiceInfo* discovered = nullptr;
-    for (const QBluetoothServiceInfo& service : std::as_const(discoveredServices))
+    const BtServiceInfo* discovered = nullptr;
+    for (const BtServiceInfo& service : std::as_const(discoveredServices))
         if (service.device().address().toString() == mac)
             discovered = &service;
     if (discovered) {

@@ -49,7 +49,7 @@ void BtManager::scheduleConnectToDatabaseService(int ms)
     });
 }
 
-QBluetoothServiceInfo BtManager::createDbService() const
+BtServiceInfo BtManager::createDbService() const
 {
     const QBluetoothDeviceInfo device(serviceInfo.device().address(), serviceInfo.device().name(), 0);
     return BtServices::serviceRecord(device, BtServices::databaseServiceUuid(), BtServices::kDatabaseChannel);
@@ -200,10 +200,10 @@ void BtManager::abortPartialDbFrame()
 
 bool BtManager::isDbFrameBeingReceived() const
 {
-    return BtSocketWorker::isDbRxBusy();
+    return dbWorker && dbWorker->isDbRxBusy();
 }
 
 bool BtManager::isDbFrameReceiveStalled(int ms) const
 {
-    return BtSocketWorker::isDbRxStalled(ms);
+    return dbWorker && dbWorker->isDbRxStalled(ms);
 }

@@ -134,7 +134,7 @@ QString BtManager::getPairedDevices(bool emitSignal)
     return text;
 }
 
-void BtManager::addPairedDevice(QBluetoothServiceInfo service)
+void BtManager::addPairedDevice(BtServiceInfo service)
 {
     const QBluetoothAddress address = service.device().address();
     qsizetype found = -1;

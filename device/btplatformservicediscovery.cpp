@@ -5,7 +5,10 @@ BtPlatformServiceDiscovery::BtPlatformServiceDiscovery(QObject* parent)
     , m_agent(new QBluetoothServiceDiscoveryAgent(this))
 {
     connect(m_agent, &QBluetoothServiceDiscoveryAgent::serviceDiscovered, this,
-            &BtServiceDiscovery::serviceDiscovered);
+            [this](const QBluetoothServiceInfo& service) {
+                emit serviceDiscovered(
+                    BtServiceInfo(service.device(), service.serviceUuid(), service.serverChannel()));
+            });
     connect(m_agent, &QBluetoothServiceDiscoveryAgent::finished, this, &BtServiceDiscovery::finished);
     connect(m_agent, &QBluetoothServiceDiscoveryAgent::canceled, this, &BtServiceDiscovery::canceled);
     connect(m_agent, &QBluetoothServiceDiscoveryAgent::errorOccurred, this,

@@ -9,10 +9,26 @@ BtPlatformSocket::BtPlatformSocket(QObject* parent)
     connect(m_socket, &QBluetoothSocket::errorOccurred, this, &BtSocket::errorOccurred);
 }
 
-void BtPlatformSocket::connectToService(const QBluetoothServiceInfo& service, OpenMode mode)
+void BtPlatformSocket::connectToService(const BtServiceInfo& service, OpenMode mode)
 {
     openForTransfer(mode);
-    m_socket->connectToService(service, mode);
+    m_socket->connectToService(serviceRecord(service), mode);
+}
+
+QBluetoothServiceInfo BtPlatformSocket::serviceRecord(const BtServiceInfo& service)
+{
+    QBluetoothServiceInfo record;
+    record.setDevice(service.device());
+    record.setServiceUuid(service.serviceUuid());
+    if (service.serverChannel() >= 0) {
+        QBluetoothServiceInfo::Sequence rfcomm;
+        rfcomm << QVariant::fromValue(QBluetoothUuid(QBluetoothUuid::ProtocolUuid::Rfcomm))
+               << QVariant::fromValue(quint8(service.serverChannel()));
+        QBluetoothServiceInfo::Sequence descriptors;
+        descriptors.append(QVariant::fromValue(rfcomm));
+        record.setAttribute(QBluetoothServiceInfo::ProtocolDescriptorList, descriptors);
+    }
+    return record;
 }
 
 void BtPlatformSocket::disconnectFromService()

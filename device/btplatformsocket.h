@@ -2,6 +2,8 @@
 
 #include "btsocket.h"
 
+#include <QBluetoothServiceInfo>
+
 // An RFCOMM socket of the platform's Bluetooth stack.
 class BtPlatformSocket : public BtSocket
 {
@@ -9,7 +11,7 @@ class BtPlatformSocket : public BtSocket
 public:
     explicit BtPlatformSocket(QObject* parent = nullptr);
 
-    void connectToService(const QBluetoothServiceInfo& service, OpenMode mode = ReadWrite) override;
+    void connectToService(const BtServiceInfo& service, OpenMode mode = ReadWrite) override;
     void disconnectFromService() override;
     void abort() override;
     QBluetoothSocket::SocketState state() const override;
@@ -17,5 +19,8 @@ public:
     QString peerName() const override;
 
 private:
+    // The platform's record of the service: its id and RFCOMM on its server channel.
+    static QBluetoothServiceInfo serviceRecord(const BtServiceInfo& service);
+
     QBluetoothSocket* m_socket;
 };

@@ -158,7 +158,7 @@ void BtScanner::scanDeviceFound(QBluetoothDeviceInfo device)
         return;
     discoveredDevices.append(device);
     if (scanMode == DEVICE) {
-        QBluetoothServiceInfo service;
+        BtServiceInfo service;
         service.setDevice(device);
         emit deviceFound(service);
     }
@@ -235,23 +235,19 @@ void BtScanner::reportAgentError(QBluetoothDeviceDiscoveryAgent::Error error)
 
 // ------------------------------------------------------------------ services
 
-void BtScanner::scanServiceFound(QBluetoothServiceInfo service)
+void BtScanner::scanServiceFound(BtServiceInfo service)
 {
     if (verbose) {
         qDebug() << "[Bt Scanner] Discovered SERVICE on" << service.device().name()
                  << service.device().address().toString();
         qDebug() << "\tUUID" << service.serviceUuid().toString();
-        qDebug() << "\tService name:" << service.attribute(0x0100).toString();
-        qDebug() << "\tDescription:" << service.attribute(0x0101).toString();
-        qDebug() << "\tProvider:" << service.attribute(0x0102).toString();
-        qDebug() << "\tL2CAP protocol service multiplexer:" << service.protocolServiceMultiplexer();
         qDebug() << "\tRFCOMM server channel:" << service.serverChannel();
     }
     discoveredServices.append(service);
     switch (scanMode) {
     case DEVICE_SERVICE: {
         // The record's own device entry may lack the name.
-        QBluetoothServiceInfo named = service;
+        BtServiceInfo named = service;
         QBluetoothDeviceInfo device = named.device();
         device.setName(serviceScanDeviceName);
         named.setDevice(device);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "btserviceinfo.h"
 #include "projectenums.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothServiceDiscoveryAgent>
-#include <QBluetoothServiceInfo>
 #include <QBluetoothUuid>
 #include <QList>
 #include <QObject>
@@ -45,13 +45,13 @@ public:
     void stopDeviceScan();
 
 signals:
-    void deviceFound(QBluetoothServiceInfo service);
+    void deviceFound(BtServiceInfo service);
     void scanFinished();
     void scanCancelled();
     void scanError(ProjectEnums::BluetoothScanError e);
 
 public slots:
-    void scanServiceFound(QBluetoothServiceInfo service);
+    void scanServiceFound(BtServiceInfo service);
     void scanServiceFinished();
     void scanServiceCancelled();
     void scanServiceError(QBluetoothServiceDiscoveryAgent::Error error);
@@ -69,7 +69,7 @@ private:
     void reportAgentError(QBluetoothDeviceDiscoveryAgent::Error error);
 
     BtServiceDiscovery* serviceAgent;
-    QList<QBluetoothServiceInfo> discoveredServices;
+    QList<BtServiceInfo> discoveredServices;
     BtDeviceDiscovery* deviceAgent;
     QList<QBluetoothDeviceInfo> discoveredDevices;
     ScannerModes scanMode = DEVICE;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "btserviceinfo.h"
+
 #include <QBluetoothAddress>
 #include <QBluetoothServiceDiscoveryAgent>
-#include <QBluetoothServiceInfo>
 #include <QBluetoothUuid>
 #include <QObject>
 
@@ -26,7 +27,7 @@ public:
     virtual bool isActive() const = 0;
 
 signals:
-    void serviceDiscovered(QBluetoothServiceInfo service);
+    void serviceDiscovered(BtServiceInfo service);
     void finished();
     void canceled();
     void errorOccurred(QBluetoothServiceDiscoveryAgent::Error error);

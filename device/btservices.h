@@ -1,7 +1,8 @@
 #pragma once
 
+#include "btserviceinfo.h"
+
 #include <QBluetoothDeviceInfo>
-#include <QBluetoothServiceInfo>
 #include <QBluetoothUuid>
 
 // The device's two RFCOMM services.
@@ -15,9 +16,8 @@ inline constexpr quint8 kDatabaseChannel = 1;
 QBluetoothUuid controlServiceUuid();
 QBluetoothUuid databaseServiceUuid();
 
-// A service record of the device: service id, and a protocol descriptor list of
-// RFCOMM on the given server channel.
-QBluetoothServiceInfo serviceRecord(const QBluetoothDeviceInfo& device, const QBluetoothUuid& serviceUuid,
-                                    quint8 channel);
+// A service of the device: its id on the given RFCOMM server channel.
+BtServiceInfo serviceRecord(const QBluetoothDeviceInfo& device, const QBluetoothUuid& serviceUuid,
+                            quint8 channel);
 
 } // namespace BtServices

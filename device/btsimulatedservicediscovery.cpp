@@ -56,11 +56,11 @@ void BtSimulatedServiceDiscovery::report()
 {
     const QBluetoothDeviceInfo device = m_backend.device();
     if (m_remoteAddress.isNull() || m_remoteAddress == device.address()) {
-        const QList<QBluetoothServiceInfo> services{
+        const QList<BtServiceInfo> services{
             BtServices::serviceRecord(device, BtServices::controlServiceUuid(), BtServices::kControlChannel),
             BtServices::serviceRecord(device, BtServices::databaseServiceUuid(),
                                       BtServices::kDatabaseChannel)};
-        for (const QBluetoothServiceInfo& service : services)
+        for (const BtServiceInfo& service : services)
             if (m_uuidFilter.isNull() || service.serviceUuid() == m_uuidFilter)
                 emit serviceDiscovered(service);
     }

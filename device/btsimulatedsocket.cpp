@@ -64,7 +64,7 @@ quint16 BtSimulatedSocket::portForService(const BtSimulatorConfig& config, const
     return 0;
 }
 
-void BtSimulatedSocket::connectToService(const QBluetoothServiceInfo& service, OpenMode mode)
+void BtSimulatedSocket::connectToService(const BtServiceInfo& service, OpenMode mode)
 {
     if (state() != QBluetoothSocket::SocketState::UnconnectedState)
         return;

@@ -17,7 +17,7 @@ class BtSimulatedSocket : public BtSocket
 public:
     explicit BtSimulatedSocket(const BtSimulatorConfig& config, QObject* parent = nullptr);
 
-    void connectToService(const QBluetoothServiceInfo& service, OpenMode mode = ReadWrite) override;
+    void connectToService(const BtServiceInfo& service, OpenMode mode = ReadWrite) override;
     void disconnectFromService() override;
     void abort() override;
     QBluetoothSocket::SocketState state() const override;

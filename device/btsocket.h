@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QBluetoothServiceInfo>
+#include "btserviceinfo.h"
+
 #include <QBluetoothSocket>
 #include <QIODevice>
 #include <QPointer>
 
 // One connection to a device service, as the socket workers see it: a sequential
-// QIODevice that connects to a service record, closes, and reports its state and
+// QIODevice that connects to a service of the device, closes, and reports its state and
 // errors in the terms of an RFCOMM socket. The Bluetooth backend creates it; the
 // workers never learn what carries the bytes.
 //
@@ -19,7 +20,7 @@ public:
     explicit BtSocket(QObject* parent = nullptr);
     ~BtSocket() override;
 
-    virtual void connectToService(const QBluetoothServiceInfo& service, OpenMode mode = ReadWrite) = 0;
+    virtual void connectToService(const BtServiceInfo& service, OpenMode mode = ReadWrite) = 0;
     virtual void disconnectFromService() = 0;
     virtual void abort() = 0;
     virtual QBluetoothSocket::SocketState state() const = 0;

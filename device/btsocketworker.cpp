@@ -1,16 +1,15 @@
 #include "btsocketworker.h"
 
 #include "btbackend.h"
-#include "btcompression.h"
 #include "btdatabasecodec.h"
 #include "btfiletransfercodec.h"
 #include "btframe.h"
 #include "btsocket.h"
 #include "clock.h"
 #include "communicationencryption.h"
-#include "firmwareversion.h"
 #include "deploymentsettings.h"
 #include "devicemessage.h"
+#include "firmwareversion.h"
 #include "intervals.h"
 
 #include <QBluetoothAddress>
@@ -20,12 +19,9 @@
 #include <QJsonParseError>
 #include <QMutexLocker>
 #include <QTimer>
-#include <QtEndian>
-#include <limits>
 
-bool BtSocketWorker::s_dbRxBusy = false;
-int BtSocketWorker::s_dbRxAvail = 0;
-qint64 BtSocketWorker::s_dbRxLastProgressMs = 0;
+static_assert(int(BtSocketWorker::NewRawFrame) == int(BtFrameParser::Raw) &&
+              int(BtSocketWorker::LegacyQDataStreamFrame) == int(BtFrameParser::Legacy));
 
 namespace {
 qint64 now()
@@ -52,10 +48,6 @@ BtSocketWorker::BtSocketWorker(QString workerName)
     connect(socket, &BtSocket::stateChanged, this, &BtSocketWorker::socketStatusChanged);
     connect(socket, &BtSocket::errorOccurred, this, &BtSocketWorker::socketError);
     connect(socket, &QIODevice::readyRead, this, &BtSocketWorker::readSocketData);
-    stream.setDevice(socket);
-    stream.setVersion(QDataStream::Qt_5_0);
-    stream.setByteOrder(QDataStream::BigEndian);
-    blockSize = 0;
     lastActivityMs = now();
 }
 
@@ -63,7 +55,6 @@ BtSocketWorker::~BtSocketWorker()
 {
     stopKeepAlive();
     if (socket) {
-        stream.setDevice(nullptr);
         socket->disconnect();
         socket->abort();
         delete socket;
@@ -76,7 +67,7 @@ QString BtSocketWorker::tag(const char* text) const
     return QLatin1Char('[') + name + QLatin1Char(' ') + QLatin1String(text);
 }
 
-void BtSocketWorker::setServiceToConnect(QBluetoothServiceInfo serviceInfo)
+void BtSocketWorker::setServiceToConnect(BtServiceInfo serviceInfo)
 {
     service = serviceInfo;
 }
@@ -142,7 +133,7 @@ void BtSocketWorker::disconnectFromDevice()
         socket->disconnectFromService();
         return;
     }
-    if (protocolFrameMode == LegacyQDataStreamFrame)
+    if (parser.framing() == BtFrameParser::Legacy)
         releaseSocket();
     else
         socket->close();
@@ -155,7 +146,6 @@ void BtSocketWorker::releaseSocket()
     // here, and the worker goes on as one without a socket.
     BtSocket* released = socket;
     socket = nullptr;
-    stream.setDevice(nullptr);
     released->disconnect(this);
     if (released->state() != QBluetoothSocket::SocketState::UnconnectedState)
         released->abort();
@@ -173,13 +163,8 @@ void BtSocketWorker::socketConnected()
 
 void BtSocketWorker::clearFraming()
 {
-    framingLocked = false;
-    rxPrefix.clear();
-    innerLen = 0;
-    prefixLogged = false;
-    blockSize = 0;
-    frameCompressed = false;
-    stream.resetStatus();
+    parser.reset();
+    rxProgress.clear();
 }
 
 void BtSocketWorker::socketDisconnected()
@@ -188,7 +173,7 @@ void BtSocketWorker::socketDisconnected()
         return;
     disconnectHandled = true;
     qInfo().noquote() << tag("Socket Worker] Socket is disconnected.");
-    if (socket && protocolFrameMode == LegacyQDataStreamFrame)
+    if (socket && parser.framing() == BtFrameParser::Legacy)
         releaseSocket();
     stopKeepAlive();
     stopPairingTimer();
@@ -335,209 +320,62 @@ void BtSocketWorker::stopPairingTimer()
 
 void BtSocketWorker::setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode)
 {
-    protocolFrameMode = mode;
+    parser.setFramingHint(BtFrameParser::Framing(mode));
 }
 
 void BtSocketWorker::applyProtocolFrameMode(int mode)
 {
     if (mode == NewRawFrame) {
-        protocolFrameMode = NewRawFrame;
-        framingLocked = true;
+        parser.lockFraming(BtFrameParser::Raw);
         qInfo().noquote() << tag("Socket Worker] session framing: raw JSON/binary (TX+RX)");
     } else if (mode == LegacyQDataStreamFrame) {
-        protocolFrameMode = LegacyQDataStreamFrame;
-        frameCompressed = false;
-        framingLocked = true;
+        parser.lockFraming(BtFrameParser::Legacy);
         keepAliveAllowed = false;
         qInfo().noquote() << tag("Socket Worker] session framing: legacy wrap (TX+RX)");
     }
 }
 
-void BtSocketWorker::lockProtocolFrameMode(ProtocolFrameMode mode)
+// The first frame of a connection settled its framing: binary or compressed payloads
+// come only from firmware that takes keep-alive pings; a first JSON message leaves
+// that to the firmware version of a shadow.
+void BtSocketWorker::noteFramingSettled(const BtFrameParser::Frame& frame)
 {
-    const bool changed = !framingLocked || protocolFrameMode != mode;
-    protocolFrameMode = mode;
-    framingLocked = true;
-    if (mode == LegacyQDataStreamFrame)
-        frameCompressed = false;
-    if (!changed)
-        return;
-    qInfo().noquote() << tag("Socket Worker] session framing locked:") << framingWords(mode) << "(TX+RX)";
-    emit protocolFrameModeDetected(mode);
+    const auto locked = ProtocolFrameMode(parser.framing());
+    if (BtFrameParser::bodyIsExpectedBinary(frame.payload) || frame.compressed) {
+        keepAliveAllowed = true;
+    } else {
+        const QJsonObject message = DeviceMessage::parseServerMessage(frame.payload);
+        if (!noteFirmware(message, locked)) {
+            keepAliveAllowed = false;
+            qInfo().noquote() << tag("Socket Worker] RX JSON (") + DeviceMessage::responseName(message) +
+                                     QLatin1String(") wire:")
+                              << framingWords(locked) << "— locking TX+RX (keepAlive pending firmware)";
+        }
+    }
+    qInfo().noquote() << tag("Socket Worker] session framing locked:") << framingWords(locked) << "(TX+RX)";
+    emit protocolFrameModeDetected(locked);
 }
 
-void BtSocketWorker::maybeLockSessionFromDecodedPayload(const QByteArray& payload, ProtocolFrameMode mode)
+// A shadow that names the firmware version decides whether the peer takes pings.
+bool BtSocketWorker::noteFirmware(const QJsonObject& message, ProtocolFrameMode framing)
 {
-    if (bodyIsExpectedBinary(payload) || frameCompressed) {
-        keepAliveAllowed = true;
-        lockProtocolFrameMode(NewRawFrame);
-        return;
-    }
-    if (!bodyIsExpectedJson(payload))
-        return;
-    const QJsonObject object = QJsonDocument::fromJson(payload).object();
-    const QString response = DeviceMessage::responseName(object);
-    const QString version = object.value(serverResponses.payload)
+    const QString version = message.value(serverResponses.payload)
                                 .toObject()
                                 .value(QStringLiteral("softwareVersion"))
                                 .toString()
                                 .trimmed();
-    if (response == serverResponses.shadowAvailable && !version.isEmpty()) {
-        keepAliveAllowed = !firmwareVersionLowerThan(version, QStringLiteral("8.1.0"));
-        qInfo().noquote() << tag("Socket Worker] firmware") << version
-                          << "wire:" << (mode == LegacyQDataStreamFrame ? "legacy wrap" : "raw JSON")
-                          << "keepAlive:" << keepAliveAllowed << "(TX+RX)";
-        lockProtocolFrameMode(mode);
-    } else if (!framingLocked) {
-        keepAliveAllowed = false;
-        qInfo().noquote() << tag("Socket Worker] RX JSON (") + response + QLatin1String(") wire:")
-                          << framingWords(mode) << "— locking TX+RX (keepAlive pending firmware)";
-        lockProtocolFrameMode(mode);
-    }
-}
-
-bool BtSocketWorker::consumeAndClassifyUnconfirmedPrefix(ProtocolFrameMode* mode)
-{
-    if (!mode || !socket)
+    if (DeviceMessage::responseName(message) != serverResponses.shadowAvailable || version.isEmpty())
         return false;
-    if (framingLocked) {
-        *mode = protocolFrameMode;
-        return true;
-    }
-    if (blockSize >= 1 && blockSize <= 3) {
-        *mode = NewRawFrame;
-        return true;
-    }
-    while (rxPrefix.size() < 4) {
-        const int missing = 4 - int(rxPrefix.size());
-        if (socket->bytesAvailable() < missing)
-            return false;
-        char bytes[4];
-        const int n = stream.readRawData(bytes, missing);
-        if (n <= 0)
-            return false;
-        rxPrefix.append(bytes, n);
-        if (rxPrefix.size() < 4)
-            return false;
-    }
-    innerLen = qFromBigEndian<qint32>(rxPrefix.constData());
-
-    auto classified = ProtocolFrameMode(classifyFrameModeFromPrefix(rxPrefix));
-    // A compressed frame is raw (legacy frames carry no compression bit), and a
-    // legacy frame's inner length never exceeds its outer one: otherwise the reader
-    // would wait for bytes that belong to later frames.
-    if (classified == LegacyQDataStreamFrame &&
-        (frameCompressed || innerLen < 1 || quint32(innerLen) > blockSize))
-        classified = NewRawFrame;
-    *mode = classified;
-
-    if (!prefixLogged) {
-        prefixLogged = true;
-        if (verbose) {
-            const char* kind = "unknown";
-            if (prefixLooksLikeJson(rxPrefix))
-                kind = "expected JSON";
-            else if (prefixLooksLikeNewBinary(rxPrefix))
-                kind = "expected binary";
-            else if (classified == LegacyQDataStreamFrame)
-                kind = "legacy length wrap";
-            qDebug().noquote() << tag("Socket Worker] RX prefix:") << kind
-                               << "readAs:" << (classified == LegacyQDataStreamFrame ? "legacy" : "raw")
-                               << "innerLen=" << innerLen << "outer=" << blockSize
-                               << "b0=" << quint8(rxPrefix.at(0));
-        }
-    }
+    keepAliveAllowed = !firmwareVersionLowerThan(version, QStringLiteral("8.1.0"));
+    qInfo().noquote() << tag("Socket Worker] firmware") << version
+                      << "wire:" << (framing == LegacyQDataStreamFrame ? "legacy wrap" : "raw JSON")
+                      << "keepAlive:" << keepAliveAllowed << "(TX+RX)";
     return true;
-}
-
-int BtSocketWorker::classifyFrameModeFromPrefix(const QByteArray& prefix) const
-{
-    if (prefix.isEmpty())
-        return protocolFrameMode;
-    const auto b0 = quint8(prefix.at(0));
-    if (b0 == 0x5B || b0 == 0x78 || b0 == 0x7B)
-        return NewRawFrame;
-    if (prefix.size() < 4)
-        return protocolFrameMode;
-    if (prefix.startsWith("BVDB") || prefix.startsWith("BVTF"))
-        return NewRawFrame;
-    const auto value = qFromBigEndian<qint32>(prefix.constData());
-    if (looksLikeLegacyLengthPrefix(quint32(value), blockSize))
-        return LegacyQDataStreamFrame;
-    if (b0 == 0x00)
-        return LegacyQDataStreamFrame;
-    return protocolFrameMode;
 }
 
 bool BtSocketWorker::firmwareVersionLowerThan(const QString& a, const QString& b) const
 {
     return FirmwareVersion::isLowerThan(a, b);
-}
-
-bool BtSocketWorker::prefixLooksLikeJson(const QByteArray& prefix) const
-{
-    return !prefix.isEmpty() && (quint8(prefix.at(0)) & ~0x20u) == 0x5B;
-}
-
-bool BtSocketWorker::prefixLooksLikeNewBinary(const QByteArray& prefix) const
-{
-    if (prefix.isEmpty())
-        return false;
-    if (quint8(prefix.at(0)) == 0x78)
-        return true;
-    return prefix.size() >= 4 && (prefix.startsWith("BVDB") || prefix.startsWith("BVTF"));
-}
-
-bool BtSocketWorker::looksLikeLegacyLengthPrefix(quint32 inner, quint32 outer) const
-{
-    return inner >= 1 && inner <= BtFrame::kMaxPayload && (quint64(inner) + 4 == outer || inner == outer);
-}
-
-bool BtSocketWorker::unwrapLegacyQByteArray(const QByteArray& in, QByteArray* out) const
-{
-    if (!out || in.size() < 4)
-        return false;
-    QDataStream unwrap(in);
-    unwrap.setVersion(QDataStream::Qt_5_0);
-    QByteArray array;
-    unwrap >> array;
-    if (unwrap.status() != QDataStream::Ok || array.isEmpty())
-        return false;
-    *out = array;
-    return true;
-}
-
-bool BtSocketWorker::bodyIsExpectedBinary(const QByteArray& body) const
-{
-    return BtDatabaseCodec::isBvdb(body) || BtFileTransferCodec::isBvtf(body);
-}
-
-bool BtSocketWorker::bodyIsExpectedJson(const QByteArray& body) const
-{
-    bool ok = false;
-    DeviceMessage::parseServerMessage(body, &ok);
-    return ok;
-}
-
-bool BtSocketWorker::bodyDecodesAsServerFrame(const QByteArray& in, QByteArray* out) const
-{
-    if (!out || in.isEmpty())
-        return false;
-    if (!bodyIsExpectedBinary(in) && !bodyIsExpectedJson(in))
-        return false;
-    *out = in;
-    return true;
-}
-
-bool BtSocketWorker::payloadDecodesAsServerFrame(const QByteArray& in, bool allowZlib, QByteArray* out) const
-{
-    if (bodyDecodesAsServerFrame(in, out))
-        return true;
-    if (!allowZlib)
-        return false;
-    bool ok = false;
-    const QByteArray inflated = BtCompression::uncompressBounded(in, BtFrame::kMaxPayload, &ok);
-    return ok && !inflated.isEmpty() && bodyDecodesAsServerFrame(inflated, out);
 }
 
 // ------------------------------------------------------------------ receiving
@@ -549,256 +387,142 @@ void BtSocketWorker::readSocketData()
         return;
     lastActivityMs = now();
     receivedSincePing = true;
-    if (framingLocked && protocolFrameMode == LegacyQDataStreamFrame)
-        readLockedLegacyFrame();
-    else
-        readFrames();
+    parser.append(socket->readAll());
+    readFrames();
 }
 
-void BtSocketWorker::readLockedLegacyFrame()
+void BtSocketWorker::readFrames()
 {
-    if (blockSize == 0) {
-        startReadingTimer();
-        if (socket->bytesAvailable() < 4)
+    // A message passed on may end the link (and let go of the socket) before the
+    // next pass.
+    while (socket) {
+        BtFrameParser::Frame frame;
+        switch (parser.next(&frame)) {
+        case BtFrameParser::Step::NeedMore:
+            waitForMoreBytes();
             return;
-        quint32 outer = 0;
-        stream >> outer;
-        if (outer < 1 || outer > BtFrame::kMaxPayload + 4) {
-            qWarning().noquote() << tag("Socket Worker - readSocketData] Invalid blockSize:") << outer;
+        case BtFrameParser::Step::FrameStarted:
+            noteFrameStarted();
+            break;
+        case BtFrameParser::Step::InvalidLength:
+            if (parser.rejectedInnerLength() != 0)
+                qWarning().noquote() << tag("Socket Worker - readSocketData] Invalid legacy length: outer=")
+                                     << parser.rejectedLength() << "inner=" << parser.rejectedInnerLength();
+            else
+                qWarning().noquote() << tag("Socket Worker - readSocketData] Invalid blockSize:")
+                                     << parser.rejectedLength();
             reconnectUISocket();
             resetBlockSize();
             return;
-        }
-        blockSize = outer;
-    }
-    // The inner length is taken as soon as it is there, so that the frame is read
-    // whole whether the outer length counts it or not.
-    if (rxPrefix.size() < 4) {
-        if (socket->bytesAvailable() < 4)
-            return;
-        rxPrefix.resize(4);
-        stream.readRawData(rxPrefix.data(), 4);
-        innerLen = qFromBigEndian<qint32>(rxPrefix.constData());
-        if (!looksLikeLegacyLengthPrefix(quint32(innerLen), blockSize)) {
-            qWarning().noquote() << tag("Socket Worker - readSocketData] Invalid legacy length: outer=")
-                                 << blockSize << "inner=" << quint32(innerLen);
-            reconnectUISocket();
+        case BtFrameParser::Step::Undecodable:
+            qWarning().noquote() << tag(
+                "Socket Worker] First frame did not decode as JSON or binary — dropping");
             resetBlockSize();
-            return;
+            break;
+        case BtFrameParser::Step::InflateFailed:
+            qWarning().noquote() << tag("Socket Worker] qUncompress failed - discarding frame");
+            resetBlockSize();
+            break;
+        case BtFrameParser::Step::Frame:
+            if (verbose && frame.compressed)
+                qDebug().noquote() << "[SYNC] zlib ->" << frame.payload.size() << "bytes";
+            resetBlockSize();
+            if (frame.settlesFraming)
+                noteFramingSettled(frame);
+            if (frame.framing == BtFrameParser::Legacy && !frame.settlesFraming)
+                dispatchLegacyFrame(frame.payload);
+            else
+                dispatchPayload(frame.payload, frame.framing);
+            break;
         }
     }
-    if (socket->bytesAvailable() < innerLen)
-        return;
-    QByteArray body(innerLen, Qt::Uninitialized);
-    const int read = stream.readRawData(body.data(), innerLen);
-    if (read != innerLen) {
-        qWarning().noquote() << tag("Socket Worker - readSocketData] Incomplete legacy payload")
-                             << "expected=" << innerLen << "read=" << read;
-        stream.resetStatus();
-        startReadingTimer();
-        return;
-    }
-    resetBlockSize();
+}
 
-    if (BtDatabaseCodec::isBvdb(body)) {
+void BtSocketWorker::noteFrameStarted()
+{
+    lastProgressPercent = -1;
+    timeoutMaxAvail = 0;
+    timeoutStallCount = 0;
+    if (isDbWorker())
+        rxProgress.frameStarted(parser.frameBytesReceived());
+    if (verbose) {
+        qDebug().noquote() << tag("Socket Worker] incoming frame bytes=") << parser.frameLength()
+                           << "zlib=" << (parser.frameCompressed() ? "true" : "false");
+        if (parser.frameLength() > kProgressLoggedFrame)
+            qDebug().noquote() << tag("Socket Worker - readSocketData] Incoming payload size:")
+                               << parser.frameLength();
+    }
+    startReadingTimer();
+}
+
+// The reading timer measures silence, not the whole frame: every arrival restarts it.
+void BtSocketWorker::waitForMoreBytes()
+{
+    if (parser.frameLength() == 0) {
+        if (parser.bufferedBytes() > 0)
+            startReadingTimer();
+        return;
+    }
+    startReadingTimer();
+    const qint64 received = parser.frameBytesReceived();
+    if (isDbWorker())
+        rxProgress.noteReceived(received);
+    if (isDbWorker() || parser.frameLength() > kProgressLoggedFrame)
+        noteProgress(received, parser.frameBytesExpected());
+}
+
+void BtSocketWorker::noteProgress(qint64 received, qint64 total)
+{
+    if (total <= 0)
+        return;
+    const int percent = int(qBound<qint64>(0, received * 100 / total, qint64(99)));
+    if (percent == lastProgressPercent)
+        return;
+    lastProgressPercent = percent;
+    if (verbose)
+        qDebug().noquote() << tag("Socket Worker] Read progress:") << percent << "% (" << received << "/"
+                           << total << ")";
+}
+
+// A frame of a connection locked to the legacy framing: a database batch or JSON,
+// acknowledged directly and without a message id for JSON.
+void BtSocketWorker::dispatchLegacyFrame(const QByteArray& payload)
+{
+    if (BtDatabaseCodec::isBvdb(payload)) {
         bool ok = false;
-        const QJsonObject object = BtDatabaseCodec::toServerResponseJson(body, &ok);
+        const QJsonObject object = BtDatabaseCodec::toServerResponseJson(payload, &ok);
         if (ok && !object.isEmpty()) {
             emit serverResponded(object);
             sendLegacyAck(DeviceMessage::messageId(object));
         } else {
-            qWarning().noquote() << "[SYNC] BVDB decode FAILED bytes=" << body.size() << "— not acknowledged";
+            qWarning().noquote() << "[SYNC] BVDB decode FAILED bytes=" << payload.size()
+                                 << "— not acknowledged";
         }
-    } else {
-        const QJsonDocument document = QJsonDocument::fromJson(body);
-        const QJsonObject object = document.object();
-        if (document.isObject() && !object.isEmpty()) {
-            if (!handlePairingRequest(object)) {
-                emit serverResponded(object);
-                sendLegacyAck(-1);
-            }
-        } else if (verbose) {
-            qDebug().noquote() << tag("Socket Worker - readSocketData] legacy frame ignored, bytes=")
-                               << body.size();
-        }
+        return;
     }
-
-    // One frame per call; a further frame that came with this one is read on the
-    // next turn rather than left waiting for more bytes.
-    if (socket && socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &BtSocketWorker::readSocketData, Qt::QueuedConnection);
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    const QJsonObject object = document.object();
+    if (!document.isObject() || object.isEmpty()) {
+        if (verbose)
+            qDebug().noquote() << tag("Socket Worker - readSocketData] legacy frame ignored, bytes=")
+                               << payload.size();
+        return;
+    }
+    if (!handlePairingRequest(object)) {
+        emit serverResponded(object);
+        sendLegacyAck(-1);
+    }
 }
 
 void BtSocketWorker::sendLegacyAck(qint64 messageId)
 {
     QTimer::singleShot(wait(Waits::firstAck), this, [this, messageId] {
         if (!readWorking())
-            sendRequest(DeviceMessage::acknowledgement(messageId));
+            writeRequest(DeviceMessage::acknowledgement(messageId), BtFrameParser::Legacy);
     });
 }
 
-bool BtSocketWorker::readFrameLength()
-{
-    const qint64 available = socket->bytesAvailable();
-    if (available < 4)
-        return false;
-    quint32 word = 0;
-    stream >> word;
-    frameCompressed = (word & BtFrame::kCompressedBit) != 0;
-    blockSize = word & BtFrame::kLengthMask;
-    if (!BtFrame::isValidLength(blockSize)) {
-        qWarning().noquote() << tag("Socket Worker - readSocketData] Invalid blockSize:") << blockSize;
-        reconnectUISocket();
-        resetBlockSize();
-        return false;
-    }
-    lastProgressPercent = -1;
-    timeoutMaxAvail = 0;
-    timeoutStallCount = 0;
-    if (isDbWorker()) {
-        s_dbRxBusy = true;
-        s_dbRxLastProgressMs = now();
-        noteDbRxActivity(available - 4);
-    }
-    if (verbose) {
-        qDebug().noquote() << tag("Socket Worker] incoming frame bytes=") << blockSize
-                           << "zlib=" << (frameCompressed ? "true" : "false");
-        if (blockSize > kProgressLoggedFrame)
-            qDebug().noquote() << tag("Socket Worker - readSocketData] Incoming payload size:") << blockSize;
-    }
-    startReadingTimer();
-    return true;
-}
-
-void BtSocketWorker::noteProgress(qint64 available, qint64 total)
-{
-    if (total <= 0)
-        return;
-    const int percent = int(qBound<qint64>(0, available * 100 / total, qint64(99)));
-    if (percent == lastProgressPercent)
-        return;
-    lastProgressPercent = percent;
-    if (verbose)
-        qDebug().noquote() << tag("Socket Worker] Read progress:") << percent << "% (" << available << "/"
-                           << total << ")";
-}
-
-void BtSocketWorker::readFrames()
-{
-    while (socket) {
-        if (framingLocked && protocolFrameMode == LegacyQDataStreamFrame) {
-            // The first frame has just locked the legacy framing; its reader takes over.
-            if (socket->bytesAvailable() > 0)
-                QMetaObject::invokeMethod(this, &BtSocketWorker::readSocketData, Qt::QueuedConnection);
-            return;
-        }
-        if (blockSize == 0 && !readFrameLength())
-            return;
-
-        ProtocolFrameMode mode = protocolFrameMode;
-        if (!consumeAndClassifyUnconfirmedPrefix(&mode)) {
-            startReadingTimer();
-            return;
-        }
-        const bool prefixTaken = rxPrefix.size() == 4;
-        const qint64 prefixBytes = prefixTaken ? 4 : 0;
-        const bool legacy = mode == LegacyQDataStreamFrame;
-        const qint64 total = legacy ? innerLen : qint64(blockSize);
-        const qint64 needed = legacy ? innerLen : qMax<qint64>(0, qint64(blockSize) - prefixBytes);
-
-        const qint64 available = socket->bytesAvailable();
-        if (available < needed) {
-            startReadingTimer();
-            if (isDbWorker())
-                noteDbRxActivity(available);
-            if (isDbWorker() || blockSize > kProgressLoggedFrame)
-                noteProgress(available + prefixBytes, total);
-            return;
-        }
-
-        QByteArray body(needed, Qt::Uninitialized);
-        const int read = needed > 0 ? stream.readRawData(body.data(), int(needed)) : 0;
-        if (read != needed) {
-            qWarning().noquote() << tag(legacy ? "Socket Worker - readSocketData] Incomplete legacy payload"
-                                               : "Socket Worker - readSocketData] Incomplete payload read")
-                                 << "expected=" << needed << "read=" << read;
-            stream.resetStatus();
-            startReadingTimer();
-            return;
-        }
-        if (!legacy && prefixTaken)
-            body.prepend(rxPrefix);
-
-        if (!framingLocked) {
-            ProtocolFrameMode accepted = mode;
-            if (!acceptFirstFrame(mode, &body, &accepted)) {
-                qWarning().noquote() << tag(
-                    "Socket Worker] First frame did not decode as JSON or binary — dropping");
-                resetBlockSize();
-                continue;
-            }
-            maybeLockSessionFromDecodedPayload(body, accepted);
-            frameCompressed = false;
-        }
-        if (verbose && blockSize > kProgressLoggedFrame)
-            qDebug().noquote() << tag("Socket Worker - readSocketData] Read progress: 100% (") << total << "/"
-                               << total << ")";
-
-        QByteArray payload = body;
-        if (frameCompressed && protocolFrameMode == NewRawFrame) {
-            bool ok = false;
-            payload = BtCompression::uncompressBounded(body, BtFrame::kMaxPayload, &ok);
-            if (!ok || payload.isEmpty()) {
-                qWarning().noquote() << tag("Socket Worker] qUncompress failed - discarding frame");
-                resetBlockSize();
-                continue;
-            }
-            if (verbose)
-                qDebug().noquote() << "[SYNC] zlib" << body.size() << "->" << payload.size() << "bytes";
-        }
-        resetBlockSize();
-        dispatchPayload(payload);
-    }
-}
-
-bool BtSocketWorker::acceptFirstFrame(ProtocolFrameMode mode, QByteArray* body,
-                                      ProtocolFrameMode* acceptedMode)
-{
-    QByteArray out;
-    if (payloadDecodesAsServerFrame(*body, mode == NewRawFrame && frameCompressed, &out)) {
-        *body = out;
-        *acceptedMode = mode;
-        return true;
-    }
-    if (mode == LegacyQDataStreamFrame) {
-        if (payloadDecodesAsServerFrame(rxPrefix + *body, frameCompressed, &out) ||
-            payloadDecodesAsServerFrame(*body, frameCompressed, &out)) {
-            *body = out;
-            *acceptedMode = NewRawFrame;
-            return true;
-        }
-        return false;
-    }
-    QByteArray unwrapped;
-    bool unwrappedOk = unwrapLegacyQByteArray(*body, &unwrapped);
-    if (!unwrappedOk && innerLen == qint32(blockSize) && socket && socket->bytesAvailable() >= 4) {
-        // A legacy frame whose outer length counts only the payload.
-        char more[4];
-        if (stream.readRawData(more, 4) == 4) {
-            body->append(more, 4);
-            unwrappedOk = unwrapLegacyQByteArray(*body, &unwrapped);
-        }
-    }
-    if (unwrappedOk && (bodyIsExpectedBinary(unwrapped) || bodyIsExpectedJson(unwrapped))) {
-        *body = unwrapped;
-        *acceptedMode = LegacyQDataStreamFrame;
-        frameCompressed = false;
-        return true;
-    }
-    return false;
-}
-
-void BtSocketWorker::dispatchPayload(const QByteArray& payload)
+void BtSocketWorker::dispatchPayload(const QByteArray& payload, BtFrameParser::Framing framing)
 {
     if (BtDatabaseCodec::isBvdb(payload)) {
         bool ok = false;
@@ -817,7 +541,7 @@ void BtSocketWorker::dispatchPayload(const QByteArray& payload)
             qDebug().noquote() << "[SYNC] BVDB decoded" << DeviceMessage::responseName(object)
                                << "bytes=" << payload.size() << "messageId=" << id;
         emit serverResponded(object);
-        scheduleInfoAck(id);
+        scheduleInfoAck(id, framing);
         return;
     }
     if (BtFileTransferCodec::isBvtf(payload)) {
@@ -836,13 +560,13 @@ void BtSocketWorker::dispatchPayload(const QByteArray& payload)
                                << "/" << meta.totalBytes;
         }
         emit serverResponded(BtFileTransferCodec::toFileTransferResponseJson(meta));
-        scheduleInfoAck(meta.messageId);
+        scheduleInfoAck(meta.messageId, framing);
         return;
     }
-    dispatchJson(payload);
+    dispatchJson(payload, framing);
 }
 
-void BtSocketWorker::dispatchJson(const QByteArray& payload)
+void BtSocketWorker::dispatchJson(const QByteArray& payload, BtFrameParser::Framing framing)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
@@ -859,7 +583,7 @@ void BtSocketWorker::dispatchJson(const QByteArray& payload)
         qWarning().noquote() << tag("Socket Worker - readSocketData] JSON object is empty");
         return;
     }
-    maybeLockSessionFromDecodedPayload(payload, protocolFrameMode);
+    noteFirmware(object, frameMode());
     const QString response = DeviceMessage::responseName(object);
     if (response == serverResponses.pong) {
         awaitingPong = false;
@@ -885,15 +609,16 @@ void BtSocketWorker::dispatchJson(const QByteArray& payload)
                                << number("transferTotalBytes");
     }
     emit serverResponded(object);
-    scheduleInfoAck(DeviceMessage::messageId(object));
+    scheduleInfoAck(DeviceMessage::messageId(object), framing);
 }
 
 void BtSocketWorker::startReadingTimer()
 {
+    const quint32 length = parser.frameLength();
     int interval = wait(Waits::readTimeout);
-    if (blockSize > kLargeFrame)
+    if (length > kLargeFrame)
         interval = wait(Waits::largeFrameReadTimeout);
-    else if (isDbWorker() && blockSize != 0)
+    else if (isDbWorker() && length != 0)
         interval = wait(Waits::dbFrameReadTimeout);
     armTimer(readingTimer, interval, true, &BtSocketWorker::onReadingTimeout);
 }
@@ -906,28 +631,29 @@ void BtSocketWorker::stopReadingTimer()
 void BtSocketWorker::onReadingTimeout()
 {
     qWarning().noquote() << tag("Socket Worker - onReadingTimeout] Timeout while reading frame");
-    if (blockSize == 0) {
+    const quint32 length = parser.frameLength();
+    if (length == 0) {
         resetBlockSize();
         return;
     }
-    qWarning().noquote() << tag("Socket Worker] read timeout with partial frame blockSize=") << blockSize;
+    qWarning().noquote() << tag("Socket Worker] read timeout with partial frame blockSize=") << length;
     if (isDbWorker()) {
         if (!socket) {
             resetBlockSize();
             return;
         }
-        const qint64 available = socket->bytesAvailable();
-        if (available > timeoutMaxAvail) {
-            timeoutMaxAvail = available;
+        const qint64 received = parser.frameBytesReceived();
+        if (received > timeoutMaxAvail) {
+            timeoutMaxAvail = received;
             timeoutStallCount = 0;
-            noteDbRxActivity(available);
-            qInfo().noquote() << tag("Socket Worker] DB frame still growing") << available << "/" << blockSize
+            rxProgress.noteReceived(received);
+            qInfo().noquote() << tag("Socket Worker] DB frame still growing") << received << "/" << length
                               << "— extending read timeout";
             startReadingTimer();
             return;
         }
         ++timeoutStallCount;
-        qWarning().noquote() << tag("Socket Worker] DB frame stalled at") << available << "/" << blockSize
+        qWarning().noquote() << tag("Socket Worker] DB frame stalled at") << received << "/" << length
                              << "— abort and re-request";
         resetBlockSize();
         emit dbRxFrameDropped();
@@ -940,26 +666,24 @@ void BtSocketWorker::onReadingTimeout()
     resetBlockSize();
 }
 
+// Ends the frame being read. The database connection takes one frame per arrival:
+// whatever came after it is dropped too.
 void BtSocketWorker::resetBlockSize()
 {
     stopReadingTimer();
     if (isDbWorker()) {
-        s_dbRxBusy = false;
-        s_dbRxAvail = 0;
-        s_dbRxLastProgressMs = 0;
-        if (socket && socket->bytesAvailable() > 0) {
-            qInfo().noquote() << tag("Socket Worker] resetBlockSize discarding") << socket->bytesAvailable()
-                              << "stale RX bytes";
-            socket->readAll();
+        rxProgress.clear();
+        const qint64 stale = parser.bufferedBytes() + (socket ? socket->bytesAvailable() : 0);
+        if (stale > 0) {
+            qInfo().noquote() << tag("Socket Worker] resetBlockSize discarding") << stale << "stale RX bytes";
+            if (socket)
+                socket->readAll();
         }
+        parser.discardBuffered();
         // Acknowledgements already queued belong to messages received whole; they stay.
+    } else {
+        parser.abandonFrame();
     }
-    stream.resetStatus();
-    rxPrefix.clear();
-    innerLen = 0;
-    prefixLogged = false;
-    blockSize = 0;
-    frameCompressed = false;
     lastProgressPercent = -1;
     timeoutMaxAvail = -1;
     timeoutStallCount = 0;
@@ -967,23 +691,23 @@ void BtSocketWorker::resetBlockSize()
 
 void BtSocketWorker::abortPartialDbFrame()
 {
-    if (!isDbWorker() || blockSize == 0)
+    if (!isDbWorker() || parser.frameLength() == 0)
         return;
-    qWarning().noquote() << tag("Socket Worker] aborting stalled frame blockSize=") << blockSize
-                         << "avail=" << (socket ? socket->bytesAvailable() : 0);
+    qWarning().noquote() << tag("Socket Worker] aborting stalled frame blockSize=") << parser.frameLength()
+                         << "avail=" << parser.frameBytesReceived();
     resetBlockSize();
     emit dbRxFrameDropped();
 }
 
 // ------------------------------------------------------------------ acknowledgements
 
-void BtSocketWorker::scheduleInfoAck(qint64 messageId)
+void BtSocketWorker::scheduleInfoAck(qint64 messageId, BtFrameParser::Framing framing)
 {
     if (suppressInfoAcks) {
         qInfo().noquote() << tag("Socket Worker] suppress INFO_RECEIVED messageId=") << messageId;
         return;
     }
-    ackQueue.append(messageId);
+    ackQueue.append(PendingAck{messageId, framing});
     if (!ackDrainScheduled) {
         ackDrainScheduled = true;
         QTimer::singleShot(wait(Waits::firstAck), this, &BtSocketWorker::drainOneAck);
@@ -1000,11 +724,11 @@ void BtSocketWorker::drainOneAck()
         QTimer::singleShot(wait(Waits::ackWhileWriting), this, &BtSocketWorker::drainOneAck);
         return;
     }
-    const qint64 id = ackQueue.takeFirst();
+    const PendingAck ack = ackQueue.takeFirst();
     if (verbose)
-        qDebug().noquote() << tag("Socket Worker - drainOneAck] messageId:") << id
+        qDebug().noquote() << tag("Socket Worker - drainOneAck] messageId:") << ack.messageId
                            << "remaining:" << ackQueue.size();
-    sendRequest(DeviceMessage::acknowledgement(id));
+    writeRequest(DeviceMessage::acknowledgement(ack.messageId), ack.framing);
     if (!ackQueue.isEmpty()) {
         QTimer::singleShot(wait(Waits::nextAck), this, &BtSocketWorker::drainOneAck);
         return;
@@ -1021,42 +745,6 @@ void BtSocketWorker::setSuppressInfoAcks(bool suppress)
         ackDrainScheduled = false;
     }
     qInfo().noquote() << tag("Socket Worker] suppressInfoAcks=") << (suppress ? "true" : "false");
-}
-
-// ------------------------------------------------------------------ receive progress
-
-bool BtSocketWorker::isDbRxBusy()
-{
-    return s_dbRxBusy;
-}
-
-bool BtSocketWorker::isDbRxStalled(int ms)
-{
-    return s_dbRxBusy && (s_dbRxLastProgressMs <= 0 || now() - s_dbRxLastProgressMs >= ms);
-}
-
-bool BtSocketWorker::dbRxBusy()
-{
-    return isDbRxBusy();
-}
-
-void BtSocketWorker::setDbRxBusy(bool busy)
-{
-    if (busy) {
-        s_dbRxBusy = true;
-        s_dbRxLastProgressMs = now();
-        return;
-    }
-    s_dbRxBusy = false;
-    s_dbRxAvail = 0;
-    s_dbRxLastProgressMs = 0;
-}
-
-void BtSocketWorker::noteDbRxActivity(qint64 avail)
-{
-    if (s_dbRxAvail < avail)
-        s_dbRxLastProgressMs = now();
-    s_dbRxAvail = int(qMin<qint64>(avail, std::numeric_limits<int>::max()));
 }
 
 // ------------------------------------------------------------------ sending
@@ -1094,12 +782,17 @@ void BtSocketWorker::writeFrame(const QByteArray& frame, bool loopUntilWritten)
 
 void BtSocketWorker::sendRequest(QJsonObject request)
 {
+    writeRequest(request, parser.framing());
+}
+
+void BtSocketWorker::writeRequest(const QJsonObject& request, BtFrameParser::Framing framing)
+{
     {
         QMutexLocker locker(&sendMutex);
         sendInProgress = true;
     }
     const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
-    const bool legacy = protocolFrameMode == LegacyQDataStreamFrame;
+    const bool legacy = framing == BtFrameParser::Legacy;
     if (socket && socket->state() == QBluetoothSocket::SocketState::ConnectedState) {
         writeFrame(legacy ? BtFrame::legacy(json) : BtFrame::raw(json), legacy);
         if (request.value(clientRequests.request).toString() == clientRequests.newSettings)
@@ -1158,7 +851,7 @@ void BtSocketWorker::stopKeepAlive()
 
 void BtSocketWorker::sendPing()
 {
-    if (protocolFrameMode == LegacyQDataStreamFrame || !framingLocked || !keepAliveAllowed)
+    if (parser.framing() == BtFrameParser::Legacy || !parser.isLocked() || !keepAliveAllowed)
         return;
     if (!isUiWorker() || !socket || socket->state() != QBluetoothSocket::SocketState::ConnectedState ||
         awaitingPong)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "btframeparser.h"
+#include "btreceiveprogress.h"
+#include "btserviceinfo.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
-#include <QBluetoothServiceInfo>
 #include <QBluetoothSocket>
 #include <QByteArray>
-#include <QDataStream>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -17,8 +18,8 @@ class BtSocket;
 class QTimer;
 
 // One connection to the device: "UI" (control) or "DB" (database). It connects,
-// answers the device's pairing challenge, cuts the byte stream into frames in the
-// raw or the legacy framing (detected from the first frame and then locked), passes
+// answers the device's pairing challenge, reads frames through its BtFrameParser
+// (raw or legacy framing, detected from the first frame and then locked), passes
 // every device message on by serverResponded, acknowledges it at a paced rate, writes
 // requests and binary payloads, and on the control connection keeps an idle link
 // alive with pings. Lives on the GUI thread; the Bluetooth manager owns it.
@@ -55,31 +56,18 @@ public:
     ~BtSocketWorker() override;
 
     QString workerName() const { return name; }
-    void setServiceToConnect(QBluetoothServiceInfo service);
-    ProtocolFrameMode frameMode() const { return protocolFrameMode; }
-    bool isFramingLocked() const { return framingLocked; }
+    void setServiceToConnect(BtServiceInfo service);
+    ProtocolFrameMode frameMode() const { return ProtocolFrameMode(parser.framing()); }
+    bool isFramingLocked() const { return parser.isLocked(); }
     bool isKeepAliveAllowed() const { return keepAliveAllowed; }
 
     bool readWorking();
-
-    // Framing detection (const, without side effects).
-    int classifyFrameModeFromPrefix(const QByteArray& prefix) const;
     bool firmwareVersionLowerThan(const QString& a, const QString& b) const;
-    bool prefixLooksLikeJson(const QByteArray& prefix) const;
-    bool prefixLooksLikeNewBinary(const QByteArray& prefix) const;
-    bool looksLikeLegacyLengthPrefix(quint32 inner, quint32 outer) const;
-    bool unwrapLegacyQByteArray(const QByteArray& in, QByteArray* out) const;
-    bool bodyIsExpectedBinary(const QByteArray& body) const;
-    bool bodyIsExpectedJson(const QByteArray& body) const;
-    bool bodyDecodesAsServerFrame(const QByteArray& in, QByteArray* out) const;
-    bool payloadDecodesAsServerFrame(const QByteArray& in, bool allowZlib, QByteArray* out) const;
 
-    // Receive progress of the database connection, read by the synchronisation's watchdog.
-    static bool isDbRxBusy();
-    static bool isDbRxStalled(int ms);
-    static bool dbRxBusy();
-    static void setDbRxBusy(bool busy);
-    static void noteDbRxActivity(qint64 avail);
+    // Receive progress of the database connection (always idle on the control
+    // connection), read by the synchronisation's watchdog through the manager.
+    bool isDbRxBusy() const { return rxProgress.isBusy(); }
+    bool isDbRxStalled(int ms) const { return rxProgress.isStalled(ms); }
 
 public slots:
     void connectToDevice();
@@ -132,19 +120,19 @@ private:
     bool isUiWorker() const { return name == QLatin1String("UI"); }
     QString tag(const char* text) const;
 
-    void lockProtocolFrameMode(ProtocolFrameMode mode);
-    void maybeLockSessionFromDecodedPayload(const QByteArray& payload, ProtocolFrameMode mode);
-    bool consumeAndClassifyUnconfirmedPrefix(ProtocolFrameMode* mode);
-    void scheduleInfoAck(qint64 messageId);
+    void noteFramingSettled(const BtFrameParser::Frame& frame);
+    bool noteFirmware(const QJsonObject& message, ProtocolFrameMode framing);
+    void scheduleInfoAck(qint64 messageId, BtFrameParser::Framing framing);
 
-    void readLockedLegacyFrame();
     void readFrames();
-    bool readFrameLength();
-    bool acceptFirstFrame(ProtocolFrameMode mode, QByteArray* body, ProtocolFrameMode* acceptedMode);
-    void dispatchPayload(const QByteArray& payload);
-    void dispatchJson(const QByteArray& payload);
+    void noteFrameStarted();
+    void waitForMoreBytes();
+    void dispatchPayload(const QByteArray& payload, BtFrameParser::Framing framing);
+    void dispatchJson(const QByteArray& payload, BtFrameParser::Framing framing);
+    void dispatchLegacyFrame(const QByteArray& payload);
     void sendLegacyAck(qint64 messageId);
-    void noteProgress(qint64 available, qint64 total);
+    void noteProgress(qint64 received, qint64 total);
+    void writeRequest(const QJsonObject& request, BtFrameParser::Framing framing);
     void writeFrame(const QByteArray& frame, bool loopUntilWritten);
     void clearFraming();
     void releaseSocket();
@@ -164,11 +152,16 @@ private:
     qint64 lastReconnectMs = 0;
     bool intentionalDisconnect = false;
     bool disconnectHandled = false;
-    QBluetoothServiceInfo service;
-    QDataStream stream;
-    quint32 blockSize = 0;
-    bool frameCompressed = false;
-    QList<qint64> ackQueue;
+    BtServiceInfo service;
+    BtFrameParser parser;
+    // An acknowledgement goes out in the framing its message came in, even when the
+    // connection's framing changed in between.
+    struct PendingAck
+    {
+        qint64 messageId;
+        BtFrameParser::Framing framing;
+    };
+    QList<PendingAck> ackQueue;
     bool ackDrainScheduled = false;
     bool suppressInfoAcks = false;
     int lastProgressPercent = -1;
@@ -180,14 +173,6 @@ private:
     bool sendInProgress = false;
     QMutex sendMutex;
     bool verbose = false;
-    ProtocolFrameMode protocolFrameMode = NewRawFrame;
-    bool framingLocked = false;
     bool keepAliveAllowed = false;
-    bool prefixLogged = false;
-    QByteArray rxPrefix;
-    qint32 innerLen = 0;
-
-    static bool s_dbRxBusy;
-    static int s_dbRxAvail;
-    static qint64 s_dbRxLastProgressMs;
+    BtReceiveProgress rxProgress;
 };

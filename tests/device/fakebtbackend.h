@@ -89,7 +89,7 @@ public:
     // as service records often have none.
     void findService()
     {
-        QBluetoothServiceInfo service;
+        BtServiceInfo service;
         service.setDevice(QBluetoothDeviceInfo(remoteAddress, QString(), 0));
         service.setServiceUuid(uuidFilter);
         emit serviceDiscovered(service);

@@ -21,8 +21,19 @@ LogCapture::~LogCapture()
 
 void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (g_capture)
+    if (g_capture) {
         g_capture->m_lines.append(message);
+        g_capture->m_categories.append(QString::fromLatin1(context.category ? context.category : "default"));
+    }
     if (g_previous)
         g_previous(type, context, message);
+}
+
+QStringList LogCapture::fromCategory(const QString& prefix) const
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (m_categories.at(i).startsWith(prefix))
+            lines << m_lines.at(i);
+    return lines;
 }

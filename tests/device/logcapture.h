@@ -14,11 +14,18 @@ public:
     QStringList lines() const { return m_lines; }
     // The lines that contain the text.
     QStringList matching(const QString& text) const { return m_lines.filter(text); }
-    void clear() { m_lines.clear(); }
+    // The lines logged in a category whose name starts with the prefix.
+    QStringList fromCategory(const QString& prefix) const;
+    void clear()
+    {
+        m_lines.clear();
+        m_categories.clear();
+    }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     QStringList m_lines;
+    QStringList m_categories; // one per line
     QtMessageHandler m_previous;
 };

@@ -54,7 +54,7 @@ QString status(int state)
 }
 
 // The control service of a device, as a connection to a device found by scanning uses it.
-QBluetoothServiceInfo serviceOf(const QString& name, const QString& address)
+BtServiceInfo serviceOf(const QString& name, const QString& address)
 {
     return BtServices::serviceRecord(QBluetoothDeviceInfo(QBluetoothAddress(address), name, 0),
                                      BtServices::controlServiceUuid(), BtServices::kControlChannel);

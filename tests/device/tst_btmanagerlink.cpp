@@ -2,6 +2,7 @@
 // 127.0.0.1) through the simulated backend: discovery and connecting, the database
 // connection behind the firmware gate, queued database requests, the soft reset of
 // the database connection and the reconnection of the control connection.
+#include "btframe.h"
 #include "btmanager.h"
 #include "devicesim.h"
 #include "intervals.h"
@@ -207,6 +208,36 @@ private slots:
         QCOMPARE(opened(Service::Control), 1);
     }
 
+    // A device that speaks only the legacy framing but names firmware 8.1.0 or later:
+    // the firmware's word imposes the raw framing on the control connection until the
+    // database connection finds the legacy one again. The shadow's acknowledgement,
+    // sent in between, still goes out in the legacy framing the shadow came in.
+    void legacyDeviceWithCurrentFirmwareReadsEveryRequest()
+    {
+        DeviceSimOptions legacy;
+        legacy.framing = DeviceSimOptions::Framing::Legacy;
+        m_sim.setOptions(legacy);
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        BtManager* link = manager.get();
+        // What the facade does with a shadow that names the firmware.
+        connect(link, &BtManager::serverResponded, this, [link](const QJsonObject& response) {
+            if (response.value(QStringLiteral("response")).toString() == QLatin1String("shadowAvailable"))
+                link->lockProtocolFromFirmware(true);
+        });
+        QSignalSpy established(link, &BtManager::dbConnectionEstablished);
+
+        SimConnection* control = m_sim.connection(Service::Control);
+        control->sendMessage(QStringLiteral("shadowAvailable"),
+                             QJsonObject{{QStringLiteral("softwareVersion"), QStringLiteral("8.2.0")}});
+        QVERIFY(established.wait(kWait) || established.count() == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(control->acknowledgements(), QList<qint64>{-1}, kWait);
+        for (const SimConnection::ReceivedRequest& received : control->receivedRequests())
+            QVERIFY2(received.framing == DeviceSimOptions::Framing::Legacy,
+                     qPrintable(received.request.value(QStringLiteral("request")).toString()));
+        QVERIFY(m_log->matching(QStringLiteral("request in raw framing on a legacy link")).isEmpty());
+    }
+
     void framingFallsBackWhenTheDeviceDoesNotAnswer()
     {
         DeviceSimOptions silent;
@@ -300,6 +331,42 @@ private slots:
         QVERIFY(manager->sendRequestToServer(request("database")));
         QCOMPARE(events.last(), QStringLiteral("database"));
         QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Database).size(), 4, kWait);
+    }
+
+    // What the synchronisation's watchdog asks: a database frame is being received,
+    // and whether its bytes stopped growing. The answer belongs to the connection: a
+    // frame cut off by a dropped link is not reported after the drop.
+    void receiveProgressOfTheDatabaseConnection()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QVERIFY(connectDatabase(*manager));
+        QVERIFY(!manager->isDbFrameBeingReceived());
+        QVERIFY(!manager->isDbFrameReceiveStalled(0));
+
+        // Half a frame, and then nothing. The control connection's frames never count.
+        const QByteArray frame = BtFrame::raw(R"({"response":"database","messageId":9})");
+        m_sim.connection(Service::Control)->sendRaw(frame.left(20));
+        QTest::qWait(200);
+        QVERIFY(!manager->isDbFrameBeingReceived());
+        QSignalSpy dropped(manager.get(), &BtManager::dbRxFrameDropped);
+        m_sim.connection(Service::Database)->sendRaw(frame.left(20));
+        QTRY_VERIFY_WITH_TIMEOUT(manager->isDbFrameBeingReceived(), kWait);
+        QVERIFY(!manager->isDbFrameReceiveStalled(60000));
+        QTest::qWait(300);
+        QVERIFY(manager->isDbFrameReceiveStalled(200));
+
+        manager->abortPartialDbFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, kWait);
+        QVERIFY(!manager->isDbFrameBeingReceived());
+
+        m_sim.connection(Service::Database)->sendRaw(frame.left(20));
+        QTRY_VERIFY_WITH_TIMEOUT(manager->isDbFrameBeingReceived(), kWait);
+        QSignalSpy resetRequired(manager.get(), &BtManager::resetDatabaseConnectionRequired);
+        m_sim.connection(Service::Database)->drop();
+        QTRY_COMPARE_WITH_TIMEOUT(resetRequired.count(), 1, kWait);
+        QVERIFY(!manager->isDbFrameBeingReceived());
+        QVERIFY(!manager->isDbFrameReceiveStalled(0));
     }
 
     void anEndedSessionLeavesNothingQueued()

@@ -18,7 +18,7 @@ QStringList foundNames(const QSignalSpy& spy)
 {
     QStringList names;
     for (const QList<QVariant>& arguments : spy)
-        names << arguments.first().value<QBluetoothServiceInfo>().device().name();
+        names << arguments.first().value<BtServiceInfo>().device().name();
     return names;
 }
 
@@ -41,7 +41,7 @@ private slots:
     void initTestCase()
     {
         ProjectEnums::registerMetaTypes();
-        qRegisterMetaType<QBluetoothServiceInfo>();
+        qRegisterMetaType<BtServiceInfo>();
     }
 
     void deviceModeReportsNamesWithThePrefix_data()
@@ -74,7 +74,7 @@ private slots:
         agent->finish();
 
         QCOMPARE(foundNames(found), expected);
-        const auto first = found.first().first().value<QBluetoothServiceInfo>();
+        const auto first = found.first().first().value<BtServiceInfo>();
         QCOMPARE(first.device().address().toString(), QStringLiteral("00:11:22:33:44:55"));
         QCOMPARE(finished.count(), 1);
     }
@@ -148,7 +148,7 @@ private slots:
         services->finish();
 
         QCOMPARE(foundNames(found), (QStringList{"Brenvik Solo A", "Brenvik Solo B"}));
-        QCOMPARE(found.at(1).first().value<QBluetoothServiceInfo>().device().address(), b);
+        QCOMPARE(found.at(1).first().value<BtServiceInfo>().device().address(), b);
         QCOMPARE(finished.count(), 1);
     }
 

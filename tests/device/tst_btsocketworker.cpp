@@ -44,7 +44,7 @@ void captureLog(QtMsgType type, const QMessageLogContext& context, const QString
         g_previousHandler(type, context, message);
 }
 
-QBluetoothServiceInfo serviceFor(const QString& workerName)
+BtServiceInfo serviceFor(const QString& workerName)
 {
     const QBluetoothDeviceInfo device(QBluetoothAddress(QStringLiteral("00:00:00:00:00:01")),
                                       QStringLiteral("Brenvik Solo SIM"), 0);
@@ -318,6 +318,43 @@ private slots:
         device(Service::Control)->sendPayload(message);
         QTRY_COMPARE_WITH_TIMEOUT(device(Service::Control)->acknowledgements(), QList<qint64>{ack}, kWait);
         QCOMPARE(link->responses.size(), 1);
+    }
+
+    // An acknowledgement goes out in the framing its message came in, also when the
+    // connection's framing is imposed anew before it leaves (as the manager does when a
+    // shadow names the firmware): a device that speaks only the legacy framing reads
+    // nothing else.
+    void acknowledgementKeepsTheFramingOfItsMessage_data()
+    {
+        QTest::addColumn<Framing>("framing");
+        QTest::addColumn<int>("imposed");
+        QTest::newRow("legacy device, raw imposed") << Framing::Legacy << int(BtSocketWorker::NewRawFrame);
+        QTest::newRow("raw device, legacy imposed")
+            << Framing::Raw << int(BtSocketWorker::LegacyQDataStreamFrame);
+    }
+
+    void acknowledgementKeepsTheFramingOfItsMessage()
+    {
+        QFETCH(Framing, framing);
+        QFETCH(int, imposed);
+        m_sim.setOptions(options(framing));
+        auto link = linked(QStringLiteral("UI"));
+        QVERIFY(link);
+        BtSocketWorker* worker = &link->worker;
+        connect(worker, &BtSocketWorker::serverResponded, worker, [worker, imposed] {
+            QMetaObject::invokeMethod(
+                worker, [worker, imposed] { worker->applyProtocolFrameMode(imposed); }, Qt::QueuedConnection);
+        });
+
+        SimConnection* sim = device(Service::Control);
+        sim->sendMessage(QStringLiteral("shadowAvailable"),
+                         QJsonObject{{QStringLiteral("softwareVersion"), QStringLiteral("8.2.0")}});
+        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements().size(), 1, kWait);
+        QCOMPARE(int(worker->frameMode()), imposed);
+        const QList<SimConnection::ReceivedRequest> received = sim->receivedRequests();
+        QCOMPARE(received.last().request.value(QStringLiteral("request")).toString(),
+                 QStringLiteral("informationReceived"));
+        QCOMPARE(received.last().framing, framing);
     }
 
     // A legacy peer may count the inner length word in the outer length.

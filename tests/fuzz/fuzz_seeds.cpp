@@ -1,8 +1,9 @@
 // Writes the seed corpus of the fuzz targets: valid BVDB batches of every kind and
-// encoding, BVTF chunks and pairing cipher texts, one file each, into
-// <root>/bvdb, <root>/bvtf and <root>/decipher.
+// encoding, BVTF chunks, pairing cipher texts and framed byte streams, one file
+// each, into <root>/bvdb, <root>/bvtf, <root>/decipher and <root>/frameparser.
 #include "btdatabasecodec.h"
 #include "btfiletransfercodec.h"
+#include "btframe.h"
 #include "communicationencryption.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -62,7 +64,8 @@ int main(int argc, char** argv)
     const QString bvdb = root + QStringLiteral("/bvdb");
     const QString bvtf = root + QStringLiteral("/bvtf");
     const QString decipher = root + QStringLiteral("/decipher");
-    for (const QString& dir : {bvdb, bvtf, decipher})
+    const QString frameparser = root + QStringLiteral("/frameparser");
+    for (const QString& dir : {bvdb, bvtf, decipher, frameparser})
         if (!QDir().mkpath(dir))
             return 1;
 
@@ -113,5 +116,26 @@ int main(int argc, char** argv)
     const QByteArray packed = qCompress(payload.repeated(10), 9);
     good &= write(decipher, n++, craft(key, 1, QByteArray(1, 'r') + packed));
     good &= write(decipher, n++, craft(key, 0, QByteArray("rplain")));
+
+    // Frame streams: a setup byte (bit 0: legacy hint, bit 1: a framing imposed,
+    // bit 2: that framing is legacy) and a piece size, then the frames.
+    n = 0;
+    const QByteArray first(R"({"response":"shadowAvailable","payload":{"softwareVersion":"8.2.0"}})");
+    const QByteArray second(R"({"response":"fileResult","messageId":7})");
+    const QByteArray batch = BtDatabaseCodec::packPatientBatch(
+        QJsonArray{record(BtDatabaseCodec::resultRecordKeys(), 1)}, 5, true, true);
+    QByteArray outerCountingInner(8, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(second.size() + 4), outerCountingInner.data());
+    qToBigEndian<quint32>(quint32(second.size()), outerCountingInner.data() + 4);
+    outerCountingInner += second;
+    for (const auto& [setup, stream] :
+         {std::pair<char, QByteArray>{0, BtFrame::raw(first) + BtFrame::raw(second)},
+          {1, BtFrame::legacy(first) + outerCountingInner},
+          {1, BtFrame::compressed(first) + BtFrame::compressed(batch)},
+          {0, BtFrame::raw(batch) + BtFrame::raw(second)},
+          {6, BtFrame::legacy(second) + BtFrame::legacy(batch)},
+          {2, BtFrame::raw("hello") + BtFrame::raw(second)}})
+        for (char piece : {char(0), char(3)})
+            good &= write(frameparser, n++, QByteArray(1, setup) + QByteArray(1, piece) + stream);
     return good ? 0 : 1;
 }

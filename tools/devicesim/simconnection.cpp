@@ -66,7 +66,8 @@ void SimConnection::onReadyRead()
 {
     m_received.append(m_socket->readAll());
     QByteArray payload;
-    while (takeFrame(&payload)) {
+    DeviceSimOptions::Framing framing = DeviceSimOptions::Framing::Raw;
+    while (takeFrame(&payload, &framing)) {
         const QJsonDocument document = QJsonDocument::fromJson(payload);
         if (!document.isObject() && BtFileTransferCodec::isBvtf(payload) &&
             m_service == DeviceSimOptions::Service::Control) {
@@ -78,13 +79,18 @@ void SimConnection::onReadyRead()
                     << "bytes ignored";
             continue;
         }
+        if (framing != m_options.framing)
+            qWarning() << "[devicesim]" << serviceName(m_service)
+                       << "request in raw framing on a legacy link:"
+                       << document.object().value(m_requests.request).toString();
+        m_receivedRequests.append(ReceivedRequest{framing, document.object()});
         handleRequest(document.object());
     }
 }
 
 // The application writes JSON in the connection's framing and binary payloads always
 // raw; a legacy frame is told apart by its inner length equal to the outer one.
-bool SimConnection::takeFrame(QByteArray* payload)
+bool SimConnection::takeFrame(QByteArray* payload, DeviceSimOptions::Framing* framing)
 {
     if (m_received.size() < 4)
         return false;
@@ -106,6 +112,7 @@ bool SimConnection::takeFrame(QByteArray* payload)
     if (m_received.size() < offset + qsizetype(length))
         return false;
     *payload = m_received.mid(offset, length);
+    *framing = offset == 8 ? DeviceSimOptions::Framing::Legacy : DeviceSimOptions::Framing::Raw;
     m_received.remove(0, offset + length);
     return true;
 }

@@ -21,6 +21,11 @@ class SimConnection : public QObject
     Q_OBJECT
 public:
     enum class PairingState { AwaitingAnswer, AwaitingCode, Linked, Rejected };
+    struct ReceivedRequest
+    {
+        DeviceSimOptions::Framing framing;
+        QJsonObject request;
+    };
 
     SimConnection(QTcpSocket* socket, DeviceSimOptions::Service service, const DeviceSimOptions& options,
                   QObject* parent = nullptr);
@@ -30,6 +35,9 @@ public:
     bool isOpen() const;
     // Message ids the application acknowledged, in arrival order (-1: without an id).
     QList<qint64> acknowledgements() const { return m_acknowledgements; }
+    // Every JSON request received, with the framing it came in (a legacy device also
+    // reads raw frames, as it must for binary payloads; a raw device reads only raw).
+    QList<ReceivedRequest> receivedRequests() const { return m_receivedRequests; }
     int pingsReceived() const { return m_pings; }
     // What the device's side of the file transfers received and answered.
     const SimFileTransfer& fileTransfers() const { return m_files; }
@@ -57,7 +65,7 @@ signals:
 
 private:
     void onReadyRead();
-    bool takeFrame(QByteArray* payload);
+    bool takeFrame(QByteArray* payload, DeviceSimOptions::Framing* framing);
     void handleRequest(const QJsonObject& request);
     void sendTransferReplies(const QList<SimFileTransfer::Reply>& replies);
     void handlePairingAnswer(const QJsonObject& request);
@@ -82,6 +90,7 @@ private:
     bool m_muted = false; // after a stall or a silent fault
     QByteArray m_heldBack;
     QList<qint64> m_acknowledgements;
+    QList<ReceivedRequest> m_receivedRequests;
     int m_pings = 0;
     SimFileTransfer m_files; // log export, configuration import and firmware on the control service
 };
