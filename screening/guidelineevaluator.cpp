@@ -1,16 +1,16 @@
 #include "guidelineevaluator.h"
 
+#include "projectenums.h"
+#include "rowvalue.h"
+
 #include <QHash>
 
 #include <cmath>
 
 namespace {
-const QString kRefraction = QStringLiteral("refraction");
-const QString kKeratometry = QStringLiteral("keratometry");
-const QString kAberrometry = QStringLiteral("aberrometry");
 
-constexpr int kKeratometryOnly = 2; // ProjectEnums::K_MODE
-constexpr int kRefractionOnly = 1;  // ProjectEnums::AR_MODE
+constexpr int kKeratometryOnly = ProjectEnums::K_MODE;
+constexpr int kRefractionOnly = ProjectEnums::AR_MODE;
 
 bool contains(const QString& id, QLatin1String word)
 {
@@ -54,7 +54,8 @@ GuidelineEvaluator::GuidelineEvaluator(const QVariantMap& config)
 
 const QStringList& GuidelineEvaluator::categoryOrder()
 {
-    static const QStringList order{kRefraction, kKeratometry, kAberrometry};
+    static const QStringList order{QStringLiteral("refraction"), QStringLiteral("keratometry"),
+                                   QStringLiteral("aberrometry")};
     return order;
 }
 
@@ -102,7 +103,7 @@ QString GuidelineEvaluator::mapVariableKey(const QString& variableKey)
 
 double GuidelineEvaluator::resolveValue(const QString& variableKey, const QVariantMap& measurements)
 {
-    return measurements.value(mapVariableKey(variableKey)).toDouble();
+    return RowValue::number(measurements, mapVariableKey(variableKey));
 }
 
 bool GuidelineEvaluator::applyComparison(const QString& op, double value, double cutoff)
@@ -139,9 +140,9 @@ GuidelineEvaluator::Category GuidelineEvaluator::compile(const QString& name, co
 {
     Category out;
     out.active = category.value(QStringLiteral("active")).toBool();
-    const bool refraction = name == kRefraction;
-    const bool keratometry = name == kKeratometry;
-    const bool aberrometry = name == kAberrometry;
+    const bool refraction = name == QLatin1String("refraction");
+    const bool keratometry = name == QLatin1String("keratometry");
+    const bool aberrometry = name == QLatin1String("aberrometry");
     out.skip = refraction    ? Skip::Refraction
                : keratometry ? Skip::Keratometry
                : aberrometry ? Skip::Aberrometry
@@ -211,16 +212,16 @@ bool GuidelineEvaluator::isSkipped(Skip skip, const QVariantMap& measurements)
 {
     if (skip == Skip::Never)
         return false;
-    const int measureMode = measurements.value(QStringLiteral("measureMode")).toInt();
+    const int measureMode = RowValue::at(measurements, QStringLiteral("measureMode")).toInt();
     if (skip == Skip::Refraction)
         return measureMode == kKeratometryOnly;
-    const bool keratometer = measurements.value(QStringLiteral("serialNumber"))
+    const bool keratometer = RowValue::at(measurements, QStringLiteral("serialNumber"))
                                  .toString()
                                  .startsWith(QLatin1Char('k'), Qt::CaseInsensitive);
     if (skip == Skip::Aberrometry)
         return measureMode == kKeratometryOnly || !keratometer;
-    return measureMode == kRefractionOnly || measurements.value(QStringLiteral("kErrorType")).toInt() != 0 ||
-           !keratometer;
+    return measureMode == kRefractionOnly ||
+           RowValue::at(measurements, QStringLiteral("kErrorType")).toInt() != 0 || !keratometer;
 }
 
 bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVariantMap& measurements,
@@ -241,7 +242,7 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
             row.cutoff = cutoff;
             row.comparison = factor.comparison;
             row.op = factor.comparisonText;
-            row.value = obliqueSkipped ? 0.0 : measurements.value(factor.valueKey).toDouble();
+            row.value = obliqueSkipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
             row.triggered = !obliqueSkipped && compare(factor.comparison, row.value, cutoff);
             if (!obliqueRows[0].filled || !obliqueRows[1].filled)
                 continue;
@@ -276,9 +277,9 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
         }
 
         const bool unavailable =
-            !factor.availableKey.isEmpty() && !measurements.value(factor.availableKey).toBool();
+            !factor.availableKey.isEmpty() && !RowValue::at(measurements, factor.availableKey).toBool();
         const bool skipped = !factor.active || categorySkipped || unavailable;
-        const double value = skipped ? 0.0 : measurements.value(factor.valueKey).toDouble();
+        const double value = skipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
         const bool triggered = !skipped && compare(factor.comparison, value, cutoff);
         if (triggered)
             passed = false;

@@ -69,13 +69,36 @@ const std::vector<RowKey>& rowKeys()
     return keys;
 }
 
-// A stored date in the sortable form "yyyy-MM-dd HH:mm[:ss]"; empty for a text of
-// neither stored form, which never counts as the latest.
-const char* const kSortableDate =
-    "CASE WHEN d GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]' "
-    "OR d GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' "
-    "THEN substr(d, 7, 4) || '-' || substr(d, 4, 2) || '-' || substr(d, 1, 2) || ' ' || substr(d, 12) "
-    "ELSE '' END";
+constexpr int kIdsPerFetch = 500;
+
+// A stored date ("dd/MM/yyyy HH:mm:ss" or "dd/MM/yyyy HH:mm", blanks around allowed)
+// as the number yyyyMMddHHmmss, which orders like the time; -1 for any other text.
+qint64 sortableDate(QStringView text)
+{
+    text = text.trimmed();
+    if (text.size() != 16 && text.size() != 19)
+        return -1;
+    const auto digits = [&text](int from, int count, qint64* out) {
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            *out = *out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    const auto separator = [&text](int at, char16_t c) {
+        return text[at].unicode() == c;
+    };
+    qint64 value = 0;
+    const bool ok = digits(6, 4, &value) && digits(3, 2, &value) && digits(0, 2, &value) &&
+                    digits(11, 2, &value) && digits(14, 2, &value) && separator(2, u'/') &&
+                    separator(5, u'/') && separator(10, u' ') && separator(13, u':') &&
+                    (text.size() == 16 || (separator(16, u':') && digits(17, 2, &value)));
+    if (!ok)
+        return -1;
+    return text.size() == 16 ? value * 100 : value;
+}
 } // namespace
 
 size_t qHash(const ScreeningBatchReader::SetKey& key, size_t seed)
@@ -85,9 +108,18 @@ size_t qHash(const ScreeningBatchReader::SetKey& key, size_t seed)
 
 QVariantMap ScreeningBatchReader::Measurement::toResultRow(bool screeningAvailable) const
 {
-    QVariantMap row;
+    // Every row has the same keys: copying a row that has them all clones the map's
+    // tree without comparing a key, and its values are then set in key order.
+    static const QVariantMap allKeys = [] {
+        QVariantMap out;
+        for (const RowKey& key : rowKeys())
+            out.insert(key.key, QVariant());
+        return out;
+    }();
+    QVariantMap row = allKeys;
+    auto it = row.begin(); // detaches: the row's own nodes from here on
     for (const RowKey& key : rowKeys()) {
-        QVariant value;
+        QVariant& value = *it++;
         switch (key.source) {
         case Source::Number:
             value = m_numbers[key.column];
@@ -111,7 +143,6 @@ QVariantMap ScreeningBatchReader::Measurement::toResultRow(bool screeningAvailab
             value = false;
             break;
         }
-        row.insert(row.cend(), key.key, value);
     }
     return row;
 }
@@ -123,10 +154,19 @@ ScreeningBatchReader::ScreeningBatchReader(QSqlDatabase db)
 bool ScreeningBatchReader::execute(QSqlQuery& query, const QString& sql)
 {
     query.setForwardOnly(true);
-    if (query.exec(sql))
-        return true;
+    return query.exec(sql) || fail(query);
+}
+
+bool ScreeningBatchReader::fail(const QSqlQuery& query)
+{
     m_lastError = query.lastError().text();
     return false;
+}
+
+// After the rows: a row that could not be read ends the rows with an error.
+bool ScreeningBatchReader::readToTheEnd(const QSqlQuery& query)
+{
+    return !query.lastError().isValid() || fail(query);
 }
 
 bool ScreeningBatchReader::readPatients(const QSet<QString>& studyIds)
@@ -140,70 +180,95 @@ bool ScreeningBatchReader::readPatients(const QSet<QString>& studyIds)
         if (studyIds.contains(studyId))
             m_patients.insert(studyId, Patient{query.value(1).toString(), query.value(2), query.value(3)});
     }
-    return true;
+    return readToTheEnd(query);
 }
 
-bool ScreeningBatchReader::readLatestSets(const QSet<QString>& studyIds)
+bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
 {
+    // Only what is needed: the patient columns are read only for a patient's latest set.
+    const bool forPatients = !studyIds.isEmpty();
     QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral("SELECT study_ID, patient_id, device_serial_number, reset_index, "
-                       "MAX(%1), MAX(id) FROM (SELECT study_ID, patient_id, "
-                       "device_serial_number, reset_index, trim(datetime) AS d, id FROM results "
-                       "WHERE study_ID IS NOT NULL) "
-                       "GROUP BY study_ID, patient_id, device_serial_number, reset_index")
-            .arg(QLatin1String(kSortableDate));
-    if (!execute(query, sql))
+    if (!execute(query, QStringLiteral("SELECT id, patient_id, device_serial_number, reset_index, "
+                                       "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END%1 FROM results")
+                            .arg(forPatients ? QLatin1String(", study_ID, datetime") : QLatin1String())))
         return false;
     struct Latest
     {
-        QString date;
+        qint64 date = -1;
         qint64 id = 0;
     };
-    QHash<QString, Latest> latest;
+    QHash<QString, Latest> latestOfPatient;
     while (query.next()) {
-        const QString studyId = query.value(0).toString();
-        if (!studyIds.contains(studyId))
+        const qint64 id = query.value(0).toLongLong();
+        const SetKey set{query.value(1).toInt(), query.value(2).toString(), query.value(3).toInt()};
+        const int eye = query.value(4).toInt(); // 1 right, 2 left
+        if (eye == 1 || eye == 2) {
+            LatestIds& ids = m_latestIds[set];
+            qint64& latest = eye == 1 ? ids.right : ids.left;
+            latest = std::max(latest, id);
+        }
+        if (!forPatients)
             continue;
-        const Latest candidate{query.value(4).toString(), query.value(5).toLongLong()};
-        const auto it = latest.constFind(studyId);
-        if (it != latest.cend() && std::tie(it->date, it->id) >= std::tie(candidate.date, candidate.id))
+        const QString studyId = query.value(5).toString();
+        if (studyId.isEmpty() || !studyIds.contains(studyId))
             continue;
-        latest.insert(studyId, candidate);
-        m_latestSets.insert(
-            studyId, SetKey{query.value(1).toInt(), query.value(2).toString(), query.value(3).toInt()});
+        // The patient's latest measurement names the latest set: a set counts with its
+        // latest measurement.
+        const Latest candidate{sortableDate(query.value(6).toString()), id};
+        const auto it = latestOfPatient.constFind(studyId);
+        if (it != latestOfPatient.cend() &&
+            std::tie(it->date, it->id) >= std::tie(candidate.date, candidate.id))
+            continue;
+        latestOfPatient.insert(studyId, candidate);
+        m_latestSets.insert(studyId, set);
     }
-    return true;
+    return readToTheEnd(query);
 }
 
 bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
 {
+    // The measurements to read, by id, with the set and eye each one is the latest of.
+    struct Wanted
+    {
+        const SetKey* set;
+        bool right;
+    };
+    QHash<qint64, Wanted> wanted;
+    for (const SetKey& set : sets) {
+        const auto it = m_latestIds.constFind(set);
+        if (it == m_latestIds.cend())
+            continue;
+        if (it->right > 0)
+            wanted.insert(it->right, Wanted{&it.key(), true});
+        if (it->left > 0)
+            wanted.insert(it->left, Wanted{&it.key(), false});
+    }
+    QList<qint64> ids = wanted.keys();
+    std::sort(ids.begin(), ids.end());
+
     QSqlQuery query(m_db);
-    const QString sql = QStringLiteral("SELECT device_serial_number, eye, %1 FROM results WHERE id IN "
-                                       "(SELECT MAX(id) FROM results "
-                                       "GROUP BY patient_id, device_serial_number, reset_index, eye)")
-                            .arg(QLatin1String(kMeasurementColumns));
-    if (!execute(query, sql))
-        return false;
-    constexpr int kFirstNumber = 2;
-    const int patientIdColumn = kFirstNumber + 18;
-    const int resetIndexColumn = kFirstNumber + 19;
-    while (query.next()) {
-        const SetKey set{query.value(patientIdColumn).toInt(), query.value(0).toString(),
-                         query.value(resetIndexColumn).toInt()};
-        if (!sets.contains(set))
-            continue;
-        const QString eye = query.value(1).toString();
-        const bool right = eye == QLatin1String("OD");
-        if (!right && eye != QLatin1String("OS"))
-            continue;
-        Measurement measurement;
-        measurement.m_serialNumber = set.serialNumber;
-        for (int i = 0; i < int(measurement.m_numbers.size()); ++i)
-            measurement.m_numbers[i] = query.value(kFirstNumber + i).toDouble();
-        LatestMeasurements& latest = m_measurements[set];
-        (right ? latest.right : latest.left) = std::move(measurement);
+    query.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT id, %1 FROM results WHERE id IN (%2)")
+                            .arg(QLatin1String(kMeasurementColumns),
+                                 QStringList(kIdsPerFetch, QStringLiteral("?")).join(QLatin1Char(',')));
+    if (!query.prepare(sql))
+        return fail(query);
+    for (qsizetype first = 0; first < ids.size(); first += kIdsPerFetch) {
+        for (int i = 0; i < kIdsPerFetch; ++i)
+            query.bindValue(i, first + i < ids.size() ? ids[first + i] : qint64(-1)); // -1: no row
+        if (!query.exec())
+            return fail(query);
+        while (query.next()) {
+            const Wanted row = wanted.value(query.value(0).toLongLong());
+            Measurement measurement;
+            measurement.m_serialNumber = row.set->serialNumber;
+            for (int i = 0; i < int(measurement.m_numbers.size()); ++i)
+                measurement.m_numbers[i] = query.value(1 + i).toDouble();
+            LatestMeasurements& latest = m_measurements[*row.set];
+            (row.right ? latest.right : latest.left) = std::move(measurement);
+        }
+        if (!readToTheEnd(query))
+            return false;
     }
     return true;
 }

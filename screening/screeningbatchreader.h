@@ -12,10 +12,11 @@
 
 class QSqlQuery;
 
-// Reads what a screening batch needs from the patient database in a few whole-table
-// statements, so that a batch costs the same per record however many results the
-// database holds: the listed patients, the latest result set of each listed patient,
-// and the latest measurement (highest id) of each eye of the listed result sets.
+// Reads what a screening batch needs from the patient database in three steps, so that
+// a batch costs the same per record however many results the database holds: the
+// listed patients; one pass over the keys of every result, which finds the latest
+// measurement (highest id) of each eye of each result set and the latest result set
+// of each listed patient; and the listed sets' latest measurements, fetched by id.
 // Each read returns false on failure, with the driver's text in lastError().
 class ScreeningBatchReader
 {
@@ -57,10 +58,12 @@ public:
 
     // Patients by enciphered study identifier, of those asked for.
     bool readPatients(const QSet<QString>& studyIds);
-    // The result set with the latest measurement of each patient asked for, by date
-    // and time to the second; a tie goes to the set stored last.
-    bool readLatestSets(const QSet<QString>& studyIds);
-    // The latest measurement of each eye of the result sets asked for.
+    // The latest measurement of each eye of every result set and, for each patient
+    // asked for, the result set of the patient's latest measurement by date and time
+    // to the second (a tie goes to the measurement stored last; a date of neither
+    // stored form never counts as the latest).
+    bool readResultKeys(const QSet<QString>& studyIds);
+    // The latest measurements of the result sets asked for; after readResultKeys.
     bool readLatestMeasurements(const QSet<SetKey>& sets);
 
     const Patient* patient(const QString& studyId) const;
@@ -69,12 +72,21 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
+    struct LatestIds
+    {
+        qint64 right = 0;
+        qint64 left = 0;
+    };
     bool execute(QSqlQuery& query, const QString& sql);
+    // Keeps the driver's text of the query's error; false.
+    bool fail(const QSqlQuery& query);
+    bool readToTheEnd(const QSqlQuery& query);
 
     QSqlDatabase m_db;
     QString m_lastError;
     QHash<QString, Patient> m_patients;
     QHash<QString, SetKey> m_latestSets;
+    QHash<SetKey, LatestIds> m_latestIds;
     QHash<SetKey, LatestMeasurements> m_measurements;
 };
 

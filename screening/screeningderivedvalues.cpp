@@ -1,23 +1,24 @@
 #include "screeningderivedvalues.h"
 
+#include "projectenums.h"
+#include "rowvalue.h"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ScreeningDerivedValues {
 
 namespace {
-constexpr int kKeratometryOnly = 2; // ProjectEnums::K_MODE
-constexpr int kRefractionOnly = 1;  // ProjectEnums::AR_MODE
+constexpr int kKeratometryOnly = ProjectEnums::K_MODE;
+constexpr int kRefractionOnly = ProjectEnums::AR_MODE;
 constexpr double kScreeningPupilMm = 3.0;
 constexpr int kHighestOrder = 5; // of 21 coefficients
 
 const QString kS = QStringLiteral("s");
 const QString kC = QStringLiteral("c");
 
-double number(const QVariantMap& row, const QString& key)
-{
-    return row.value(key).toDouble();
-}
+using RowValue::number;
 
 // NaN can only come from a NaN input; it is written as "cannot be computed".
 double finiteOrZero(double value)
@@ -38,12 +39,17 @@ void setPair(QVariantMap& rowA, QVariantMap& rowB, const QString& key, const QSt
     }
 }
 
+// n! for the orders and terms of 21 coefficients (at most 10!).
 double factorial(int n)
 {
-    double out = 1.0;
-    for (int i = 2; i <= n; ++i)
-        out *= i;
-    return out;
+    static const std::array<double, 11> table = [] {
+        std::array<double, 11> out{};
+        out[0] = 1.0;
+        for (int i = 1; i < int(out.size()); ++i)
+            out[i] = out[i - 1] * i;
+        return out;
+    }();
+    return table[n];
 }
 
 int radialOrder(int j)
@@ -54,13 +60,13 @@ int radialOrder(int j)
 
 bool hasRefraction(const QVariantMap& row)
 {
-    return row.value(QStringLiteral("measureMode")).toInt() != kKeratometryOnly;
+    return RowValue::at(row, QStringLiteral("measureMode")).toInt() != kKeratometryOnly;
 }
 
 bool hasKeratometry(const QVariantMap& row)
 {
-    return row.value(QStringLiteral("measureMode")).toInt() != kRefractionOnly &&
-           row.value(QStringLiteral("kErrorType")).toInt() == 0;
+    return RowValue::at(row, QStringLiteral("measureMode")).toInt() != kRefractionOnly &&
+           RowValue::at(row, QStringLiteral("kErrorType")).toInt() == 0;
 }
 
 namespace {
@@ -144,21 +150,32 @@ double prismValue(const QVariant& stored)
 
 ZernikeCoefficients zernikeCoefficients(const QVariantMap& row)
 {
-    static const std::array<QString, zernikeCount> keys = [] {
-        std::array<QString, zernikeCount> out;
+    // The keys "zk0".."zk20" in the row's own (text) order, with their index.
+    static const std::vector<std::pair<QString, int>> keys = [] {
+        std::vector<std::pair<QString, int>> out;
         for (int j = 0; j < zernikeCount; ++j)
-            out[j] = QStringLiteral("zk%1").arg(j);
+            out.emplace_back(QStringLiteral("zk%1").arg(j), j);
+        std::sort(out.begin(), out.end());
         return out;
     }();
+    // They stand together in the row: one walk reads those present.
     ZernikeCoefficients out{};
-    for (int j = 0; j < zernikeCount; ++j)
-        out[j] = number(row, keys[j]);
+    auto it = row.lowerBound(keys.front().first);
+    for (const auto& [key, j] : keys) {
+        if (it != row.cend() && it.key() == key)
+            out[j] = (it++).value().toDouble();
+        else
+            out[j] = number(row, key);
+    }
     return out;
 }
 
 ZernikeCoefficients rescaleTo3mm(const ZernikeCoefficients& coefficients, double pupilDiameterMm)
 {
-    const double epsilon = kScreeningPupilMm / pupilDiameterMm;
+    std::array<double, 2 * kHighestOrder + 1> epsilonPower{}; // ε^0 .. ε^10
+    epsilonPower[0] = 1.0;
+    for (int i = 1; i < int(epsilonPower.size()); ++i)
+        epsilonPower[i] = epsilonPower[i - 1] * (kScreeningPupilMm / pupilDiameterMm);
     // The coefficient of radial order n and angular frequency m; 0 beyond the set.
     const auto at = [&coefficients](int n, int m) {
         const int index = (n * (n + 2) + m) / 2;
@@ -171,12 +188,14 @@ ZernikeCoefficients rescaleTo3mm(const ZernikeCoefficients& coefficients, double
         double sum = at(n, m);
         for (int s = 1; s <= (kHighestOrder - n) / 2; ++s) {
             double inner = 0.0;
-            for (int k = 0; k <= s; ++k)
-                inner += std::pow(-1.0, s + k) * factorial(n + s + k) /
-                         (factorial(n + k + 1) * factorial(s - k) * factorial(k)) * std::pow(epsilon, 2 * k);
+            for (int k = 0; k <= s; ++k) {
+                const double sign = (s + k) % 2 == 0 ? 1.0 : -1.0;
+                inner += sign * factorial(n + s + k) /
+                         (factorial(n + k + 1) * factorial(s - k) * factorial(k)) * epsilonPower[2 * k];
+            }
             sum += std::sqrt(double((n + 2 * s + 1) * (n + 1))) * at(n + 2 * s, m) * inner;
         }
-        out[j] = std::pow(epsilon, n) * sum;
+        out[j] = epsilonPower[n] * sum;
     }
     return out;
 }

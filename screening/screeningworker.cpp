@@ -42,18 +42,23 @@ template <typename F> void forEachRow(QList<QVariant>& rows, F f)
     }
 }
 
-// A two-eye value: every row of both lists starts as 0 and unavailable, then the i-th
-// rows of the two lists get the value of their pair.
+// A two-eye value: the i-th rows of the two lists get the value of their pair, and
+// rows beyond the shorter list (no partner) 0 and unavailable.
 void pairUp(QList<QVariant>& rowsA, QList<QVariant>& rowsB, const QString& key,
             void (*calculate)(QVariantMap&, QVariantMap&))
 {
-    const auto reset = [&key](QVariantMap& row) {
-        row.insert(key, 0.0);
-        row.insert(key + QStringLiteral("Available"), false);
-    };
-    forEachRow(rowsA, reset); // every element holds a map from here on
-    forEachRow(rowsB, reset);
-    for (qsizetype i = 0; i < std::min(rowsA.size(), rowsB.size()); ++i)
+    const qsizetype pairs = std::min(rowsA.size(), rowsB.size());
+    const QString flagKey = key + QStringLiteral("Available");
+    for (QList<QVariant>* rows : {&rowsA, &rowsB}) {
+        forEachRow(*rows, [&key, &flagKey, pairs, i = qsizetype(0)](QVariantMap& row) mutable {
+            if (i++ < pairs)
+                return;
+            row.insert(key, 0.0);
+            row.insert(flagKey, false);
+        });
+    }
+    // Every element holds a map from here on.
+    for (qsizetype i = 0; i < pairs; ++i)
         calculate(*static_cast<QVariantMap*>(rowsA[i].data()), *static_cast<QVariantMap*>(rowsB[i].data()));
 }
 
@@ -158,8 +163,7 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
         return ok;
     };
     const bool patientsRead = wantedPatients.isEmpty() || read(reader.readPatients(wantedPatients));
-    const bool setsRead =
-        m_allRecordsMode || wantedPatients.isEmpty() || read(reader.readLatestSets(wantedPatients));
+    const bool keysRead = read(reader.readResultKeys(m_allRecordsMode ? QSet<QString>() : wantedPatients));
     if (interruptionRequested())
         return;
 
@@ -178,7 +182,8 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
         if (sets[i])
             wantedSets.insert(*sets[i]);
     }
-    const bool measurementsRead = wantedSets.isEmpty() || read(reader.readLatestMeasurements(wantedSets));
+    const bool measurementsRead =
+        keysRead && (wantedSets.isEmpty() || read(reader.readLatestMeasurements(wantedSets)));
 
     QHash<QString, PatientSummary> patients;
     for (const QString& studyId : std::as_const(wantedPatients)) {
@@ -196,11 +201,11 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
         if (interruptionRequested())
             return;
         const QString& studyId = studyIds[i];
-        if (!m_allRecordsMode && (studyId.isEmpty() || (setsRead && !sets[i]))) {
+        if (!m_allRecordsMode && (studyId.isEmpty() || (keysRead && !sets[i]))) {
             emit resultReady(int(i), true); // a patient without results has nothing to fail
             continue;
         }
-        if (!setsRead || (!studyId.isEmpty() && !patientsRead) || !measurementsRead) {
+        if (!measurementsRead || (!studyId.isEmpty() && !patientsRead)) {
             ++unread;
             continue;
         }
@@ -256,20 +261,23 @@ void ScreeningWorker::applyDisplayConfig(QList<QVariant>& rows) const
 {
     using namespace UnitDisplayConversion;
     forEachRow(rows, [this](QVariantMap& row) {
-        if (!row.contains(kS) || !row.contains(kC) || !row.contains(kA))
+        const auto sphereAt = row.find(kS);
+        const auto cylinderAt = row.find(kC);
+        const auto axisAt = row.find(kA);
+        if (sphereAt == row.end() || cylinderAt == row.end() || axisAt == row.end())
             return;
-        double sphere = row.value(kS).toDouble();
-        double cylinder = row.value(kC).toDouble();
-        double axis = row.value(kA).toDouble();
+        double sphere = sphereAt->toDouble();
+        double cylinder = cylinderAt->toDouble();
+        double axis = axisAt->toDouble();
         double sphericalEquivalent = row.value(kSe).toDouble();
         applyCylinderNotation(Variant::MeasurementMap, sphere, cylinder, axis, sphericalEquivalent,
                               m_cylinderNotation);
         for (double* value : {&sphere, &cylinder, &sphericalEquivalent})
             UnitDisplayConversion::applyDiopterPrecision(*value, m_diopterPrecision);
         UnitDisplayConversion::applyAxisPrecision(Variant::MeasurementMap, axis, m_axisPrecision);
-        row.insert(kS, sphere);
-        row.insert(kC, cylinder);
-        row.insert(kA, axis);
+        *sphereAt = sphere;
+        *cylinderAt = cylinder;
+        *axisAt = axis;
         row.insert(kSe, sphericalEquivalent);
     });
 }
