@@ -163,7 +163,9 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
         return ok;
     };
     const bool patientsRead = wantedPatients.isEmpty() || read(reader.readPatients(wantedPatients));
-    const bool keysRead = read(reader.readResultKeys(m_allRecordsMode ? QSet<QString>() : wantedPatients));
+    const bool keysNeeded = m_allRecordsMode || !wantedPatients.isEmpty();
+    const bool keysRead =
+        !keysNeeded || read(reader.readResultKeys(m_allRecordsMode ? QSet<QString>() : wantedPatients));
     if (interruptionRequested())
         return;
 
