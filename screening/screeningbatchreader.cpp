@@ -26,8 +26,8 @@ struct RowKey
     int column = -1;
 };
 
-// The keys of a result row in the map's own order, so that a row is built by
-// appending. Derived values start as 0 and unavailable.
+// The keys of a result row, sorted as the map sorts them, so that a row's values are
+// set by walking it. Derived values start as 0 and unavailable.
 const std::vector<RowKey>& rowKeys()
 {
     static const std::vector<RowKey> keys = [] {

@@ -45,7 +45,8 @@ public:
 
     private:
         friend class ScreeningBatchReader;
-        std::array<double, 41> m_numbers{};
+        std::array<double, 41> m_numbers{}; // the numeric columns read, in their order
+
         QString m_serialNumber;
     };
     struct LatestMeasurements
