@@ -218,17 +218,9 @@ public:
     static QString createInfoColNames();
 
     // --- Field cipher ---
-    // Lower-case hexadecimal of the value's UTF-8 bytes XORed with the key stream of
-    // the passphrase (common/keystream.h). An empty value gives an empty (null) text.
+    // Forwards to FieldCipher (common/fieldcipher.h), which says what each one does.
     static QString encryptField(const QString& value, const QString& passphrase);
-    // The plain text of a value that encryptField produced; any other value comes back
-    // unchanged: empty, "-", odd length, a non-hexadecimal character, and also hex
-    // text whose deciphered bytes are not text encryptField could have enciphered
-    // (not UTF-8, or holding a control character other than tab, LF and CR), which
-    // is how a plain "1234" written before the encipherment reads back as "1234".
     static QString decryptField(QString value, QString passphrase);
-    // The test decryptField applies: true when `value` is field-cipher text of some
-    // text under `passphrase`.
     static bool isFieldCipherText(const QString& value, const QString& passphrase);
 
     // --- Legacy import ---

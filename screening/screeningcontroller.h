@@ -1,22 +1,48 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 class BVScreening;
+class QThread;
 
-// Runs the screening of many records on worker threads.
+// Screens the records the screens list without blocking them: each startScreening runs
+// one batch, a ScreeningWorker on a thread of its own, with a copy of the screening
+// store's configuration as it is at the call. Starting a batch stops the one running;
+// only the current batch's signals are relayed.
 class ScreeningController : public QObject
 {
     Q_OBJECT
 public:
-    explicit ScreeningController(BVScreening* screening, QObject* parent = nullptr);
+    ScreeningController(BVScreening* screening, QObject* parent = nullptr);
+    // Stops every running batch and waits for it.
     ~ScreeningController() override;
 
-    void setDbPath(const QString& path) { m_dbPath = path; }
+    // The patient database file of the batches started afterwards.
+    Q_INVOKABLE void setDbPath(const QString& path);
     QString dbPath() const { return m_dbPath; }
 
+    // Records are maps {"studyID", "patientId", "serialNumber", "resetIndex"}.
+    // allRecordsMode: each record names a result set; otherwise a patient, whose latest
+    // result set is screened. The unit options are those of the records list.
+    Q_INVOKABLE void startScreening(const QVariantList& records, bool allRecordsMode, int cylinderNotation,
+                                    int diopterPrecision, int axisPrecision, int keratometryIndex);
+    // Stops the current batch within one record; its finished still arrives.
+    Q_INVOKABLE void cancel();
+
+signals:
+    void resultReady(int index, bool passed);
+    void finished();
+    void errorOccurred(QString msg);
+
 private:
+    // Asks the batch thread to stop and waits for it, at most `deadlineMs` (< 0: no limit).
+    static void stopBatch(QThread* thread, int deadlineMs);
+
     BVScreening* m_screening = nullptr;
+    QPointer<QThread> m_thread;
+    quint64 m_currentBatch = 0;
     QString m_dbPath;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "clock.h"
+
+#include <QDate>
+#include <QString>
+
+// The one age rule of the program (pages, screening, CSV export, upload, report).
+namespace PatientAge {
+
+// The age that stands for an unknown one: screening then uses its upper cut-offs.
+constexpr int unknownMonths = 60;
+
+// Whole months from a stored birthday ("dd/MM/yyyy", plain text) to `today`: a month
+// is complete on the day of the month of the birth. An empty, malformed, impossible
+// or future birthday, and a patient less than one whole month old, give unknownMonths.
+int months(const QString& birthday, const QDate& today = Clock::today());
+
+} // namespace PatientAge

@@ -1,0 +1,79 @@
+// BVScreening: evaluation of one eye's result row and the queries about what is active.
+#include "bvscreening.h"
+
+#include "guidelineevaluator.h"
+
+const GuidelineEvaluator& BVScreening::evaluator() const
+{
+    if (!m_evaluator)
+        m_evaluator = std::make_unique<GuidelineEvaluator>(m_config);
+    return *m_evaluator;
+}
+
+QVariantMap BVScreening::evaluate(const QString& category, const QVariantMap& measurements,
+                                  int patientAgeMonths) const
+{
+    return evaluator().evaluate(category, measurements, patientAgeMonths);
+}
+
+QVariantMap BVScreening::evaluateAll(const QVariantMap& measurements, int patientAgeMonths) const
+{
+    return evaluator().evaluateAll(measurements, patientAgeMonths);
+}
+
+QVariantMap BVScreening::reevaluateAll() const
+{
+    if (m_measurements.isEmpty())
+        return QVariantMap{{QStringLiteral("passed"), true}, {QStringLiteral("categories"), QVariantMap()}};
+    return evaluateAll(m_measurements, m_patientAge);
+}
+
+bool BVScreening::passes(const QVariantMap& measurements, int patientAgeMonths) const
+{
+    return evaluator().passes(measurements, patientAgeMonths);
+}
+
+QList<QString> BVScreening::activeCategories() const
+{
+    QList<QString> out;
+    for (const QString& category : GuidelineEvaluator::categoryOrder()) {
+        if (categoryActive(category))
+            out.append(category);
+    }
+    return out;
+}
+
+bool BVScreening::hasActiveCategories() const
+{
+    return !activeCategories().isEmpty();
+}
+
+QList<QString> BVScreening::activeRiskFactors(const QString& category) const
+{
+    QList<QString> out;
+    for (const QVariant& factor : selectedRiskFactors(category)) {
+        const QVariantMap map = factor.toMap();
+        if (map.value(QStringLiteral("active"), false).toBool())
+            out.append(map.value(QStringLiteral("id")).toString());
+    }
+    return out;
+}
+
+bool BVScreening::hasActiveRiskFactors(const QString& category) const
+{
+    return !activeRiskFactors(category).isEmpty();
+}
+
+bool BVScreening::hasActiveRiskFactors() const
+{
+    for (const QString& category : activeCategories()) {
+        if (hasActiveRiskFactors(category))
+            return true;
+    }
+    return false;
+}
+
+QVariantList BVScreening::selectedRiskFactors(const QString& category) const
+{
+    return selectedGuideline(category).value(QStringLiteral("riskFactors")).toList();
+}

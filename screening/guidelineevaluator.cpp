@@ -1,0 +1,335 @@
+#include "guidelineevaluator.h"
+
+#include "projectenums.h"
+#include "rowvalue.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kKeratometryOnly = ProjectEnums::K_MODE;
+constexpr int kRefractionOnly = ProjectEnums::AR_MODE;
+
+bool contains(const QString& id, QLatin1String word)
+{
+    return id.contains(word, Qt::CaseInsensitive);
+}
+
+double roundToCutoffPrecision(double x)
+{
+    return std::round(x * 100.0) / 100.0;
+}
+
+double pickCutoff(int ageCutoffMonths, double lower, double upper, int patientAgeMonths)
+{
+    if (patientAgeMonths == 0)
+        return std::abs(upper) > std::abs(lower) ? lower : upper;
+    return patientAgeMonths < ageCutoffMonths ? lower : upper;
+}
+
+QVariantMap categoryResult(bool passed, const QVariantList& results)
+{
+    return QVariantMap{{QStringLiteral("passed"), passed}, {QStringLiteral("results"), results}};
+}
+} // namespace
+
+struct GuidelineEvaluator::ObliqueRow
+{
+    bool filled = false;
+    bool triggered = false;
+    bool skipped = false;
+    double value = 0.0;
+    double cutoff = 0.0;
+    Comparison comparison = Comparison::None;
+    QString op;
+};
+
+GuidelineEvaluator::GuidelineEvaluator(const QVariantMap& config)
+{
+    for (auto it = config.cbegin(); it != config.cend(); ++it)
+        m_categories.insert(it.key(), compile(it.key(), it.value().toMap()));
+}
+
+const QStringList& GuidelineEvaluator::categoryOrder()
+{
+    static const QStringList order{QStringLiteral("refraction"), QStringLiteral("keratometry"),
+                                   QStringLiteral("aberrometry")};
+    return order;
+}
+
+GuidelineEvaluator::Comparison GuidelineEvaluator::parseComparison(const QString& op)
+{
+    if (op == QLatin1String("<"))
+        return Comparison::Less;
+    if (op == QLatin1String("<="))
+        return Comparison::LessOrEqual;
+    if (op == QLatin1String(">"))
+        return Comparison::Greater;
+    if (op == QLatin1String(">="))
+        return Comparison::GreaterOrEqual;
+    return Comparison::None;
+}
+
+double GuidelineEvaluator::selectCutoff(const QVariantMap& riskFactor, int patientAgeMonths)
+{
+    return pickCutoff(riskFactor.value(QStringLiteral("ageCutoffMonths"), 60).toInt(),
+                      riskFactor.value(QStringLiteral("cutoffLower")).toDouble(),
+                      riskFactor.value(QStringLiteral("cutoffUpper")).toDouble(), patientAgeMonths);
+}
+
+QString GuidelineEvaluator::mapVariableKey(const QString& variableKey)
+{
+    static const QHash<QString, QString> keyMap{
+        {QStringLiteral("finalS"), QStringLiteral("s")},
+        {QStringLiteral("finalC"), QStringLiteral("c")},
+        {QStringLiteral("finalA"), QStringLiteral("a")},
+        {QStringLiteral("finalSE"), QStringLiteral("se")},
+        {QStringLiteral("prism"), QStringLiteral("strabismus")},
+        {QStringLiteral("finalKavg_D"), QStringLiteral("kAvgDiopter")},
+        {QStringLiteral("finalK1_D"), QStringLiteral("k1Diopter")},
+        {QStringLiteral("finalK2_D"), QStringLiteral("k2Diopter")},
+        {QStringLiteral("finalCylinder_D"), QStringLiteral("kAstigmatism")},
+        {QStringLiteral("finalK1axis"), QStringLiteral("k1Axis")},
+        {QStringLiteral("finalK2axis"), QStringLiteral("k2Axis")},
+        {QStringLiteral("finalKavg_mm"), QStringLiteral("kAvgMm")},
+        {QStringLiteral("finalK1_mm"), QStringLiteral("k1Mm")},
+        {QStringLiteral("finalK2_mm"), QStringLiteral("k2Mm")},
+        {QStringLiteral("rms_hoa"), QStringLiteral("rmshoa")},
+    };
+    return keyMap.value(variableKey, variableKey);
+}
+
+double GuidelineEvaluator::resolveValue(const QString& variableKey, const QVariantMap& measurements)
+{
+    return RowValue::number(measurements, mapVariableKey(variableKey));
+}
+
+bool GuidelineEvaluator::applyComparison(const QString& op, double value, double cutoff)
+{
+    return compare(parseComparison(op), value, cutoff);
+}
+
+bool GuidelineEvaluator::compare(Comparison comparison, double value, double cutoff)
+{
+    // NaN stays NaN through the rounding, and every comparison with it is false.
+    const double v = roundToCutoffPrecision(value);
+    const double c = roundToCutoffPrecision(cutoff);
+    switch (comparison) {
+    case Comparison::Less:
+        return v < c;
+    case Comparison::LessOrEqual:
+        return v <= c;
+    case Comparison::Greater:
+        return v > c;
+    case Comparison::GreaterOrEqual:
+        return v >= c;
+    case Comparison::None:
+        break;
+    }
+    return false;
+}
+
+double GuidelineEvaluator::cutoffFor(const Factor& factor, int patientAgeMonths)
+{
+    return pickCutoff(factor.ageCutoffMonths, factor.cutoffLower, factor.cutoffUpper, patientAgeMonths);
+}
+
+GuidelineEvaluator::Category GuidelineEvaluator::compile(const QString& name, const QVariantMap& category)
+{
+    Category out;
+    out.active = category.value(QStringLiteral("active")).toBool();
+    const bool refraction = name == QLatin1String("refraction");
+    const bool keratometry = name == QLatin1String("keratometry");
+    const bool aberrometry = name == QLatin1String("aberrometry");
+    out.skip = refraction    ? Skip::Refraction
+               : keratometry ? Skip::Keratometry
+               : aberrometry ? Skip::Aberrometry
+                             : Skip::Never;
+
+    QVariantMap selected;
+    for (const QVariant& guideline : category.value(QStringLiteral("guidelines")).toList()) {
+        const QVariantMap map = guideline.toMap();
+        if (map.value(QStringLiteral("selected")).toBool()) {
+            selected = map;
+            break;
+        }
+    }
+
+    bool firstObliqueActive = false;
+    bool secondObliqueActive = false;
+    for (const QVariant& entry : selected.value(QStringLiteral("riskFactors")).toList()) {
+        const QVariantMap map = entry.toMap();
+        Factor factor;
+        factor.id = map.value(QStringLiteral("id")).toString();
+        factor.active = map.value(QStringLiteral("active"), true).toBool();
+        factor.comparisonText = map.value(QStringLiteral("comparison")).toString();
+        factor.comparison = parseComparison(factor.comparisonText);
+        factor.ageCutoffMonths = map.value(QStringLiteral("ageCutoffMonths"), 60).toInt();
+        factor.cutoffLower = map.value(QStringLiteral("cutoffLower")).toDouble();
+        factor.cutoffUpper = map.value(QStringLiteral("cutoffUpper")).toDouble();
+
+        // Factors on derived values read them under their own keys; each rule that
+        // matches replaces the key an earlier one chose.
+        QString key = map.value(QStringLiteral("variableKey")).toString();
+        const QString& id = factor.id;
+        if (refraction && contains(id, QLatin1String("hyperopia")))
+            key = QStringLiteral("hyperopia");
+        if (refraction && contains(id, QLatin1String("myopia")))
+            key = QStringLiteral("myopia");
+        if (refraction && contains(id, QLatin1String("astigmatism")))
+            key = QStringLiteral("astigmatism");
+        if (keratometry && contains(id, QLatin1String("kAstigmatism")))
+            key = QStringLiteral("kAstigmatism");
+        if (contains(id, QLatin1String("anisometropia"))) {
+            if (refraction) {
+                key = QStringLiteral("anisometropia");
+                factor.availableKey = QStringLiteral("anisometropiaAvailable");
+            } else if (keratometry) {
+                key = QStringLiteral("kAnisometropia");
+                factor.availableKey = QStringLiteral("kAnisometropiaAvailable");
+            }
+        }
+        factor.valueKey = mapVariableKey(key);
+
+        if (contains(id, QLatin1String("oblique_astigmatism_1"))) {
+            factor.oblique = Oblique::First;
+            firstObliqueActive = factor.active;
+        } else if (contains(id, QLatin1String("oblique_astigmatism_2"))) {
+            factor.oblique = Oblique::Second;
+            secondObliqueActive = factor.active;
+        } else if (aberrometry && contains(id, QLatin1String("rms_hoa"))) {
+            factor.availableKey = QStringLiteral("rmshoaAvailable");
+        }
+        out.factors.append(factor);
+    }
+    out.obliqueFactorsActive = firstObliqueActive && secondObliqueActive;
+    return out;
+}
+
+bool GuidelineEvaluator::isSkipped(Skip skip, const QVariantMap& measurements)
+{
+    if (skip == Skip::Never)
+        return false;
+    const int measureMode = RowValue::at(measurements, QStringLiteral("measureMode")).toInt();
+    if (skip == Skip::Refraction)
+        return measureMode == kKeratometryOnly;
+    const bool keratometer = RowValue::at(measurements, QStringLiteral("serialNumber"))
+                                 .toString()
+                                 .startsWith(QLatin1Char('k'), Qt::CaseInsensitive);
+    if (skip == Skip::Aberrometry)
+        return measureMode == kKeratometryOnly || !keratometer;
+    return measureMode == kRefractionOnly ||
+           RowValue::at(measurements, QStringLiteral("kErrorType")).toInt() != 0 || !keratometer;
+}
+
+bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVariantMap& measurements,
+                                          int patientAgeMonths, QVariantList* results)
+{
+    const bool categorySkipped = isSkipped(category.skip, measurements);
+    const bool obliqueSkipped = categorySkipped || !category.obliqueFactorsActive;
+    bool passed = true;
+    ObliqueRow obliqueRows[2];
+
+    for (const Factor& factor : category.factors) {
+        const double cutoff = cutoffFor(factor, patientAgeMonths);
+        if (factor.oblique != Oblique::None) {
+            // The two oblique factors report as one row, once both have been met.
+            ObliqueRow& row = obliqueRows[factor.oblique == Oblique::First ? 0 : 1];
+            row.filled = true;
+            row.skipped = obliqueSkipped;
+            row.cutoff = cutoff;
+            row.comparison = factor.comparison;
+            row.op = factor.comparisonText;
+            row.value = obliqueSkipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
+            row.triggered = !obliqueSkipped && compare(factor.comparison, row.value, cutoff);
+            if (!obliqueRows[0].filled || !obliqueRows[1].filled)
+                continue;
+            const ObliqueRow& lower = obliqueRows[0];
+            const ObliqueRow& upper = obliqueRows[1];
+            const bool skipped = lower.skipped || upper.skipped;
+            bool triggered = false;
+            if (!skipped) {
+                // An axis past 90 degrees names the mirrored oblique meridian.
+                const double turned = std::fmod(lower.value - 90 + 180, 180);
+                triggered = (lower.triggered && upper.triggered) ||
+                            (compare(lower.comparison, turned, lower.cutoff) &&
+                             compare(upper.comparison, turned, upper.cutoff));
+            }
+            if (triggered)
+                passed = false;
+            if (results) {
+                results->append(QVariantMap{
+                    {QStringLiteral("id"), QStringLiteral("oblique_astigmatism")},
+                    {QStringLiteral("triggered"), triggered},
+                    {QStringLiteral("value"), lower.value},
+                    {QStringLiteral("cutoffLower"), lower.cutoff},
+                    {QStringLiteral("cutoffUpper"), upper.cutoff},
+                    {QStringLiteral("opLower"), lower.op},
+                    {QStringLiteral("opUpper"), upper.op},
+                    {QStringLiteral("skipped"), skipped},
+                });
+            } else if (!passed) {
+                return false;
+            }
+            continue;
+        }
+
+        const bool unavailable =
+            !factor.availableKey.isEmpty() && !RowValue::at(measurements, factor.availableKey).toBool();
+        const bool skipped = !factor.active || categorySkipped || unavailable;
+        const double value = skipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
+        const bool triggered = !skipped && compare(factor.comparison, value, cutoff);
+        if (triggered)
+            passed = false;
+        if (results) {
+            results->append(QVariantMap{
+                {QStringLiteral("id"), factor.id},
+                {QStringLiteral("triggered"), triggered},
+                {QStringLiteral("value"), value},
+                {QStringLiteral("cutoff"), cutoff},
+                {QStringLiteral("skipped"), skipped},
+            });
+        } else if (!passed) {
+            return false;
+        }
+    }
+    return passed;
+}
+
+QVariantMap GuidelineEvaluator::evaluate(const QString& category, const QVariantMap& measurements,
+                                         int patientAgeMonths) const
+{
+    const auto it = m_categories.constFind(category);
+    if (it == m_categories.cend())
+        return categoryResult(true, {});
+    QVariantList results;
+    const bool passed = evaluateCategory(*it, measurements, patientAgeMonths, &results);
+    return categoryResult(passed, results);
+}
+
+QVariantMap GuidelineEvaluator::evaluateAll(const QVariantMap& measurements, int patientAgeMonths) const
+{
+    bool passed = true;
+    QVariantMap categories;
+    for (const QString& name : categoryOrder()) {
+        if (!m_categories.value(name).active)
+            continue;
+        const QVariantMap result = evaluate(name, measurements, patientAgeMonths);
+        passed = passed && result.value(QStringLiteral("passed"), true).toBool();
+        categories.insert(name, result);
+    }
+    return QVariantMap{{QStringLiteral("passed"), passed}, {QStringLiteral("categories"), categories}};
+}
+
+bool GuidelineEvaluator::passes(const QVariantMap& measurements, int patientAgeMonths) const
+{
+    for (const QString& name : categoryOrder()) {
+        const auto it = m_categories.constFind(name);
+        if (it != m_categories.cend() && it->active &&
+            !evaluateCategory(*it, measurements, patientAgeMonths, nullptr))
+            return false;
+    }
+    return true;
+}

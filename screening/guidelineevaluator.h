@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// A screening configuration read once into the form evaluation walks: for each
+// category the risk factors of its selected guideline with their measurement keys,
+// comparisons and cut-offs already resolved. Judges one eye's result row (with the
+// derived screening values added) against the configuration.
+class GuidelineEvaluator
+{
+public:
+    enum class Comparison { None, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+    explicit GuidelineEvaluator(const QVariantMap& config);
+
+    // {"passed", "results"} for the category's selected guideline; {"passed": true,
+    // "results": []} when it has none or the guideline has no risk factors.
+    QVariantMap evaluate(const QString& category, const QVariantMap& measurements,
+                         int patientAgeMonths) const;
+    // {"passed", "categories"} over the active categories.
+    QVariantMap evaluateAll(const QVariantMap& measurements, int patientAgeMonths) const;
+    // evaluateAll's "passed" without building the results.
+    bool passes(const QVariantMap& measurements, int patientAgeMonths) const;
+
+    // refraction, keratometry, aberrometry: the order categories are always walked in.
+    static const QStringList& categoryOrder();
+    static Comparison parseComparison(const QString& op);
+    // The cut-off for the age in months; age 0 (not given) takes the cut-off of the
+    // smaller magnitude, the upper one on a tie.
+    static double selectCutoff(const QVariantMap& riskFactor, int patientAgeMonths);
+    // The measurement key of a configuration variable key; other keys map to themselves.
+    static QString mapVariableKey(const QString& variableKey);
+    static double resolveValue(const QString& variableKey, const QVariantMap& measurements);
+    // Compares value and cut-off rounded to two decimals, the precision of a cut-off,
+    // so that 1.10 + 0.20 is not above 1.30. Any other comparison never triggers.
+    static bool applyComparison(const QString& op, double value, double cutoff);
+
+private:
+    enum class Oblique { None, First, Second };
+    struct Factor
+    {
+        QString id;
+        QString comparisonText;
+        Comparison comparison = Comparison::None;
+        QString valueKey;     // measurement key the value is read from
+        QString availableKey; // flag that must be true for the factor to count; empty: none
+        Oblique oblique = Oblique::None;
+        bool active = true;
+        int ageCutoffMonths = 60;
+        double cutoffLower = 0.0;
+        double cutoffUpper = 0.0;
+    };
+    enum class Skip { Never, Refraction, Keratometry, Aberrometry };
+    struct Category
+    {
+        bool active = false;
+        Skip skip = Skip::Never;
+        QList<Factor> factors;
+        bool obliqueFactorsActive = false; // both oblique factors exist and are active
+    };
+    struct ObliqueRow;
+
+    static Category compile(const QString& name, const QVariantMap& category);
+    static bool isSkipped(Skip skip, const QVariantMap& measurements);
+    static double cutoffFor(const Factor& factor, int patientAgeMonths);
+    static bool compare(Comparison comparison, double value, double cutoff);
+    // The category's verdict; fills `results` when given.
+    static bool evaluateCategory(const Category& category, const QVariantMap& measurements,
+                                 int patientAgeMonths, QVariantList* results);
+
+    QMap<QString, Category> m_categories;
+};

@@ -1,0 +1,293 @@
+#include "screeningbatchreader.h"
+
+#include <QHashFunctions>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace {
+// The numeric columns of a measurement, in the order Measurement keeps them.
+const char* const kMeasurementColumns =
+    "measurement_number, sphere, cylinder, axis, se, measure_mode, k_error_type, k1_mm, k2_mm, "
+    "k1_diopter, k2_diopter, k1_axis, k2_axis, k_avg_mm, k_avg_diopter, k_cyl_diopter, k_cyl_axis, pupil, "
+    "patient_id, reset_index, zk1, zk2, zk3, zk4, zk5, zk6, zk7, zk8, zk9, zk10, zk11, zk12, zk13, zk14, "
+    "zk15, zk16, zk17, zk18, zk19, zk20, zk21";
+constexpr int kFirstZernike = 20;
+
+// How a key of the result row gets its value.
+enum class Source { Number, Integer, Serial, True, ScreeningAvailable, Zero, False };
+struct RowKey
+{
+    QString key;
+    Source source;
+    int column = -1;
+};
+
+// The keys of a result row, sorted as the map sorts them, so that a row's values are
+// set by walking it. Derived values start as 0 and unavailable.
+const std::vector<RowKey>& rowKeys()
+{
+    static const std::vector<RowKey> keys = [] {
+        std::vector<RowKey> out{
+            {QStringLiteral("display"), Source::True},
+            {QStringLiteral("goodResultNumber"), Source::Integer, 0},
+            {QStringLiteral("s"), Source::Number, 1},
+            {QStringLiteral("c"), Source::Number, 2},
+            {QStringLiteral("a"), Source::Number, 3},
+            {QStringLiteral("se"), Source::Number, 4},
+            {QStringLiteral("measureMode"), Source::Integer, 5},
+            {QStringLiteral("kErrorType"), Source::Integer, 6},
+            {QStringLiteral("k1Mm"), Source::Number, 7},
+            {QStringLiteral("k2Mm"), Source::Number, 8},
+            {QStringLiteral("k1Diopter"), Source::Number, 9},
+            {QStringLiteral("k2Diopter"), Source::Number, 10},
+            {QStringLiteral("k1Axis"), Source::Number, 11},
+            {QStringLiteral("k2Axis"), Source::Number, 12},
+            {QStringLiteral("kAvgMm"), Source::Number, 13},
+            {QStringLiteral("kAvgDiopter"), Source::Number, 14},
+            {QStringLiteral("kCylDiopter"), Source::Number, 15},
+            {QStringLiteral("kCylAxis"), Source::Number, 16},
+            {QStringLiteral("spotSize"), Source::Number, 17},
+            {QStringLiteral("patientId"), Source::Integer, 18},
+            {QStringLiteral("resetIndex"), Source::Integer, 19},
+            {QStringLiteral("serialNumber"), Source::Serial},
+            {QStringLiteral("screeningAvailable"), Source::ScreeningAvailable},
+        };
+        for (int j = 0; j < 21; ++j)
+            out.push_back({QStringLiteral("zk%1").arg(j), Source::Number, kFirstZernike + j});
+        for (const char* key : {"hyperopia", "myopia", "astigmatism", "anisometropia", "strabismus",
+                                "kAnisometropia", "kAstigmatism", "rmshoa"})
+            out.push_back({QString::fromLatin1(key), Source::Zero});
+        for (const char* key : {"anisometropiaAvailable", "kAnisometropiaAvailable", "rmshoaAvailable"})
+            out.push_back({QString::fromLatin1(key), Source::False});
+        std::sort(out.begin(), out.end(), [](const RowKey& a, const RowKey& b) { return a.key < b.key; });
+        return out;
+    }();
+    return keys;
+}
+
+constexpr int kIdsPerFetch = 500;
+
+// A stored date ("dd/MM/yyyy HH:mm:ss" or "dd/MM/yyyy HH:mm", blanks around allowed)
+// as the number yyyyMMddHHmmss, which orders like the time; -1 for any other text.
+qint64 sortableDate(QStringView text)
+{
+    text = text.trimmed();
+    if (text.size() != 16 && text.size() != 19)
+        return -1;
+    const auto digits = [&text](int from, int count, qint64* out) {
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            *out = *out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    const auto separator = [&text](int at, char16_t c) {
+        return text[at].unicode() == c;
+    };
+    qint64 value = 0;
+    const bool ok = digits(6, 4, &value) && digits(3, 2, &value) && digits(0, 2, &value) &&
+                    digits(11, 2, &value) && digits(14, 2, &value) && separator(2, u'/') &&
+                    separator(5, u'/') && separator(10, u' ') && separator(13, u':') &&
+                    (text.size() == 16 || (separator(16, u':') && digits(17, 2, &value)));
+    if (!ok)
+        return -1;
+    return text.size() == 16 ? value * 100 : value;
+}
+} // namespace
+
+size_t qHash(const ScreeningBatchReader::SetKey& key, size_t seed)
+{
+    return qHashMulti(seed, key.patientId, key.serialNumber, key.resetIndex);
+}
+
+QVariantMap ScreeningBatchReader::Measurement::toResultRow(bool screeningAvailable) const
+{
+    // Every row has the same keys: copying a row that has them all clones the map's
+    // tree without comparing a key, and its values are then set in key order.
+    static const QVariantMap allKeys = [] {
+        QVariantMap out;
+        for (const RowKey& key : rowKeys())
+            out.insert(key.key, QVariant());
+        return out;
+    }();
+    QVariantMap row = allKeys;
+    auto it = row.begin(); // detaches: the row's own nodes from here on
+    for (const RowKey& key : rowKeys()) {
+        QVariant& value = *it++;
+        switch (key.source) {
+        case Source::Number:
+            value = m_numbers[key.column];
+            break;
+        case Source::Integer:
+            value = int(m_numbers[key.column]);
+            break;
+        case Source::Serial:
+            value = m_serialNumber;
+            break;
+        case Source::True:
+            value = true;
+            break;
+        case Source::ScreeningAvailable:
+            value = screeningAvailable;
+            break;
+        case Source::Zero:
+            value = 0.0;
+            break;
+        case Source::False:
+            value = false;
+            break;
+        }
+    }
+    return row;
+}
+
+ScreeningBatchReader::ScreeningBatchReader(QSqlDatabase db)
+    : m_db(std::move(db))
+{}
+
+bool ScreeningBatchReader::execute(QSqlQuery& query, const QString& sql)
+{
+    query.setForwardOnly(true);
+    return query.exec(sql) || fail(query);
+}
+
+bool ScreeningBatchReader::fail(const QSqlQuery& query)
+{
+    m_lastError = query.lastError().text();
+    return false;
+}
+
+// After the rows: a row that could not be read ends the rows with an error.
+bool ScreeningBatchReader::readToTheEnd(const QSqlQuery& query)
+{
+    return !query.lastError().isValid() || fail(query);
+}
+
+bool ScreeningBatchReader::readPatients(const QSet<QString>& studyIds)
+{
+    QSqlQuery query(m_db);
+    if (!execute(query, QStringLiteral("SELECT study_ID, patient_birthday, subjective_prism_right, "
+                                       "subjective_prism_left FROM patients")))
+        return false;
+    while (query.next()) {
+        const QString studyId = query.value(0).toString();
+        if (studyIds.contains(studyId))
+            m_patients.insert(studyId, Patient{query.value(1).toString(), query.value(2), query.value(3)});
+    }
+    return readToTheEnd(query);
+}
+
+bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
+{
+    // Only what is needed: the patient columns are read only for a patient's latest set.
+    const bool forPatients = !studyIds.isEmpty();
+    QSqlQuery query(m_db);
+    if (!execute(query, QStringLiteral("SELECT id, patient_id, device_serial_number, reset_index, "
+                                       "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END%1 FROM results")
+                            .arg(forPatients ? QLatin1String(", study_ID, datetime") : QLatin1String())))
+        return false;
+    struct Latest
+    {
+        qint64 date = -1;
+        qint64 id = 0;
+    };
+    QHash<QString, Latest> latestOfPatient;
+    while (query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        const SetKey set{query.value(1).toInt(), query.value(2).toString(), query.value(3).toInt()};
+        const int eye = query.value(4).toInt(); // 1 right, 2 left
+        if (eye == 1 || eye == 2) {
+            LatestIds& ids = m_latestIds[set];
+            qint64& latest = eye == 1 ? ids.right : ids.left;
+            latest = std::max(latest, id);
+        }
+        if (!forPatients)
+            continue;
+        const QString studyId = query.value(5).toString();
+        if (studyId.isEmpty() || !studyIds.contains(studyId))
+            continue;
+        // The patient's latest measurement names the latest set: a set counts with its
+        // latest measurement.
+        const Latest candidate{sortableDate(query.value(6).toString()), id};
+        const auto it = latestOfPatient.constFind(studyId);
+        if (it != latestOfPatient.cend() &&
+            std::tie(it->date, it->id) >= std::tie(candidate.date, candidate.id))
+            continue;
+        latestOfPatient.insert(studyId, candidate);
+        m_latestSets.insert(studyId, set);
+    }
+    return readToTheEnd(query);
+}
+
+bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
+{
+    // The measurements to read, by id, with the set and eye each one is the latest of.
+    struct Wanted
+    {
+        const SetKey* set;
+        bool right;
+    };
+    QHash<qint64, Wanted> wanted;
+    for (const SetKey& set : sets) {
+        const auto it = m_latestIds.constFind(set);
+        if (it == m_latestIds.cend())
+            continue;
+        if (it->right > 0)
+            wanted.insert(it->right, Wanted{&it.key(), true});
+        if (it->left > 0)
+            wanted.insert(it->left, Wanted{&it.key(), false});
+    }
+    QList<qint64> ids = wanted.keys();
+    std::sort(ids.begin(), ids.end());
+
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT id, %1 FROM results WHERE id IN (%2)")
+                            .arg(QLatin1String(kMeasurementColumns),
+                                 QStringList(kIdsPerFetch, QStringLiteral("?")).join(QLatin1Char(',')));
+    if (!query.prepare(sql))
+        return fail(query);
+    for (qsizetype first = 0; first < ids.size(); first += kIdsPerFetch) {
+        for (int i = 0; i < kIdsPerFetch; ++i)
+            query.bindValue(i, first + i < ids.size() ? ids[first + i] : qint64(-1)); // -1: no row
+        if (!query.exec())
+            return fail(query);
+        while (query.next()) {
+            const Wanted row = wanted.value(query.value(0).toLongLong());
+            Measurement measurement;
+            measurement.m_serialNumber = row.set->serialNumber;
+            for (int i = 0; i < int(measurement.m_numbers.size()); ++i)
+                measurement.m_numbers[i] = query.value(1 + i).toDouble();
+            LatestMeasurements& latest = m_measurements[*row.set];
+            (row.right ? latest.right : latest.left) = std::move(measurement);
+        }
+        if (!readToTheEnd(query))
+            return false;
+    }
+    return true;
+}
+
+const ScreeningBatchReader::Patient* ScreeningBatchReader::patient(const QString& studyId) const
+{
+    const auto it = m_patients.constFind(studyId);
+    return it == m_patients.cend() ? nullptr : &*it;
+}
+
+const ScreeningBatchReader::SetKey* ScreeningBatchReader::latestSet(const QString& studyId) const
+{
+    const auto it = m_latestSets.constFind(studyId);
+    return it == m_latestSets.cend() ? nullptr : &*it;
+}
+
+const ScreeningBatchReader::LatestMeasurements*
+ScreeningBatchReader::latestMeasurements(const SetKey& set) const
+{
+    const auto it = m_measurements.constFind(set);
+    return it == m_measurements.cend() ? nullptr : &*it;
+}

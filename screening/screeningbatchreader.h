@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <array>
+#include <optional>
+
+class QSqlQuery;
+
+// Reads what a screening batch needs from the patient database in three steps, so that
+// a batch costs the same per record however many results the database holds: the
+// listed patients; one pass over the keys of every result, which finds the latest
+// measurement (highest id) of each eye of each result set and the latest result set
+// of each listed patient; and the listed sets' latest measurements, fetched by id.
+// Each read returns false on failure, with the driver's text in lastError().
+class ScreeningBatchReader
+{
+public:
+    // A result set: device patient number, device serial number, reset index.
+    struct SetKey
+    {
+        int patientId = 0;
+        QString serialNumber;
+        int resetIndex = 0;
+        bool operator==(const SetKey&) const = default;
+    };
+    struct Patient
+    {
+        QString birthday; // as stored (enciphered)
+        QVariant prismRight;
+        QVariant prismLeft;
+    };
+    // One stored measurement, as the result row screening evaluates.
+    class Measurement
+    {
+    public:
+        // The result row: stored values under the row's keys, "display" true and
+        // "screeningAvailable" as given.
+        QVariantMap toResultRow(bool screeningAvailable) const;
+
+    private:
+        friend class ScreeningBatchReader;
+        std::array<double, 41> m_numbers{}; // the numeric columns read, in their order
+
+        QString m_serialNumber;
+    };
+    struct LatestMeasurements
+    {
+        std::optional<Measurement> right;
+        std::optional<Measurement> left;
+    };
+
+    explicit ScreeningBatchReader(QSqlDatabase db);
+
+    // Patients by enciphered study identifier, of those asked for.
+    bool readPatients(const QSet<QString>& studyIds);
+    // The latest measurement of each eye of every result set and, for each patient
+    // asked for, the result set of the patient's latest measurement by date and time
+    // to the second (a tie goes to the measurement stored last; a date of neither
+    // stored form never counts as the latest).
+    bool readResultKeys(const QSet<QString>& studyIds);
+    // The latest measurements of the result sets asked for; after readResultKeys.
+    bool readLatestMeasurements(const QSet<SetKey>& sets);
+
+    const Patient* patient(const QString& studyId) const;
+    const SetKey* latestSet(const QString& studyId) const;
+    const LatestMeasurements* latestMeasurements(const SetKey& set) const;
+    QString lastError() const { return m_lastError; }
+
+private:
+    struct LatestIds
+    {
+        qint64 right = 0;
+        qint64 left = 0;
+    };
+    bool execute(QSqlQuery& query, const QString& sql);
+    // Keeps the driver's text of the query's error; false.
+    bool fail(const QSqlQuery& query);
+    bool readToTheEnd(const QSqlQuery& query);
+
+    QSqlDatabase m_db;
+    QString m_lastError;
+    QHash<QString, Patient> m_patients;
+    QHash<QString, SetKey> m_latestSets;
+    QHash<SetKey, LatestIds> m_latestIds;
+    QHash<SetKey, LatestMeasurements> m_measurements;
+};
+
+size_t qHash(const ScreeningBatchReader::SetKey& key, size_t seed = 0);

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class BVScreening;
+class QSqlDatabase;
+
+// Screens a list of patient-log records on a thread of its own: for each record the
+// latest measurement of each eye of its result set (all-records mode) or of its
+// patient's latest result set (patient mode), in the display units of the records
+// list, with the derived values added, against the active screening categories of
+// the configuration it was given. One resultReady per record read, in record order,
+// then finished. The patient database is only read, through a connection of its own.
+// Stops between records when its thread is asked to.
+class ScreeningWorker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ScreeningWorker(QObject* parent = nullptr);
+    ~ScreeningWorker() override;
+
+    void setParams(const QVariantList& records, bool allRecordsMode, const QString& dbPath,
+                   int cylinderNotation, int diopterPrecision, int axisPrecision, int keratometryIndex,
+                   const QVariantMap& config);
+
+    // The notation and rounding the records list displays: sphere, cylinder, axis and
+    // spherical equivalent of each row that has them.
+    void applyDisplayConfig(QList<QVariant>& rows) const;
+
+    // The derived screening values on the rows of one eye, or of both (the i-th rows
+    // of the two lists pair up).
+    void calculateHyperopia(QList<QVariant>& rows) const;
+    void calculateMyopia(QList<QVariant>& rows) const;
+    void calculateAstigmatism(QList<QVariant>& rows) const;
+    void calculateAnisometropia(QList<QVariant>& rows, QList<QVariant>& otherEyeRows) const;
+    void calculateStrabismus(QList<QVariant>& rows, double prism) const;
+    void calculatekAstigmatism(QList<QVariant>& rows) const;
+    void calculatekAnisometropia(QList<QVariant>& rows, QList<QVariant>& otherEyeRows) const;
+    void calculateRmsHoa(QList<QVariant>& rows) const;
+
+public slots:
+    void run();
+
+signals:
+    void resultReady(int index, bool passed);
+    void finished();
+    // The database could not be opened, or records could not be read; finished follows.
+    void error(QString message);
+
+private:
+    struct PatientSummary
+    {
+        int ageMonths;
+        double prismRight;
+        double prismLeft;
+    };
+    void screenRecords(const QSqlDatabase& db, const BVScreening& store);
+    // The verdict of a result set from the rows of its two eyes (latest first).
+    bool screenRows(QList<QVariant>& right, QList<QVariant>& left, const PatientSummary& patient,
+                    const BVScreening& store) const;
+    static bool interruptionRequested();
+
+    QVariantMap m_configuration;
+    QVariantList m_records;
+    bool m_allRecordsMode = true;
+    QString m_dbPath;
+    int m_cylinderNotation = 0;
+    int m_diopterPrecision = 0;
+    int m_axisPrecision = 2;
+    int m_keratometryIndex = 3; // kept: the batch evaluates the stored corneal powers
+    const QString m_connectionName;
+};

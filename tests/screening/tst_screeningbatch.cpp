@@ -1,0 +1,474 @@
+// Batch screening of records from a patient database: the worker's reads and verdicts
+// and the controller's batches on their threads.
+#include "bvscreening.h"
+#include "clock.h"
+#include "dbcontroller.h"
+#include "deploymentsettings.h"
+#include "fieldcipher.h"
+#include "intervals.h"
+#include "patientage.h"
+#include "screeningcontroller.h"
+#include "screeningtestconfig.h"
+#include "screeningworker.h"
+#include "testenvironment.h"
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+const QString kSerial = QStringLiteral("K0000001");
+
+// A patient database made by the database library, filled with SQL.
+class PatientDatabase
+{
+public:
+    PatientDatabase()
+    {
+        DbController controller(m_dir.path());
+        QSignalSpy done(&controller, &DbController::finished);
+        controller.initializeDatabase();
+        m_valid = done.count() == 1 && done.first().first().toString().isEmpty();
+    }
+    bool isValid() const { return m_valid; }
+    QString path() const { return DbController::databaseFilePath(m_dir.path()); }
+
+    bool exec(const QString& sql, const QVariantList& binds = {}) const
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
+            db.setDatabaseName(path());
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(sql);
+                for (const QVariant& value : binds)
+                    query.addBindValue(value);
+                ok = query.exec();
+                if (!ok)
+                    qWarning() << query.lastError().text();
+            }
+        }
+        QSqlDatabase::removeDatabase("fixture");
+        return ok;
+    }
+
+    void addPatient(const QString& studyId, const QVariant& birthday, const QVariant& prismRight = "-")
+    {
+        const QVariant stored =
+            birthday.isNull() ? QVariant() : QVariant(cipher().encrypt(birthday.toString()));
+        QVERIFY(
+            exec("INSERT INTO patients (study_ID, patient_birthday, subjective_prism_right) VALUES (?, ?, ?)",
+                 {cipher().encrypt(studyId), stored, prismRight}));
+    }
+
+    // A results row: set, eye and date by default, the rest as given (column -> value).
+    void addResult(QVariantMap columns)
+    {
+        const QVariantMap defaults{
+            {"device_serial_number", kSerial},   {"reset_index", 1},  {"patient_id", 1},  {"eye", "OD"},
+            {"datetime", "10/01/2025 10:00:00"}, {"measure_mode", 0}, {"k_error_type", 0}};
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+            if (!columns.contains(it.key()))
+                columns.insert(it.key(), it.value());
+        }
+        if (columns.contains("study_ID"))
+            columns.insert("study_ID", cipher().encrypt(columns.value("study_ID").toString()));
+        const QStringList names = columns.keys();
+        QVERIFY(exec(QString("INSERT INTO results (%1) VALUES (%2)")
+                         .arg(names.join(", "), QStringList(names.size(), "?").join(", ")),
+                     columns.values()));
+    }
+
+private:
+    static FieldCipher cipher() { return FieldCipher(DeploymentSettings::fieldCipherPassphrase()); }
+
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
+
+// Refraction only: a sphere of 2.00 fails below 60 months and passes from then on;
+// below -1.00 always fails; a subjective prism above 1 fails.
+QVariantMap refractionConfig()
+{
+    using namespace ScreeningTestConfig;
+    return configWith("refraction", {factor("hyperopia", "finalS", ">", 1.0, 3.0),
+                                     factor("myopia", "finalS", "<", -1.0, -1.0),
+                                     factor("strabismus", "prism", ">", 1.0, 1.0)});
+}
+
+QVariantMap setRecord(const QString& studyId, int patientId, const QString& serial = kSerial,
+                      int resetIndex = 1)
+{
+    return QVariantMap{{"studyID", studyId},
+                       {"patientId", patientId},
+                       {"serialNumber", serial},
+                       {"resetIndex", resetIndex},
+                       {"screeningPassed", true}};
+}
+
+QVariantMap patientRecord(const QString& studyId)
+{
+    return QVariantMap{{"studyID", studyId}, {"screeningPassed", true}};
+}
+
+// What one batch reported.
+struct BatchOutcome
+{
+    QList<QPair<int, bool>> verdicts;
+    QStringList errors;
+    int finished = 0;
+    QStringList order; // "result", "error", "finished"
+};
+
+BatchOutcome runWorker(const QVariantList& records, bool allRecordsMode, const QString& dbPath,
+                       int cylinderNotation = 0, const QVariantMap& config = refractionConfig())
+{
+    BatchOutcome out;
+    ScreeningWorker worker;
+    worker.setParams(records, allRecordsMode, dbPath, cylinderNotation, 0, 0, 3, config);
+    QObject::connect(&worker, &ScreeningWorker::resultReady, [&out](int index, bool passed) {
+        out.verdicts.append({index, passed});
+        out.order << "result";
+    });
+    QObject::connect(&worker, &ScreeningWorker::error, [&out](const QString& message) {
+        out.errors << message;
+        out.order << "error";
+    });
+    QObject::connect(&worker, &ScreeningWorker::finished, [&out] {
+        ++out.finished;
+        out.order << "finished";
+    });
+    worker.run();
+    return out;
+}
+
+QList<QPair<int, bool>> verdicts(std::initializer_list<bool> passed)
+{
+    QList<QPair<int, bool>> out;
+    int i = 0;
+    for (bool p : passed)
+        out.append({i++, p});
+    return out;
+}
+
+// A controller on the application's store, over a database with the given results.
+struct ControllerFixture
+{
+    PatientDatabase db;
+    BVScreening store;
+    std::unique_ptr<ScreeningController> controller;
+
+    explicit ControllerFixture(const QList<QVariantMap>& results)
+    {
+        for (const QVariantMap& result : results)
+            db.addResult(result);
+        store.useConfiguration(refractionConfig());
+        controller = std::make_unique<ScreeningController>(&store);
+        controller->setDbPath(db.path());
+    }
+};
+
+QVariantList repeated(const QVariantMap& record, int count)
+{
+    return QVariantList(count, record); // one shared map: cheap however long
+}
+} // namespace
+
+class TestScreeningBatch : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment m_env;
+
+private slots:
+    void init()
+    {
+        Intervals::setScale(1.0);
+        Clock::setSource([] { return QDateTime(QDate(2025, 6, 15), QTime(12, 0)); });
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+
+    void ageInMonths_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("months");
+        QTest::newRow("a day before 5 years") << "15/06/2020" << QDate(2025, 6, 14) << 59;
+        QTest::newRow("5 years") << "15/06/2020" << QDate(2025, 6, 15) << 60;
+        QTest::newRow("end of month") << "31/01/2024" << QDate(2024, 2, 29) << 60; // not yet one month
+        QTest::newRow("one month") << "31/01/2024" << QDate(2024, 3, 31) << 2;
+        QTest::newRow("blanks around") << " 01/01/2024 " << QDate(2024, 3, 1) << 2;
+        QTest::newRow("impossible date") << "31/02/2020" << QDate(2025, 6, 15) << 60;
+        QTest::newRow("not a number") << "xx/02/2020" << QDate(2025, 6, 15) << 60;
+        QTest::newRow("other separator") << "2020-06-15" << QDate(2025, 6, 15) << 60;
+        QTest::newRow("four parts") << "15/06/2020/1" << QDate(2025, 6, 15) << 60;
+        QTest::newRow("future") << "16/06/2025" << QDate(2025, 6, 15) << 60;
+        QTest::newRow("empty") << "" << QDate(2025, 6, 15) << 60;
+    }
+    void ageInMonths()
+    {
+        QFETCH(QString, birthday);
+        QFETCH(QDate, today);
+        QTEST(PatientAge::months(birthday, today), "months");
+    }
+
+    void anEmptyListOnlyFinishes()
+    {
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        const BatchOutcome outcome = runWorker({}, true, db.path());
+        QCOMPARE(outcome.order, QStringList{"finished"});
+    }
+
+    void aMissingFileIsAnErrorAndStaysMissing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Databases/missing.sqlite");
+        for (const QString& file : {path, dir.filePath("missing.sqlite"), QString()}) {
+            const BatchOutcome outcome = runWorker({setRecord("P1", 1)}, true, file);
+            QCOMPARE(outcome.order, (QStringList{"error", "finished"}));
+            QVERIFY(outcome.errors.first().startsWith("ScreeningWorker: could not open database: "));
+            QVERIFY(!QFile::exists(file));
+        }
+    }
+
+    void aLockedDatabasePassesNobody()
+    {
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addPatient("P1", "01/01/2010");
+        db.addResult({{"study_ID", "P1"}, {"sphere", 5.0}});
+        QVERIFY(db.exec("PRAGMA journal_mode = DELETE"));
+
+        Intervals::setScale(0.01); // the reads give up after 50 ms instead of 5 s
+        QSqlDatabase writer = QSqlDatabase::addDatabase("QSQLITE", "writer");
+        writer.setDatabaseName(db.path());
+        QVERIFY(writer.open());
+        {
+            QSqlQuery lock(writer);
+            QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+            for (bool allRecords : {true, false}) {
+                const BatchOutcome outcome =
+                    runWorker({setRecord("P1", 1), setRecord("", 1)}, allRecords, db.path());
+                // Patient mode: the record without a patient needs no read.
+                const QString expected = allRecords ? "2" : "1";
+                const QStringList order = allRecords ? QStringList{"error", "finished"}
+                                                     : QStringList{"result", "error", "finished"};
+                QCOMPARE(outcome.order, order);
+                QVERIFY2(outcome.errors.first().startsWith("ScreeningWorker: " + expected +
+                                                           " records could not be read: "),
+                         qPrintable(outcome.errors.first()));
+                QVERIFY(outcome.errors.first().contains("locked"));
+            }
+            QVERIFY(lock.exec("ROLLBACK"));
+        }
+        writer.close();
+        writer = QSqlDatabase();
+        QSqlDatabase::removeDatabase("writer");
+        QCOMPARE(runWorker({setRecord("P1", 1)}, true, db.path()).verdicts, verdicts({false}));
+    }
+
+    void theAgeSelectsTheCutoff_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QVariant>("birthday");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("59 months") << QDate(2025, 6, 14) << QVariant("15/06/2020") << false;
+        QTest::newRow("60 months") << QDate(2025, 6, 15) << QVariant("15/06/2020") << true;
+        QTest::newRow("impossible birthday: unknown") << QDate(2025, 6, 14) << QVariant("31/02/2025") << true;
+        QTest::newRow("no birthday: unknown") << QDate(2025, 6, 14) << QVariant() << true;
+    }
+    void theAgeSelectsTheCutoff()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QVariant, birthday);
+        QFETCH(bool, passed);
+        Clock::setSource([today] { return QDateTime(today, QTime(12, 0)); });
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addPatient("P1", birthday);
+        db.addResult({{"study_ID", "P1"}, {"sphere", 2.0}});
+        db.addResult({{"study_ID", "P1"}, {"sphere", 2.0}, {"eye", "OS"}});
+        QCOMPARE(runWorker({setRecord("P1", 1)}, true, db.path()).verdicts, verdicts({passed}));
+        QCOMPARE(runWorker({patientRecord("P1")}, false, db.path()).verdicts, verdicts({passed}));
+    }
+
+    void allRecordsVerdicts()
+    {
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addPatient("P1", "01/01/2010", "2.0"); // a prism that fails
+        db.addPatient("P2", "01/01/2010");
+        // Set 1 (P1): healthy eyes, failed by the patient's prism.
+        db.addResult({{"study_ID", "P1"}, {"patient_id", 1}});
+        db.addResult({{"study_ID", "P1"}, {"patient_id", 1}, {"eye", "OS"}});
+        // Set 2 (P2): the right eye measured twice; the later (higher id) one fails,
+        // though stored first.
+        db.addResult({{"id", 20}, {"study_ID", "P2"}, {"patient_id", 2}, {"sphere", -3.0}});
+        db.addResult({{"id", 10}, {"study_ID", "P2"}, {"patient_id", 2}, {"sphere", 0.0}});
+        // Set 3, unassigned: the left eye only, failing; another reset index passes.
+        db.addResult({{"patient_id", 3}, {"eye", "OS"}, {"sphere", -2.0}});
+        db.addResult({{"patient_id", 3}, {"reset_index", 2}, {"eye", "OS"}, {"sphere", 0.5}});
+        // Set 4: a keratometry-only result and an eye that is neither.
+        db.addResult({{"patient_id", 4}, {"measure_mode", 2}, {"sphere", -5.0}});
+        db.addResult({{"patient_id", 4}, {"eye", "OU"}, {"sphere", -5.0}});
+
+        const QVariantList records{setRecord("P1", 1),           setRecord("P2", 2), setRecord("", 3),
+                                   setRecord("", 3, kSerial, 2), setRecord("", 4),   setRecord("", 99),
+                                   setRecord("", 1, "K0000002")};
+        const BatchOutcome outcome = runWorker(records, true, db.path());
+        QCOMPARE(outcome.verdicts, verdicts({false, false, false, true, true, true, true}));
+        QCOMPARE(outcome.order.last(), "finished");
+        QVERIFY(outcome.errors.isEmpty());
+    }
+
+    void patientModeTakesTheLatestSet()
+    {
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        for (const char* id : {"A", "B", "C", "D"})
+            db.addPatient(id, "01/01/2010");
+        const auto addSet = [&db](const QString& patient, int patientId, const QString& datetime,
+                                  double sphere) {
+            db.addResult({{"study_ID", patient},
+                          {"patient_id", patientId},
+                          {"datetime", datetime},
+                          {"sphere", sphere}});
+        };
+        // A: the later day wins over the later text ("31/01" sorts after "01/02").
+        addSet("A", 2, "01/02/2025 09:00:00", -3.0);
+        addSet("A", 1, "31/01/2025 10:00:00", 0.0);
+        // B: seconds count.
+        addSet("B", 4, "01/02/2025 09:00:50", -3.0);
+        addSet("B", 3, "01/02/2025 09:00:10", 0.0);
+        // C: a set counts with its latest measurement; a date without seconds reads too.
+        addSet("C", 5, "31/01/2025 10:00:00", -3.0);
+        addSet("C", 5, "01/02/2025 09:00", -3.0);
+        addSet("C", 6, "01/02/2025 08:00:00", 0.0);
+        // D: an unreadable date never counts as the latest.
+        addSet("D", 7, "garbage", -3.0);
+        addSet("D", 8, "01/01/2020 08:00:00", 0.0);
+
+        const QVariantList records{patientRecord("A"), patientRecord("B"),      patientRecord("C"),
+                                   patientRecord("D"), patientRecord("nobody"), patientRecord("")};
+        QCOMPARE(runWorker(records, false, db.path()).verdicts,
+                 verdicts({false, false, false, true, true, true}));
+    }
+
+    void displayConversion_data()
+    {
+        QTest::addColumn<int>("notation");
+        QTest::addColumn<QList<double>>("stored"); // sphere, cylinder, axis, se
+        QTest::addColumn<QList<double>>("shown");
+        using L = QList<double>;
+        QTest::newRow("plus cylinder") << 1 << L{-1, -0.5, 30, -1.25} << L{-1.5, 0.5, 120, -1.25};
+        QTest::newRow("plus cylinder, axis 90") << 1 << L{-1, -0.5, 90, 0} << L{-1.5, 0.5, 0, 0};
+        QTest::newRow("plus cylinder, axis 180") << 1 << L{-1, -0.5, 180, 0} << L{-1.5, 0.5, 90, 0};
+        QTest::newRow("zero cylinder") << 1 << L{-1.1, 0, 33, 7.3} << L{-1, 0, 33, 7.25};
+        QTest::newRow("beyond 32-bit steps") << 0 << L{3e9, -1e9, 0, 1e9} << L{3e9, -1e9, 0, 1e9};
+    }
+    void displayConversion()
+    {
+        QFETCH(int, notation);
+        QFETCH(QList<double>, stored);
+        QFETCH(QList<double>, shown);
+        ScreeningWorker worker;
+        worker.setParams({}, true, QString(), notation, 0, 0, 3, {});
+        QList<QVariant> rows{
+            QVariantMap{{"s", stored[0]}, {"c", stored[1]}, {"a", stored[2]}, {"se", stored[3]}},
+            QVariantMap{{"s", QVariant()}, {"c", QVariant()}, {"a", QVariant()}}, QVariantMap{{"s", 1.3}}};
+        worker.applyDisplayConfig(rows);
+        const QVariantMap row = rows[0].toMap();
+        QCOMPARE((QList<double>{row["s"].toDouble(), row["c"].toDouble(), row["a"].toDouble(),
+                                row["se"].toDouble()}),
+                 shown);
+        QCOMPARE(rows[1].toMap(), (QVariantMap{{"s", 0.0}, {"c", 0.0}, {"a", 0.0}, {"se", 0.0}}));
+        QCOMPARE(rows[2].toMap(), (QVariantMap{{"s", 1.3}})); // without all three keys: left as it is
+    }
+
+    void theNotationDoesNotChangeVerdicts()
+    {
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        // Hyperopic meridian +1.00 and myopic -1.50: fails on the myopia in either notation.
+        db.addResult({{"patient_id", 1}, {"sphere", 1.0}, {"cylinder", -2.5}, {"axis", 90}});
+        db.addResult({{"patient_id", 2}, {"sphere", 0.5}, {"cylinder", -1.0}, {"axis", 10}});
+        for (int notation : {0, 1}) {
+            QCOMPARE(runWorker({setRecord("", 1), setRecord("", 2)}, true, db.path(), notation).verdicts,
+                     verdicts({false, true}));
+        }
+    }
+
+    // --- The controller ---
+
+    void controllerRelaysOneBatch()
+    {
+        ControllerFixture fixture({{{"patient_id", 1}, {"sphere", -3.0}}});
+        ScreeningController& controller = *fixture.controller;
+        QSignalSpy results(&controller, &ScreeningController::resultReady);
+        QSignalSpy finished(&controller, &ScreeningController::finished);
+        QSignalSpy errors(&controller, &ScreeningController::errorOccurred);
+
+        controller.startScreening({setRecord("", 1)}, true, 0, 0, 0, 3);
+        fixture.store.useConfiguration({}); // a change after the start is not the batch's
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(results.first(), (QVariantList{0, false}));
+        QCOMPARE(errors.count(), 0);
+
+        controller.setDbPath(fixture.db.path() + ".missing");
+        controller.startScreening({setRecord("", 1)}, true, 0, 0, 0, 3);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(results.count(), 1);
+        controller.cancel(); // nothing runs: returns at once
+    }
+
+    void aNewBatchReplacesTheRunningOne()
+    {
+        ControllerFixture fixture({{{"patient_id", 1}, {"sphere", -3.0}}, {{"patient_id", 2}}});
+        ScreeningController& controller = *fixture.controller;
+        QSignalSpy results(&controller, &ScreeningController::resultReady);
+        QSignalSpy finished(&controller, &ScreeningController::finished);
+
+        // Long enough to outlast the controller's 2 s wait many times over.
+        controller.startScreening(repeated(setRecord("", 1), 2'000'000), true, 0, 0, 0, 3);
+        QVERIFY(results.wait(20000));
+        controller.startScreening({setRecord("", 2), setRecord("", 1)}, true, 0, 0, 0, 3);
+        // The replaced batch stopped within a record: only the new thread runs.
+        int running = 0;
+        for (const QThread* thread : controller.findChildren<QThread*>())
+            running += thread->isRunning() ? 1 : 0;
+        QCOMPARE(running, 1);
+
+        results.clear();
+        QVERIFY(finished.wait(20000));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results.at(0), (QVariantList{0, true}));
+        QCOMPARE(results.at(1), (QVariantList{1, false}));
+    }
+
+    void quittingDuringABatchEndsCleanly()
+    {
+        ControllerFixture fixture({{{"patient_id", 1}}});
+        QSignalSpy results(fixture.controller.get(), &ScreeningController::resultReady);
+        fixture.controller->startScreening(repeated(setRecord("", 1), 2'000'000), true, 0, 0, 0, 3);
+        QVERIFY(results.wait(20000));
+        fixture.controller.reset(); // waits for the batch, which stops at the next record
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScreeningBatch)
+#include "tst_screeningbatch.moc"

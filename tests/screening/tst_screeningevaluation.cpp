@@ -1,0 +1,367 @@
+// Guideline evaluation of one eye's result row, and the derived screening values the
+// batch, the CSV export and the report add to it.
+#include "bvscreening.h"
+#include "screeningdefaults.h"
+#include "screeningderivedvalues.h"
+#include "screeningtestconfig.h"
+#include "screeningworker.h"
+#include "testenvironment.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace ScreeningTestConfig;
+
+namespace {
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+QVariantList results(const QVariantMap& categoryResult)
+{
+    return categoryResult.value("results").toList();
+}
+
+QVariantMap keratometryRow(double k2Axis)
+{
+    return QVariantMap{{"serialNumber", "K0000001"}, {"k2Axis", k2Axis}, {"kAvgDiopter", 44.0}};
+}
+} // namespace
+
+class TestScreeningEvaluation : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment m_env; // edits write their store's file when it is destroyed
+
+private slots:
+    void cutoffByAge_data()
+    {
+        QTest::addColumn<int>("age");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<double>("cutoff");
+        QTest::newRow("no age: smaller magnitude") << 0 << 1.0 << 1.5 << 1.0;
+        QTest::newRow("no age: tie takes upper") << 0 << -0.75 << 0.75 << 0.75;
+        QTest::newRow("59 months") << 59 << 1.0 << 1.5 << 1.0;
+        QTest::newRow("60 months") << 60 << 1.0 << 1.5 << 1.5;
+        QTest::newRow("negative age") << -3 << 1.0 << 1.5 << 1.0;
+    }
+    void cutoffByAge()
+    {
+        QFETCH(int, age);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        QFETCH(double, cutoff);
+        BVScreening store;
+        store.useConfiguration(configWith("refraction", {factor("hyperopia", "finalS", ">", lower, upper)}));
+        const QVariantMap result = store.evaluate("refraction", {{"hyperopia", 0.0}}, age);
+        QCOMPARE(results(result).first().toMap().value("cutoff").toDouble(), cutoff);
+    }
+
+    void factorRules_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QVariantMap>("riskFactor");
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<bool>("triggered");
+        QTest::addColumn<bool>("skipped");
+        const QVariantMap hyperopia = factor("hyperopia", "finalS", ">", 1.0, 1.0);
+        QTest::newRow("reads the derived key, not s")
+            << "refraction" << hyperopia << QVariantMap{{"s", 5.0}, {"hyperopia", 0.5}} << false << false;
+        QTest::newRow("derived key triggers")
+            << "refraction" << hyperopia << QVariantMap{{"s", 0.0}, {"hyperopia", 1.25}} << true << false;
+        QTest::newRow("\"=\" never triggers") << "refraction" << factor("hyperopia", "finalS", "=", 1.0, 1.0)
+                                              << QVariantMap{{"hyperopia", 1.0}} << false << false;
+        QTest::newRow("no comparison never triggers")
+            << "refraction" << factor("hyperopia", "finalS", "", 1.0, 1.0) << QVariantMap{{"hyperopia", 9.0}}
+            << false << false;
+        QTest::newRow("compared at two decimals")
+            << "refraction" << factor("hyperopia", "finalS", ">", 1.3, 1.3)
+            << QVariantMap{{"hyperopia", 1.1 + 0.2}} << false << false;
+        QTest::newRow("NaN never triggers") << "refraction" << factor("hyperopia", "finalS", "<", 1.0, 1.0)
+                                            << QVariantMap{{"hyperopia", kNaN}} << false << false;
+        QTest::newRow("keratometry-only result skips refraction")
+            << "refraction" << hyperopia << QVariantMap{{"hyperopia", 3.0}, {"measureMode", 2}} << false
+            << true;
+        QTest::newRow("inactive factor")
+            << "refraction" << factor("hyperopia", "finalS", ">", 1.0, 1.0, false)
+            << QVariantMap{{"hyperopia", 3.0}} << false << true;
+        QTest::newRow("anisometropia without its flag")
+            << "refraction" << factor("anisometropia", "finalSE", ">", 1.0, 1.0)
+            << QVariantMap{{"anisometropia", 3.0}, {"se", 3.0}} << false << true;
+        QTest::newRow("anisometropia with its flag")
+            << "refraction" << factor("anisometropia", "finalSE", ">", 1.0, 1.0)
+            << QVariantMap{{"anisometropia", 3.0}, {"anisometropiaAvailable", true}} << true << false;
+        const QVariantMap flat = factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0);
+        QTest::newRow("keratometry on a device without keratometer")
+            << "keratometry" << flat << QVariantMap{{"serialNumber", "N0000001"}, {"kAvgDiopter", 40.0}}
+            << false << true;
+        QTest::newRow("keratometry without serial number")
+            << "keratometry" << flat << QVariantMap{{"kAvgDiopter", 40.0}} << false << true;
+        QTest::newRow("lower-case k serial")
+            << "keratometry" << flat << QVariantMap{{"serialNumber", "k0000001"}, {"kAvgDiopter", 40.0}}
+            << true << false;
+        QTest::newRow("keratometry error")
+            << "keratometry" << flat
+            << QVariantMap{{"serialNumber", "K0000001"}, {"kAvgDiopter", 40.0}, {"kErrorType", 3}} << false
+            << true;
+        QTest::newRow("corneal astigmatism reads kAstigmatism")
+            << "keratometry" << factor("corneal_astigmatism", "finalCylinder_D", ">", 2.0, 2.0)
+            << QVariantMap{{"serialNumber", "K1"}, {"kCylDiopter", -3.0}, {"kAstigmatism", 3.0}} << true
+            << false;
+        QTest::newRow("rms without its flag")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
+            << QVariantMap{{"serialNumber", "K1"}, {"rmshoa", 0.5}} << false << true;
+        QTest::newRow("rms with its flag")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
+            << QVariantMap{{"serialNumber", "K1"}, {"rmshoa", 0.5}, {"rmshoaAvailable", true}} << true
+            << false;
+    }
+    void factorRules()
+    {
+        QFETCH(QString, category);
+        QFETCH(QVariantMap, riskFactor);
+        QFETCH(QVariantMap, row);
+        QFETCH(bool, triggered);
+        QFETCH(bool, skipped);
+        BVScreening store;
+        store.useConfiguration(configWith(category, {riskFactor}));
+        const QVariantMap result = store.evaluate(category, row, 24);
+        const QVariantMap entry = results(result).first().toMap();
+        QCOMPARE(entry.value("triggered").toBool(), triggered);
+        QCOMPARE(entry.value("skipped").toBool(), skipped);
+        QCOMPARE(result.value("passed").toBool(), !triggered);
+        if (skipped)
+            QCOMPARE(entry.value("value").toDouble(), 0.0);
+        QCOMPARE(store.passes(row, 24), !triggered);
+    }
+
+    void obliqueAstigmatismIsOneRow_data()
+    {
+        QTest::addColumn<double>("k2Axis");
+        QTest::addColumn<bool>("triggered");
+        for (double axis : {0.0, 90.0, 180.0, 29.0, 61.0})
+            QTest::addRow("axis %g", axis) << axis << false;
+        for (double axis : {45.0, 135.0, 30.0, 60.0, 120.0, 150.0})
+            QTest::addRow("axis %g", axis) << axis << true;
+    }
+    void obliqueAstigmatismIsOneRow()
+    {
+        QFETCH(double, k2Axis);
+        QFETCH(bool, triggered);
+        BVScreening store;
+        store.useConfiguration(ScreeningDefaults::buildDefaultConfig());
+        store.setCategoryActive("keratometry", true);
+        const QVariantMap result = store.evaluate("keratometry", keratometryRow(k2Axis), 24);
+        QStringList ids;
+        for (const QVariant& entry : results(result))
+            ids << entry.toMap().value("id").toString();
+        QCOMPARE(ids, (QStringList{"flat_cornea", "steep_cornea", "corneal_astigmatism",
+                                   "oblique_astigmatism", "anisometropia"}));
+        const QVariantMap oblique = results(result).at(3).toMap();
+        QCOMPARE(oblique.value("triggered").toBool(), triggered);
+        QCOMPARE(oblique.value("value").toDouble(), k2Axis);
+        QCOMPARE(oblique.value("opLower"), QVariant(">="));
+        QCOMPARE(oblique.value("cutoffUpper").toDouble(), 60.0);
+        QCOMPARE(result.value("passed").toBool(), !triggered);
+    }
+
+    void obliqueRowsNeedBothFactors()
+    {
+        BVScreening store;
+        // Either factor inactive: the merged row is skipped.
+        store.useConfiguration(
+            configWith("keratometry", {factor("oblique_astigmatism_1", "finalK2axis", ">=", 30, 30),
+                                       factor("oblique_astigmatism_2", "finalK2axis", "<=", 60, 60, false)}));
+        QVariantMap result = store.evaluate("keratometry", keratometryRow(45), 24);
+        QCOMPARE(results(result).size(), 1);
+        QCOMPARE(results(result).first().toMap().value("skipped").toBool(), true);
+        QCOMPARE(result.value("passed").toBool(), true);
+        // Only one of them: no row, and it never fails the category.
+        store.useConfiguration(
+            configWith("keratometry", {factor("oblique_astigmatism_1", "finalK2axis", ">=", 30, 30)}));
+        result = store.evaluate("keratometry", keratometryRow(45), 24);
+        QVERIFY(results(result).isEmpty());
+        QCOMPARE(result.value("passed").toBool(), true);
+    }
+
+    void categoriesAndQueries()
+    {
+        BVScreening store;
+        QVariantMap config = ScreeningDefaults::buildDefaultConfig();
+        QCOMPARE(store.reevaluateAll(), (QVariantMap{{"passed", true}, {"categories", QVariantMap()}}));
+        store.useConfiguration(config);
+        QCOMPARE(store.activeCategories(), QList<QString>{"refraction"});
+
+        // A category without a selected guideline passes with no results.
+        store.selectGuideline("refraction", "none", false);
+        QCOMPARE(store.evaluate("refraction", {{"hyperopia", 9.0}}, 24),
+                 (QVariantMap{{"passed", true}, {"results", QVariantList()}}));
+
+        store.setCategoryActive("refraction", false);
+        QCOMPARE(store.evaluateAll({{"hyperopia", 9.0}}, 24),
+                 (QVariantMap{{"passed", true}, {"categories", QVariantMap()}}));
+        QVERIFY(!store.hasActiveCategories());
+        QVERIFY(!store.hasActiveRiskFactors());
+
+        // Every active category is evaluated, also after one has failed.
+        store.useConfiguration(config);
+        store.setCategoryActive("keratometry", true);
+        store.setMeasurements({{"hyperopia", 9.0}, {"serialNumber", "K1"}, {"kAvgDiopter", 40.0}});
+        store.setPatientAge(24);
+        const QVariantMap all = store.reevaluateAll();
+        QCOMPARE(all.value("passed").toBool(), false);
+        QCOMPARE(all.value("categories").toMap().keys(), (QStringList{"keratometry", "refraction"}));
+        QCOMPARE(all.value("categories").toMap().value("keratometry").toMap().value("passed").toBool(),
+                 false);
+
+        // "active" missing: evaluated, yet not counted as an active risk factor.
+        QVariantMap noFlag = factor("myopia", "finalS", "<", -1.0, -1.0);
+        noFlag.remove("active");
+        store.useConfiguration(configWith("refraction", {noFlag}));
+        QVERIFY(!store.hasActiveRiskFactors("refraction"));
+        QCOMPARE(store.selectedRiskFactors("refraction").size(), 1);
+        QCOMPARE(store.evaluate("refraction", {{"myopia", -2.0}}, 24).value("passed").toBool(), false);
+    }
+
+    // --- Derived values ---
+
+    void meridiansInEitherNotation_data()
+    {
+        QTest::addColumn<double>("s");
+        QTest::addColumn<double>("c");
+        QTest::addColumn<int>("measureMode");
+        QTest::addColumn<double>("hyperopia");
+        QTest::addColumn<double>("myopia");
+        QTest::addColumn<double>("astigmatism");
+        QTest::newRow("minus cylinder") << 1.0 << -0.5 << 0 << 1.0 << 0.5 << 0.5;
+        QTest::newRow("plus cylinder") << 0.5 << 0.5 << 0 << 1.0 << 0.5 << 0.5;
+        QTest::newRow("minus form, mixed") << 1.0 << -2.0 << 0 << 1.0 << -1.0 << 2.0;
+        QTest::newRow("plus form, mixed") << -1.0 << 2.0 << 1 << 1.0 << -1.0 << 2.0;
+        QTest::newRow("keratometry only") << 1.0 << -2.0 << 2 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("NaN cylinder") << 1.0 << kNaN << 0 << 0.0 << 0.0 << 0.0;
+    }
+    void meridiansInEitherNotation()
+    {
+        QFETCH(double, s);
+        QFETCH(double, c);
+        QFETCH(int, measureMode);
+        QVariantMap row{{"s", s}, {"c", c}, {"measureMode", measureMode}};
+        ScreeningDerivedValues::calculateHyperopia(row);
+        ScreeningDerivedValues::calculateMyopia(row);
+        ScreeningDerivedValues::calculateAstigmatism(row);
+        QTEST(row.value("hyperopia").toDouble(), "hyperopia");
+        QTEST(row.value("myopia").toDouble(), "myopia");
+        QTEST(row.value("astigmatism").toDouble(), "astigmatism");
+    }
+
+    void rmsOverThreeMillimetres_data()
+    {
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<double>("rms");
+        const auto zk12 = [](double pupil) {
+            return QVariantMap{{"zk12", 0.2}, {"spotSize", pupil}};
+        };
+        QTest::newRow("3 mm") << zk12(3.0) << true << 0.2;
+        QTest::newRow("4 mm") << zk12(4.0) << true << 0.06328125;
+        QTest::newRow("6 mm") << zk12(6.0) << true << 0.0125;
+        QTest::newRow("8 mm") << zk12(8.0) << true << 0.003955078125;
+        QTest::newRow("2.99 mm") << zk12(2.99) << false << 0.0;
+        QTest::newRow("no pupil") << QVariantMap{{"zk12", 0.2}} << false << 0.0;
+        QTest::newRow("NaN pupil") << zk12(kNaN) << false << 0.0;
+        QVariantMap keratometryOnly = zk12(6.0);
+        keratometryOnly.insert("measureMode", 2);
+        QTest::newRow("keratometry only") << keratometryOnly << false << 0.0;
+        QTest::newRow("fifth order feeds the third")
+            << QVariantMap{{"zk17", 0.1}, {"spotSize", 6.0}} << true << 0.0459279326771846;
+    }
+    void rmsOverThreeMillimetres()
+    {
+        QFETCH(QVariantMap, row);
+        QFETCH(bool, available);
+        QFETCH(double, rms);
+        ScreeningDerivedValues::calculateRmsHoa(row);
+        QCOMPARE(row.value("rmshoaAvailable").toBool(), available);
+        QVERIFY2(std::abs(row.value("rmshoa").toDouble() - rms) < 1e-12,
+                 qPrintable(QString::number(row.value("rmshoa").toDouble(), 'g', 17)));
+    }
+
+    void rescalingKeepsAFullPupilAndMovesTheFifthOrder()
+    {
+        ScreeningDerivedValues::ZernikeCoefficients coefficients{};
+        for (int j = 0; j < ScreeningDerivedValues::zernikeCount; ++j)
+            coefficients[j] = 0.01 * (j + 1);
+        QCOMPARE(ScreeningDerivedValues::rescaleTo3mm(coefficients, 3.0), coefficients);
+        ScreeningDerivedValues::ZernikeCoefficients zk17{};
+        zk17[17] = 0.1;
+        const auto rescaled = ScreeningDerivedValues::rescaleTo3mm(zk17, 6.0);
+        QVERIFY(std::abs(rescaled[7] + 0.045928) < 1e-6);
+    }
+
+    void twoEyeValues()
+    {
+        QVariantMap right{{"s", 1.0}, {"c", -1.0}, {"kAvgDiopter", 43.25}};
+        QVariantMap left{{"s", 3.0}, {"c", -2.0}, {"kAvgDiopter", 44.0}};
+        ScreeningDerivedValues::calculateAnisometropia(right, left);
+        ScreeningDerivedValues::calculatekAnisometropia(right, left);
+        for (const QVariantMap& row : {right, left}) {
+            QCOMPARE(row.value("anisometropia").toDouble(), 2.0);
+            QCOMPARE(row.value("anisometropiaAvailable").toBool(), true);
+            QCOMPARE(row.value("kAnisometropia").toDouble(), 0.75);
+            QCOMPARE(row.value("kAnisometropiaAvailable").toBool(), true);
+        }
+        // A keratometry-only eye has no refraction to compare, a refraction-only or
+        // failed keratometry no cornea: 0 and unavailable, whatever the other eye has.
+        left.insert("measureMode", 2);
+        right.insert("kErrorType", 3);
+        ScreeningDerivedValues::calculateAnisometropia(right, left);
+        ScreeningDerivedValues::calculatekAnisometropia(right, left);
+        for (const QVariantMap& row : {right, left}) {
+            QCOMPARE(row.value("anisometropia"), QVariant(0.0));
+            QCOMPARE(row.value("anisometropiaAvailable"), QVariant(false));
+            QCOMPARE(row.value("kAnisometropia"), QVariant(0.0));
+            QCOMPARE(row.value("kAnisometropiaAvailable"), QVariant(false));
+        }
+    }
+
+    void singleEyeValues()
+    {
+        QVariantMap row{{"measureMode", 2}, {"kCylDiopter", -1.25}};
+        ScreeningDerivedValues::calculatekAstigmatism(row);
+        ScreeningDerivedValues::calculateStrabismus(row, 2.0);
+        QCOMPARE(row.value("kAstigmatism").toDouble(), 1.25);
+        QCOMPARE(row.value("strabismus").toDouble(), 2.0);
+        row.insert("measureMode", 1);
+        ScreeningDerivedValues::calculatekAstigmatism(row);
+        ScreeningDerivedValues::calculateStrabismus(row, kNaN);
+        QCOMPARE(row.value("kAstigmatism").toDouble(), 0.0);
+        QCOMPARE(row.value("strabismus").toDouble(), 0.0);
+        for (const QVariant& stored : {QVariant("-"), QVariant(), QVariant("2 BI")})
+            QCOMPARE(ScreeningDerivedValues::prismValue(stored), 0.0);
+        QCOMPARE(ScreeningDerivedValues::prismValue(QVariant("1.5")), 1.5);
+    }
+
+    void workerPairsRowsByPosition()
+    {
+        // Three right-eye rows and one left-eye row: only the first rows pair.
+        const QVariantMap right{{"s", 1.0}, {"c", 0.0}, {"kAvgDiopter", 43.0}};
+        const QVariantMap left{{"s", 2.0}, {"c", 0.0}, {"kAvgDiopter", 44.0}};
+        QList<QVariant> rights{right, right, right};
+        QList<QVariant> lefts{left};
+        ScreeningWorker worker;
+        worker.calculateAnisometropia(lefts, rights);
+        worker.calculatekAnisometropia(lefts, rights);
+        QCOMPARE(rights[0].toMap().value("anisometropia").toDouble(), 1.0);
+        QCOMPARE(lefts[0].toMap().value("kAnisometropia").toDouble(), 1.0);
+        for (int i : {1, 2}) {
+            QCOMPARE(rights[i].toMap().value("anisometropiaAvailable"), QVariant(false));
+            QCOMPARE(rights[i].toMap().value("kAnisometropia"), QVariant(0.0));
+            QCOMPARE(rights[i].toMap().value("kAnisometropiaAvailable"), QVariant(false));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScreeningEvaluation)
+#include "tst_screeningevaluation.moc"
