@@ -21,14 +21,6 @@ TestCase {
         }
     }
 
-    Item {
-        id: outside
-        objectName: "outside"
-        width: 10
-        height: 10
-        activeFocusOnTab: true
-    }
-
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
     }
