@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -249,6 +251,68 @@ private:
         shootPopup("translationMsg", QStringLiteral("popup-translation-warning"));
         resize(kScreenClasses[0]);
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
+        planPatientCardShots();
+    }
+
+    // The patient card, laid over the My Device section as the connected-device page
+    // and the patient page will host it (PatientCardPreview.qml): unfolded (top and
+    // lower rows), folded, blocked without a study id, with the study-id suggestions,
+    // the name being edited, the date-of-birth pop-up and the gender chooser.
+    void planPatientCardShots()
+    {
+        set("sideNavBar", "currentIndex", 1);
+        step([this] {
+            QObject* mainView = find("mainView");
+            QQmlEngine* engine = qmlEngine(m_window);
+            QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/screenshots/PatientCardPreview.qml")));
+            auto* preview = qobject_cast<QQuickItem*>(component.create());
+            if (!preview || !mainView) {
+                qCritical() << "[Screenshots] no patient card preview" << component.errors();
+                m_failed = true;
+                return;
+            }
+            preview->setObjectName(QStringLiteral("patientCardPreview"));
+            preview->setParent(mainView);
+            preview->setParentItem(qobject_cast<QQuickItem*>(mainView));
+        });
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            // Small and Medium stack the card's cells: its lower rows lie further down.
+            const bool stacked = size.width <= 1050;
+            resize(size);
+            set("patientCardPreview", "page", QStringLiteral("connected"));
+            set("patientCardPreview", "folded", false);
+            set("patientCardPreview", "scrollY", 0);
+            shoot(QStringLiteral("card-connected-unfolded-") + suffix);
+            set("patientCardPreview", "scrollY", stacked ? 1000 : 400);
+            shoot(QStringLiteral("card-connected-unfolded-lower-") + suffix);
+            set("patientCardPreview", "scrollY", stacked ? 2000 : 400);
+            shoot(QStringLiteral("card-connected-unfolded-bottom-") + suffix);
+            set("patientCardPreview", "scrollY", 0);
+            call("patientCardPreview", "editName");
+            shoot(QStringLiteral("card-connected-name-editing-") + suffix);
+            call("patientCardPreview", "endEditing");
+            set("patientCardPreview", "folded", true);
+            shoot(QStringLiteral("card-connected-folded-") + suffix);
+            call("patientCardPreview", "showSuggestions");
+            shoot(QStringLiteral("card-connected-suggestions-") + suffix);
+            call("patientCardPreview", "endEditing");
+            set("patientCardPreview", "folded", false);
+            shootPopup("patientCardPreview/bdayFloatingMenu",
+                       QStringLiteral("card-birthday-popup-") + suffix);
+            shootPopup("patientCardPreview/genderFloatingMenu",
+                       QStringLiteral("card-gender-chooser-") + suffix);
+            call("patientCardPreview", "showUnlinkedResults");
+            call("patientCardPreview", "openWarning");
+            shoot(QStringLiteral("card-blocked-") + suffix);
+            call("patientCardPreview", "closeWarning");
+            shoot(QStringLiteral("card-connected-no-study-id-") + suffix);
+            call("patientCardPreview", "showPatient");
+            set("patientCardPreview", "page", QStringLiteral("patient"));
+            shoot(QStringLiteral("card-patient-unfolded-") + suffix);
+            set("patientCardPreview", "folded", true);
+            shoot(QStringLiteral("card-patient-folded-") + suffix);
+        }
     }
 
     void runNext()
