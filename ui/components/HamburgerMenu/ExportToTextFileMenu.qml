@@ -286,6 +286,7 @@ Item {
             ScrollBar.vertical: ScrollBarDefault {
                 anchors.right: parent.right
                 anchors.rightMargin: root.__spacingMargin
+                visible: optionsList.contentHeight > optionsList.height
             }
 
             delegate: Row {
@@ -295,8 +296,8 @@ Item {
                 required property bool checked
                 required property string text
 
-                anchors.right: eyeColumn.rightEye ? undefined : parent ? parent.right : undefined
-                anchors.rightMargin: root.__spacingMargin
+                // OS rows are mirrored against the right edge.
+                x: eyeColumn.rightEye ? 0 : optionsList.width - width - root.__spacingMargin
                 layoutDirection: eyeColumn.rightEye ? Qt.LeftToRight : Qt.RightToLeft
                 spacing: root.__spacingMargin
                 width: testBox.width + testText.width + root.__spacingMargin

@@ -79,6 +79,7 @@ Item {
             ScrollBar.vertical: ScrollBarDefault {
                 anchors.right: parent.right
                 policy: ScrollBar.AsNeeded
+                visible: optionsView.contentHeight > optionsView.height
             }
 
             delegate: Text {

@@ -124,6 +124,7 @@ Item {
         ScrollBar.vertical: ScrollBarDefault {
             parent: scrollView
             anchors.right: parent.right
+            visible: scrollView.contentHeight > scrollView.availableHeight
         }
 
         Item {
