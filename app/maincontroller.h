@@ -105,7 +105,8 @@ public:
 
     // --- countries list and text export ---
     Q_INVOKABLE void obtainWorldCountriesList();
-    Q_INVOKABLE void exportToTextFile(QString filename, QString content);
+    // The file as a URL or a path from a screen; false when nothing could be written.
+    Q_INVOKABLE bool exportToTextFile(QString filename, QString content);
 
     // --- firmware version comparison ---
     static bool isFirmwareVersionLowerThan(const QString& version, const QString& minimum);

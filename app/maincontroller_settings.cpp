@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringConverter>
 #include <QTextStream>
@@ -48,8 +49,33 @@ void MainController::setUnitDisplayConfiguration(int diopterPrecision, int axisP
                                                  int cylinderNotation, int eyeNotation, int keratometryUnit,
                                                  int keratometryIndex, int matchCurrentDevice, int vaNotation)
 {
-    m_settings.units = {diopterPrecision, axisPrecision,    cylinderNotation,   eyeNotation,
-                        keratometryUnit,  keratometryIndex, matchCurrentDevice, vaNotation};
+    // A screen may send a value it has not loaded yet (-1) beside the one that
+    // changed: each value outside its options keeps the stored one.
+    struct Option
+    {
+        const char* name;
+        int value;
+        int optionCount;
+        int& stored;
+    };
+    t_UnitDisplayOptions& u = m_settings.units;
+    const Option options[] = {
+        {"diopterPrecision", diopterPrecision, 3, u.diopterPrecision},
+        {"axisPrecision", axisPrecision, 3, u.axisPrecision},
+        {"cylinderNotation", cylinderNotation, 2, u.cylinderNotation},
+        {"eyeNotation", eyeNotation, 2, u.eyeNotation},
+        {"keratometryUnit", keratometryUnit, 2, u.keratometryUnit},
+        {"keratometryIndex", keratometryIndex, 5, u.keratometryIndex},
+        {"matchCurrentDevice", matchCurrentDevice, 2, u.matchCurrentDevice},
+        {"vaNotation", vaNotation, 4, u.vaNotation},
+    };
+    for (const Option& option : options) {
+        if (option.value >= 0 && option.value < option.optionCount)
+            option.stored = option.value;
+        else
+            qWarning() << "[Main Controller - setUnitDisplayConfiguration] keeping the stored" << option.name
+                       << "instead of" << option.value;
+    }
     saveDuzurarovSettings();
     emit setUnitDisplayConfigurationResults();
 }
@@ -225,20 +251,26 @@ void MainController::obtainWorldCountriesList()
     emit sendWorldCountriesListToQML(countries);
 }
 
-void MainController::exportToTextFile(QString filename, QString content)
+bool MainController::exportToTextFile(QString filename, QString content)
 {
+    // Written under a temporary name and renamed: a failed export leaves an
+    // existing file as it was.
     const QString path = ScreenPath::toLocalPath(filename);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qWarning() << "[Main Controller - exportToTextFile] Could not open the file for writing:"
                    << file.errorString();
-        return;
+        return false;
     }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out << content;
     out.flush();
-    file.close();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        qWarning() << "[Main Controller - exportToTextFile] Could not write the file:" << file.errorString();
+        return false;
+    }
     if (m_verbose)
         qDebug() << "[Main Controller - exportToTextFile] File successfully saved at:" << path;
+    return true;
 }

@@ -6,6 +6,12 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
+
+#ifdef Q_OS_LINUX
+#include <sys/fsuid.h>
+#include <unistd.h>
+#endif
 
 namespace {
 const QString kStem = QStringLiteral("4994a8ffeba4ac3140beb89e8d41f174");
@@ -15,6 +21,36 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Makes a folder read-only while it lives. Root writes anywhere, so a test run as
+// root checks with the file-system rights of an ordinary user meanwhile.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& path)
+        : m_path(path)
+        , m_permissions(QFile::permissions(path))
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::ExeOther);
+#ifdef Q_OS_LINUX
+        if (geteuid() == 0)
+            setfsuid(65534);
+#endif
+    }
+    ~ReadOnlyFolder()
+    {
+#ifdef Q_OS_LINUX
+        if (geteuid() == 0)
+            setfsuid(0);
+#endif
+        QFile::setPermissions(m_path, m_permissions);
+    }
+
+private:
+    QString m_path;
+    QFile::Permissions m_permissions;
+};
 } // namespace
 
 class TestMainController : public QObject
@@ -194,15 +230,95 @@ private slots:
         TestEnvironment env;
         MainController controller;
         const QString target = env.root() + "/result.txt";
-        controller.exportToTextFile(target.mid(1), "a much longer first content\n");
-        controller.exportToTextFile(target.mid(1), "OD -1.25 -0.50 x 180 · ü\n");
+        QVERIFY(controller.exportToTextFile(target.mid(1), "a much longer first content\n"));
+        QVERIFY(controller.exportToTextFile(target.mid(1), "OD -1.25 -0.50 x 180 · ü\n"));
         QCOMPARE(QString::fromUtf8(readAll(target)), QString("OD -1.25 -0.50 x 180 · ü\n"));
 
-        controller.exportToTextFile(QUrl::fromLocalFile(target).toString(), "from a URL");
+        QVERIFY(controller.exportToTextFile(QUrl::fromLocalFile(target).toString(), "from a URL"));
         QCOMPARE(readAll(target), QByteArray("from a URL"));
 
-        controller.exportToTextFile(env.root().mid(1) + "/no/such/folder/x.txt", "nothing");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^\\[Main Controller - exportToTextFile\\] Could not open"));
+        QVERIFY(!controller.exportToTextFile(env.root().mid(1) + "/no/such/folder/x.txt", "nothing"));
         QVERIFY(!QFile::exists(env.root() + "/no/such/folder/x.txt"));
+    }
+
+    // The save dialog's URL names the file in escaped form; the file written is the one named.
+    void textExportToTheFileTheDialogNamed_data()
+    {
+        QTest::addColumn<QUrl::ComponentFormattingOptions>("form");
+        QTest::newRow("as QML writes it") << QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded);
+        QTest::newRow("fully encoded") << QUrl::ComponentFormattingOptions(QUrl::FullyEncoded);
+    }
+    void textExportToTheFileTheDialogNamed()
+    {
+        QFETCH(QUrl::ComponentFormattingOptions, form);
+        TestEnvironment env;
+        MainController controller;
+        const QString folder = env.root() + "/a b";
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QString::fromUtf8("/#1 ü.txt");
+        const QString url = QUrl::fromLocalFile(target).toString(form);
+        QVERIFY2(url.contains("%23"), qPrintable(url));
+
+        QVERIFY(controller.exportToTextFile(url, "OD"));
+        QCOMPARE(readAll(target), QByteArray("OD"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({QString::fromUtf8("#1 ü.txt")}));
+    }
+
+    void failedTextExportKeepsTheExistingFile()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString folder = env.root() + "/locked";
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + "/result.txt";
+        {
+            QFile existing(target);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("the results of yesterday");
+        }
+        // Only the folder stands in the way: the file itself and the way to it are open.
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOther | QFile::WriteGroup);
+        QFile::setPermissions(env.root(), QFile::permissions(env.root()) | QFile::ExeOther | QFile::ExeGroup);
+        bool written = true;
+        {
+            ReadOnlyFolder locked(folder);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^\\[Main Controller - exportToTextFile\\]"));
+            written = controller.exportToTextFile(QUrl::fromLocalFile(target).toString(), "today");
+        }
+        QVERIFY(!written);
+        QCOMPARE(readAll(target), QByteArray("the results of yesterday"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"result.txt"}));
+    }
+
+    // A screen may hand over values it has not loaded yet: -1 and the like never reach settings.ini.
+    void unitOptionsOutsideTheirRangeKeepTheStoredOnes()
+    {
+        TestEnvironment env;
+        MainController controller;
+        controller.setUnitDisplayConfiguration(2, 0, 1, 1, 1, 4, 1, 3);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("keeping the stored diopterPrecision instead of -1"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("keeping the stored cylinderNotation instead of 2"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("keeping the stored eyeNotation instead of -1"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("keeping the stored keratometryIndex instead of 5"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("keeping the stored vaNotation instead of 4"));
+        QSignalSpy stored(&controller, &MainController::setUnitDisplayConfigurationResults);
+        controller.setUnitDisplayConfiguration(-1, 2, 2, -1, 0, 5, 0, 4);
+        QCOMPARE(stored.count(), 1);
+
+        QSettings ini(controller.settingsFilePath(), QSettings::IniFormat);
+        const QList<QPair<const char*, int>> expected = {
+            {"DIOPTER_PRECISION", 2},    {"AXIS_PRECISION", 2},   {"CYL_NOTATION", 1},
+            {"EYE_NOTATION", 1},         {"KERATOMETRY_UNIT", 0}, {"KERATOMETRIC_INDEX", 4},
+            {"MATCH_CURRENT_DEVICE", 0}, {"VA_NOTATION", 3}};
+        for (const auto& [key, value] : expected)
+            QCOMPARE(ini.value(QStringLiteral("DISPLAY_CONFIGURATION/") + key).toInt(), value);
     }
 
     void firmwareVersionComparison_data()

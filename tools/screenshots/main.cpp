@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -201,7 +202,7 @@ private:
         shootAtEverySize(QStringLiteral("login-recovery-locked"));
         call("hamburgerMenu", "menuClicked");
         shoot(QStringLiteral("login-menu"));
-        call("hamburgerMenu", "__openLanguagePage");
+        call("hamburgerMenu/languageBtn", "clicked");
         shoot(QStringLiteral("login-menu-language"));
         resize(kScreenClasses[0]);
         shoot(QStringLiteral("login-menu-language-small"));
@@ -251,7 +252,108 @@ private:
         shootPopup("translationMsg", QStringLiteral("popup-translation-warning"));
         resize(kScreenClasses[0]);
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
+        planMenuShots();
         planPatientCardShots();
+    }
+
+    // --- options menu ---
+    // The menu of every page, hosted by a toolbar of the runner's own (MenuStage.qml)
+    // over the main view's section area, with the results a patient page hands it.
+    void createMenuStage()
+    {
+        step([this] {
+            auto* mainView = qobject_cast<QQuickItem*>(find("mainView"));
+            QQmlEngine* engine = qmlEngine(m_window);
+            if (!mainView || !engine) {
+                qCritical() << "[Screenshots] no main view for the options menu";
+                m_failed = true;
+                return;
+            }
+            QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/screenshots/MenuStage.qml")));
+            QObject* created = component.createWithInitialProperties(
+                {{QStringLiteral("area"), QVariant::fromValue(find("mainstackLayout"))}},
+                qmlContext(mainView));
+            auto* stage = qobject_cast<QQuickItem*>(created);
+            if (!stage) {
+                qCritical() << "[Screenshots] cannot make the options menu's stage:"
+                            << component.errorString();
+                m_failed = true;
+                delete created;
+                return;
+            }
+            stage->setParent(mainView);
+            stage->setParentItem(mainView);
+        });
+    }
+
+    void openMenu(int page)
+    {
+        set("menuStage", "page", page);
+        call("menuStage/hamburgerMenu", "menuClicked");
+    }
+
+    // Opens the menu of `page` and the page behind `entry`; an entry that the page
+    // does not show opens its page all the same.
+    void shootMenuPage(int page, const char* entry, const QString& name)
+    {
+        openMenu(page);
+        call(entry, "clicked");
+        shoot(name);
+        call("menuStage/hamburgerMenu", "menuClicked");
+    }
+
+    void planMenuShots()
+    {
+        enum GuiPage {
+            Patient = 1,
+            Records,
+            Connected,
+            NotConnected,
+            DetailedResults,
+            Support,
+            Login,
+            Screening
+        };
+        const char* const pageNames[] = {"patient",         "records", "connected", "notconnected",
+                                         "detailedresults", "support", "login",     "screeningresults"};
+        set("sideNavBar", "currentIndex", 0);
+        createMenuStage();
+        for (const ScreenClass& size : kScreenClasses) {
+            resize(size);
+            const QString suffix = QLatin1String(size.name);
+            for (int page = Patient; page <= Screening; ++page) {
+                openMenu(page);
+                shoot(QStringLiteral("menu-%1-%2").arg(QLatin1String(pageNames[page - 1]), suffix));
+                call("menuStage/hamburgerMenu", "menuClicked");
+            }
+            shootMenuPage(Patient, "menuStage/unitDisplayOptionsBtn",
+                          QStringLiteral("menu-units-keratometry-device-%1").arg(suffix));
+            set("menuStage", "deviceModel", 0);
+            set("menuStage", "deviceConnected", false);
+            shootMenuPage(Patient, "menuStage/unitDisplayOptionsBtn",
+                          QStringLiteral("menu-units-basic-%1").arg(suffix));
+            set("menuStage", "deviceModel", 1);
+            set("menuStage", "deviceConnected", true);
+            shootMenuPage(Patient, "menuStage/languageBtn", QStringLiteral("menu-language-%1").arg(suffix));
+            shootMenuPage(Patient, "menuStage/exportToTextBtn",
+                          QStringLiteral("menu-text-export-%1").arg(suffix));
+            shootMenuPage(NotConnected, "menuStage/dataProtectionPageBtn",
+                          QStringLiteral("menu-data-protection-%1").arg(suffix));
+            shootMenuPage(Records, "menuStage/deleteAllBtn",
+                          QStringLiteral("menu-confirm-erase-all-%1").arg(suffix));
+            set("menuStage", "withResults", false);
+            shootMenuPage(Patient, "menuStage/pdfReportBtn",
+                          QStringLiteral("menu-report-error-%1").arg(suffix));
+            set("menuStage", "withResults", true);
+        }
+        // The hosted pages' stand-ins and the sign-out page, at the medium size.
+        resize(kScreenClasses[1]);
+        shootMenuPage(Patient, "menuStage/pdfReportBtn", QStringLiteral("menu-report-wizard-medium"));
+        shootMenuPage(Patient, "menuStage/screeningBtn", QStringLiteral("menu-screening-medium"));
+        shootMenuPage(Patient, "menuStage/signOutPageBtn", QStringLiteral("menu-sign-out-medium"));
+        set("menuStage", "headerSelected", QStringLiteral("Patients"));
+        shootMenuPage(Patient, "menuStage/deleteRecordBtn",
+                      QStringLiteral("menu-confirm-delete-patient-medium"));
     }
 
     // The patient card, laid over the My Device section as the connected-device page
@@ -260,6 +362,7 @@ private:
     // the name being edited, the date-of-birth pop-up and the gender chooser.
     void planPatientCardShots()
     {
+        set("menuStage", "visible", false);
         set("sideNavBar", "currentIndex", 1);
         step([this] {
             QObject* mainView = find("mainView");

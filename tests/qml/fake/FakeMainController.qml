@@ -210,4 +210,30 @@ FakeFacadeBase {
         databaseUpdated()
     }
     function updateOldDB() { testRecord("updateOldDB", arguments) }
+
+    // --- options menu: the device shadow's display settings and the text export ---
+    // Shadows of a connected device, for testDeviceShadow: the model with
+    // keratometry and the basic model, each with display settings of its own.
+    function testShadowFixture(withKeratometry) {
+        const settings = withKeratometry
+            ? { diopter_precision: 1, axis_precision: 2, cyl_notation: 1, eye_notation: 1, keratometryUnit: 1,
+                keratometricIdx: 2, va_notation: 3 }
+            : { diopter_precision: 2, axis_precision: 0, cyl_notation: 0, eye_notation: 0, keratometryUnit: 0,
+                keratometricIdx: 3, va_notation: 1 }
+        Object.assign(settings, { language: "EN", screen_timeout: 1, shutdown_time: 2, screening_mode: false })
+        return JSON.stringify({
+            serialNumber: withKeratometry ? "K2300117" : "S2300042",
+            resetIndex: 0,
+            softwareVersion: "8.1.0",
+            deviceModel: withKeratometry ? 1 : 0,
+            battery: { batteryLevel: 80, isCharging: false },
+            settings: settings,
+            screening_cfg: {}
+        }, null, 4)
+    }
+    // The real facade writes the file; the fake only records the call.
+    function exportToTextFile(filename: string, content: string): bool {
+        testRecord("exportToTextFile", arguments)
+        return true
+    }
 }
