@@ -17,6 +17,7 @@ MainController::MainController(QObject* parent)
     ProjectEnums::registerMetaTypes();
 
     createAppDataDirectory();
+    setUpDetailedResults();
     copyLanguageDatabase();
     initializeDeviceShadow();
     loadDuzurarovSettings();
@@ -45,6 +46,7 @@ MainController::~MainController()
 {
     if (m_verbose)
         qDebug() << "[MainController::Destructor] Cleaning up resources";
+    deleteDetailedResultsCtl();
 
     if (m_dbThread || m_dbWorker) {
         m_isShuttingDown = true;

@@ -266,6 +266,25 @@ public:
     static constexpr const char* kFirmwareChunkPath = "../";
     static constexpr const char* kFirmwareChunkFileName = "BV_Solo_update.tar";
 
+    // --- detailed results ---
+    // (defined in maincontroller_analysis.cpp) The analysis of one result of one eye for the
+    // detailed results screen: pupilSize is the diameter in mm. Returns the request's id,
+    // which both answers carry last; a request made while one runs is run after it, and only
+    // the latest such one.
+    Q_INVOKABLE int getDetailedResults(QVariantList zernikeCoefficients, QVariantList autorrefractionOneEye,
+                                       QVariantList subjectiveRefractionOneEye,
+                                       QVariantList currentGlassesOneEye, double pupilSize, int cylinderNotation);
+    Q_SIGNAL void sendSurfaces2QML(QJsonArray surface, QJsonArray LOA_surface, QJsonArray HOA_surface,
+                                   double arcmin, double axisWM, double axisWM_LOA, double axisWM_HOA,
+                                   QVariantList zernikeList, int requestId);
+    Q_SIGNAL void detailedResultsImagesSaved(int requestId);
+
+private:
+    void setUpDetailedResults();
+    // Stops the running analysis (waiting within a bound) and forgets the waiting request.
+    void deleteDetailedResultsCtl();
+    class DetailedResultsRequests* m_detailedResults = nullptr;
+
 public slots:
     void checkLocalAdapterMacSlot();
     void requestDatabase();
