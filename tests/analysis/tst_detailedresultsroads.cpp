@@ -291,7 +291,7 @@ private slots:
         thread.start();
         const auto firstKindWritten = [&] {
             for (const QString& name :
-                 DetailedResults::mapFileNames(1) + QStringList{"LetterConvUncorrectedOD.png"})
+                 DetailedResults::mapFileNames(1) + QStringList{"LetterConvUncorrectedOD.png", "PSF.png"})
                 if (picture(path + name).isNull())
                     return false;
             return true;
