@@ -28,7 +28,7 @@ int DetailedResultsRequests::request(const Request& request)
 void DetailedResultsRequests::start(int id, const Request& request)
 {
     m_job = new DetailedResults(m_imagesDir);
-    m_thread = new QThread();
+    m_thread = new QThread(this);
     m_job->moveToThread(m_thread);
     m_job->setPauseBetweenKinds(m_jobPauseMs);
 
@@ -38,7 +38,8 @@ void DetailedResultsRequests::start(int id, const Request& request)
     connect(m_job, &DetailedResults::sendSurfaces2MainController, this,
             [this, id](QJsonArray surface, QJsonArray lower, QJsonArray higher, float arcmin, float axisWM,
                        float axisLower, float axisHigher, QVariantList zernikeList) {
-                emit surfacesReady(surface, lower, higher, arcmin, axisWM, axisLower, axisHigher, zernikeList, id);
+                emit surfacesReady(surface, lower, higher, arcmin, axisWM, axisLower, axisHigher, zernikeList,
+                                   id);
             });
     connect(m_job, &DetailedResults::allImagesSaved, this, [this, id] { emit imagesSaved(id); });
     connect(m_job, &DetailedResults::allImagesSaved, thread, &QThread::quit, Qt::DirectConnection);
@@ -79,10 +80,13 @@ bool DetailedResultsRequests::stop(int waitMs)
     } else {
         // The job goes on past the bound: it is left to end on its own and to take itself
         // and its thread away, and it can reach nothing of ours any more.
-        qWarning().noquote() << "[DetailedResults] The analysis did not stop in time; it is left to end on its own.";
+        qWarning().noquote()
+            << "[DetailedResults] The analysis did not stop in time; it is left to end on its own.";
         m_thread->disconnect(this);
+        m_thread->setParent(nullptr);
         DetailedResults* job = m_job;
-        connect(m_thread, &QThread::finished, job, [job] { delete job; }, Qt::DirectConnection);
+        connect(
+            m_thread, &QThread::finished, job, [job] { delete job; }, Qt::DirectConnection);
         connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     }
     m_job = nullptr;

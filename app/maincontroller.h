@@ -273,7 +273,8 @@ public:
     // the latest such one.
     Q_INVOKABLE int getDetailedResults(QVariantList zernikeCoefficients, QVariantList autorrefractionOneEye,
                                        QVariantList subjectiveRefractionOneEye,
-                                       QVariantList currentGlassesOneEye, double pupilSize, int cylinderNotation);
+                                       QVariantList currentGlassesOneEye, double pupilSize,
+                                       int cylinderNotation);
     Q_SIGNAL void sendSurfaces2QML(QJsonArray surface, QJsonArray LOA_surface, QJsonArray HOA_surface,
                                    double arcmin, double axisWM, double axisWM_LOA, double axisWM_HOA,
                                    QVariantList zernikeList, int requestId);
