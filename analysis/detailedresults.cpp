@@ -196,31 +196,46 @@ bool DetailedResults::mayContinue()
     return !stopRequested;
 }
 
-void DetailedResults::processKinds(const std::function<void(const Eigen::MatrixXf&, int)>& process)
+void DetailedResults::processKinds(bool reportNames)
 {
     uncorrectedZernikes = uncorrectedRow();
     if (stopRequested)
         return;
-    process(uncorrectedZernikes, Uncorrected);
-    if (mayContinue())
-        process(correctionFor(autorrefractionList, autorrefractionPWV, autorrefractionZernikes,
-                              correctedAutorrefraction),
-                Autorrefraction);
-    if (mayContinue())
-        process(correctionFor(subjectiveList, subjectivePWV, subjectiveZernikes, correctedSubjective),
-                SubjectiveRefraction);
-    if (mayContinue())
-        process(correctionFor(currentGlassesList, currentGlassesPWV, currentGlassesZernikes,
-                              correctedCurrentGlasses),
-                CurrentGlasses);
+    const std::array<int, 3> kinds = {Autorrefraction, SubjectiveRefraction, CurrentGlasses};
+    const std::array<Eigen::MatrixXf, 3> rows = {
+        correctionFor(autorrefractionList, autorrefractionPWV, autorrefractionZernikes,
+                      correctedAutorrefraction),
+        correctionFor(subjectiveList, subjectivePWV, subjectiveZernikes, correctedSubjective),
+        correctionFor(currentGlassesList, currentGlassesPWV, currentGlassesZernikes,
+                      correctedCurrentGlasses)};
+    // The corrections are computed side by side with the uncorrected eye, each with a maths
+    // object of its own, and taken up afterwards in their order, as if one after the other.
+    std::array<std::future<Simulation>, 3> simulations;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        simulations[k] = std::async(std::launch::async | std::launch::deferred, [this, row = rows[k]] {
+            AberrometryMathLibrary maths;
+            return simulate(maths, row);
+        });
+    }
+    if (reportNames)
+        loadAndProcessZernikes(uncorrectedZernikes, Uncorrected, eye, true);
+    else
+        loadAndProcessZernikes(uncorrectedZernikes, Uncorrected, true);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        adopt(simulations[k].get());
+        if (!mayContinue())
+            continue;
+        if (reportNames)
+            saveImages(letterImage, kinds[k], eye);
+        else
+            saveImages(letterImage, kinds[k]);
+    }
 }
 
 void DetailedResults::generateImagesforDetailedResultsPage()
 {
     stages = {};
-    processKinds([this](const Eigen::MatrixXf& row, int kind) {
-        loadAndProcessZernikes(row, kind, kind == Uncorrected);
-    });
+    processKinds(false);
     const bool saved = finishPictures();
     emit allImagesSaved(saved && !stopRequested);
 }
@@ -230,9 +245,7 @@ void DetailedResults::generateImagesFromPrescription()
     stages = {};
     // Pictures of an earlier patient must never stand for this one's, whatever happens below.
     const bool removed = removeReportFiles(eye);
-    processKinds([this](const Eigen::MatrixXf& row, int kind) {
-        loadAndProcessZernikes(row, kind, eye, kind == Uncorrected);
-    });
+    processKinds(true);
     const bool saved = finishPictures();
     emit allImagesSaved(removed && saved && !stopRequested);
 }
@@ -247,10 +260,17 @@ void DetailedResults::loadAndProcessZernikes(Eigen::MatrixXf row, int kind, bool
 
 void DetailedResults::loadAndProcessZernikes(Eigen::MatrixXf row, int kind, int eye, bool withMaps)
 {
-    const std::optional<zernikePolynomialsOutput> maps = simulateCorrection(row, withMaps);
+    // The maps take longest: they are started first.
+    if (withMaps) {
+        zernikePolynomialsOutput maps;
+        {
+            const StageClock clock(stages.basis);
+            maps = mathLibrary.zernikePolynomials(surfaceGridSize, row, true);
+        }
+        obtainWavefrontImages(std::move(maps), eye);
+    }
+    adopt(simulate(mathLibrary, row));
     saveImages(letterImage, kind, eye);
-    if (withMaps && maps)
-        obtainWavefrontImages(*maps, eye);
 }
 
 Eigen::MatrixXf DetailedResults::calculateCorrectedZernikes(Eigen::MatrixXf uncorrected,
@@ -280,24 +300,44 @@ Eigen::MatrixXf DetailedResults::recalculateZKS()
     return row;
 }
 
+DetailedResults::Simulation DetailedResults::simulate(AberrometryMathLibrary& maths,
+                                                      const Eigen::MatrixXf& row) const
+{
+    Simulation out;
+    QElapsedTimer clock;
+    clock.start();
+    const psfOutput result = maths.calculatePSF(row, pupilRadius, letterSide);
+    out.psf = result.psf;
+    out.arcminAxis = result.arcminAxis;
+    out.arcminPitch = result.arcminPitch;
+    out.pointSpreadMs = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    out.optotype = loadOptotype();
+    out.letter = convolveLetter(out.optotype, out.psf, out.arcminPitch);
+    out.letterMs = clock.nsecsElapsed() / 1e6;
+    return out;
+}
+
+void DetailedResults::adopt(Simulation simulation)
+{
+    psf = simulation.psf;
+    arcminAxis = std::move(simulation.arcminAxis);
+    psfArcminPitch = simulation.arcminPitch;
+    optotype = simulation.optotype;
+    letterImage = simulation.letter;
+    stages.pointSpread += simulation.pointSpreadMs;
+    stages.letters += simulation.letterMs;
+}
+
 std::optional<zernikePolynomialsOutput> DetailedResults::simulateCorrection(Eigen::MatrixXf row,
                                                                             bool withMaps)
 {
-    {
-        const StageClock clock(stages.pointSpread);
-        const psfOutput result = mathLibrary.calculatePSF(row, pupilRadius, letterSide);
-        psf = result.psf;
-        arcminAxis = result.arcminAxis;
-        psfArcminPitch = result.arcminPitch;
-    }
+    adopt(simulate(mathLibrary, row));
     std::optional<zernikePolynomialsOutput> maps;
     if (withMaps) {
         const StageClock clock(stages.basis);
         maps = mathLibrary.zernikePolynomials(surfaceGridSize, row, true);
     }
-    const StageClock clock(stages.letters);
-    optotype = loadOptotype();
-    letterImage = convolveLetter(optotype, psf, psfArcminPitch);
     return maps;
 }
 
@@ -368,7 +408,7 @@ cv::Mat DetailedResults::loadOptotype()
     return letter;
 }
 
-cv::Mat DetailedResults::convolveLetter(cv::Mat letter, cv::Mat psf, double psfArcminPitch)
+cv::Mat DetailedResults::convolveLetter(cv::Mat letter, cv::Mat psf, double psfArcminPitch) const
 {
     if (letter.empty())
         return cv::Mat();
@@ -378,7 +418,7 @@ cv::Mat DetailedResults::convolveLetter(cv::Mat letter, cv::Mat psf, double psfA
         psf, psfArcminPitch, AberrometryMathLibrary::letterPitchArcmin(letter.cols));
     // The point-spread function's rows run up (+y), the picture's down.
     cv::flip(kernel, kernel, 0);
-    const cv::Mat blurred = mathLibrary.conv2(letter, kernel, QStringLiteral("same"));
+    const cv::Mat blurred = AberrometryMathLibrary::conv2(letter, kernel, QStringLiteral("same"));
     cv::Mat scaled;
     cv::normalize(blurred, scaled, 0, 255, cv::NORM_MINMAX, CV_8U);
     return scaled;

@@ -41,9 +41,9 @@ public:
     struct StageTimes
     {
         double removal = 0.0;     // the eye's earlier report files
-        double pointSpread = 0.0; // the four point-spread functions
+        double pointSpread = 0.0; // the four point-spread functions (the corrections' side by side)
         double basis = 0.0;       // the 500 grid with the lower- and higher-order maps
-        double letters = 0.0;     // the four letter blurs
+        double letters = 0.0;     // the four letter blurs (likewise)
         double surfaces = 0.0;    // the three surfaces of the screen
         double maps = 0.0;        // the three map pictures, painted and written at once while
                                   // the corrections are computed
@@ -100,7 +100,7 @@ public:
     // The letter blurred by a point-spread function of the given pitch, taken to the
     // letter's pitch first, and scaled to 0 … 255; an empty point-spread function (a refused
     // one) gives a black picture.
-    cv::Mat convolveLetter(cv::Mat letter, cv::Mat psf, double psfArcminPitch);
+    cv::Mat convolveLetter(cv::Mat letter, cv::Mat psf, double psfArcminPitch) const;
     // A grey picture of a one-channel matrix (the first channel of several): each value
     // truncated, its low byte as grey, opaque unless negative; non-finite values are
     // transparent.
@@ -162,8 +162,23 @@ private:
     // Power vector, Zernike row and corrected row of one correction.
     Eigen::MatrixXf correctionFor(const QVariantList& prescription, QList<float>& pwv,
                                   Eigen::MatrixXf& zernikeRow, Eigen::MatrixXf& corrected);
-    // Processes the uncorrected row, then each correction's, as long as the job is not stopped.
-    void processKinds(const std::function<void(const Eigen::MatrixXf&, int)>& process);
+    // Processes the uncorrected row, then each correction's, as long as the job is not
+    // stopped, with the page's or the report's file names.
+    void processKinds(bool reportNames);
+    // A row's point-spread function and letter picture, computed with the given maths object.
+    struct Simulation
+    {
+        cv::Mat psf;
+        std::vector<double> arcminAxis;
+        double arcminPitch = 0.0;
+        cv::Mat optotype;
+        cv::Mat letter;
+        double pointSpreadMs = 0.0;
+        double letterMs = 0.0;
+    };
+    Simulation simulate(AberrometryMathLibrary& maths, const Eigen::MatrixXf& row) const;
+    // Makes a simulation the job's latest.
+    void adopt(Simulation simulation);
     // Waits before a correction after the first; false when the job was asked to stop.
     bool mayContinue();
     // Writes 8-bit grey or blue-green-red-alpha pixels, or a picture, as a PNG file.
