@@ -37,7 +37,8 @@ public:
     // The correction kinds, in the order a run processes them.
     enum Kind { Uncorrected = 1, Autorrefraction = 2, SubjectiveRefraction = 3, CurrentGlasses = 4 };
 
-    // Wall time of each stage summed over the latest run, in milliseconds.
+    // Time of each stage summed over the latest run, in milliseconds; stages that run side by
+    // side count each part.
     struct StageTimes
     {
         double removal = 0.0;     // the eye's earlier report files
@@ -118,10 +119,10 @@ public:
     static QStringList mapFileNames(int eye);
     static QStringList reportFileNames(int eye);
 
-    // Asks a running job to stop; it stops before its next correction, writing nothing
-    // more, and still ends with allImagesSaved(false). Safe from any thread.
+    // Asks a running job to stop; it writes no further correction's pictures, waits for the
+    // pictures it has started and ends with allImagesSaved(false). Safe from any thread.
     void requestStop() { stopRequested = true; }
-    // Makes the job wait this long (stoppable) before each correction after the first:
+    // Makes the job wait this long (stoppable) before writing each correction's pictures:
     // lets tests act while a job runs.
     void setPauseBetweenKinds(int milliseconds) { pauseBetweenKindsMs = milliseconds; }
     StageTimes stageTimes() const { return stages; }
