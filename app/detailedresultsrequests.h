@@ -14,7 +14,7 @@ class QThread;
 // older one has been overtaken by it). Every request gets an id, which both answers carry,
 // so that a screen can ignore the answers to requests that are not its latest. A finished
 // job and its thread are released; at teardown a running job is asked to stop and waited
-// for within a bound.
+// for within a bound. A running job's thread is a child of this object.
 class DetailedResultsRequests : public QObject
 {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
     // Forgets the waiting request, asks the running job to stop and waits for its thread
     // within the bound; true when no job is left running.
     bool stop(int waitMs = stopWaitMs);
-    // Makes every job pause before each correction after the first (tests).
+    // Makes every job pause before writing each correction's pictures (tests).
     void setJobPause(int milliseconds) { m_jobPauseMs = milliseconds; }
 
 signals:
