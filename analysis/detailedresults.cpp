@@ -483,10 +483,12 @@ cv::Mat DetailedResults::mapLevels(const Eigen::MatrixXd& map, double barTop)
 
 QImage DetailedResults::paintWavefrontMap(cv::Mat values, cv::Mat mask)
 {
-    cv::Mat v32;
-    values.convertTo(v32, CV_32F);
-    cv::Mat w32;
-    mask.convertTo(w32, CV_32F);
+    cv::Mat v32 = values;
+    if (values.type() != CV_32F)
+        values.convertTo(v32, CV_32F);
+    cv::Mat w32 = mask;
+    if (mask.type() != CV_32F)
+        mask.convertTo(w32, CV_32F);
     // The shown values (≥ 0) are stretched from their minimum and maximum to 0 … 255; a
     // colour bar holds both ends, so a picture with one keeps its levels as they are.
     float lo = std::numeric_limits<float>::max();
@@ -528,8 +530,12 @@ QImage DetailedResults::paintBarLegend(cv::Mat scaled, float largestAbsolute, cv
     const int cols = scaled.cols;
     // The grid's rows run along +y; the picture shows +y up.
     cv::Mat levels;
-    scaled.convertTo(levels, CV_32F);
-    cv::flip(levels, levels, 0);
+    if (scaled.type() == CV_32F) {
+        cv::flip(scaled, levels, 0);
+    } else {
+        scaled.convertTo(levels, CV_32F);
+        cv::flip(levels, levels, 0);
+    }
     cv::Mat inside;
     mask.convertTo(inside, CV_32F);
     cv::flip(inside, inside, 0);
