@@ -208,8 +208,13 @@ void DetailedResults::processKinds(bool reportNames)
         correctionFor(subjectiveList, subjectivePWV, subjectiveZernikes, correctedSubjective),
         correctionFor(currentGlassesList, currentGlassesPWV, currentGlassesZernikes,
                       correctedCurrentGlasses)};
-    // The corrections are computed side by side with the uncorrected eye, each with a maths
-    // object of its own, and taken up afterwards in their order, as if one after the other.
+    if (reportNames)
+        loadAndProcessZernikes(uncorrectedZernikes, Uncorrected, eye, true);
+    else
+        loadAndProcessZernikes(uncorrectedZernikes, Uncorrected, true);
+    // The corrections are computed side by side (while the maps of the uncorrected eye are
+    // still being painted), each with a maths object of its own, and taken up in their
+    // order, as if one after the other.
     std::array<std::future<Simulation>, 3> simulations;
     for (size_t k = 0; k < rows.size(); ++k) {
         simulations[k] = std::async(std::launch::async | std::launch::deferred, [this, row = rows[k]] {
@@ -217,10 +222,6 @@ void DetailedResults::processKinds(bool reportNames)
             return simulate(maths, row);
         });
     }
-    if (reportNames)
-        loadAndProcessZernikes(uncorrectedZernikes, Uncorrected, eye, true);
-    else
-        loadAndProcessZernikes(uncorrectedZernikes, Uncorrected, true);
     for (size_t k = 0; k < rows.size(); ++k) {
         adopt(simulations[k].get());
         if (!mayContinue())
