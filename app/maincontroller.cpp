@@ -27,6 +27,7 @@ MainController::MainController(QObject* parent)
     ProjectEnums::registerMetaTypes();
 
     createAppDataDirectory();
+    setUpDetailedResults();
     copyLanguageDatabase();
     m_deviceSession = new DeviceSession(m_bluetoothDir, m_patientsDir, this);
     loadDuzurarovSettings();
@@ -47,6 +48,7 @@ MainController::~MainController()
 {
     if (m_verbose)
         qDebug() << "[MainController::Destructor] Cleaning up resources";
+    deleteDetailedResultsCtl();
 
     if (m_dbThread || m_dbWorker) {
         m_deviceSession->synchronisation().shutDown();

@@ -17,6 +17,7 @@
 class BVDicomWrapper;
 class DatabaseInitJob;
 class DbController;
+class DetailedResultsRequests;
 class DeviceSession;
 class InactivityMonitor;
 class PinLogin;
@@ -30,6 +31,8 @@ class QThread;
 //   PriorityTransfers  the log export, the configuration import and the firmware update
 //   PinLogin           the PIN login and the recovery code
 //   InactivityMonitor  the inactivity logout
+//   DatabaseInitJob    the start-up job that opens, creates or migrates the patient database
+//   DetailedResultsRequests  the analysis jobs of the detailed results screen
 // Start-up, the data folders and the settings of the screens are its own
 // (maincontroller.cpp, maincontroller_settings.cpp). A further concern joins the
 // same way: a class of its own created in the constructor, its signals wired to the
@@ -220,6 +223,26 @@ public:
     Q_SIGNAL void importFileFinished();
     // The firmware cloud job and its thread, while there is one.
     void setFirmwareJob(QObject* job, QThread* thread);
+
+    // --- detailed results ---
+    // (defined in maincontroller_analysis.cpp) The analysis of one result of one eye for the
+    // detailed results screen: pupilSize is the diameter in mm. Returns the request's id,
+    // which both answers carry last; a request made while one runs is run after it, and only
+    // the latest such one.
+    Q_INVOKABLE int getDetailedResults(QVariantList zernikeCoefficients, QVariantList autorrefractionOneEye,
+                                       QVariantList subjectiveRefractionOneEye,
+                                       QVariantList currentGlassesOneEye, double pupilSize,
+                                       int cylinderNotation);
+    Q_SIGNAL void sendSurfaces2QML(QJsonArray surface, QJsonArray LOA_surface, QJsonArray HOA_surface,
+                                   double arcmin, double axisWM, double axisWM_LOA, double axisWM_HOA,
+                                   QVariantList zernikeList, int requestId);
+    Q_SIGNAL void detailedResultsImagesSaved(int requestId);
+
+private:
+    void setUpDetailedResults();
+    // Stops the running analysis (waiting within a bound) and forgets the waiting request.
+    void deleteDetailedResultsCtl();
+    DetailedResultsRequests* m_detailedResults = nullptr;
 
 public slots:
     // The firmware cloud job hands over the downloaded package, or reports a failed download.

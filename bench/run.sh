@@ -4,24 +4,30 @@
 #   bench/run.sh [records] [results with frames] [records per packet]   bench_dbworker
 #   bench/run.sh records [runs]                                        bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
+#   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_dbworker bench_records bench_screening --parallel "${JOBS:-8}"
-if (($# > 0)) && [[ "$1" == records ]]; then
+cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_analysis \
+  --parallel "${JOBS:-8}"
+case "${1:-}" in
+records | screening | analysis)
+  name=$1
   shift
-  "$build/bench/bench_records" "$@"
-elif (($# > 0)) && [[ "$1" == screening ]]; then
-  shift
-  "$build/bench/bench_screening" "$@"
-elif (($# > 0)); then
-  "$build/bench/bench_dbworker" "$@"
-else
+  "$build/bench/bench_$name" "$@"
+  ;;
+"")
   # Batches of 50 records, then one record per packet (the cost of a job of its own).
   "$build/bench/bench_dbworker"
   "$build/bench/bench_dbworker" 10000 0 1
   # The Patient Log's list queries on 10,000 results, 20 runs each.
   "$build/bench/bench_records"
   "$build/bench/bench_screening"
-fi
+  # The detailed-results job of one eye, 20 runs.
+  "$build/bench/bench_analysis"
+  ;;
+*)
+  "$build/bench/bench_dbworker" "$@"
+  ;;
+esac

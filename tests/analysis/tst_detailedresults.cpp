@@ -2,6 +2,7 @@
 #include "detailedresults.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -158,6 +159,102 @@ private slots:
             for (const Point& p : points(spy[0][k].toJsonArray()))
                 QCOMPARE(p.magnitude, 0.0);
         QCOMPARE(spy[0][4].toFloat(), 0.0f);
+    }
+
+    void screenInputs_data()
+    {
+        QTest::addColumn<QVariantList>("coefficients");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QList<float>>("expected");
+
+        QVariantList all;
+        QList<float> allExpected;
+        for (int j = 0; j < 21; ++j) {
+            all << 0.01 * (j + 1);
+            allExpected << float(0.01 * (j + 1));
+        }
+        QTest::newRow("21 coefficients") << all << false << allExpected;
+        QTest::newRow("3 zeros of a result without higher orders")
+            << QVariantList{0, 0, 0} << true << QList<float>(21, 0.0f);
+        QVariantList eighteen = all.mid(0, 18);
+        QList<float> eighteenExpected = allExpected.mid(0, 18) + QList<float>(3, 0.0f);
+        QTest::newRow("18 coefficients padded") << eighteen << true << eighteenExpected;
+        QTest::newRow("25 coefficients cut") << (all + QVariantList{9, 9, 9, 9}) << true << allExpected;
+        QVariantList odd = all;
+        odd[4] = "-";
+        odd[5] = "nan";
+        odd[6] = QVariant();
+        odd[7] = "0.5";
+        QList<float> oddExpected = allExpected;
+        oddExpected[4] = oddExpected[5] = oddExpected[6] = 0.0f;
+        oddExpected[7] = 0.5f;
+        QTest::newRow("entries that are not numbers count as 0") << odd << false << oddExpected;
+    }
+
+    void screenInputs()
+    {
+        QFETCH(QVariantList, coefficients);
+        QFETCH(bool, warned);
+        QFETCH(QList<float>, expected);
+        DetailedResults job("");
+        if (warned)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QString("[DetailedResults] Expected 21 zernike "
+                                                    "coefficients, got %1 - padding/truncating to fit.")
+                                                .arg(coefficients.size())));
+        job.setZernikeValues(coefficients, 4.5f, {-1, -0.5, 90}, {"-", "-", "-"}, {}, 1);
+        QCOMPARE(job.zernikes.cols(), Eigen::Index(21));
+        for (int j = 0; j < 21; ++j)
+            QCOMPARE(job.zernikes(0, j), expected[j]);
+        QCOMPARE(job.pupilRadius, 2.25f);
+        QCOMPARE(job.autorrefractionList, QVariantList({-1, -0.5, 90}));
+        QCOMPARE(job.cylinderNotation, 1);
+    }
+
+    // A pupil that is not a number above 0 takes the 3 mm default, with a warning, on both
+    // roads; the report's missing one (an eye without a result) takes it silently.
+    void pupilDefaults()
+    {
+        const QRegularExpression warning("pupil size is missing or not a positive number");
+        for (float size : {0.0f, -1.0f, float(NAN), float(INFINITY)}) {
+            DetailedResults job("");
+            QTest::ignoreMessage(QtWarningMsg, warning);
+            job.setZernikeValues(QVariantList(21, 0.1), size, {}, {}, {}, 0);
+            QCOMPARE(job.pupilRadius, 1.5f);
+        }
+        for (const QVariant& size : {QVariant(0), QVariant("abc"), QVariant(-1.0), QVariant("nan")}) {
+            DetailedResults job("");
+            QTest::ignoreMessage(QtWarningMsg, warning);
+            job.setDetailedValuesPDF({{"spotSize", size}}, {}, {}, 1);
+            QCOMPARE(job.pupilRadius, 1.5f);
+        }
+        DetailedResults job("");
+        job.setDetailedValuesPDF({}, {}, {}, 2);
+        QCOMPARE(job.pupilRadius, 1.5f);
+        QCOMPARE(job.zernikes, Eigen::MatrixXf(Eigen::MatrixXf::Zero(1, 21)));
+        job.setDetailedValuesPDF(
+            {{"spotSize", "4.5"}, {"s", -2}, {"c", "-0.75"}, {"zk4", "1.5"}, {"zk20", 0.2}}, {"-", "-", "-"},
+            {}, 1);
+        QCOMPARE(job.pupilRadius, 2.25f);
+        QCOMPARE(job.autorrefractionList, QVariantList({-2, "-0.75", QVariant()}));
+        QCOMPARE(job.zernikes(0, 4), 1.5f);
+        QCOMPARE(job.zernikes(0, 20), 0.2f);
+        QCOMPARE(job.eye, 1);
+    }
+
+    // Piston and tilts are left out of every picture on both roads; the list sent back to the
+    // screen keeps them as received.
+    void pistonAndTiltsLeftOut()
+    {
+        DetailedResults job("");
+        job.setZernikeValues({0.5, 0.3, -0.2, 0.1, 1.0}, 5.0f, {}, {}, {}, 0);
+        const Eigen::MatrixXf row = job.uncorrectedRow();
+        QCOMPARE(row(0, 0), 0.0f);
+        QCOMPARE(row(0, 1), 0.0f);
+        QCOMPARE(row(0, 2), 0.0f);
+        QCOMPARE(row(0, 3), -0.1f);
+        QCOMPARE(row(0, 4), -1.0f);
+        QCOMPARE(job.zernikes(0, 1), 0.3f);
     }
 
     void correctionSum()

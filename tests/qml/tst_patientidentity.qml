@@ -220,6 +220,8 @@ TestCase {
         // The next edit reports again; a pick of a patient sends its id and row.
         mouseClick(part(host, "idClickArea"))
         tryVerify(() => list.itemAtIndex(3) !== null)
+        // Clicks synthesised in quick succession can be taken for a double click.
+        wait(Qt.styleHints.mouseDoubleClickInterval + 50)
         mouseClick(list.itemAtIndex(3))
         elsewhere.forceActiveFocus()
         compare(host.reportsNamed("idUpdated").map(report => report.args),

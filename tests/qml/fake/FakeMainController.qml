@@ -34,6 +34,7 @@ FakeFacadeBase {
         testLoginFileExists = true
         testPinInForce = "1234"
         testPinStoreFails = false
+        testDetailedResultsRequestId = 0
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -235,5 +236,19 @@ FakeFacadeBase {
     function exportToTextFile(filename: string, content: string): bool {
         testRecord("exportToTextFile", arguments)
         return true
+    }
+
+    // --- detailed results: a request gets the next id; a test answers with the two signals ---
+    property int testDetailedResultsRequestId: 0
+
+    signal sendSurfaces2QML(var surface, var LOA_surface, var HOA_surface, real arcmin, real axisWM,
+                            real axisWM_LOA, real axisWM_HOA, var zernikeList, int requestId)
+    signal detailedResultsImagesSaved(int requestId)
+
+    function getDetailedResults(zernikeCoefficients: var, autorrefractionOneEye: var,
+                                subjectiveRefractionOneEye: var, currentGlassesOneEye: var, pupilSize: real,
+                                cylinderNotation: int): int {
+        testRecord("getDetailedResults", arguments)
+        return ++testDetailedResultsRequestId
     }
 }
