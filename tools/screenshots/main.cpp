@@ -6,6 +6,7 @@
 // The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots).
 
 #include "applicationstartup.h"
+#include "windowobjects.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,39 +59,9 @@ public:
     }
 
 private:
-    // The first object of that name among the QObject children and the child items
-    // of `root` (pages that a StackView creates are reachable only as items).
-    static QObject* findIn(QObject* root, const QString& name)
-    {
-        if (QObject* child = root->findChild<QObject*>(name))
-            return child;
-        if (auto* item = qobject_cast<QQuickItem*>(root)) {
-            for (QQuickItem* child : item->childItems()) {
-                if (child->objectName() == name)
-                    return child;
-                if (QObject* found = findIn(child, name))
-                    return found;
-            }
-        }
-        return nullptr;
-    }
-
-    // `objectName` may be a path "outer/inner" where one name alone is not unique.
     QObject* find(const char* objectName) const
     {
-        QObject* found = nullptr;
-        for (const QString& name : QString::fromLatin1(objectName).split(QLatin1Char('/'))) {
-            if (!found) {
-                found = findIn(m_window->contentItem(), name);
-                if (!found)
-                    found = m_window->findChild<QObject*>(name);
-            } else {
-                found = findIn(found, name);
-            }
-            if (!found)
-                return nullptr;
-        }
-        return found;
+        return WindowObjects::find(m_window, QString::fromLatin1(objectName));
     }
 
     void step(std::function<void()> action) { m_steps.push_back(std::move(action)); }

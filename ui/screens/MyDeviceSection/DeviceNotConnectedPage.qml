@@ -15,6 +15,7 @@ import "../../components/MyDeviceSection/DeviceNotConnected/."
 // learns of a connection from the status report (the section then replaces it).
 Page {
     id: root
+    objectName: "deviceNotConnectedPage"
 
     required property string language
     required property ListModel languageOptions
