@@ -605,6 +605,33 @@ TestCase {
         compare(page.__nColumns, 1)
     }
 
+    // Long lists scroll inside the window on a Large screen; elsewhere the page scrolls.
+    function test_longListsStayReachable_data() {
+        return [{ tag: "large", width: 1280, listsScroll: true }, { tag: "medium", width: 820, listsScroll: false }]
+    }
+
+    function test_longListsStayReachable(data) {
+        ViewportStore.updateScreenType(data.width, testCase.height)
+        const many = []
+        for (let i = 0; i < 12; ++i)
+            many.push("Solo " + i + ",00:00:00:00:00:" + (10 + i))
+        const page = createPage(ENUMS.BTON, many.join(";"))
+        tryCompare(page, "__btStatus", ENUMS.SCANNING)
+        for (let i = 0; i < 12; ++i)
+            found("Nearby " + i, "11:11:11:11:11:" + (10 + i))
+        const paired = child(page, "pairedDevicesList")
+        const nearby = child(page, "nearbyDevicesList")
+        const scrollArea = child(page, "scrollArea")
+        compare(findChild(paired, "devicesListView").interactive, data.listsScroll)
+        compare(findChild(nearby, "devicesListView").interactive, data.listsScroll)
+        compare(scrollArea.interactive, !data.listsScroll)
+        compare(child(page, "pageScrollBar").visible, !data.listsScroll)
+        if (data.listsScroll) {
+            const bottom = nearby.mapToItem(scrollArea, 0, nearby.height).y
+            verify(bottom <= scrollArea.height, "the lists end at " + bottom + " in a view of " + scrollArea.height)
+        }
+    }
+
     function test_thePageFillsTheSectionArea() {
         const section = createTemporaryObject(sectionComponent, testCase)
         tryCompare(section, "busy", false)

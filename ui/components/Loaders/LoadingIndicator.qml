@@ -41,7 +41,7 @@ Popup {
             y: root.height / 4
             width: root.__indicatorSize
             height: root.__indicatorSize
-            running: root.visible
+            running: true
         }
 
         Text {

@@ -45,6 +45,10 @@ Page {
     readonly property bool __isAndroid: Qt.platform.os === "android"
     readonly property bool __isMacOs: Qt.platform.os === "osx" || Qt.platform.os === "macos"
     readonly property int __viewHeight: height - topNavBar.height
+    // What the two device lists may fill on a Large screen, below the grid's inset and
+    // above an equal margin. A list may grow 50 px beyond the height it is granted.
+    readonly property int __listsHeight: __viewHeight - 2 * Sizes.lateralPadding
+    readonly property int __listGrowth: 50
     readonly property int __subColumnMinimumWidth: __isAndroid ? 40 : Sizes.notConnectedColumnMinimumWidth
     readonly property int __separatorColumnMinimumWidth: __isAndroid ? 1 : Sizes.notConnectedColumnSpacing
 
@@ -293,7 +297,7 @@ Page {
             objectName: "pageScrollBar"
             anchors.right: parent.right
             policy: root.__threeColumns ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
-            visible: !root.__threeColumns
+            visible: !root.__threeColumns && scrollArea.contentHeight > scrollArea.height
         }
 
         Item {
@@ -394,7 +398,7 @@ Page {
                         devicesList: root.__pairedDevicesFiltered
                         searchText: root.__filter
                         enableDelete: true
-                        availableHeight: (root.__viewHeight - listSeparator.height) / 2
+                        availableHeight: (root.__listsHeight - listSeparator.height) / 2 - root.__listGrowth
                         enabled: !root.__connecting
                         opacity: root.__connecting ? 0.4 : 1
 
@@ -421,7 +425,8 @@ Page {
                         devicesList: root.__nearbyDevices
                         showScanning: true
                         playScanning: root.__btStatus === ENUMS.SCANNING
-                        availableHeight: root.__viewHeight - listSeparator.height - pairedDevicesList.height
+                        availableHeight: root.__listsHeight - listSeparator.height - pairedDevicesList.height
+                                         - root.__listGrowth
                         enabled: !root.__connecting
                         opacity: root.__connecting ? 0.4 : 1
 
