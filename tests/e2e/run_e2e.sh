@@ -1,6 +1,6 @@
 #!/bin/bash
-# Runs the simulated device with the given options and the whole-program sync run
-# against it.  run_e2e.sh DEVICESIM E2E_SYNC [devicesim options] -- [e2e_sync options]
+# Runs the simulated device with the given options and a whole-program run
+# (e2e_sync, e2e_ui) against it.  run_e2e.sh DEVICESIM RUNNER [devicesim options] -- [runner options]
 set -u
 devicesim=$1
 e2e=$2

@@ -46,5 +46,5 @@ signals:
 private:
     int m_bluetoothStatus = 0;
     int m_databaseStatus = 1;
-    QString m_pairedDevicesList = QStringLiteral("[]");
+    QString m_pairedDevicesList;
 };

@@ -1,21 +1,34 @@
 // Renders the main window at the small, medium and large screen classes and
-// writes PNG files for review: the login pages, each section of the main view
-// and the shell's pop-ups. It starts the program exactly as the application does
-// and drives the window from a timer once the event loop runs.
+// writes PNG files for review: the login pages, each section of the main view,
+// the shell's pop-ups and the device discovery page, which finds a simulated
+// device that runs in the same process. It starts the program exactly as the
+// application does and drives the window from a timer once the event loop runs.
 //
 // The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots).
 
 #include "applicationstartup.h"
+#include "btmanager.h"
+#include "btservices.h"
+#include "btsimulatorconfig.h"
+#include "devicesim.h"
+#include "windowobjects.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QVariant>
 
@@ -61,39 +74,9 @@ public:
     }
 
 private:
-    // The first object of that name among the QObject children and the child items
-    // of `root` (pages that a StackView creates are reachable only as items).
-    static QObject* findIn(QObject* root, const QString& name)
-    {
-        if (QObject* child = root->findChild<QObject*>(name))
-            return child;
-        if (auto* item = qobject_cast<QQuickItem*>(root)) {
-            for (QQuickItem* child : item->childItems()) {
-                if (child->objectName() == name)
-                    return child;
-                if (QObject* found = findIn(child, name))
-                    return found;
-            }
-        }
-        return nullptr;
-    }
-
-    // `objectName` may be a path "outer/inner" where one name alone is not unique.
     QObject* find(const char* objectName) const
     {
-        QObject* found = nullptr;
-        for (const QString& name : QString::fromLatin1(objectName).split(QLatin1Char('/'))) {
-            if (!found) {
-                found = findIn(m_window->contentItem(), name);
-                if (!found)
-                    found = m_window->findChild<QObject*>(name);
-            } else {
-                found = findIn(found, name);
-            }
-            if (!found)
-                return nullptr;
-        }
-        return found;
+        return WindowObjects::find(m_window, QString::fromLatin1(objectName));
     }
 
     void step(std::function<void()> action) { m_steps.push_back(std::move(action)); }
@@ -209,6 +192,155 @@ private:
         call("hamburgerMenu", "menuClicked");
     }
 
+    // --- the device discovery page, against the in-process simulated device ---
+    // Its states at every size: Bluetooth on with paired and nearby devices, a
+    // search, the delete mode, the no-adapter message, a connection attempt with the
+    // busy pop-up and the error the link reports when it gives up on a device that
+    // stays silent, and Bluetooth off.
+public:
+    void setSimulatedDevice(DeviceSim* sim) { m_sim = sim; }
+
+private:
+    DeviceSim* m_sim = nullptr;
+
+    QObject* facade() const
+    {
+        QQmlEngine* engine = qmlEngine(m_window);
+        const int type = qmlTypeId("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
+        return engine && type >= 0 ? engine->singletonInstance<QObject*>(type) : nullptr;
+    }
+
+    // One step that acts on a named object.
+    void with(const char* objectName, std::function<bool(QObject*)> action)
+    {
+        step([this, objectName, action] {
+            QObject* target = find(objectName);
+            if (!target || !action(target)) {
+                qCritical() << "[Screenshots] cannot act on" << objectName;
+                m_failed = true;
+            }
+        });
+    }
+
+    // Runs the event loop until the condition holds (or the time is up), then lets
+    // the pop-ups finish opening.
+    void settleUntil(const QString& what, std::function<bool()> condition, int timeoutMs = 20000)
+    {
+        step([this, what, condition, timeoutMs] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!condition() && clock.elapsed() < timeoutMs)
+                QTest::qWait(20);
+            if (!condition()) {
+                qCritical() << "[Screenshots] not reached:" << what;
+                m_failed = true;
+            }
+            QTest::qWait(300);
+        });
+    }
+
+    bool pageIs(const char* property, const QVariant& value) const
+    {
+        QObject* page = find("deviceNotConnectedPage");
+        return page && page->property(property) == value;
+    }
+
+    bool visible(const char* objectName) const
+    {
+        QObject* object = find(objectName);
+        return object && object->property("visible").toBool();
+    }
+
+    bool nearbyListed() const
+    {
+        QObject* page = find("deviceNotConnectedPage");
+        auto* nearby = page ? page->property("__nearbyDevices").value<QObject*>() : nullptr;
+        return nearby && nearby->property("count").toInt() > 0;
+    }
+
+    void deviceSilent(bool silent)
+    {
+        step([this, silent] {
+            DeviceSimOptions options = m_sim->options();
+            options.fault = silent ? DeviceSimOptions::Fault::Silent : DeviceSimOptions::Fault::None;
+            options.faultService = DeviceSimOptions::Service::Control;
+            options.faultAt = 1;
+            m_sim->setOptions(options);
+        });
+    }
+
+    void bluetooth(bool on)
+    {
+        step([this, on] {
+            QObject* controller = facade();
+            if (!controller || !QMetaObject::invokeMethod(controller, "turnBtOnOff", Q_ARG(bool, on))) {
+                qCritical() << "[Screenshots] cannot switch Bluetooth";
+                m_failed = true;
+            }
+        });
+    }
+
+    // A scan that lists the simulated device again.
+    void rescan()
+    {
+        settleUntil(QStringLiteral("Bluetooth on"), [this] { return !pageIs("__btStatus", 0); });
+        with("nearbyDevicesList",
+             [](QObject* list) { return QMetaObject::invokeMethod(list, "scanClicked"); });
+        settleUntil(QStringLiteral("the simulated device listed"), [this] { return nearbyListed(); });
+    }
+
+    void planDiscoveryShots()
+    {
+        set("sideNavBar", "currentIndex", 1);
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1Char('-') + QLatin1String(size.name);
+            resize(size);
+            settleUntil(QStringLiteral("the simulated device listed"), [this] { return nearbyListed(); });
+            shoot(QStringLiteral("discovery-on") + suffix);
+
+            set("pairedDevicesList/searchBar", "text", QStringLiteral("22"));
+            shoot(QStringLiteral("discovery-search") + suffix);
+            set("pairedDevicesList/searchBar", "text", QString());
+
+            for (int position : {0, 2}) {
+                with("pairedDevicesList", [position](QObject* list) {
+                    return QMetaObject::invokeMethod(list, "__mark", Q_ARG(QVariant, position));
+                });
+            }
+            shoot(QStringLiteral("discovery-delete") + suffix);
+            call("pairedDevicesList", "__dropMarks");
+
+            with("deviceNotConnectedPage", [](QObject* page) {
+                return QMetaObject::invokeMethod(page, "showScanError", Q_ARG(QVariant, 6));
+            });
+            shoot(QStringLiteral("discovery-no-adapter") + suffix);
+            call("msg", "close");
+
+            deviceSilent(true);
+            with("nearbyDevicesList", [](QObject* list) {
+                return QMetaObject::invokeMethod(list, "deviceClicked", Q_ARG(int, 0));
+            });
+            settleUntil(QStringLiteral("the busy pop-up"), [this] { return visible("loadingInd"); });
+            shoot(QStringLiteral("discovery-connecting") + suffix);
+            // The link retries three times before it reports the silent device.
+            settleUntil(
+                QStringLiteral("the connection error"),
+                [this] { return visible("msg") && !visible("loadingInd"); }, 60000);
+            shoot(QStringLiteral("discovery-connection-error") + suffix);
+            call("msg", "close");
+            call("loadingInd", "cancelButtonClicked");
+            deviceSilent(false);
+            rescan();
+
+            bluetooth(false);
+            settleUntil(QStringLiteral("Bluetooth off"), [this] { return pageIs("__btStatus", 0); });
+            shoot(QStringLiteral("discovery-bluetooth-off") + suffix);
+            bluetooth(true);
+            rescan();
+        }
+    }
+    // --- end of the device discovery page ---
+
     void planShots()
     {
         planLoginShots();
@@ -252,6 +384,7 @@ private:
         shootPopup("translationMsg", QStringLiteral("popup-translation-warning"));
         resize(kScreenClasses[0]);
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
+        planDiscoveryShots();
         planMenuShots();
         planPatientCardShots();
     }
@@ -436,10 +569,48 @@ private:
     bool m_failed = false;
 };
 
+// The simulated device the program finds, and paired devices from before: both
+// are in place before the facade starts its Bluetooth link.
+DeviceSim* startSimulatedDevice()
+{
+    auto* sim = new DeviceSim(DeviceSimOptions(), QCoreApplication::instance());
+    if (!sim->listen()) {
+        qCritical() << "[Screenshots] the simulated device cannot listen:" << sim->errorString();
+        return sim;
+    }
+    qputenv(BtSimulatorConfig::environmentVariable,
+            QByteArray("127.0.0.1:") + QByteArray::number(sim->controlPort()));
+
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/bluetooth");
+    QDir().mkpath(folder);
+    QJsonArray paired;
+    const QStringList aliases = {QStringLiteral("Brenvik Solo 1022"), QStringLiteral("Screening room"),
+                                 QStringLiteral("Brenvik Solo 2217"), QStringLiteral("Mobile unit 3")};
+    for (int i = 0; i < aliases.size(); ++i) {
+        const QBluetoothDeviceInfo device(QBluetoothAddress(QStringLiteral("00:1A:7D:DA:71:%1").arg(10 + i)),
+                                          QStringLiteral("Brenvik Solo"), 0);
+        const BtManager::PairedDeviceInfo info{
+            BtServices::serviceRecord(device, BtServices::controlServiceUuid(), BtServices::kControlChannel),
+            QDateTime::currentDateTime().addDays(-i), aliases.at(i)};
+        QJsonObject entry;
+        BtManager::devInfoToJson(info, entry);
+        paired.append(entry);
+    }
+    // Never in place of a list that is there already.
+    QFile file(folder + QLatin1Char('/') + QLatin1String(BtManager::kPairedDevicesFile));
+    if (file.exists())
+        return sim;
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(paired).toJson()) <= 0)
+        qCritical() << "[Screenshots] cannot write" << file.fileName();
+    return sim;
+}
+
 void scheduleScreenshots()
 {
     auto* driver = new ScreenshotDriver;
     driver->setParent(QCoreApplication::instance());
+    driver->setSimulatedDevice(startSimulatedDevice());
     QTimer::singleShot(kSettleMs, driver, [driver] { driver->start(); });
 }
 

@@ -26,7 +26,8 @@ FakeFacadeBase {
         testCalls = []
         testEmitBluetoothStatus(0, "", "", "")
         testSetDatabaseStatus(1)
-        testSetPairedDevicesList("[]")
+        testSetPairedDevicesList("")
+        testNoLocalAdapter = false
         testCurrentLanguage = "EN"
         testDataUsagePolicy = 0
         testLanguageValidation = ({})
@@ -107,6 +108,41 @@ FakeFacadeBase {
     function updateSettings(key: string, value) { testRecord("updateSettings", arguments) }
     function downloadFirmware() { testRecord("downloadFirmware", arguments) }
     function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
+
+    // --- device discovery: the link's Bluetooth controls. Outcomes of a connection
+    // (PAIRING, CONNECTED, a security request, an error) come later or never on the
+    // real link: tests emit them with testEmitBluetoothStatus and the signals. ---
+    property bool testNoLocalAdapter: false
+
+    signal startScanningStarted()
+    signal btConnectionErrorOccurred(int error)
+    signal btScanErrorOccurred(int error)
+
+    // A new scan, whatever the state: the found devices are forgotten, then SCANNING.
+    function startScanning() {
+        testRecord("startScanning", arguments)
+        startScanningStarted()
+        testEmitBluetoothStatus(3, "", "", "")
+    }
+    function connectToDevice(macAddress: string) { testRecord("connectToDevice", arguments) }
+    // The paired list is rewritten and announced before the call returns; an
+    // address that is not paired changes nothing.
+    function deletePairedDevice(macAddress: string) {
+        testRecord("deletePairedDevice", arguments)
+        const entries = pairedDevicesList === "" ? [] : pairedDevicesList.split(";")
+        const kept = entries.filter(entry => entry.split(",")[1] !== macAddress)
+        if (kept.length !== entries.length)
+            testSetPairedDevicesList(kept.join(";"))
+    }
+    function isNoLocalAdapterAvailable(): bool {
+        testRecord("isNoLocalAdapterAvailable", arguments)
+        return testNoLocalAdapter
+    }
+    function isDeviceNotConnectedPageActive(isActive: bool) { testRecord("isDeviceNotConnectedPageActive", arguments) }
+    function setDataUsagePolicy(dataUsage: int) {
+        testRecord("setDataUsagePolicy", arguments)
+        testDataUsagePolicy = dataUsage
+    }
 
     // --- PIN login: answers at once; a test sets the PIN in force or makes storing fail ---
     property bool testLoginFileExists: true
