@@ -80,10 +80,6 @@ QNetworkAccessManager* newManager(QObject* parent)
     return manager;
 }
 
-void addEncoded(QUrlQuery& query, const QString& key, const QString& value)
-{
-    query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-}
 } // namespace
 
 ApiController::ApiController(int model, QString develStage, QString language)
@@ -135,7 +131,7 @@ void ApiController::fail(bool network, const char* step, const char* why)
 // ---------------------------------------------------------------------------
 // Requests
 
-QNetworkRequest ApiController::gatewayRequest(const QString& path, const QUrlQuery& query) const
+QNetworkRequest ApiController::gatewayRequest(const QString& path, const Query& query) const
 {
     QNetworkRequest request = requestFor(m_hosts.gatewayUrl(path, query), Waits::request);
     request.setRawHeader("Authorization", m_idToken.toUtf8());
@@ -254,25 +250,23 @@ QString ApiController::productPath() const
     return m_model == 2 ? QStringLiteral("/brenvik-solo-duzurarov-app") : QStringLiteral("/brenvik-solo");
 }
 
-QUrlQuery ApiController::softwareQuery() const
+ApiController::Query ApiController::softwareQuery() const
 {
-    QUrlQuery query;
+    Query query;
     if (m_model == 2)
-        addEncoded(query, QStringLiteral("platform"), m_platformName);
+        query.append({QStringLiteral("platform"), m_platformName});
     else if (m_model == 0)
-        addEncoded(query, QStringLiteral("device-model"), QStringLiteral("Brenvik Solo"));
+        query.append({QStringLiteral("device-model"), QStringLiteral("Brenvik Solo")});
     else if (m_model == 1)
-        addEncoded(query, QStringLiteral("device-model"), QStringLiteral("Brenvik Solo Max Keratometry"));
-    addEncoded(query, QStringLiteral("develStage"), m_develStage);
+        query.append({QStringLiteral("device-model"), QStringLiteral("Brenvik Solo Max Keratometry")});
+    query.append({QStringLiteral("develStage"), m_develStage});
     return query;
 }
 
-QUrlQuery ApiController::languageQuery() const
+ApiController::Query ApiController::languageQuery() const
 {
-    QUrlQuery query;
-    addEncoded(query, QStringLiteral("develStage"), m_develStage);
-    addEncoded(query, QStringLiteral("appVersion"), QCoreApplication::applicationVersion());
-    return query;
+    return {{QStringLiteral("develStage"), m_develStage},
+            {QStringLiteral("appVersion"), QCoreApplication::applicationVersion()}};
 }
 
 void ApiController::requestVersion()
@@ -457,10 +451,9 @@ void ApiController::setDeviceInfoValues(QString serialNumber, QString softwareVe
 // completes whatever happens to the job; its outcome is not reported.
 void ApiController::saveSoftwareVersionAWS()
 {
-    QUrlQuery query;
-    addEncoded(query, QStringLiteral("software-version"), m_softwareVersion);
-    addEncoded(query, QStringLiteral("serial-number"), m_serialNumber);
-    addEncoded(query, QStringLiteral("timestamp"), QDateTime::currentDateTime().toString(Qt::ISODate));
+    const Query query = {{QStringLiteral("software-version"), m_softwareVersion},
+                         {QStringLiteral("serial-number"), m_serialNumber},
+                         {QStringLiteral("timestamp"), QDateTime::currentDateTime().toString(Qt::ISODate)}};
     const QNetworkRequest request =
         gatewayRequest(QStringLiteral("/release/save-software-version-records-duzurarov-app"), query);
     if (!request.url().isValid() || m_idToken.isEmpty() || !QCoreApplication::instance())
@@ -580,7 +573,7 @@ void ApiController::uploadComplainToWrike()
         return;
     }
     const QString folderId = m_customFieldTable.value(QLatin1String("wrike_id")).toString();
-    if (folderId.isEmpty()) {
+    if (CloudHosts::pathSegment(folderId).isEmpty()) {
         fail(false, step, "ERROR: wrike_id is empty!");
         return;
     }
@@ -600,8 +593,8 @@ void ApiController::wrikeUploadResponse(QNetworkReply* reply)
     if (readJsonObject(reply, step, object, false)) {
         const QJsonArray data = object.value(QLatin1String("data")).toArray();
         const QJsonObject task = data.isEmpty() ? QJsonObject() : data.first().toObject();
-        if (!data.isEmpty() && data.first().isObject() &&
-            !task.value(QLatin1String("id")).toString().isEmpty()) {
+        // An id that would not stay one path segment cannot name the task.
+        if (!CloudHosts::pathSegment(task.value(QLatin1String("id")).toString()).isEmpty()) {
             m_taskId = task.value(QLatin1String("id")).toString();
             qInfo().noquote() << tag(step) << "task created:" << m_taskId;
             emit uploadTaskToWrikeFinished();

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUrlQuery>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -106,10 +105,11 @@ private:
     void downloadPackage(QString url);
     void download(const QString& url, Handler handler, const char* step);
 
-    QNetworkRequest gatewayRequest(const QString& path, const QUrlQuery& query = QUrlQuery()) const;
+    using Query = QList<std::pair<QString, QString>>;
+    QNetworkRequest gatewayRequest(const QString& path, const Query& query = {}) const;
     QNetworkRequest ticketingRequest(const QString& encodedPath) const;
-    QUrlQuery softwareQuery() const;
-    QUrlQuery languageQuery() const;
+    Query softwareQuery() const;
+    Query languageQuery() const;
     QString productPath() const;
     // False (after networkError) when the request's host is not configured.
     bool send(const QNetworkRequest& request, Method method, const QByteArray& body, Handler handler,

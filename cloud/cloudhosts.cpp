@@ -41,14 +41,17 @@ QUrl CloudHosts::base(const QString& authority)
     return url;
 }
 
-QUrl CloudHosts::gatewayUrl(const QString& path, const QUrlQuery& query) const
+QUrl CloudHosts::gatewayUrl(const QString& path, const QList<std::pair<QString, QString>>& query) const
 {
     if (!hasGateway())
         return QUrl();
     QUrl url = m_gateway;
     url.setPath(path);
-    if (!query.isEmpty())
-        url.setQuery(query);
+    QStringList items;
+    for (const auto& [key, value] : query)
+        items << key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    if (!items.isEmpty())
+        url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
     return url;
 }
 
@@ -91,5 +94,7 @@ bool CloudHosts::isDownloadSource(const QUrl& url) const
 
 QString CloudHosts::pathSegment(const QString& text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArray(), QByteArray(".")));
+    if (text == QLatin1String(".") || text == QLatin1String(".."))
+        return QString();
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QUrlQuery>
+
+#include <utility>
 
 // The hosts a cloud job may talk to, as the deployment configures them: the cloud
 // gateway, further hosts that serve downloads, and the ticketing service. Every
@@ -20,8 +21,9 @@ public:
     bool hasGateway() const { return m_gateway.isValid(); }
     bool hasTicketing() const { return m_ticketing.isValid(); }
 
-    // An address on the gateway; `path` as it is, the query items in their order.
-    QUrl gatewayUrl(const QString& path, const QUrlQuery& query = QUrlQuery()) const;
+    // An address on the gateway; `path` as it is, then the query items in their
+    // order, each value percent-encoded ("key=" for an empty value).
+    QUrl gatewayUrl(const QString& path, const QList<std::pair<QString, QString>>& query = {}) const;
     // An address on the ticketing host; `encodedPath` is already percent-encoded.
     QUrl ticketingUrl(const QString& encodedPath) const;
 
@@ -30,8 +32,9 @@ public:
     // https on the gateway or on one of the download hosts.
     bool isDownloadSource(const QUrl& url) const;
 
-    // One path segment: every character but letters, digits, "-", "_" and "~"
-    // percent-encoded, so an id can neither leave its segment nor climb with "..".
+    // One path segment: every character but letters, digits, "-", ".", "_" and "~"
+    // percent-encoded, so an id cannot leave its segment. Empty for "." and "..",
+    // which would climb instead (addresses keep no encoded dot).
     static QString pathSegment(const QString& text);
     // `url` is https on the host and port of `host`.
     static bool sameOrigin(const QUrl& url, const QUrl& host);
