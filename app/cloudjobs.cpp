@@ -32,16 +32,6 @@ CloudJobs::~CloudJobs()
     }
 }
 
-QObject* CloudJobs::job(Kind kind) const
-{
-    return slot(kind).job;
-}
-
-QThread* CloudJobs::thread(Kind kind) const
-{
-    return slot(kind).job ? slot(kind).thread.data() : nullptr;
-}
-
 QThread* CloudJobs::adopt(Kind kind, QObject* worker)
 {
     release(kind);
@@ -54,14 +44,14 @@ QThread* CloudJobs::adopt(Kind kind, QObject* worker)
     // A worker deleted while its thread runs (the device session lets go of the
     // firmware job that way) takes its thread with it.
     connect(worker, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
-    slot(kind) = {worker, thread};
+    slot(kind) = {worker, thread, ++m_lastId};
     m_threads << thread;
     return thread;
 }
 
 void CloudJobs::start(Kind kind)
 {
-    if (QThread* t = thread(kind))
+    if (QThread* t = thread(kind); t && slot(kind).job)
         t->start(QThread::InheritPriority);
 }
 

@@ -23,13 +23,17 @@ public:
     explicit CloudJobs(QObject* parent = nullptr);
     ~CloudJobs() override;
 
-    // The worker of `kind`, or nullptr when there is none.
-    QObject* job(Kind kind) const;
-    QThread* thread(Kind kind) const;
-    bool has(Kind kind) const { return job(kind) != nullptr; }
+    // A slot is in use from adopt() until release() or cancel(), whether or not its
+    // worker has already gone with its finished thread.
+    bool has(Kind kind) const { return slot(kind).id != 0; }
+    // The id adopt() gave the slot's worker, 0 while the slot is empty: a result
+    // that carries another id comes from a job that is no longer current.
+    quint64 id(Kind kind) const { return slot(kind).id; }
+    QObject* job(Kind kind) const { return slot(kind).job; }
+    QThread* thread(Kind kind) const { return slot(kind).thread; }
 
     // Moves `worker` (without parent) to a new thread and keeps both as the `kind`
-    // slot; the caller wires the worker, then calls start().
+    // slot, releasing the one before; the caller wires the worker, then calls start().
     QThread* adopt(Kind kind, QObject* worker);
     void start(Kind kind);
     // Empties the slot and lets the thread end; worker and thread are deleted when
@@ -46,10 +50,12 @@ private:
     {
         QPointer<QObject> job;
         QPointer<QThread> thread;
+        quint64 id = 0;
     };
     Slot& slot(Kind kind) { return m_slots[static_cast<int>(kind)]; }
     const Slot& slot(Kind kind) const { return m_slots[static_cast<int>(kind)]; }
 
     std::array<Slot, 7> m_slots;
     QList<QPointer<QThread>> m_threads;
+    quint64 m_lastId = 0;
 };

@@ -395,6 +395,7 @@ void MainController::onFirmwareDownloadFailed()
 void MainController::cancelFirmwareUpdate()
 {
     m_transfers->firmwareUpdate().cancelFirmwareUpdate();
+    m_cloudJobs->release(CloudJobs::Kind::Firmware);
 }
 
 void MainController::setFirmwareJob(QObject* job, QThread* thread)

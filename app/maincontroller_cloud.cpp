@@ -40,9 +40,9 @@ ApiController* MainController::newCloudJob(Kind kind, int model, const QString& 
     return job;
 }
 
-bool MainController::isCurrentCloudJob(Kind kind, const QPointer<ApiController>& job) const
+bool MainController::isCurrentCloudJob(Kind kind, quint64 id) const
 {
-    return job && m_cloudJobs->job(kind) == job.data();
+    return m_cloudJobs->id(kind) == id;
 }
 
 // ---------------------------------------------------------------------------
@@ -58,7 +58,7 @@ void MainController::getAppVersion()
     ApiController* job = newCloudJob(Kind::App, ProjectEnums::BVSOLO_DUZURAROV_APP,
                                      m_deviceSession->shadow().deviceShadow().settings.updateFolder);
     QThread* thread = m_cloudJobs->thread(Kind::App);
-    const QPointer<ApiController> guard(job);
+    const quint64 guard = m_cloudJobs->id(Kind::App);
     connect(job, &ApiController::authenticationFinished, job, &ApiController::requestVersion);
     connect(job, &ApiController::checkVersion, this, [this, guard](QString version, QString features) {
         if (isCurrentCloudJob(Kind::App, guard))
@@ -130,7 +130,7 @@ void MainController::getFirmwareVersion()
     ApiController* job = newCloudJob(Kind::Firmware, model, develStage);
     QThread* thread = m_cloudJobs->thread(Kind::Firmware);
     setFirmwareJob(job, thread);
-    const QPointer<ApiController> guard(job);
+    const quint64 guard = m_cloudJobs->id(Kind::Firmware);
     connect(job, &ApiController::authenticationFinished, job, &ApiController::requestVersion);
     connect(job, &ApiController::checkVersion, this, [this, guard](QString version, QString features) {
         if (isCurrentCloudJob(Kind::Firmware, guard))
@@ -213,7 +213,7 @@ void MainController::getLanguageValidation()
     ApiController* job = newCloudJob(Kind::Language, ProjectEnums::BVSOLO_DUZURAROV_APP,
                                      m_deviceSession->shadow().deviceShadow().settings.updateFolder);
     QThread* thread = m_cloudJobs->thread(Kind::Language);
-    const QPointer<ApiController> guard(job);
+    const quint64 guard = m_cloudJobs->id(Kind::Language);
     m_languageDownloadAsked = false;
     connect(job, &ApiController::authenticationFinished, job, &ApiController::requestLanguageValidation);
     connect(job, &ApiController::checkLanguageVersion, this, [this, guard](QString version) {
@@ -305,7 +305,7 @@ void MainController::sendComplainFormToWrike(QString formData, QString uploadedF
     ApiController* job = newCloudJob(Kind::Ticket, ProjectEnums::BVSOLO_MAX_KERATOMETRY,
                                      m_deviceSession->shadow().deviceShadow().settings.updateFolder);
     QThread* thread = m_cloudJobs->thread(Kind::Ticket);
-    const QPointer<ApiController> guard(job);
+    const quint64 guard = m_cloudJobs->id(Kind::Ticket);
     // "[]" and the like: the ticket ends with its task.
     const bool withAttachments = uploadedFilepaths.size() >= 11;
     const auto finalSignal = withAttachments ? &ApiController::uploadAttachmentToWrikeFinished
