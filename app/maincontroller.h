@@ -249,7 +249,6 @@ public:
 
 private:
     ApiController* newCloudJob(CloudJobs::Kind kind, int model, const QString& develStage);
-    bool isCurrentCloudJob(CloudJobs::Kind kind, quint64 id) const;
     void getAppVersion();
     void getFirmwareVersion();
     void getLanguageValidation();

@@ -28,6 +28,19 @@ template <typename Signal> void stopOn(ApiController* job, QThread* thread, Sign
     QObject::connect(job, signal, thread, &QThread::quit, Qt::DirectConnection);
 }
 
+// Runs `action` with the signal's arguments on the facade's thread when the job
+// emits `signal`, as long as the job is still the current one of its kind.
+template <typename Signal, typename Action>
+void onCurrentJob(QObject* facade, const CloudJobs& jobs, CloudJobs::Kind kind, ApiController* job,
+                  Signal signal, Action action)
+{
+    const quint64 id = jobs.id(kind);
+    QObject::connect(job, signal, facade, [&jobs, kind, id, action](auto... arguments) {
+        if (jobs.id(kind) == id)
+            action(arguments...);
+    });
+}
+
 constexpr int kVersionParts = 3;
 constexpr int kLanguageVersionParts = 2;
 } // namespace
@@ -38,11 +51,6 @@ ApiController* MainController::newCloudJob(Kind kind, int model, const QString& 
     QThread* thread = m_cloudJobs->adopt(kind, job);
     connect(thread, &QThread::started, job, &ApiController::start);
     return job;
-}
-
-bool MainController::isCurrentCloudJob(Kind kind, quint64 id) const
-{
-    return m_cloudJobs->id(kind) == id;
 }
 
 // ---------------------------------------------------------------------------
@@ -58,29 +66,20 @@ void MainController::getAppVersion()
     ApiController* job = newCloudJob(Kind::App, ProjectEnums::BVSOLO_DUZURAROV_APP,
                                      m_deviceSession->shadow().deviceShadow().settings.updateFolder);
     QThread* thread = m_cloudJobs->thread(Kind::App);
-    const quint64 guard = m_cloudJobs->id(Kind::App);
     connect(job, &ApiController::authenticationFinished, job, &ApiController::requestVersion);
-    connect(job, &ApiController::checkVersion, this, [this, guard](QString version, QString features) {
-        if (isCurrentCloudJob(Kind::App, guard))
-            checkAppVersion(version, features);
-    });
-    connect(job, &ApiController::networkError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::App, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::App, job, &ApiController::checkVersion,
+                 [this](QString version, QString features) { checkAppVersion(version, features); });
+    onCurrentJob(this, *m_cloudJobs, Kind::App, job, &ApiController::networkError, [this] {
         emit appNetworkError();
         deleteAppApiCtl();
     });
-    connect(job, &ApiController::serverError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::App, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::App, job, &ApiController::serverError, [this] {
         emit appServerError();
         deleteAppApiCtl();
     });
     // The installation package is not kept: the job only ends with it.
-    connect(job, &ApiController::softwarePkgAvailable, this, [this, guard] {
-        if (isCurrentCloudJob(Kind::App, guard))
-            deleteAppApiCtl();
-    });
+    onCurrentJob(this, *m_cloudJobs, Kind::App, job, &ApiController::softwarePkgAvailable,
+                 [this](const QByteArray&) { deleteAppApiCtl(); });
     stopOn(job, thread, &ApiController::networkError);
     stopOn(job, thread, &ApiController::serverError);
     stopOn(job, thread, &ApiController::softwarePkgAvailable);
@@ -130,35 +129,27 @@ void MainController::getFirmwareVersion()
     ApiController* job = newCloudJob(Kind::Firmware, model, develStage);
     QThread* thread = m_cloudJobs->thread(Kind::Firmware);
     setFirmwareJob(job, thread);
-    const quint64 guard = m_cloudJobs->id(Kind::Firmware);
     connect(job, &ApiController::authenticationFinished, job, &ApiController::requestVersion);
-    connect(job, &ApiController::checkVersion, this, [this, guard](QString version, QString features) {
-        if (isCurrentCloudJob(Kind::Firmware, guard))
-            checkFirmwareVersion(version, features);
-    });
+    onCurrentJob(this, *m_cloudJobs, Kind::Firmware, job, &ApiController::checkVersion,
+                 [this](QString version, QString features) { checkFirmwareVersion(version, features); });
     // Every version answer is recorded in the cloud, whatever the facade decides.
     connect(job, &ApiController::checkVersion, job, &ApiController::saveSoftwareVersionAWS);
-    connect(job, &ApiController::networkError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::Firmware, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::Firmware, job, &ApiController::networkError, [this] {
         onFirmwareDownloadFailed();
         emit firmwareNetworkError();
         firmwareOfflineCheck();
         deleteFirmwareApiCtl();
     });
-    connect(job, &ApiController::serverError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::Firmware, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::Firmware, job, &ApiController::serverError, [this] {
         onFirmwareDownloadFailed();
         emit firmwareServerError();
         deleteFirmwareApiCtl();
     });
-    connect(job, &ApiController::softwarePkgAvailable, this, [this, guard](QByteArray pkg) {
-        if (!isCurrentCloudJob(Kind::Firmware, guard))
-            return;
-        requestNewFirmware(pkg);
-        deleteFirmwareApiCtl();
-    });
+    onCurrentJob(this, *m_cloudJobs, Kind::Firmware, job, &ApiController::softwarePkgAvailable,
+                 [this](QByteArray pkg) {
+                     requestNewFirmware(pkg);
+                     deleteFirmwareApiCtl();
+                 });
     stopOn(job, thread, &ApiController::networkError);
     stopOn(job, thread, &ApiController::serverError);
     stopOn(job, thread, &ApiController::softwarePkgAvailable);
@@ -213,32 +204,22 @@ void MainController::getLanguageValidation()
     ApiController* job = newCloudJob(Kind::Language, ProjectEnums::BVSOLO_DUZURAROV_APP,
                                      m_deviceSession->shadow().deviceShadow().settings.updateFolder);
     QThread* thread = m_cloudJobs->thread(Kind::Language);
-    const quint64 guard = m_cloudJobs->id(Kind::Language);
     m_languageDownloadAsked = false;
     connect(job, &ApiController::authenticationFinished, job, &ApiController::requestLanguageValidation);
-    connect(job, &ApiController::checkLanguageVersion, this, [this, guard](QString version) {
-        if (isCurrentCloudJob(Kind::Language, guard))
-            checkLanguageVersion(version);
-    });
-    connect(job, &ApiController::languageValidationAvailable, this, [this, guard](QJsonObject reply) {
-        if (isCurrentCloudJob(Kind::Language, guard))
-            languageValidationAvailable(reply);
-    });
-    connect(job, &ApiController::languageDatabaseAvailable, this, [this, guard](QByteArray data) {
-        if (!isCurrentCloudJob(Kind::Language, guard))
-            return;
-        saveLanguageDatabase(data);
-        deleteLangApiCtl();
-    });
-    connect(job, &ApiController::networkError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::Language, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::checkLanguageVersion,
+                 [this](QString version) { checkLanguageVersion(version); });
+    onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::languageValidationAvailable,
+                 [this](QJsonObject reply) { languageValidationAvailable(reply); });
+    onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::languageDatabaseAvailable,
+                 [this](QByteArray data) {
+                     saveLanguageDatabase(data);
+                     deleteLangApiCtl();
+                 });
+    onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::networkError, [this] {
         emit langNetworkError();
         deleteLangApiCtl();
     });
-    connect(job, &ApiController::serverError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::Language, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::serverError, [this] {
         emit langServerError();
         deleteLangApiCtl();
     });
@@ -305,30 +286,23 @@ void MainController::sendComplainFormToWrike(QString formData, QString uploadedF
     ApiController* job = newCloudJob(Kind::Ticket, ProjectEnums::BVSOLO_MAX_KERATOMETRY,
                                      m_deviceSession->shadow().deviceShadow().settings.updateFolder);
     QThread* thread = m_cloudJobs->thread(Kind::Ticket);
-    const quint64 guard = m_cloudJobs->id(Kind::Ticket);
     // "[]" and the like: the ticket ends with its task.
     const bool withAttachments = uploadedFilepaths.size() >= 11;
     const auto finalSignal = withAttachments ? &ApiController::uploadAttachmentToWrikeFinished
                                              : &ApiController::uploadTaskToWrikeFinished;
     connect(job, &ApiController::authenticationFinished, job, &ApiController::obtainWrikeToken);
-    connect(job, &ApiController::networkError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::Ticket, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::networkError, [this] {
         emit ticketNetworkError();
         deleteTechnicalSupportApiCtl();
     });
-    connect(job, &ApiController::serverError, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::Ticket, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::serverError, [this] {
         emit ticketServerError();
         deleteTechnicalSupportApiCtl();
     });
     if (withAttachments)
         connect(job, &ApiController::uploadTaskToWrikeFinished, job,
                 &ApiController::uploadAttachmentsToWrikeTask);
-    connect(job, finalSignal, this, [this, guard] {
-        if (!isCurrentCloudJob(Kind::Ticket, guard))
-            return;
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, finalSignal, [this] {
         deleteTechnicalSupportApiCtl();
         emit sendComplainFormToWrikeFinishedToQML();
     });

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
@@ -33,6 +34,15 @@ inline void writeDeployment(const QString& path, const QString& gateway, const Q
                    .toUtf8());
     file.close();
     DeploymentSettings::setFilePath(path);
+}
+
+inline QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char& c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
 }
 
 inline TestCloudServer::Reply token(const QByteArray& idToken = "tok-1")

@@ -10,6 +10,13 @@ TestCloudServer::TestCloudServer(const QSslConfiguration& configuration, QObject
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, &TestCloudServer::accept);
 }
 
+// The open sockets go with the server; what they report on the way is not heard.
+TestCloudServer::~TestCloudServer()
+{
+    for (QSslSocket* socket : m_server.findChildren<QSslSocket*>())
+        socket->disconnect(this);
+}
+
 bool TestCloudServer::listen()
 {
     return m_server.listen(QHostAddress::LocalHost, 0);

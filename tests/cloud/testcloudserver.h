@@ -51,6 +51,7 @@ public:
     };
 
     explicit TestCloudServer(const QSslConfiguration& configuration, QObject* parent = nullptr);
+    ~TestCloudServer() override;
 
     bool listen();
     quint16 port() const { return m_server.serverPort(); }

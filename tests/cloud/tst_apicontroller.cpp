@@ -19,15 +19,6 @@ using Reply = TestCloudServer::Reply;
 Q_DECLARE_METATYPE(TestCloudServer::Reply)
 
 namespace {
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
-
 QJsonObject jsonOf(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();

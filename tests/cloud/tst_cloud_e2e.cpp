@@ -31,14 +31,6 @@ Q_DECLARE_METATYPE(TestCloudServer::Reply)
 namespace {
 constexpr int kE2eWait = 60000;
 
-QByteArray randomBytes(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
 } // namespace
 
 class TestCloudE2e : public QObject
