@@ -195,14 +195,14 @@ void FirmwareUpdate::cancelFirmwareUpdate()
 }
 
 // Stops and releases the firmware cloud job. The wait is bounded: a job stuck in
-// a network call must not freeze the screens; its thread then ends on its own.
+// a network call must not freeze the screens; its thread then ends on its own. The
+// job's owner deletes the thread once it has finished (never a running one).
 void FirmwareUpdate::stopFirmwareJob()
 {
     if (m_firmwareApiThread) {
         m_firmwareApiThread->quit();
         if (!m_firmwareApiThread->wait(Intervals::ms(TransferWaits::firmwareJobStop)))
             qWarning() << "[FIRMWARE] the download job did not stop in time — released without waiting";
-        m_firmwareApiThread->deleteLater();
     }
     m_firmwareApiThread = nullptr;
     releaseFirmwareJob();

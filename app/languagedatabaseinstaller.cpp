@@ -1,11 +1,16 @@
 #include "languagedatabaseinstaller.h"
 
+#include "languagetable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
 
 namespace {
 // Readable by everyone, writable only by the owner: the translation database is
@@ -118,4 +123,74 @@ bool LanguageDatabaseInstaller::replaceDatabase()
             qWarning() << "[LangDb] Could not restore the previous translation database from" << backup;
     }
     return false;
+}
+
+bool LanguageDatabaseInstaller::isCompleteTranslationDatabase(const QString& databasePath)
+{
+    QFile file(databasePath);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
+        return false;
+    file.close();
+
+    QStringList columns{QStringLiteral("TextID")};
+    for (const LanguageTable::Entry& entry : LanguageTable::entries())
+        columns << entry.column;
+
+    const QString connection = QStringLiteral("langDbDownloadCheck");
+    bool complete = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery check(db);
+            complete = check.exec(QStringLiteral("PRAGMA quick_check;")) && check.next() &&
+                       check.value(0).toString() == QLatin1String("ok");
+            for (const QString& table : LanguageTable::tableNames()) {
+                if (!complete)
+                    break;
+                const QSqlRecord record = db.record(table);
+                for (const QString& column : std::as_const(columns))
+                    complete = complete && record.contains(column);
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return complete;
+}
+
+bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
+{
+    if (!QDir().mkpath(m_targetFolder)) {
+        qWarning() << "[LangDb] Could not create the folder of the translation database";
+        return false;
+    }
+    QTemporaryFile candidate(m_targetFolder + QLatin1String(fileStem) + QStringLiteral("-XXXXXX.download"));
+    if (!candidate.open() || candidate.write(data) != data.size() || !candidate.flush()) {
+        qWarning() << "[LangDb] Could not write the downloaded translation database";
+        return false;
+    }
+    candidate.close();
+    if (!isCompleteTranslationDatabase(candidate.fileName())) {
+        qWarning() << "[LangDb] The downloaded translation database is not usable; keeping the installed one";
+        return false;
+    }
+
+    // The installed copy may be read-only; the new file keeps its permissions.
+    const QString installed = installedDatabasePath();
+    if (QFileInfo::exists(installed) &&
+        !QFile::setPermissions(installed, QFile::permissions(installed) | QFileDevice::ReadOwner |
+                                              QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                              QFileDevice::WriteUser)) {
+        qWarning() << "[LangDb] The installed translation database cannot be made writable";
+        return false;
+    }
+    QSaveFile target(installed);
+    if (!target.open(QIODevice::WriteOnly) || target.write(data) != data.size() || !target.commit()) {
+        qWarning() << "[LangDb] Could not replace the translation database";
+        return false;
+    }
+    qInfo() << "[LangDb] Translation database replaced," << data.size() << "bytes";
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Puts the shipped translation database where the screens' local storage finds
@@ -26,6 +27,14 @@ public:
 
     // True when the file is an SQLite database with the table TechnicalSupport.
     static bool isRecentEnough(const QString& databasePath);
+
+    // Puts a downloaded translation database in place of the installed one when it
+    // is complete: an intact SQLite file holding every table the screens read, each
+    // with its TextID and language columns. It is checked under a temporary name
+    // and then renamed over the installed file, so a failure leaves that file as it
+    // was. False when nothing was replaced.
+    bool installDownload(const QByteArray& data);
+    static bool isCompleteTranslationDatabase(const QString& databasePath);
 
 private:
     bool replaceDatabase();

@@ -2,6 +2,7 @@
 
 #include "btmanager.h"
 #include "bvdicomwrapper.h"
+#include "cloudjobs.h"
 #include "configurationimport.h"
 #include "dbcontroller.h"
 #include "devicesession.h"
@@ -35,6 +36,7 @@ MainController::MainController(QObject* parent)
     m_pinLogin = std::make_unique<PinLogin>(m_settingsDir, m_patientsDir);
     m_inactivity = new InactivityMonitor(this);
     connect(m_inactivity, &InactivityMonitor::inactivityLogout, this, &MainController::inactivityLogout);
+    m_cloudJobs = new CloudJobs(this);
     wireDeviceSession();
     wirePriorityTransfers();
 
@@ -49,6 +51,10 @@ MainController::~MainController()
     if (m_verbose)
         qDebug() << "[MainController::Destructor] Cleaning up resources";
     deleteDetailedResultsCtl();
+
+    // The cloud jobs end first: nothing of theirs may reach a facade half torn down.
+    delete m_cloudJobs;
+    m_cloudJobs = nullptr;
 
     if (m_dbThread || m_dbWorker) {
         m_deviceSession->synchronisation().shutDown();
@@ -378,12 +384,6 @@ void MainController::requestConfigurationImport(QString filePath)
     m_transfers->configurationImport().requestConfigurationImport(filePath);
 }
 
-void MainController::downloadFirmware()
-{
-    // The cloud job that fetches the package hands it to requestNewFirmware.
-    m_transfers->firmwareUpdate().beginFirmwareUpdateSession();
-}
-
 void MainController::requestNewFirmware(QByteArray pkg)
 {
     m_transfers->firmwareUpdate().requestNewFirmware(pkg);
@@ -397,6 +397,7 @@ void MainController::onFirmwareDownloadFailed()
 void MainController::cancelFirmwareUpdate()
 {
     m_transfers->firmwareUpdate().cancelFirmwareUpdate();
+    m_cloudJobs->release(CloudJobs::Kind::Firmware);
 }
 
 void MainController::setFirmwareJob(QObject* job, QThread* thread)

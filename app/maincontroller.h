@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloudjobs.h"
 #include "duzurarovsettings.h"
 #include "projectenums.h"
 
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+class ApiController;
 class BVDicomWrapper;
 class DatabaseInitJob;
 class DbController;
@@ -149,16 +151,9 @@ public:
 
     // --- placeholders for the shell until their subsystems arrive ---
     // (defined in maincontroller_shell.cpp; the signals have no emitter yet)
-    Q_INVOKABLE void updateLanguageValidation();
     Q_INVOKABLE void uploadPatientDbsToAWS();
-    Q_INVOKABLE void updateFirmware();
-    Q_INVOKABLE void downloadFirmware();
     Q_SIGNAL void technicalSupportBusyChanged(bool busy);
     Q_SIGNAL void dbStatusChanged(int status, QString lastSync);
-    Q_SIGNAL void firmwareAvailable(QString version, QString newFeatures);
-    Q_SIGNAL void firmwareNetworkError();
-    Q_SIGNAL void firmwareServerError();
-    Q_SIGNAL void firmwareOfflineAvailable();
     Q_SIGNAL void firmwareUpdateCancel();
 
     // --- patient records ---
@@ -243,6 +238,59 @@ private:
     // Stops the running analysis (waiting within a bound) and forgets the waiting request.
     void deleteDetailedResultsCtl();
     DetailedResultsRequests* m_detailedResults = nullptr;
+
+public:
+    // --- cloud services ---
+    // (maincontroller_cloud.cpp) The cloud jobs: the application, firmware and
+    // translation checks with their downloads, support tickets and the start-up
+    // result upload. CloudJobs keeps one job of a kind at a time on its own thread;
+    // each kind has its own outcome signals.
+    Q_INVOKABLE void updateApp();
+    Q_INVOKABLE void downloadApp();
+    Q_INVOKABLE void cancelAppUpdate();
+    Q_INVOKABLE void updateFirmware();
+    // Opens the device session's firmware update, then asks the firmware job for the package.
+    Q_INVOKABLE void downloadFirmware();
+    Q_INVOKABLE void updateLanguageValidation();
+    Q_INVOKABLE void cancelLangUpdate();
+    // A service request: the form object and the attachment list ([{"path": ...}]) as JSON texts.
+    Q_INVOKABLE void sendComplainFormToWrike(QString formData, QString uploadedFilepaths);
+    CloudJobs& cloudJobs() const { return *m_cloudJobs; }
+    Q_SIGNAL void appAvailable(QString version, QString newFeatures);
+    Q_SIGNAL void appNetworkError();
+    Q_SIGNAL void appServerError();
+    Q_SIGNAL void getApp();
+    Q_SIGNAL void firmwareAvailable(QString version, QString newFeatures);
+    Q_SIGNAL void firmwareNetworkError();
+    Q_SIGNAL void firmwareServerError();
+    Q_SIGNAL void firmwareOfflineAvailable();
+    Q_SIGNAL void getFirmware();
+    Q_SIGNAL void getLanguage();
+    Q_SIGNAL void langNetworkError();
+    Q_SIGNAL void langServerError();
+    Q_SIGNAL void sendComplainFormToWrikeFinishedToQML();
+    Q_SIGNAL void ticketNetworkError();
+    Q_SIGNAL void ticketServerError();
+
+private:
+    ApiController* newCloudJob(CloudJobs::Kind kind, int model, const QString& develStage);
+    void getAppVersion();
+    void getFirmwareVersion();
+    void getLanguageValidation();
+    void checkAppVersion(QString latestVersion, QString newFeatures);
+    void checkFirmwareVersion(QString latestVersion, QString newFeatures);
+    void firmwareOfflineCheck();
+    void checkLanguageVersion(QString latestVersion);
+    void languageValidationAvailable(QJsonObject languageValidation);
+    void saveLanguageDatabase(QByteArray dataReceived);
+    void deleteAppApiCtl();
+    void deleteFirmwareApiCtl();
+    void deleteLangApiCtl();
+    void deleteTechnicalSupportApiCtl();
+
+    CloudJobs* m_cloudJobs = nullptr;
+    QString m_announcedLanguageVersion;
+    bool m_languageDownloadAsked = false;
 
 public slots:
     // The firmware cloud job hands over the downloaded package, or reports a failed download.

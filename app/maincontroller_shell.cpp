@@ -4,8 +4,4 @@
 // built (patient database set-up and deletions, the cloud jobs). They accept
 // the call and do nothing yet.
 
-void MainController::updateLanguageValidation() {}
-
 void MainController::uploadPatientDbsToAWS() {}
-
-void MainController::updateFirmware() {}

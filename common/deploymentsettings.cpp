@@ -65,6 +65,42 @@ QString DeploymentSettings::dicomUidRoot()
     return readText("DicomUidRoot", defaultDicomUidRoot);
 }
 
+QString DeploymentSettings::cloudGatewayHost()
+{
+    return readText("CloudGatewayHost", "").trimmed();
+}
+
+QStringList DeploymentSettings::cloudDownloadHosts()
+{
+    // An INI value with unquoted commas reads as a list, a quoted one as one text.
+    QSettings settings(filePath(), QSettings::IniFormat);
+    const QVariant value = settings.value(QStringLiteral("Deployment/CloudDownloadHosts"));
+    const QStringList parts = value.userType() == QMetaType::QStringList
+                                  ? value.toStringList()
+                                  : value.toString().split(QLatin1Char(','));
+    QStringList hosts;
+    for (const QString& host : parts) {
+        if (!host.trimmed().isEmpty())
+            hosts << host.trimmed();
+    }
+    return hosts;
+}
+
+QString DeploymentSettings::ticketingHost()
+{
+    return readText("TicketingHost", "").trimmed();
+}
+
+QString DeploymentSettings::cloudUserName()
+{
+    return readText("CloudUserName", "");
+}
+
+QString DeploymentSettings::cloudPassword()
+{
+    return readText("CloudPassword", "");
+}
+
 quint64 DeploymentSettings::pairingKey()
 {
     const QString text = readText("PairingKey", "");

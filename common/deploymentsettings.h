@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The keys and passphrases that the deployment supplies: one place, with the
 // built-in defaults, that every component reads. A deployment overrides any of
 // them in an INI file, group [Deployment]:
 //   FieldCipherPassphrase, RecoverySalt, TransferPassphrase, PairingKey (hex or
-//   decimal), DicomUidRoot.
+//   decimal), DicomUidRoot;
+//   the cloud services: CloudGatewayHost, CloudDownloadHosts (comma-separated),
+//   TicketingHost (each "host" or "host:port", reached over https only),
+//   CloudUserName, CloudPassword. These are empty by default: an installation that
+//   configures no host sends nothing anywhere.
 // The file is BRENVIK_DEPLOYMENT_FILE when set, else "deployment.ini" in the
 // application's settings folder. Values are never logged.
 class DeploymentSettings
@@ -17,6 +22,11 @@ public:
     static QString transferPassphrase();
     static quint64 pairingKey();
     static QString dicomUidRoot();
+    static QString cloudGatewayHost();
+    static QStringList cloudDownloadHosts();
+    static QString ticketingHost();
+    static QString cloudUserName();
+    static QString cloudPassword();
 
     static QString filePath();
     // Points the settings at another file (tests, tools); an empty path restores the default.

@@ -75,3 +75,15 @@ QString LanguageTable::codeForLocale(const QLocale& locale)
                                        QStringLiteral("TR")};
     return direct.contains(iso) ? iso : QStringLiteral("EN");
 }
+
+const QStringList& LanguageTable::tableNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Device"),          QStringLiteral("PatientLog"),        QStringLiteral("Languages"),
+        QStringLiteral("PatientRecord"),   QStringLiteral("Messages"),          QStringLiteral("Support"),
+        QStringLiteral("Settings"),        QStringLiteral("PatientReportMenu"), QStringLiteral("QuickStart"),
+        QStringLiteral("DetailedResults"), QStringLiteral("TechnicalSupport"),  QStringLiteral("Login"),
+        QStringLiteral("Screening"),
+    };
+    return names;
+}

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QLocale;
 
@@ -21,4 +22,7 @@ QStringList codes();
 QString columnForCode(const QString& code);
 // One of the seventeen codes for a locale; EN where the locale's language has none.
 QString codeForLocale(const QLocale& locale);
+// The tables of the translation database, in storage order; each holds a TextID
+// column and one column per language.
+const QStringList& tableNames();
 } // namespace LanguageTable

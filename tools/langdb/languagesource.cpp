@@ -1,5 +1,7 @@
 #include "languagesource.h"
 
+#include "languagetable.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -38,14 +40,7 @@ QString quoted(const QString& identifier)
 
 const QStringList& LanguageSource::tableNames()
 {
-    static const QStringList names = {
-        QStringLiteral("Device"),          QStringLiteral("PatientLog"),        QStringLiteral("Languages"),
-        QStringLiteral("PatientRecord"),   QStringLiteral("Messages"),          QStringLiteral("Support"),
-        QStringLiteral("Settings"),        QStringLiteral("PatientReportMenu"), QStringLiteral("QuickStart"),
-        QStringLiteral("DetailedResults"), QStringLiteral("TechnicalSupport"),  QStringLiteral("Login"),
-        QStringLiteral("Screening"),
-    };
-    return names;
+    return LanguageTable::tableNames();
 }
 
 const QStringList& LanguageSource::columnNames()

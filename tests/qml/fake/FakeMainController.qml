@@ -75,9 +75,7 @@ FakeFacadeBase {
 
     // Placeholders on the real facade: recorded, nothing else.
     function loadDatabase() { testRecord("loadDatabase", arguments) }
-    function updateLanguageValidation() { testRecord("updateLanguageValidation", arguments) }
     function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
-    function updateFirmware() { testRecord("updateFirmware", arguments) }
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)
     }
@@ -106,7 +104,6 @@ FakeFacadeBase {
     function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testDeviceShadow }
     // The real facade has one overload per value type (bool, int, string).
     function updateSettings(key: string, value) { testRecord("updateSettings", arguments) }
-    function downloadFirmware() { testRecord("downloadFirmware", arguments) }
     function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
 
     // --- device discovery: the link's Bluetooth controls. Outcomes of a connection
@@ -286,5 +283,35 @@ FakeFacadeBase {
                                 cylinderNotation: int): int {
         testRecord("getDetailedResults", arguments)
         return ++testDetailedResultsRequestId
+    }
+
+    // --- cloud services: a job answers only when a test emits its signals ---
+    signal appAvailable(string version, string newFeatures)
+    signal appNetworkError()
+    signal appServerError()
+    signal getApp()
+    signal getFirmware()
+    signal getLanguage()
+    signal langNetworkError()
+    signal langServerError()
+    signal sendComplainFormToWrikeFinishedToQML()
+    signal ticketNetworkError()
+    signal ticketServerError()
+
+    function updateApp() { testRecord("updateApp", arguments) }
+    function downloadApp() {
+        testRecord("downloadApp", arguments)
+        getApp()
+    }
+    function cancelAppUpdate() { testRecord("cancelAppUpdate", arguments) }
+    function updateFirmware() { testRecord("updateFirmware", arguments) }
+    function downloadFirmware() {
+        testRecord("downloadFirmware", arguments)
+        getFirmware()
+    }
+    function updateLanguageValidation() { testRecord("updateLanguageValidation", arguments) }
+    function cancelLangUpdate() { testRecord("cancelLangUpdate", arguments) }
+    function sendComplainFormToWrike(formData: string, uploadedFilepaths: string) {
+        testRecord("sendComplainFormToWrike", arguments)
     }
 }

@@ -1,0 +1,687 @@
+// The cloud request job against local HTTPS servers: what it sends, how it reads
+// each reply, the checks on downloads, the upload's acceptance and the ticket chain.
+#include "cloudtestsupport.h"
+#include "intervals.h"
+#include "testca.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CloudTest;
+using Reply = TestCloudServer::Reply;
+
+Q_DECLARE_METATYPE(TestCloudServer::Reply)
+
+namespace {
+QJsonObject jsonOf(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+} // namespace
+
+class TestApiController : public QObject
+{
+    Q_OBJECT
+
+    TestCa m_ca;
+    TestCa m_rogueCa{QStringLiteral("Somebody Else")};
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestCloudServer> m_gateway;
+    std::unique_ptr<TestCloudServer> m_downloads;
+    std::unique_ptr<TestCloudServer> m_ticketing;
+    std::unique_ptr<TestCloudServer> m_rogue;
+
+    QString deploymentPath() const { return m_dir.filePath("deployment.ini"); }
+    void configureAll()
+    {
+        writeDeployment(deploymentPath(), m_gateway->authority(), m_downloads->authority(),
+                        m_ticketing->authority());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.error()));
+        QVERIFY2(m_rogueCa.isValid(), qPrintable(m_rogueCa.error()));
+        m_ca.trustOnly();
+        QCoreApplication::setApplicationVersion("4.1.0");
+        Intervals::setScale(0.1);
+        m_gateway = std::make_unique<TestCloudServer>(m_ca.serverConfiguration());
+        m_downloads = std::make_unique<TestCloudServer>(m_ca.serverConfiguration());
+        m_ticketing = std::make_unique<TestCloudServer>(m_ca.serverConfiguration());
+        m_rogue = std::make_unique<TestCloudServer>(m_rogueCa.serverConfiguration());
+        for (TestCloudServer* server : {m_gateway.get(), m_downloads.get(), m_ticketing.get(), m_rogue.get()})
+            QVERIFY(server->listen());
+    }
+
+    void init()
+    {
+        for (TestCloudServer* server : {m_gateway.get(), m_downloads.get(), m_ticketing.get(), m_rogue.get()})
+            server->clearRequests();
+        configureAll();
+        m_gateway->on("/release/auth", token());
+    }
+
+    void cleanupTestCase() { DeploymentSettings::setFilePath(QString()); }
+
+    void platformNames()
+    {
+        QCOMPARE(ApiController::platformNameFor("windows"), QString("Windows10"));
+        QCOMPARE(ApiController::platformNameFor("macos"), QString("macOS"));
+        QCOMPARE(ApiController::platformNameFor("android"), QString("Android"));
+        QCOMPARE(ApiController::platformNameFor("debian"), QString());
+    }
+
+    void requestsCarryTheirPathsAndQueries_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QByteArray>("product");
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("model 0") << 0 << QByteArray("/brenvik-solo")
+                                 << QByteArray("device-model=Brenvik%20Solo&develStage=Release%20Candidate");
+        QTest::newRow("model 1")
+            << 1 << QByteArray("/brenvik-solo")
+            << QByteArray("device-model=Brenvik%20Solo%20Max%20Keratometry&develStage=Release%20Candidate");
+        QTest::newRow("model 2, platform unknown here")
+            << 2 << QByteArray("/brenvik-solo-duzurarov-app")
+            << QByteArray("platform=&develStage=Release%20Candidate");
+    }
+
+    void requestsCarryTheirPathsAndQueries()
+    {
+        QFETCH(int, model);
+        QFETCH(QByteArray, product);
+        QFETCH(QByteArray, query);
+        m_gateway->on("/release/software-version" + product, Reply::json(R"({"version":"1.0"})"));
+        m_gateway->on("/release/software-package" + product, Reply::json(R"({"errorMessage":"no"})"));
+        m_gateway->on("/release/language-validation-duzurarov-app",
+                      Reply::json(R"({"languageVersion":"0.1"})"));
+        m_gateway->on("/release/language-database-duzurarov-app", Reply::json(R"({"errorMessage":"no"})"));
+        JobRun run(model, "Release Candidate");
+        run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
+        run.then(&ApiController::checkVersion, &ApiController::requestSoftwareUrl);
+        run.then(&ApiController::checkVersion, &ApiController::requestLanguageValidation);
+        run.then(&ApiController::checkLanguageVersion, &ApiController::requestLanguageUrl);
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo("/release/language-database-duzurarov-app").size(), 1,
+                                  kWait);
+
+        const TestCloudServer::Request auth = m_gateway->requestsTo("/release/auth").value(0);
+        QCOMPARE(auth.method, QByteArray("POST"));
+        QCOMPARE(auth.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(!auth.headers.contains("authorization"));
+        QCOMPARE(jsonOf(auth.body),
+                 QJsonObject({{"userName", "ops@example.com"}, {"password", "Pw-secret9"}}));
+
+        const QByteArray language = "develStage=Release%20Candidate&appVersion=4.1.0";
+        const QList<QPair<QByteArray, QByteArray>> expected = {
+            {"/release/software-version" + product, query},
+            {"/release/software-package" + product, query},
+            {"/release/language-validation-duzurarov-app", language},
+            {"/release/language-database-duzurarov-app", language},
+        };
+        for (const auto& [path, items] : expected) {
+            const TestCloudServer::Request request = m_gateway->requestsTo(path).value(0);
+            QCOMPARE(request.method, QByteArray("GET"));
+            QCOMPARE(request.query, items);
+            // The token as it came, no scheme word in front.
+            QCOMPARE(request.header("Authorization"), QByteArray("tok-1"));
+        }
+    }
+
+    void authenticationReplies_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("token") << token() << "authenticationFinished";
+        QTest::newRow("not JSON") << Reply::json("<html>busy</html>", 502) << "networkError";
+        QTest::newRow("empty body") << Reply::json("") << "networkError";
+        QTest::newRow("array") << Reply::json("[]") << "serverError";
+        QTest::newRow("empty object") << Reply::json("{}") << "serverError";
+        QTest::newRow("error object")
+            << Reply::json(R"({"errorType":"x","errorMessage":"y"})") << "serverError";
+        QTest::newRow("statusCode 401")
+            << Reply::json(R"({"statusCode":401,"IdToken":"t"})") << "serverError";
+        QTest::newRow("no IdToken") << Reply::json(R"({"statusCode":200})") << "serverError";
+        QTest::newRow("empty IdToken") << Reply::json(R"({"statusCode":200,"IdToken":""})") << "serverError";
+        QTest::newRow("silent server") << Reply::silent() << "networkError";
+        QTest::newRow("dropped connection") << Reply::drop() << "networkError";
+    }
+
+    void authenticationReplies()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, outcome);
+        m_gateway->on("/release/auth", reply);
+        JobRun run;
+        run.start();
+        QVERIFY(run.waitForEnd({"authenticationFinished"}));
+        QCOMPARE(run.events, QStringList{outcome});
+    }
+
+    void versionReplies_data()
+    {
+        QTest::addColumn<QList<Reply>>("replies");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QVariantList>("version"); // checkVersion's arguments
+        QTest::addColumn<int>("authentications");
+
+        const Reply message = Reply::json(R"({"message":"The incoming token has expired"})", 401);
+        QTest::newRow("features in the job's language")
+            << QList<Reply>{Reply::json(
+                   QJsonDocument(QJsonObject{{"version", "8.2.0"},
+                                             {"newFeaturesJson", R"({"EN":"Faster","DE":"Schneller"})"}})
+                       .toJson())}
+            << QStringList{"authenticationFinished", "checkVersion"} << QVariantList{"8.2.0", "Faster"} << 1;
+        QTest::newRow("features as an object, not a string")
+            << QList<Reply>{Reply::json(R"({"version":"8.2.0","newFeaturesJson":{"EN":"x"}})")}
+            << QStringList{"authenticationFinished", "checkVersion"} << QVariantList{"8.2.0", ""} << 1;
+        QTest::newRow("version a number")
+            << QList<Reply>{Reply::json(R"({"version":8})")}
+            << QStringList{"authenticationFinished", "checkVersion"} << QVariantList{"", ""} << 1;
+        QTest::newRow("expired token, then the version")
+            << QList<Reply>{message, Reply::json(R"({"version":"9"})")}
+            << QStringList{"authenticationFinished", "authenticationFinished", "checkVersion"}
+            << QVariantList{"9", ""} << 2;
+        QTest::newRow("third expiry in a row")
+            << QList<Reply>{message}
+            << QStringList{"authenticationFinished", "authenticationFinished", "authenticationFinished",
+                           "serverError"}
+            << QVariantList{} << 3;
+        QTest::newRow("error object")
+            << QList<Reply>{Reply::json(R"({"errorMessage":"no such model"})")}
+            << QStringList{"authenticationFinished", "serverError"} << QVariantList{} << 1;
+        QTest::newRow("none of the keys")
+            << QList<Reply>{Reply::json(R"({"release":"8"})")}
+            << QStringList{"authenticationFinished", "serverError"} << QVariantList{} << 1;
+        QTest::newRow("HTML error page")
+            << QList<Reply>{Reply::json("<html>500</html>", 500)}
+            << QStringList{"authenticationFinished", "networkError"} << QVariantList{} << 1;
+        QTest::newRow("silent") << QList<Reply>{Reply::silent()}
+                                << QStringList{"authenticationFinished", "networkError"} << QVariantList{}
+                                << 1;
+    }
+
+    void versionReplies()
+    {
+        QFETCH(QList<Reply>, replies);
+        QFETCH(QStringList, events);
+        QFETCH(QVariantList, version);
+        QFETCH(int, authentications);
+        m_gateway->on("/release/auth", {token("tok-1"), token("tok-2"), token("tok-3")});
+        m_gateway->on("/release/software-version/brenvik-solo", replies);
+        JobRun run(0);
+        run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
+        run.start();
+        QVERIFY(run.waitForEnd({"checkVersion"}));
+        QCOMPARE(run.events, events);
+        if (!version.isEmpty())
+            QCOMPARE(run.argumentsOf("checkVersion"), version);
+        QCOMPARE(m_gateway->requestsTo("/release/auth").size(), authentications);
+        // Every version request carries the token of the authentication just before it.
+        const QList<TestCloudServer::Request> asked =
+            m_gateway->requestsTo("/release/software-version/brenvik-solo");
+        for (int i = 0; i < asked.size(); ++i)
+            QCOMPARE(asked[i].header("Authorization"), "tok-" + QByteArray::number(i + 1));
+    }
+
+    void languageValidationReplies()
+    {
+        m_gateway->on("/release/language-validation-duzurarov-app",
+                      {Reply::json(R"({"languageVersion":"0.2","EN":true,"DE":"true"})"),
+                       Reply::json(R"({"message":"expired"})")});
+        for (const QString expected : {"languageValidationAvailable", "serverError"}) {
+            JobRun run(2);
+            run.then(&ApiController::authenticationFinished, &ApiController::requestLanguageValidation);
+            run.start();
+            QVERIFY(run.waitForEnd({"languageValidationAvailable"}));
+            if (expected == QLatin1String("serverError")) {
+                // No re-authentication for this reply.
+                QCOMPARE(run.events, QStringList({"authenticationFinished", "serverError"}));
+                continue;
+            }
+            QCOMPARE(run.events, QStringList({"authenticationFinished", "checkLanguageVersion",
+                                              "languageValidationAvailable"}));
+            QCOMPARE(run.argumentsOf("checkLanguageVersion"), QVariantList{"0.2"});
+            QCOMPARE(run.argumentsOf("languageValidationAvailable").value(0).toJsonObject(),
+                     jsonOf(R"({"languageVersion":"0.2","EN":true,"DE":"true"})"));
+        }
+        QCOMPARE(m_gateway->requestsTo("/release/auth").size(), 2);
+    }
+
+    void addressReplies_data()
+    {
+        QTest::addColumn<QList<Reply>>("replies");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("authentications");
+        QTest::newRow("Message: expired token, then the address")
+            << QList<Reply>{Reply::json(R"({"Message":"expired"})"), Reply::json(R"({"url":"%1"})")}
+            << "softwarePkgAvailable" << 2;
+        QTest::newRow("message in lower case is no expiry")
+            << QList<Reply>{Reply::json(R"({"message":"expired"})")} << "serverError" << 1;
+        QTest::newRow("error object")
+            << QList<Reply>{Reply::json(R"({"errorMessage":"x"})")} << "serverError" << 1;
+        QTest::newRow("none of the keys")
+            << QList<Reply>{Reply::json(R"({"link":"x"})")} << "serverError" << 1;
+        QTest::newRow("not JSON") << QList<Reply>{Reply::json("")} << "networkError" << 1;
+    }
+
+    void addressReplies()
+    {
+        QFETCH(QList<Reply>, replies);
+        QFETCH(QString, outcome);
+        QFETCH(int, authentications);
+        for (Reply& reply : replies)
+            reply.body.replace("%1", m_gateway->url("/files/pkg.bin").toUtf8());
+        m_gateway->on("/files/pkg.bin", Reply::json("package"));
+        m_gateway->on("/release/software-package/brenvik-solo", replies);
+        JobRun run(0);
+        run.then(&ApiController::authenticationFinished, &ApiController::requestSoftwareUrl);
+        run.start();
+        QVERIFY(run.waitForEnd({"softwarePkgAvailable"}));
+        QCOMPARE(run.events.last(), outcome);
+        QCOMPARE(m_gateway->requestsTo("/release/auth").size(), authentications);
+    }
+
+    void downloads_data()
+    {
+        QTest::addColumn<QString>("where");   // the address, %G gateway, %D download host, %R rogue
+        QTest::addColumn<QString>("members"); // further members of the address reply
+        QTest::addColumn<Reply>("file");
+        QTest::addColumn<QString>("outcome");
+
+        const QByteArray package = randomBytes(200000, 7);
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+        const QString checked = QStringLiteral(R"(,"size":200000,"sha256":"%1")").arg(sha);
+        const Reply good = Reply::json(package);
+        QTest::newRow("size and checksum match") << "%G/f" << checked << good << "softwarePkgAvailable";
+        QTest::newRow("nothing to match") << "%G/f"
+                                          << "" << good << "softwarePkgAvailable";
+        QTest::newRow("size as text") << "%D/f"
+                                      << R"(,"size":"200000")" << good << "softwarePkgAvailable";
+        QTest::newRow("wrong checksum")
+            << "%G/f" << QString(checked).replace(sha.left(4), "0000") << good << "serverError";
+        QTest::newRow("wrong size") << "%G/f"
+                                    << R"(,"size":199999)" << good << "serverError";
+        QTest::newRow("unreadable size") << "%G/f"
+                                         << R"(,"size":"big")" << good << "serverError";
+        QTest::newRow("http") << "http://%A/f"
+                              << "" << good << "serverError";
+        QTest::newRow("host not configured") << "%R/f"
+                                             << "" << good << "serverError";
+        QTest::newRow("status 404") << "%G/f"
+                                    << "" << Reply::json(package, 404) << "serverError";
+        QTest::newRow("status 204") << "%G/f"
+                                    << "" << Reply::json(package, 204) << "serverError";
+        QTest::newRow("access denied document")
+            << "%G/f"
+            << "" << Reply::json("<?xml version=\"1.0\"?><Error>AccessDenied</Error>") << "serverError";
+        QTest::newRow("empty") << "%G/f"
+                               << "" << Reply::json("") << "networkError";
+        QTest::newRow("redirect to a download host")
+            << "%G/moved" << checked << Reply::redirect("%D/f") << "softwarePkgAvailable";
+        QTest::newRow("redirect elsewhere") << "%G/moved"
+                                            << "" << Reply::redirect("%R/f") << "serverError";
+        QTest::newRow("redirect to http") << "%G/moved"
+                                          << "" << Reply::redirect("http://%A/f") << "serverError";
+        Reply huge = Reply::json("abc");
+        huge.announcedLength = DownloadCheck::kMaxBytes + 1;
+        QTest::newRow("larger than allowed") << "%G/f"
+                                             << "" << huge << "serverError";
+        QTest::newRow("silent") << "%G/f"
+                                << "" << Reply::silent() << "networkError";
+        QTest::newRow("dropped") << "%G/f"
+                                 << "" << Reply::drop() << "networkError";
+    }
+
+    void downloads()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, members);
+        QFETCH(Reply, file);
+        QFETCH(QString, outcome);
+        const auto place = [this](QString text) {
+            return text.replace("%G", "https://" + m_gateway->authority())
+                .replace("%D", "https://" + m_downloads->authority())
+                .replace("%R", "https://" + m_rogue->authority())
+                .replace("%A", m_gateway->authority());
+        };
+        for (auto& [name, value] : file.headers)
+            value = place(QString::fromUtf8(value)).toUtf8();
+        const Reply good = Reply::json(randomBytes(200000, 7));
+        for (TestCloudServer* server : {m_gateway.get(), m_downloads.get(), m_rogue.get()}) {
+            server->on("/f", file.status == 302 ? good : file);
+            server->on("/moved", file);
+        }
+        m_gateway->on("/release/software-package/brenvik-solo",
+                      Reply::json(QStringLiteral(R"({"url":"%1"%2})").arg(place(where), members).toUtf8()));
+        JobRun run(0);
+        run.then(&ApiController::authenticationFinished, &ApiController::requestSoftwareUrl);
+        run.start();
+        QVERIFY(run.waitForEnd({"softwarePkgAvailable"}));
+        QCOMPARE(run.events.mid(1), QStringList{outcome});
+        if (outcome == QLatin1String("softwarePkgAvailable"))
+            QCOMPARE(run.argumentsOf(outcome).value(0).toByteArray(), good.body);
+        // Nothing is fetched from a host that is not configured, nor over http.
+        QVERIFY(m_rogue->requests().isEmpty());
+        // No token travels with a download.
+        for (const TestCloudServer::Request& request :
+             m_gateway->requestsTo("/f") + m_downloads->requestsTo("/f"))
+            QVERIFY(!request.headers.contains("authorization"));
+    }
+
+    void translationDatabaseDownload()
+    {
+        const QByteArray database = randomBytes(5000, 3);
+        m_gateway->on("/release/language-database-duzurarov-app",
+                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_downloads->url("/db")).toUtf8()));
+        m_downloads->on("/db", Reply::json(database));
+        JobRun run(2);
+        run.then(&ApiController::authenticationFinished, &ApiController::requestLanguageUrl);
+        run.start();
+        QVERIFY(run.waitForEnd({"languageDatabaseAvailable"}));
+        QCOMPARE(run.events.last(), QString("languageDatabaseAvailable"));
+        QCOMPARE(run.argumentsOf("languageDatabaseAvailable").value(0).toByteArray(), database);
+    }
+
+    void serverOutsideTheTestCaIsNotTrusted()
+    {
+        writeDeployment(deploymentPath(), m_rogue->authority());
+        m_rogue->on("/release/auth", token());
+        JobRun run;
+        run.start();
+        QVERIFY(run.waitForEnd({"authenticationFinished"}));
+        QCOMPARE(run.events, QStringList{"networkError"});
+        QVERIFY(m_rogue->requests().isEmpty());
+    }
+
+    void unconfiguredJobsSendNothing_data()
+    {
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("no host") << ""
+                                 << "ops@example.com";
+        QTest::newRow("malformed host") << "https://%1/x"
+                                        << "ops@example.com";
+        QTest::newRow("host with a user") << "me@%1"
+                                          << "ops@example.com";
+        QTest::newRow("no account") << "%1"
+                                    << "";
+    }
+
+    void unconfiguredJobsSendNothing()
+    {
+        QFETCH(QString, gateway);
+        QFETCH(QString, user);
+        writeDeployment(deploymentPath(),
+                        gateway.contains("%1") ? gateway.arg(m_gateway->authority()) : gateway, QString(),
+                        QString(), user);
+        JobRun run;
+        run.start();
+        QVERIFY(run.waitForEnd());
+        QCOMPARE(run.events, QStringList{"networkError"});
+        QVERIFY(m_gateway->requests().isEmpty());
+    }
+
+    void upload_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("200, statusCode 201")
+            << Reply::json(R"({"statusCode":201})") << "uploadPatientDbFinished";
+        QTest::newRow("200, empty body") << Reply::json("") << "serverError";
+        QTest::newRow("200, HTML") << Reply::json("<html>ok</html>") << "serverError";
+        QTest::newRow("200, array") << Reply::json(R"([{"statusCode":201}])") << "serverError";
+        QTest::newRow("200, statusCode 200") << Reply::json(R"({"statusCode":200})") << "serverError";
+        QTest::newRow("200, no statusCode") << Reply::json(R"({"saved":3})") << "serverError";
+        QTest::newRow("200, errorMessage")
+            << Reply::json(R"({"statusCode":201,"errorMessage":"quota"})") << "serverError";
+        QTest::newRow("201") << Reply::json(R"({"statusCode":201})", 201) << "serverError";
+        QTest::newRow("500") << Reply::json(R"({"statusCode":201})", 500) << "networkError";
+        QTest::newRow("dropped connection") << Reply::drop() << "networkError";
+        QTest::newRow("silent") << Reply::silent() << "networkError";
+    }
+
+    void upload()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, outcome);
+        m_gateway->on("/release/upload-duzurarov-app-results", reply);
+        const QJsonArray payload{QJsonObject{{"measure_key", "1#N1##5#2"}},
+                                 QJsonObject{{"measure_key", "2#N1##5#3"}}};
+        JobRun run(1);
+        QMetaObject::invokeMethod(
+            run.job, [&] { run.job->setDatabaseToUpload(payload); }, Qt::DirectConnection);
+        run.then(&ApiController::authenticationFinished, &ApiController::uploadPatientDbToAWS);
+        run.start();
+        QVERIFY(run.waitForEnd({"uploadPatientDbFinished"}));
+        QCOMPARE(run.events, QStringList({"authenticationFinished", outcome}));
+        const TestCloudServer::Request sent =
+            m_gateway->requestsTo("/release/upload-duzurarov-app-results").value(0);
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(sent.header("Authorization"), QByteArray("tok-1"));
+        QCOMPARE(sent.body, QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    }
+
+    void softwareVersionRecordOutlivesTheJob()
+    {
+        m_gateway->on("/release/software-version/brenvik-solo", Reply::json(R"({"version":"8.2.0"})"));
+        m_gateway->on("/release/save-software-version-records-duzurarov-app", Reply::json("{}"));
+        {
+            JobRun run(0);
+            run.job->setDeviceInfoValues("N1234567", "8.1.0");
+            run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
+            run.then(&ApiController::checkVersion, &ApiController::saveSoftwareVersionAWS);
+            run.start();
+            QVERIFY(run.waitForEnd({"checkVersion"}));
+        } // the job and its thread are gone
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1, kWait);
+        const TestCloudServer::Request record =
+            m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").first();
+        QVERIFY2(record.query.startsWith("software-version=8.1.0&serial-number=N1234567&timestamp="),
+                 record.query);
+        QCOMPARE(record.header("Authorization"), QByteArray("tok-1"));
+    }
+
+    // --- support tickets ---
+
+    void ticketWithAttachments()
+    {
+        QTemporaryDir files;
+        const QString first = files.filePath("report \"final\".pdf");
+        const QString third = files.filePath("photo.jpg");
+        for (const QString& path : {first, third}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QFileInfo(path).fileName().toUtf8() + " content");
+        }
+        // As the screens keep them: without the leading "/".
+        const QJsonArray attachments{QJsonObject{{"path", first.mid(1)}}, QJsonObject{{"path", ""}},
+                                     QJsonObject{{"path", files.filePath("missing.txt").mid(1)}},
+                                     QJsonObject{{"path", third.mid(1)}}};
+        const QJsonObject form{{"Name", "Ann <b>"},
+                               {"Company name", "<script>alert(1)</script>"},
+                               {"Country", "Norway"},
+                               {"address", "x"},
+                               {"Device serial", "K123"}};
+
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt-secret","custom_fields":{"wrike_id":"F/1..",
+                          "Company name":"C1","Country":"","Product model":"P1","Device number":"D1"}})"));
+        m_ticketing->on("/api/v4/folders/F%2F1../tasks", Reply::json(R"({"data":[{"id":"T 1"}]})"));
+        m_ticketing->on("/api/v4/tasks/T%201/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
+
+        JobRun run(1);
+        run.job->setComplainData(form, attachments);
+        run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
+        run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
+        run.start();
+        QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
+        QCOMPARE(run.events, QStringList({"authenticationFinished", "uploadTaskToWrikeFinished",
+                                          "uploadAttachmentToWrikeFinished"}));
+
+        const TestCloudServer::Request task =
+            m_ticketing->requestsTo("/api/v4/folders/F%2F1../tasks").value(0);
+        QCOMPARE(task.header("Authorization"), QByteArray("Bearer wt-secret"));
+        QCOMPARE(task.header("Content-Type"), QByteArray("application/json"));
+        const QJsonObject body = jsonOf(task.body);
+        QCOMPARE(body.value("title").toString(),
+                 QString("Initiate complaint form in servicing app (Throught Duzurarov App)"));
+        QCOMPARE(body.value("description").toString(),
+                 QString("<b>Company name:</b><br>&lt;script&gt;alert(1)&lt;/script&gt;<br><br>"
+                         "<b>Country:</b><br>Norway<br><br>"
+                         "<b>Device serial:</b><br>K123<br><br>"
+                         "<b>Name:</b><br>Ann &lt;b&gt;<br><br>"
+                         "<b>address:</b><br>x<br><br>"));
+        // The empty Country id is left out; the others keep their order.
+        QCOMPARE(body.value("customFields").toArray(),
+                 QJsonArray({QJsonObject{{"id", "C1"}, {"value", "<script>alert(1)</script>"}},
+                             QJsonObject{{"id", "P1"}, {"value", ""}},
+                             QJsonObject{{"id", "D1"}, {"value", "K123"}}}));
+
+        const QList<TestCloudServer::Request> sent =
+            m_ticketing->requestsTo("/api/v4/tasks/T%201/attachments");
+        QCOMPARE(sent.size(), 2);
+        QVERIFY2(sent[0].body.contains("filename=\"report final.pdf\""), sent[0].body.left(300));
+        QVERIFY(sent[0].body.contains("report \"final\".pdf content"));
+        QVERIFY(sent[1].body.contains("filename=\"photo.jpg\""));
+        QVERIFY(sent[1].header("Content-Type").startsWith("multipart/form-data"));
+        QCOMPARE(sent[1].header("Authorization"), QByteArray("Bearer wt-secret"));
+    }
+
+    void ticketChainStops_data()
+    {
+        QTest::addColumn<Reply>("credentials");
+        QTest::addColumn<Reply>("task");
+        QTest::addColumn<QList<Reply>>("attachments");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("attachmentsSent");
+        const Reply credentials = Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})");
+        const Reply task = Reply::json(R"({"data":[{"id":"T1"}]})");
+        const Reply ok = Reply::json(R"({"data":[{"id":"A"}]})");
+        const QStringList taskThenError{"authenticationFinished", "uploadTaskToWrikeFinished", "serverError"};
+        const QStringList noTask{"authenticationFinished", "serverError"};
+        QTest::newRow("second upload refused")
+            << credentials << task << QList<Reply>{ok, Reply::json(R"({"errors":"x"})", 400)} << taskThenError
+            << 2;
+        QTest::newRow("attachment reply not JSON")
+            << credentials << task << QList<Reply>{Reply::json("")} << taskThenError << 1;
+        QTest::newRow("credentials without custom fields")
+            << Reply::json(R"({"access_token":"wt"})") << task << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("credentials refused") << Reply::json(R"({"error":"x","error_description":"y"})")
+                                             << task << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("neither token nor error")
+            << Reply::json(R"({"x":1})") << task << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("empty folder id")
+            << Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":""}})") << task
+            << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("folder id that climbs")
+            << Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":".."}})") << task
+            << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("task id that climbs")
+            << credentials << Reply::json(R"({"data":[{"id":".."}]})") << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("task reply not JSON")
+            << credentials << Reply::json("", 500) << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("task reply with empty data")
+            << credentials << Reply::json(R"({"data":[]})") << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("task without id")
+            << credentials << Reply::json(R"({"data":[{"title":"x"}]})") << QList<Reply>{ok} << noTask << 0;
+        QTest::newRow("credentials silent") << Reply::silent() << task << QList<Reply>{ok}
+                                            << QStringList{"authenticationFinished", "networkError"} << 0;
+    }
+
+    void ticketChainStops()
+    {
+        QFETCH(Reply, credentials);
+        QFETCH(Reply, task);
+        QFETCH(QList<Reply>, attachments);
+        QFETCH(QStringList, events);
+        QFETCH(int, attachmentsSent);
+        QTemporaryDir files;
+        QJsonArray list;
+        for (int i = 0; i < 3; ++i) {
+            QFile file(files.filePath(QString("f%1.txt").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            list.append(QJsonObject{{"path", file.fileName().mid(1)}});
+        }
+        m_gateway->on("/release/technical-support-duzurarov-app", credentials);
+        m_ticketing->on("/api/v4/folders/F1/tasks", task);
+        m_ticketing->on("/api/v4/tasks/T1/attachments", attachments);
+        JobRun run(1);
+        run.job->setComplainData(QJsonObject{{"Name", "x"}}, list);
+        run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
+        run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
+        run.start();
+        QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
+        QCOMPARE(run.events, events);
+        QCOMPARE(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").size(), attachmentsSent);
+    }
+
+    void ticketWithoutTicketingHostSendsNothing()
+    {
+        writeDeployment(deploymentPath(), m_gateway->authority());
+        JobRun run(1);
+        run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
+        run.start();
+        QVERIFY(run.waitForEnd());
+        QCOMPARE(run.events, QStringList({"authenticationFinished", "networkError"}));
+        QVERIFY(m_gateway->requestsTo("/release/technical-support-duzurarov-app").isEmpty());
+    }
+
+    // No log line holds the password, a token, a form value, an attachment path or
+    // what was uploaded.
+    void logsHoldNoSecrets()
+    {
+        LogCapture capture;
+        QTemporaryDir files;
+        QFile attachment(files.filePath("secret-name.txt"));
+        QVERIFY(attachment.open(QIODevice::WriteOnly));
+        attachment.write("attachment-content");
+        attachment.close();
+        m_gateway->on("/release/auth", token("tok-secret"));
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt-secret","custom_fields":{"wrike_id":"F1"}})"));
+        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        m_ticketing->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
+        m_gateway->on("/release/upload-duzurarov-app-results", Reply::json(R"({"statusCode":201})"));
+        {
+            JobRun run(1);
+            run.job->setComplainData(QJsonObject{{"Email", "form-value@example.com"}},
+                                     QJsonArray{QJsonObject{{"path", attachment.fileName().mid(1)}},
+                                                QJsonObject{{"path", "no/such/hidden-path.txt"}}});
+            run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
+            run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
+            run.start();
+            QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
+            QCOMPARE(run.events.last(), QString("uploadAttachmentToWrikeFinished"));
+        }
+        {
+            JobRun run(1);
+            run.job->setDatabaseToUpload(QJsonArray{QJsonObject{{"patient_id", "uploaded-content"}}});
+            run.then(&ApiController::authenticationFinished, &ApiController::uploadPatientDbToAWS);
+            run.start();
+            QVERIFY(run.waitForEnd({"uploadPatientDbFinished"}));
+        }
+        const QStringList lines = LogCapture::lines();
+        QVERIFY(!lines.isEmpty());
+        for (const QString& line : lines) {
+            for (const char* secret :
+                 {"Pw-secret9", "tok-secret", "wt-secret", "form-value", "secret-name", "hidden-path",
+                  "attachment-content", "uploaded-content", "ops@example.com"})
+                QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
+        }
+    }
+};
+
+QTEST_MAIN(TestApiController)
+#include "tst_apicontroller.moc"

@@ -1,0 +1,487 @@
+// The facade's cloud jobs against a local HTTPS gateway: version decisions,
+// the translation install, tickets, one job of a kind, and the release of threads.
+#include "cloudtestsupport.h"
+#include "devicesession.h"
+#include "deviceshadowmanager.h"
+#include "firmwareupdate.h"
+#include "intervals.h"
+#include "languagedatabaseinstaller.h"
+#include "maincontroller.h"
+#include "prioritytransfers.h"
+#include "testca.h"
+#include "testenvironment.h"
+#include "versiontext.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace CloudTest;
+using Reply = TestCloudServer::Reply;
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A copy of the installed translation database changed by `statement`.
+QByteArray changedDatabase(const QString& installed, const QString& statement)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("copy.sqlite");
+    QFile::copy(installed, copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
+        db.setDatabaseName(copy);
+        if (db.open())
+            QSqlQuery(db).exec(statement);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("copy");
+    return readFile(copy);
+}
+} // namespace
+
+class TestCloudFacade : public QObject
+{
+    Q_OBJECT
+
+    TestCa m_ca;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestCloudServer> m_gateway;
+
+    void configure()
+    {
+        writeDeployment(m_dir.filePath("deployment.ini"), m_gateway->authority(), {}, m_gateway->authority());
+    }
+    void setShadow(MainController& controller, const QString& serial, const QString& software)
+    {
+        controller.deviceSession().shadow().parseJsonToDeviceShadow(
+            QJsonObject{{"serialNumber", serial}, {"softwareVersion", software}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_ca.isValid(), qPrintable(m_ca.error()));
+        m_ca.trustOnly();
+        QCoreApplication::setApplicationVersion("4.1.0");
+        Intervals::setScale(0.1);
+        m_gateway = std::make_unique<TestCloudServer>(m_ca.serverConfiguration());
+        QVERIFY(m_gateway->listen());
+    }
+
+    void init()
+    {
+        m_gateway->clearRequests();
+        m_gateway->on("/release/auth", token());
+        configure();
+    }
+
+    void cleanupTestCase() { DeploymentSettings::setFilePath(QString()); }
+
+    void versionTexts_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<int>("order");
+        QTest::newRow("4.1.0 < 4.1.1") << "4.1.0"
+                                       << "4.1.1" << 3 << -1;
+        QTest::newRow("4.1.0 > 4.0.12") << "4.1.0"
+                                        << "4.0.12" << 3 << 1;
+        QTest::newRow("4.1.0 = 4.1") << "4.1.0"
+                                     << "4.1" << 3 << 0;
+        QTest::newRow("4.1.0 < 5") << "4.1.0"
+                                   << "5" << 3 << -1;
+        QTest::newRow("letter part counts 0") << "4.1.0"
+                                              << "v5.0.0" << 3 << 1;
+        QTest::newRow("too large counts 0") << "0.0.1"
+                                            << "0.0.99999999999" << 3 << 1;
+        QTest::newRow("two parts: 0.0 = 0.0.5") << "0.0"
+                                                << "0.0.5" << 2 << 0;
+        QTest::newRow("two parts: 0.0 < 1") << "0.0"
+                                            << "1" << 2 << -1;
+        QTest::newRow("offline: 6.0.3a < 6.0.4") << "6.0.3a"
+                                                 << "6.0.4" << 3 << -1;
+        QTest::newRow("offline: empty < 6.0.4") << ""
+                                                << "6.0.4" << 3 << -1;
+    }
+
+    void versionTexts()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, parts);
+        QFETCH(int, order);
+        QCOMPARE(VersionText::compare(a, b, parts), order);
+        QCOMPARE(VersionText::compare(b, a, parts), -order);
+    }
+
+    void firmwareTextsAreCleaned()
+    {
+        QCOMPARE(VersionText::cleanFirmware("8.1.0"), QString("8.1.0"));
+        QCOMPARE(VersionText::cleanFirmware("8.1.0-beta"), QString("8.1.0"));
+        QCOMPARE(VersionText::cleanFirmware("word 8.2"), QString("8.2"));
+        QCOMPARE(VersionText::cleanFirmware("none"), QString("0.0.0"));
+        QCOMPARE(VersionText::cleanFirmware("v.9.0"), QString(".9.0"));
+    }
+
+    void applicationCheck_data()
+    {
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("features");
+        QTest::newRow("4.1.1 newer") << "4.1.1"
+                                     << "4.1.1"
+                                     << "Faster";
+        QTest::newRow("5 newer") << "5"
+                                 << "5"
+                                 << "Faster";
+        QTest::newRow("4.1.0 same") << "4.1.0"
+                                    << "upToDate"
+                                    << "";
+        QTest::newRow("4.0.12 older") << "4.0.12"
+                                      << "upToDate"
+                                      << "";
+        QTest::newRow("4.1 same") << "4.1"
+                                  << "upToDate"
+                                  << "";
+        QTest::newRow("letter in front") << "v9.0.0"
+                                         << "upToDate"
+                                         << "";
+    }
+
+    void applicationCheck()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(QString, version);
+        QFETCH(QString, features);
+        m_gateway->on("/release/software-version/brenvik-solo-duzurarov-app",
+                      Reply::json(QJsonDocument(QJsonObject{{"version", cloud},
+                                                            {"newFeaturesJson", R"({"EN":"Faster"})"}})
+                                      .toJson()));
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy available(&controller, &MainController::appAvailable);
+        controller.updateApp();
+        QVERIFY(available.wait(kWait));
+        QCOMPARE(available.first(), QVariantList({version, features}));
+        // The job stays for the package.
+        QVERIFY(controller.cloudJobs().has(CloudJobs::Kind::App));
+        controller.cancelAppUpdate();
+        QVERIFY(!controller.cloudJobs().has(CloudJobs::Kind::App));
+    }
+
+    void secondApplicationCheckReplacesTheFirst()
+    {
+        m_gateway->on("/release/software-version/brenvik-solo-duzurarov-app",
+                      Reply::json(R"({"version":"4.1.1"})"));
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy available(&controller, &MainController::appAvailable);
+        controller.cancelAppUpdate(); // no job: returns at once
+        controller.updateApp();
+        controller.updateApp();
+        QVERIFY(available.wait(kWait));
+        QTest::qWait(300);
+        QCOMPARE(available.size(), 1);
+        controller.downloadApp(); // the package address is refused: the job ends
+        QSignalSpy serverError(&controller, &MainController::appServerError);
+        QVERIFY(serverError.wait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::App), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+    }
+
+    void firmwareCheck_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("answer"); // empty: no answer at all
+        QTest::newRow("K, 6.0.3: keratometry model, Patch")
+            << "K1234"
+            << "6.0.3"
+            << "8.1.2" << QByteArray("device-model=Brenvik%20Solo%20Max%20Keratometry&develStage=Patch")
+            << "8.1.2";
+        QTest::newRow("lower-case k, 6.0.3 with a blank")
+            << "k1234"
+            << "6.0.3 "
+            << "8.1.2" << QByteArray("device-model=Brenvik%20Solo&develStage=Release") << "8.1.2";
+        QTest::newRow("N, 6.0.30") << "N1234"
+                                   << "6.0.30"
+                                   << "6.0.30" << QByteArray("device-model=Brenvik%20Solo&develStage=Release")
+                                   << "upToDate";
+        QTest::newRow("device text cleaned")
+            << "N1"
+            << "8.1.0-beta"
+            << "8.1.0" << QByteArray("device-model=Brenvik%20Solo&develStage=Release") << "upToDate";
+        QTest::newRow("cloud text with a word")
+            << "N1"
+            << "8.1.0"
+            << "word 8.2" << QByteArray("device-model=Brenvik%20Solo&develStage=Release") << "word 8.2";
+        QTest::newRow("cloud text without digits")
+            << "N1"
+            << "8.1.0"
+            << "none" << QByteArray("device-model=Brenvik%20Solo&develStage=Release") << "upToDate";
+        QTest::newRow("cloud text v.9.0")
+            << "N1"
+            << "8.1.0"
+            << "v.9.0" << QByteArray("device-model=Brenvik%20Solo&develStage=Release") << "upToDate";
+        QTest::newRow("no device") << ""
+                                   << ""
+                                   << "9.0.0" << QByteArray("device-model=Brenvik%20Solo&develStage=Release")
+                                   << "";
+    }
+
+    void firmwareCheck()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, device);
+        QFETCH(QString, cloud);
+        QFETCH(QByteArray, query);
+        QFETCH(QString, answer);
+        m_gateway->on("/release/software-version/brenvik-solo",
+                      Reply::json(QJsonDocument(QJsonObject{{"version", cloud}}).toJson()));
+        m_gateway->on("/release/save-software-version-records-duzurarov-app", Reply::json("{}"));
+        TestEnvironment env;
+        MainController controller;
+        if (!serial.isEmpty())
+            setShadow(controller, serial, device);
+        QSignalSpy available(&controller, &MainController::firmwareAvailable);
+        controller.updateFirmware();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1, kWait);
+        QCOMPARE(m_gateway->requestsTo("/release/software-version/brenvik-solo").value(0).query, query);
+        if (answer.isEmpty()) {
+            QVERIFY(!available.wait(300));
+            QVERIFY(controller.cloudJobs().has(CloudJobs::Kind::Firmware));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(available.size(), 1, kWait);
+        QCOMPARE(available.first().value(0).toString(), answer);
+        // Up to date ends the job; a newer firmware keeps it for the download.
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().has(CloudJobs::Kind::Firmware), answer != "upToDate",
+                                  kWait);
+    }
+
+    void firmwareOfflineCheck_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("6.0.3") << "6.0.3" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("6.0.3a") << "6.0.3a" << true;
+        QTest::newRow("6.0.4") << "6.0.4" << false;
+        QTest::newRow("6.1") << "6.1" << false;
+        QTest::newRow("7") << "7" << false;
+    }
+
+    // Nothing configured: the job ends at once with a network error and sends nothing.
+    void firmwareOfflineCheck()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, offline);
+        writeDeployment(m_dir.filePath("deployment.ini"), QString());
+        TestEnvironment env;
+        MainController controller;
+        if (!device.isEmpty())
+            setShadow(controller, "N1", device);
+        QSignalSpy networkError(&controller, &MainController::firmwareNetworkError);
+        QSignalSpy offlineAvailable(&controller, &MainController::firmwareOfflineAvailable);
+        QSignalSpy ticketError(&controller, &MainController::ticketNetworkError);
+        controller.updateFirmware();
+        QVERIFY(networkError.wait(kWait));
+        QCOMPARE(offlineAvailable.size(), offline ? 1 : 0);
+        QCOMPARE(ticketError.size(), 0);
+        QVERIFY(m_gateway->requests().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+    }
+
+    void downloadFirmwareOpensTheSession()
+    {
+        m_gateway->on("/release/software-version/brenvik-solo", Reply::json(R"({"version":"9.0.0"})"));
+        m_gateway->on("/release/software-package/brenvik-solo",
+                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/pkg")).toUtf8()));
+        m_gateway->on("/pkg", Reply::json("<?xml version=\"1.0\"?><Error/>"));
+        TestEnvironment env;
+        MainController controller;
+        FirmwareUpdate& update = controller.priorityTransfers().firmwareUpdate();
+
+        // Without a job: the session opens, nothing is fetched, a cancel ends it.
+        controller.downloadFirmware();
+        QVERIFY(update.isSessionOpen());
+        controller.cancelFirmwareUpdate();
+        QVERIFY(!update.isOpen());
+
+        setShadow(controller, "N1", "8.1.0");
+        QSignalSpy available(&controller, &MainController::firmwareAvailable);
+        QSignalSpy serverError(&controller, &MainController::firmwareServerError);
+        controller.updateFirmware();
+        QVERIFY(available.wait(kWait));
+        controller.downloadFirmware();
+        QVERIFY(update.isSessionOpen());
+        QVERIFY(serverError.wait(kWait));
+        // A refused download ends the session.
+        QVERIFY(!update.isOpen());
+        QCOMPARE(m_gateway->requestsTo("/pkg").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+    }
+
+    void translationUpdate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<QString>("file"); // good, junk, incomplete
+        QTest::addColumn<bool>("downloads");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("0.0 against 0.1") << "0.0"
+                                         << "0.1"
+                                         << "good" << true << true;
+        QTest::newRow("0.0 against 1") << "0.0"
+                                       << "1"
+                                       << "good" << true << true;
+        QTest::newRow("0.0 against 0.0") << "0.0"
+                                         << "0.0"
+                                         << "good" << false << false;
+        QTest::newRow("0.0 against 0.0.5") << "0.0"
+                                           << "0.0.5"
+                                           << "good" << false << false;
+        QTest::newRow("not SQLite") << "0.0"
+                                    << "0.1"
+                                    << "junk" << true << false;
+        QTest::newRow("no TechnicalSupport") << "0.0"
+                                             << "0.1"
+                                             << "incomplete" << true << false;
+        QTest::newRow("a table without a language") << "0.0"
+                                                    << "0.1"
+                                                    << "column" << true << false;
+    }
+
+    void translationUpdate()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, cloud);
+        QFETCH(QString, file);
+        QFETCH(bool, downloads);
+        QFETCH(bool, replaced);
+        TestEnvironment env;
+        MainController controller;
+        controller.setLanguageValidationVersion(stored);
+        const QString installed = controller.getPatientsDir() + "/Databases/" +
+                                  LanguageDatabaseInstaller::fileStem + QStringLiteral(".sqlite");
+        const QByteArray before = readFile(installed);
+        const QByteArray download =
+            file == "good"         ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
+            : file == "incomplete" ? changedDatabase(installed, "DROP TABLE TechnicalSupport;")
+            : file == "column"     ? changedDatabase(installed, "ALTER TABLE Messages DROP COLUMN Danish;")
+                                   : QByteArray("SQLite format 3 but not really");
+        QVERIFY(!download.isEmpty());
+        m_gateway->on(
+            "/release/language-validation-duzurarov-app",
+            Reply::json(
+                QJsonDocument(
+                    QJsonObject{
+                        {"languageVersion", cloud}, {"EN", true}, {"DE", "true"}, {"FR", 1}, {"SV", true}})
+                    .toJson()));
+        m_gateway->on("/release/language-database-duzurarov-app",
+                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/db")).toUtf8()));
+        m_gateway->on("/db", Reply::json(download));
+
+        QSignalSpy results(&controller, &MainController::getLanguageValidationConfigurationResults);
+        controller.updateLanguageValidation();
+        QVERIFY(results.wait(kWait));
+        QCOMPARE(results.first().first().toJsonObject().value("DE"), QJsonValue("true"));
+        const QList<int> flags = controller.settings().languageValidation;
+        QCOMPARE(flags.value(0), 1); // EN
+        QCOMPARE(flags.value(3), 0); // FR: 1 is no true
+        QCOMPARE(flags.value(4), 0); // DE: "true" is no true
+        QCOMPARE(flags.value(8), 1); // SV
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
+        QCOMPARE(m_gateway->requestsTo("/db").size(), downloads ? 1 : 0);
+        QCOMPARE(readFile(installed) == download, replaced);
+        if (!replaced)
+            QCOMPARE(readFile(installed), before);
+        QCOMPARE(controller.settings().languageVersion, replaced ? cloud : stored);
+        QCOMPARE(QDir(controller.getPatientsDir() + "/Databases").entryList({"*.download"}, QDir::Files),
+                 QStringList());
+    }
+
+    void tickets_data()
+    {
+        QTest::addColumn<bool>("attachment");
+        QTest::newRow("no attachment") << false;
+        QTest::newRow("one attachment") << true;
+    }
+
+    void tickets()
+    {
+        QFETCH(bool, attachment);
+        QTemporaryDir files;
+        QFile file(files.filePath("log.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("log");
+        file.close();
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_gateway->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        m_gateway->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A1"}]})"));
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
+        const QString paths = attachment ? QString(R"([{"path":"%1"}])").arg(file.fileName().mid(1)) : "[]";
+        controller.sendComplainFormToWrike(R"({"Name":"Ann"})", paths);
+        controller.sendComplainFormToWrike(R"({"Name":"Bob"})", "[]"); // refused meanwhile
+        QVERIFY(finished.wait(kWait));
+        QTest::qWait(200);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_gateway->requestsTo("/api/v4/folders/F1/tasks").size(), 1);
+        QCOMPARE(m_gateway->requestsTo("/api/v4/tasks/T1/attachments").size(), attachment ? 1 : 0);
+        QVERIFY(m_gateway->requestsTo("/api/v4/folders/F1/tasks").first().body.contains("Ann"));
+        // Released: the next ticket is taken.
+        controller.sendComplainFormToWrike("not a form", "[]");
+        QVERIFY(finished.wait(kWait));
+        QVERIFY(
+            m_gateway->requestsTo("/api/v4/folders/F1/tasks").value(1).body.contains(R"("description":"")"));
+    }
+
+    void ticketFailureIsNoFirmwareError()
+    {
+        m_gateway->on("/release/technical-support-duzurarov-app", Reply::json(R"({"error":"denied"})"));
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy ticketError(&controller, &MainController::ticketServerError);
+        QSignalSpy firmwareError(&controller, &MainController::firmwareServerError);
+        QSignalSpy firmwareNetwork(&controller, &MainController::firmwareNetworkError);
+        controller.sendComplainFormToWrike("{}", "[]");
+        QVERIFY(ticketError.wait(kWait));
+        QCOMPARE(firmwareError.size() + firmwareNetwork.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Ticket), kWait);
+    }
+
+    // A facade that goes while its jobs wait on a silent server ends them.
+    void teardownEndsWaitingJobs()
+    {
+        m_gateway->on("/release/auth", Reply::silent());
+        TestEnvironment env;
+        auto controller = std::make_unique<MainController>();
+        controller->updateApp();
+        controller->updateLanguageValidation();
+        controller->sendComplainFormToWrike("{}", "[]");
+        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo("/release/auth").size(), 3, kWait);
+        QCOMPARE(controller->cloudJobs().threadsAlive(), 3);
+        controller.reset();
+    }
+};
+
+QTEST_MAIN(TestCloudFacade)
+#include "tst_cloudfacade.moc"
