@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -126,7 +127,8 @@ enum class Kind {
     K2Axis,
     KPupil,
     StudyId,
-    Stored
+    Stored,
+    Enciphered // of the patients columns only
 };
 
 Kind kindOf(const QString& column)
@@ -153,7 +155,37 @@ Kind kindOf(const QString& column)
     return kinds.value(column, Kind::Stored);
 }
 
-// The lines of the main query's rows: the results columns, reset_index, then the
+// One line of the file, its fields escaped as they are added.
+class CsvLine
+{
+public:
+    void add(const QString& field)
+    {
+        if (m_fields++ > 0)
+            m_text += kSeparator;
+        m_text += DbController::csvEscapeField(field, kSeparator);
+    }
+    void add(const QStringList& fields)
+    {
+        for (const QString& field : fields)
+            add(field);
+    }
+    // Writes the line and starts the next; false when the file did not take it all.
+    bool writeTo(QSaveFile& file)
+    {
+        m_text += QLatin1Char('\n');
+        const QByteArray bytes = m_text.toUtf8();
+        m_text.clear();
+        m_fields = 0;
+        return file.write(bytes) == bytes.size();
+    }
+
+private:
+    QString m_text;
+    int m_fields = 0;
+};
+
+// The fields of the main query's rows: the results columns, reset_index, then the
 // patients columns.
 class LineBuilder
 {
@@ -165,6 +197,7 @@ public:
         , m_options(options)
         , m_cipher(DeploymentSettings::fieldCipherPassphrase())
     {
+        m_index.fill(-1);
         for (int i = 0; i < resultsColumns.size(); ++i) {
             const Kind kind = kindOf(resultsColumns[i]);
             m_kinds.append(kind);
@@ -173,8 +206,11 @@ public:
         }
         m_serialIndex = resultsColumns.indexOf(QStringLiteral("device_serial_number"));
         m_patientIdIndex = resultsColumns.indexOf(QStringLiteral("patient_id"));
-        for (const QString& column : patientsColumns)
-            m_enciphered.append(encryptedColumns.contains(column));
+        for (const QString& column : patientsColumns) {
+            m_patientKinds.append(column == QLatin1String("study_ID") ? Kind::StudyId
+                                  : encryptedColumns.contains(column) ? Kind::Enciphered
+                                                                      : Kind::Stored);
+        }
     }
 
     int resetIndexColumn() const { return int(m_resultsColumns.size()); }
@@ -186,7 +222,7 @@ public:
         return value(row, m_index[int(Kind::StudyId)]).toString();
     }
 
-    QStringList fields(const QSqlQuery& row) const
+    void appendFields(const QSqlQuery& row, CsvLine& line)
     {
         // The basic model has no keratometer and no aberrometer.
         const bool basicModel = serialNumber(row).startsWith(QLatin1Char('N'));
@@ -207,121 +243,116 @@ public:
         double kCylDiopter = k1Diopter - k2Diopter;
         int kCylAxis = value(row, m_index[int(Kind::KCylAxis)]).toInt();
         DbController::applyKerCylinderNotation(kCylDiopter, kCylAxis, m_options.cylinderNotation);
-        const QString plainStudyId = withoutFormula(m_cipher.decrypt(storedStudyId(row)));
+        // The plain id in both study id columns: the enciphered text beside its plain
+        // form would give away the cipher's key stream.
+        const QString plainStudyId = plain(storedStudyId(row));
 
-        QStringList out;
-        out.reserve(m_resultsColumns.size() + m_patientsColumns.size());
         for (int i = 0; i < m_resultsColumns.size(); ++i) {
             const Kind kind = m_kinds[i];
             const bool keratometry = kind >= Kind::KError && kind <= Kind::KPupil;
             if (basicModel && keratometry) {
-                out << kNone;
+                line.add(kNone);
                 continue;
             }
             switch (kind) {
             case Kind::Sphere:
-                out << measurementText(sphere);
+                line.add(measurementText(sphere));
                 break;
             case Kind::Cylinder:
-                out << measurementText(cylinder);
+                line.add(measurementText(cylinder));
                 break;
             case Kind::Axis:
-                out << QString::number(axis);
+                line.add(QString::number(axis));
                 break;
             case Kind::Se:
-                out << measurementText(se);
+                line.add(measurementText(se));
                 break;
             case Kind::K1Mm:
-                out << measurementText(k1Mm);
+                line.add(measurementText(k1Mm));
                 break;
             case Kind::K2Mm:
-                out << measurementText(k2Mm);
+                line.add(measurementText(k2Mm));
                 break;
             case Kind::KAvgMm:
-                out << measurementText(kAvgMm);
+                line.add(measurementText(kAvgMm));
                 break;
             case Kind::K1Diopter:
-                out << measurementText(k1Diopter);
+                line.add(measurementText(k1Diopter));
                 break;
             case Kind::K2Diopter:
-                out << measurementText(k2Diopter);
+                line.add(measurementText(k2Diopter));
                 break;
             case Kind::KAvgDiopter:
-                out << measurementText(DbController::applyKerIndex(kAvgMm, m_options.keratometryIndex));
+                line.add(measurementText(DbController::applyKerIndex(kAvgMm, m_options.keratometryIndex)));
                 break;
             case Kind::KCylDiopter:
-                out << measurementText(kCylDiopter);
+                line.add(measurementText(kCylDiopter));
                 break;
             case Kind::KCylAxis:
-                out << QString::number(kCylAxis);
+                line.add(QString::number(kCylAxis));
                 break;
             case Kind::K1Axis:
             case Kind::K2Axis:
-                out << QString::number(row.value(i).toInt());
+                line.add(QString::number(row.value(i).toInt()));
                 break;
             case Kind::KError:
             case Kind::KPupil:
-                out << storedText(row.value(i));
+                line.add(storedText(row.value(i)));
                 break;
             case Kind::StudyId:
-                // The plain id, as in the patients' column: the enciphered text beside
-                // its plain form would give away the cipher's key stream.
-                out << plainStudyId;
+                line.add(plainStudyId);
                 break;
-            case Kind::Stored:
-                out << DbController::getCheckedValue(storedText(row.value(i)), m_resultsColumns[i],
-                                                     basicModel);
+            default:
+                line.add(basicModel ? DbController::getCheckedValue(storedText(row.value(i)),
+                                                                    m_resultsColumns[i], true)
+                                    : storedText(row.value(i)));
                 break;
             }
         }
         const int firstPatientColumn = resetIndexColumn() + 1;
         for (int i = 0; i < m_patientsColumns.size(); ++i) {
-            if (m_patientsColumns[i] == QLatin1String("study_ID"))
-                out << plainStudyId;
-            else if (m_enciphered[i])
-                out << withoutFormula(m_cipher.decrypt(row.value(firstPatientColumn + i).toString()));
-            else
-                out << storedText(row.value(firstPatientColumn + i));
+            const QVariant stored = row.value(firstPatientColumn + i);
+            switch (m_patientKinds[i]) {
+            case Kind::StudyId:
+                line.add(plainStudyId);
+                break;
+            case Kind::Enciphered:
+                line.add(plain(stored.toString()));
+                break;
+            default:
+                line.add(storedText(stored));
+                break;
+            }
         }
-        return out;
     }
 
 private:
-    static std::array<int, int(Kind::Stored)> filled(int value)
-    {
-        std::array<int, int(Kind::Stored)> out;
-        out.fill(value);
-        return out;
-    }
     static QVariant value(const QSqlQuery& row, int index)
     {
         return index < 0 ? QVariant() : row.value(index);
     }
     double number(const QSqlQuery& row, Kind kind) const { return value(row, m_index[int(kind)]).toDouble(); }
+    // A deciphered patient text, never a formula. Patients recur, so each stored text
+    // is deciphered once.
+    QString plain(const QString& stored)
+    {
+        auto it = m_plain.constFind(stored);
+        if (it == m_plain.cend())
+            it = m_plain.insert(stored, withoutFormula(m_cipher.decrypt(stored)));
+        return *it;
+    }
 
     const QStringList m_resultsColumns;
     const QStringList m_patientsColumns;
     const t_UnitDisplayOptions m_options;
     const FieldCipher m_cipher;
     QList<Kind> m_kinds;
-    std::array<int, int(Kind::Stored)> m_index = filled(-1); // column of each kind but Stored
-    QList<bool> m_enciphered;
+    QList<Kind> m_patientKinds;
+    std::array<int, int(Kind::Stored)> m_index{}; // the column of each kind before Stored
     int m_serialIndex = -1;
     int m_patientIdIndex = -1;
+    QHash<QString, QString> m_plain;
 };
-
-bool writeLine(QSaveFile& file, const QStringList& fields)
-{
-    QString line;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += kSeparator;
-        line += DbController::csvEscapeField(fields[i], kSeparator);
-    }
-    line += QLatin1Char('\n');
-    const QByteArray bytes = line.toUtf8();
-    return file.write(bytes) == bytes.size();
-}
 
 // Runs a query over every result, in the order the database yields them.
 bool selectResults(QSqlQuery& query, const QString& columns)
@@ -335,11 +366,10 @@ bool selectResults(QSqlQuery& query, const QString& columns)
 
 QString DbController::csvEscapeField(const QString& field, QChar separator)
 {
-    if (field.isEmpty())
-        return field;
-    const bool needsQuotes = field.contains(separator) || field.contains(QLatin1Char('"')) ||
-                             field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
-    if (!needsQuotes)
+    const auto special = [separator](QChar c) {
+        return c == separator || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    if (std::none_of(field.cbegin(), field.cend(), special))
         return field;
     return QLatin1Char('"') + QString(field).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
@@ -368,13 +398,13 @@ bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options
     if (screeningMode(patientsDir))
         screening.emplace(options);
 
-    QStringList header;
+    CsvLine line;
     for (const QString& column : resultsColumns)
-        header << headerName(column);
-    header << patientsColumns;
+        line.add(headerName(column));
+    line.add(patientsColumns);
     if (screening)
-        header << screening->header();
-    if (!writeLine(file, header))
+        line.add(screening->header());
+    if (!line.writeTo(file))
         return false;
 
     const CsvSelection chosen(selection, FieldCipher(DeploymentSettings::fieldCipherPassphrase()));
@@ -386,11 +416,15 @@ bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options
         // The pre-pass: every covered result, for the ages, the pairs of eyes and the
         // verdicts of the result sets. Without it every result is screened alone at the
         // age of an unknown birthday.
+        QStringList read{QStringLiteral("r.study_ID")};
+        for (const QString& column : CsvScreening::RowReader::columnNames())
+            read << (CsvScreening::RowReader::isPatientColumn(column) ? QStringLiteral("p.")
+                                                                      : QStringLiteral("r.")) +
+                        identifier(column);
         QSqlQuery all(db);
-        if (selectResults(all, QStringLiteral("r.*, p.subjective_prism_right, p.subjective_prism_left, "
-                                              "p.patient_birthday"))) {
+        if (selectResults(all, read.join(QStringLiteral(", ")))) {
             const CsvScreening::RowReader reader(all.record());
-            const int studyIdColumn = all.record().indexOf(QStringLiteral("study_ID"));
+            const int studyIdColumn = 0;
             while (all.next()) {
                 const CsvScreening::Row row = reader.read(all);
                 if (everything || chosen.covers(row.patientId, row.serialNumber, row.resetIndex,
@@ -410,7 +444,7 @@ bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options
     QSqlQuery rows(db);
     if (!selectResults(rows, columns.join(QStringLiteral(", "))))
         return false;
-    const LineBuilder lines(resultsColumns, patientsColumns, options);
+    LineBuilder lines(resultsColumns, patientsColumns, options);
     std::optional<CsvScreening::RowReader> screeningReader;
     if (screening)
         screeningReader.emplace(rows.record());
@@ -418,10 +452,10 @@ bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options
         if (!everything && !chosen.covers(lines.patientId(rows), lines.serialNumber(rows),
                                           lines.resetIndex(rows), lines.storedStudyId(rows)))
             continue;
-        QStringList fields = lines.fields(rows);
+        lines.appendFields(rows, line);
         if (screening)
-            fields << screening->columns(screeningReader->read(rows));
-        if (!writeLine(file, fields))
+            line.add(screening->columns(screeningReader->read(rows)));
+        if (!line.writeTo(file))
             return false;
     }
     return SavedFile::commit(file);

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QStringList kCategories{QStringLiteral("refraction"), QStringLiteral("keratometry"),
@@ -57,6 +58,102 @@ QVariantMap selectedGuideline(const QVariantList& guidelines)
     return {};
 }
 
+// The keys of a measurement map. Every map has all of them: a map is made by copying
+// one that has them (which copies its tree without comparing a key) and setting the
+// values in the map's own key order.
+namespace MapKeys {
+enum Key {
+    MeasureMode,
+    KErrorType,
+    SerialNumber,
+    SpotSize,
+    S,
+    C,
+    A,
+    Se,
+    KAvgDiopter,
+    K1Diopter,
+    K2Diopter,
+    KCylDiopter,
+    K1Axis,
+    K2Axis,
+    KAvgMm,
+    K1Mm,
+    K2Mm,
+    Anisometropia,
+    AnisometropiaAvailable,
+    KAnisometropia,
+    KAnisometropiaAvailable,
+    Hyperopia,
+    Myopia,
+    Astigmatism,
+    KAstigmatism,
+    Rmshoa,
+    RmshoaAvailable,
+    Strabismus,
+    Zk0,
+    Count = Zk0 + 21
+};
+
+// The keys in the map's order, each with its Key.
+const std::vector<std::pair<QString, int>>& sorted()
+{
+    static const std::vector<std::pair<QString, int>> keys = [] {
+        const char* const names[Zk0] = {"measureMode",
+                                        "kErrorType",
+                                        "serialNumber",
+                                        "spotSize",
+                                        "s",
+                                        "c",
+                                        "a",
+                                        "se",
+                                        "kAvgDiopter",
+                                        "k1Diopter",
+                                        "k2Diopter",
+                                        "kCylDiopter",
+                                        "k1Axis",
+                                        "k2Axis",
+                                        "kAvgMm",
+                                        "k1Mm",
+                                        "k2Mm",
+                                        "anisometropia",
+                                        "anisometropiaAvailable",
+                                        "kAnisometropia",
+                                        "kAnisometropiaAvailable",
+                                        "hyperopia",
+                                        "myopia",
+                                        "astigmatism",
+                                        "kAstigmatism",
+                                        "rmshoa",
+                                        "rmshoaAvailable",
+                                        "strabismus"};
+        std::vector<std::pair<QString, int>> out;
+        for (int key = 0; key < Zk0; ++key)
+            out.emplace_back(QString::fromLatin1(names[key]), key);
+        for (int j = 0; j < 21; ++j)
+            out.emplace_back(QStringLiteral("zk%1").arg(j), Zk0 + j);
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return keys;
+}
+
+QVariantMap filled(const std::array<QVariant, Count>& values)
+{
+    static const QVariantMap allKeys = [] {
+        QVariantMap out;
+        for (const auto& [key, index] : sorted())
+            out.insert(key, QVariant());
+        return out;
+    }();
+    QVariantMap map = allKeys;
+    auto it = map.begin(); // detaches: the map's own nodes from here on
+    for (const auto& [key, index] : sorted())
+        *it++ = values[index];
+    return map;
+}
+} // namespace MapKeys
+
 // The measurement numbers of one eye's results, the highest first.
 QList<int> highestFirst(const QMap<int, CsvScreening::Row>& results)
 {
@@ -68,33 +165,46 @@ QList<int> highestFirst(const QMap<int, CsvScreening::Row>& results)
 
 // --- Reading rows ---
 
+const QStringList& CsvScreening::RowReader::columnNames()
+{
+    static const QStringList names = [] {
+        QStringList out{"patient_id",
+                        "device_serial_number",
+                        "reset_index",
+                        "eye",
+                        "measurement_number",
+                        "measure_mode",
+                        "k_error_type",
+                        "pupil",
+                        "sphere",
+                        "cylinder",
+                        "axis",
+                        "se",
+                        "k_avg_mm",
+                        "k1_mm",
+                        "k2_mm",
+                        "k_cyl_diopter",
+                        "k1_axis",
+                        "k2_axis",
+                        "subjective_prism_right",
+                        "subjective_prism_left",
+                        "patient_birthday"};
+        for (int j = 1; j <= 21; ++j)
+            out << QStringLiteral("zk%1").arg(j);
+        return out;
+    }();
+    return names;
+}
+
+bool CsvScreening::RowReader::isPatientColumn(const QString& name)
+{
+    return columnNames().indexOf(name) >= PrismRight && columnNames().indexOf(name) <= Birthday;
+}
+
 CsvScreening::RowReader::RowReader(const QSqlRecord& record)
 {
-    static const char* const names[FirstZernike] = {"patient_id",
-                                                    "device_serial_number",
-                                                    "reset_index",
-                                                    "eye",
-                                                    "measurement_number",
-                                                    "measure_mode",
-                                                    "k_error_type",
-                                                    "pupil",
-                                                    "sphere",
-                                                    "cylinder",
-                                                    "axis",
-                                                    "se",
-                                                    "k_avg_mm",
-                                                    "k1_mm",
-                                                    "k2_mm",
-                                                    "k_cyl_diopter",
-                                                    "k1_axis",
-                                                    "k2_axis",
-                                                    "subjective_prism_right",
-                                                    "subjective_prism_left",
-                                                    "patient_birthday"};
-    for (int i = 0; i < FirstZernike; ++i)
-        m_index[i] = record.indexOf(QLatin1String(names[i]));
-    for (int j = 0; j < 21; ++j)
-        m_index[FirstZernike + j] = record.indexOf(QStringLiteral("zk%1").arg(j + 1));
+    for (int i = 0; i < ColumnCount; ++i)
+        m_index[i] = record.indexOf(columnNames().at(i));
 }
 
 CsvScreening::Row CsvScreening::RowReader::read(const QSqlQuery& query) const
@@ -210,37 +320,39 @@ QVariantMap CsvScreening::measurementMap(const Row& row) const
                                  m_options.cylinderNotation);
     const int index = m_options.keratometryIndex;
 
-    QVariantMap map{
-        {QStringLiteral("measureMode"), row.measureMode},
-        {QStringLiteral("kErrorType"), row.kErrorType},
-        {QStringLiteral("serialNumber"), row.serialNumber},
-        {QStringLiteral("spotSize"), row.pupil},
-        {QStringLiteral("s"), sphere},
-        {QStringLiteral("c"), cylinder},
-        {QStringLiteral("a"), axis},
-        {QStringLiteral("se"), se},
-        {QStringLiteral("kAvgDiopter"), cornealPower(Variant::MeasurementMap, row.kAvgMm, index)},
-        {QStringLiteral("k1Diopter"), cornealPower(Variant::MeasurementMap, row.k1Mm, index)},
-        {QStringLiteral("k2Diopter"), cornealPower(Variant::MeasurementMap, row.k2Mm, index)},
-        {QStringLiteral("kCylDiopter"), kCylDiopter},
-        {QStringLiteral("k1Axis"), row.k1Axis},
-        {QStringLiteral("k2Axis"), row.k2Axis},
-        {QStringLiteral("kAvgMm"), row.kAvgMm},
-        {QStringLiteral("k1Mm"), row.k1Mm},
-        {QStringLiteral("k2Mm"), row.k2Mm},
-        {QStringLiteral("anisometropia"), 0.0},
-        {QStringLiteral("anisometropiaAvailable"), false},
-        {QStringLiteral("kAnisometropia"), 0.0},
-        {QStringLiteral("kAnisometropiaAvailable"), false},
-    };
+    std::array<QVariant, MapKeys::Count> values;
+    values[MapKeys::MeasureMode] = row.measureMode;
+    values[MapKeys::KErrorType] = row.kErrorType;
+    values[MapKeys::SerialNumber] = row.serialNumber;
+    values[MapKeys::SpotSize] = row.pupil;
+    values[MapKeys::S] = sphere;
+    values[MapKeys::C] = cylinder;
+    values[MapKeys::A] = axis;
+    values[MapKeys::Se] = se;
+    values[MapKeys::KAvgDiopter] = cornealPower(Variant::MeasurementMap, row.kAvgMm, index);
+    values[MapKeys::K1Diopter] = cornealPower(Variant::MeasurementMap, row.k1Mm, index);
+    values[MapKeys::K2Diopter] = cornealPower(Variant::MeasurementMap, row.k2Mm, index);
+    values[MapKeys::KCylDiopter] = kCylDiopter;
+    values[MapKeys::K1Axis] = row.k1Axis;
+    values[MapKeys::K2Axis] = row.k2Axis;
+    values[MapKeys::KAvgMm] = row.kAvgMm;
+    values[MapKeys::K1Mm] = row.k1Mm;
+    values[MapKeys::K2Mm] = row.k2Mm;
     for (int j = 0; j < 21; ++j)
-        map.insert(QStringLiteral("zk%1").arg(j), row.zk[j]);
+        values[MapKeys::Zk0 + j] = row.zk[j];
+    for (int key : {MapKeys::Anisometropia, MapKeys::KAnisometropia, MapKeys::Hyperopia, MapKeys::Myopia,
+                    MapKeys::Astigmatism, MapKeys::KAstigmatism, MapKeys::Rmshoa, MapKeys::Strabismus})
+        values[key] = 0.0;
+    for (int key :
+         {MapKeys::AnisometropiaAvailable, MapKeys::KAnisometropiaAvailable, MapKeys::RmshoaAvailable})
+        values[key] = false;
+
+    QVariantMap map = MapKeys::filled(values);
     Derived::calculateHyperopia(map);
     Derived::calculateMyopia(map);
     Derived::calculateAstigmatism(map);
     Derived::calculatekAstigmatism(map);
     Derived::calculateRmsHoa(map);
-    Derived::calculateStrabismus(map, 0.0);
     return map;
 }
 

@@ -63,6 +63,10 @@ public:
         explicit RowReader(const QSqlRecord& record);
         Row read(const QSqlQuery& query) const;
 
+        // The columns a Row is read from: results columns and three patients columns.
+        static const QStringList& columnNames();
+        static bool isPatientColumn(const QString& name);
+
     private:
         enum Column {
             PatientId,
