@@ -210,4 +210,10 @@ FakeFacadeBase {
         databaseUpdated()
     }
     function updateOldDB() { testRecord("updateOldDB", arguments) }
+    // The exports end later with databaseSaved or exportFailed, which a test emits itself.
+    signal databaseSaved()
+    signal exportFailed()
+    function dbDownload() { testRecord("dbDownload", arguments) }
+    function exportSelectionToCSV(list: var) { testRecord("exportSelectionToCSV", arguments) }
+    function saveDatabase(path: string) { testRecord("saveDatabase", arguments) }
 }
