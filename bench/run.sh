@@ -4,17 +4,22 @@
 #   bench/run.sh [records] [results with frames] [records per packet]   bench_dbworker
 #   bench/run.sh records [runs]                                        bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
+#   bench/run.sh csvexport [runs]                                      bench_csvexport
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_dbworker bench_records bench_screening --parallel "${JOBS:-8}"
+cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport \
+  --parallel "${JOBS:-8}"
 if (($# > 0)) && [[ "$1" == records ]]; then
   shift
   "$build/bench/bench_records" "$@"
 elif (($# > 0)) && [[ "$1" == screening ]]; then
   shift
   "$build/bench/bench_screening" "$@"
+elif (($# > 0)) && [[ "$1" == csvexport ]]; then
+  shift
+  "$build/bench/bench_csvexport" "$@"
 elif (($# > 0)); then
   "$build/bench/bench_dbworker" "$@"
 else
@@ -24,4 +29,5 @@ else
   # The Patient Log's list queries on 10,000 results, 20 runs each.
   "$build/bench/bench_records"
   "$build/bench/bench_screening"
+  "$build/bench/bench_csvexport"
 fi
