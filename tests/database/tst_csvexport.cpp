@@ -2,10 +2,9 @@
 // a migrated database, the cells of the unit conversions and of the basic model, the
 // patient columns, selections, the screening columns, and the failures that must keep
 // the previous export.
-#include "clock.h"
-#include "columnnames.h"
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "patientsfolder.h"
 #include "pythoncsv.h"
 #include "syncfixtures.h"
 #include "testenvironment.h"
@@ -186,10 +185,10 @@ class TestCsvExport : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<PatientsFolder> m_folder;
     QString m_dir;
 
-    QString path() const { return DbController::databaseFilePath(m_dir); }
+    QString path() const { return m_folder->databasePath(); }
     QString csvPath() const { return m_dir + "/patientDB.csv"; }
 
     qint64 addResult(const QVariantMap& values)
@@ -214,24 +213,19 @@ class TestCsvExport : public QObject
         }();
         return id;
     }
-    // A patient with enciphered columns given plain.
     void addPatient(const QString& studyId, const QVariantMap& columns = {})
     {
-        QVariantMap row{{"study_ID", enc(studyId)}};
-        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
-            row.insert(it.key(), encryptedColumns.contains(it.key()) ? QVariant(enc(it.value().toString()))
-                                                                     : it.value());
-        QVERIFY(insertRow(path(), "patients", row) > 0);
+        QVERIFY(m_folder->addPatient(studyId, columns));
     }
     void setScreeningMode(bool on)
     {
-        QSettings settings(m_env->appDataDir() + "/settings/settings.ini", QSettings::IniFormat);
+        QSettings settings(m_folder->appDataDir() + "/settings/settings.ini", QSettings::IniFormat);
         settings.setValue("SCREENING/SCREENING_MODE", on);
     }
     void setScreeningConfig(const QVariantMap& config)
     {
-        QVERIFY(QDir().mkpath(m_env->appDataDir() + "/screening"));
-        QFile file(m_env->appDataDir() + "/screening/screening.json");
+        QVERIFY(QDir().mkpath(m_folder->appDataDir() + "/screening"));
+        QFile file(m_folder->appDataDir() + "/screening/screening.json");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson());
     }
@@ -295,16 +289,13 @@ class TestCsvExport : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<TestEnvironment>();
-        m_dir = m_env->appDataDir() + "/patients";
-        QVERIFY(QDir().mkpath(m_dir));
-        QVERIFY(SyncFixtures::createDatabase(m_dir));
-        Clock::setSource([] { return QDateTime(QDate(2024, 2, 28), QTime(12, 0)); });
+        m_folder = std::make_unique<PatientsFolder>();
+        QVERIFY(m_folder->isValid());
+        m_dir = m_folder->dir();
     }
     void cleanup()
     {
-        Clock::reset();
-        m_env.reset();
+        m_folder.reset();
         QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
     }
 

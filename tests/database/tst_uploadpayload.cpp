@@ -2,11 +2,10 @@
 // recorded body, the keys and JSON types of every object, which results a run takes,
 // the patient values, the marking of accepted results, and what reaches the log.
 // Runs with the computer's time zone set to UTC: the document carries local times.
-#include "clock.h"
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "patientsfolder.h"
 #include "syncfixtures.h"
-#include "testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,10 +220,10 @@ class TestUploadPayload : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<PatientsFolder> m_folder;
     QString m_dir;
 
-    QString path() const { return DbController::databaseFilePath(m_dir); }
+    QString path() const { return m_folder->databasePath(); }
 
     qint64 addResult(const QVariantMap& values)
     {
@@ -243,15 +242,7 @@ class TestUploadPayload : public QObject
     }
     void addPatient(const QString& studyId, const QVariantMap& columns)
     {
-        QVariantMap row{{"study_ID", enc(studyId)}};
-        for (auto it = columns.cbegin(); it != columns.cend(); ++it)
-            row.insert(it.key(), encryptedColumns().contains(it.key()) ? QVariant(enc(it.value().toString()))
-                                                                       : it.value());
-        QVERIFY(insertRow(path(), "patients", row) > 0);
-    }
-    static QStringList encryptedColumns()
-    {
-        return {"patient_name", "patient_birthday", "patient_ethnicity", "country", "patient_address"};
+        QVERIFY(m_folder->addPatient(studyId, columns));
     }
 
     // One reader run, called as its thread's start would.
@@ -387,16 +378,13 @@ private slots:
     }
     void init()
     {
-        m_env = std::make_unique<TestEnvironment>();
-        m_dir = m_env->appDataDir() + "/patients";
-        QVERIFY(QDir().mkpath(m_dir));
-        QVERIFY(SyncFixtures::createDatabase(m_dir));
-        Clock::setSource([] { return QDateTime(QDate(2024, 2, 28), QTime(12, 0)); });
+        m_folder = std::make_unique<PatientsFolder>();
+        QVERIFY(m_folder->isValid());
+        m_dir = m_folder->dir();
     }
     void cleanup()
     {
-        Clock::reset();
-        m_env.reset();
+        m_folder.reset();
         QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
     }
 
