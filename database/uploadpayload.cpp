@@ -145,18 +145,28 @@ t_UploadVisualAcuityEntry visualAcuity(const QSqlRecord& row, const QString& pre
     return entry;
 }
 
-// Runs the frame statement of one result; false (with a verbose line) when it fails.
-bool selectFrames(QSqlQuery& query, const QString& table, int resultId, bool verbose, const char* what)
+// The frames of one result in `table` (one of the two frame tables), each row made a
+// Frame by `fill`; none, with a verbose line, when the statement fails.
+template <typename Frame, typename Fill>
+QList<Frame> readFrames(QSqlDatabase& db, const QString& table, int resultId, bool verbose, const char* what,
+                        Fill fill)
 {
+    QList<Frame> frames;
+    QSqlQuery query(db);
     query.setForwardOnly(true);
-    // The table is one of the two frame tables, named by the caller.
-    if (execBound(query,
-                  QStringLiteral("SELECT * FROM %1 WHERE results_id = ? ORDER BY nframe ASC;").arg(table),
-                  {resultId}))
-        return true;
-    if (verbose)
-        qDebug().noquote() << "[DbController] ERROR fetching" << what << query.lastError().text();
-    return false;
+    if (!execBound(query,
+                   QStringLiteral("SELECT * FROM %1 WHERE results_id = ? ORDER BY nframe ASC;").arg(table),
+                   {resultId})) {
+        if (verbose)
+            qDebug().noquote() << "[DbController] ERROR fetching" << what << query.lastError().text();
+        return frames;
+    }
+    while (query.next()) {
+        Frame frame;
+        fill(query.record(), frame);
+        frames.append(frame);
+    }
+    return frames;
 }
 
 // The number of frames of one result stored in `table`; -1 when it cannot be counted.
@@ -250,71 +260,52 @@ QList<t_UploadMeasurement> DbController::buildUploadMeasurements(QSqlDatabase& d
 
 QList<t_UploadAberrometryFrame> DbController::fetchAberrometryFrames(QSqlDatabase& db, int resultId) const
 {
-    QList<t_UploadAberrometryFrame> frames;
-    QSqlQuery query(db);
-    if (!selectFrames(query, QStringLiteral("aberrometry_db"), resultId, m_verbose, "aberrometry_db frames:"))
-        return frames;
-    while (query.next()) {
-        const QSqlRecord row = query.record();
-        t_UploadAberrometryFrame frame;
-        frame.frame = optionalInt(row, QStringLiteral("nframe"));
-        frame.m = optionalDouble(row, QStringLiteral("m"));
-        frame.j0 = optionalDouble(row, QStringLiteral("j0"));
-        frame.j45 = optionalDouble(row, QStringLiteral("j45"));
-        frame.m_chern = optionalDouble(row, QStringLiteral("m_chern"));
-        frame.spot_size = optionalDouble(row, QStringLiteral("pupil"));
-        frame.spot_center_x = optionalDouble(row, QStringLiteral("x_center"));
-        frame.spot_center_y = optionalDouble(row, QStringLiteral("y_center"));
-        frame.num_spots = optionalInt(row, QStringLiteral("num_spots"));
-        frames.append(frame);
-    }
-    return frames;
+    return readFrames<t_UploadAberrometryFrame>(
+        db, QStringLiteral("aberrometry_db"), resultId, m_verbose,
+        "aberrometry_db frames:", [](const QSqlRecord& row, t_UploadAberrometryFrame& frame) {
+            frame.frame = optionalInt(row, QStringLiteral("nframe"));
+            frame.m = optionalDouble(row, QStringLiteral("m"));
+            frame.j0 = optionalDouble(row, QStringLiteral("j0"));
+            frame.j45 = optionalDouble(row, QStringLiteral("j45"));
+            frame.m_chern = optionalDouble(row, QStringLiteral("m_chern"));
+            frame.spot_size = optionalDouble(row, QStringLiteral("pupil"));
+            frame.spot_center_x = optionalDouble(row, QStringLiteral("x_center"));
+            frame.spot_center_y = optionalDouble(row, QStringLiteral("y_center"));
+            frame.num_spots = optionalInt(row, QStringLiteral("num_spots"));
+        });
 }
 
 QList<t_UploadKeratometryFrame> DbController::fetchKeratometryFrames(QSqlDatabase& db, int resultId) const
 {
-    QList<t_UploadKeratometryFrame> frames;
-    QSqlQuery query(db);
-    if (!selectFrames(query, QStringLiteral("keratometry_db"), resultId, m_verbose, "keratometry_db frames:"))
-        return frames;
-    while (query.next()) {
-        const QSqlRecord row = query.record();
-        t_UploadKeratometryFrame frame;
-        frame.frame = optionalInt(row, QStringLiteral("nframe"));
-        frame.distance = optionalDouble(row, QStringLiteral("distance"));
-        frame.hint = optionalDouble(row, QStringLiteral("hint"));
-        frame.hext = optionalDouble(row, QStringLiteral("hext"));
-        frame.ext_Std = optionalDouble(row, QStringLiteral("ext_std"));
-        frame.or_center_x = optionalDouble(row, QStringLiteral("or_center_x"));
-        frame.or_center_y = optionalDouble(row, QStringLiteral("or_center_y"));
-        frame.ir_center_x = optionalDouble(row, QStringLiteral("ir_center_x"));
-        frame.ir_center_y = optionalDouble(row, QStringLiteral("ir_center_y"));
-        frame.kavg = optionalDouble(row, QStringLiteral("kavg"));
-        frame.k1 = optionalDouble(row, QStringLiteral("k1"));
-        frame.k2 = optionalDouble(row, QStringLiteral("k2"));
-        frame.angle = optionalInt(row, QStringLiteral("angle"));
-        frames.append(frame);
-    }
-    return frames;
+    return readFrames<t_UploadKeratometryFrame>(
+        db, QStringLiteral("keratometry_db"), resultId, m_verbose,
+        "keratometry_db frames:", [](const QSqlRecord& row, t_UploadKeratometryFrame& frame) {
+            frame.frame = optionalInt(row, QStringLiteral("nframe"));
+            frame.distance = optionalDouble(row, QStringLiteral("distance"));
+            frame.hint = optionalDouble(row, QStringLiteral("hint"));
+            frame.hext = optionalDouble(row, QStringLiteral("hext"));
+            frame.ext_Std = optionalDouble(row, QStringLiteral("ext_std"));
+            frame.or_center_x = optionalDouble(row, QStringLiteral("or_center_x"));
+            frame.or_center_y = optionalDouble(row, QStringLiteral("or_center_y"));
+            frame.ir_center_x = optionalDouble(row, QStringLiteral("ir_center_x"));
+            frame.ir_center_y = optionalDouble(row, QStringLiteral("ir_center_y"));
+            frame.kavg = optionalDouble(row, QStringLiteral("kavg"));
+            frame.k1 = optionalDouble(row, QStringLiteral("k1"));
+            frame.k2 = optionalDouble(row, QStringLiteral("k2"));
+            frame.angle = optionalInt(row, QStringLiteral("angle"));
+        });
 }
 
 QList<t_UploadPupilFrame> DbController::fetchPupilFrames(QSqlDatabase& db, int resultId) const
 {
-    QList<t_UploadPupilFrame> frames;
-    QSqlQuery query(db);
-    if (!selectFrames(query, QStringLiteral("keratometry_db"), resultId, m_verbose,
-                      "pupil frames from keratometry_db:"))
-        return frames;
-    while (query.next()) {
-        const QSqlRecord row = query.record();
-        t_UploadPupilFrame frame;
-        frame.frame = optionalInt(row, QStringLiteral("nframe"));
-        frame.pupil_size = optionalDouble(row, QStringLiteral("pupil_size"));
-        frame.x_center = optionalDouble(row, QStringLiteral("pupil_x_center"));
-        frame.y_center = optionalDouble(row, QStringLiteral("pupil_y_center"));
-        frames.append(frame);
-    }
-    return frames;
+    return readFrames<t_UploadPupilFrame>(
+        db, QStringLiteral("keratometry_db"), resultId, m_verbose,
+        "pupil frames from keratometry_db:", [](const QSqlRecord& row, t_UploadPupilFrame& frame) {
+            frame.frame = optionalInt(row, QStringLiteral("nframe"));
+            frame.pupil_size = optionalDouble(row, QStringLiteral("pupil_size"));
+            frame.x_center = optionalDouble(row, QStringLiteral("pupil_x_center"));
+            frame.y_center = optionalDouble(row, QStringLiteral("pupil_y_center"));
+        });
 }
 
 t_UploadMeasurement DbController::buildUploadMeasurement(QSqlDatabase& db, const QSqlRecord& row) const
