@@ -17,6 +17,7 @@
 
 class ApiController;
 class BVDicomWrapper;
+class CsvExportJob;
 class DatabaseInitJob;
 class DbController;
 class DetailedResultsRequests;
@@ -200,9 +201,23 @@ public:
     // Starts the initialisation of the patient database (one job at a time); a
     // successful job emits databaseUpdated().
     Q_INVOKABLE void loadDatabase();
+    // The CSV export (patientDB.csv in the patients directory) in the current unit
+    // display options, of every result or of the records page's checked rows
+    // {"patientId", "serialNumber", "resetIndex", "studyId"}, on the thread pool; each
+    // returns at once. One export at a time; each ends with databaseSaved or exportFailed.
+    Q_INVOKABLE void dbDownload();
+    Q_INVOKABLE void exportSelectionToCSV(QVariantList list);
+    // Copies the export file to the file chosen in the save dialog (a file URL, or the
+    // path less its "file:///"); exportFailed when it cannot.
+    Q_INVOKABLE void saveDatabase(QString path);
+    Q_SIGNAL void databaseSaved();
+    Q_SIGNAL void exportFailed();
 
 private:
+    CsvExportJob& csvExports();
+
     DatabaseInitJob* m_dbInitJob = nullptr;
+    CsvExportJob* m_csvExports = nullptr;
 
 public:
     Q_INVOKABLE void disconnectFromDevice();

@@ -1,6 +1,8 @@
-// Patient and result records for the screens, and the start-up initialisation of the
-// patient database. The record calls forward to DbController with the patients
-// directory; the initialisation job is a DatabaseInitJob.
+// Patient and result records for the screens, the start-up initialisation of the
+// patient database and the CSV exports. The record calls forward to DbController with
+// the patients directory; the initialisation job is a DatabaseInitJob, the exports a
+// CsvExportJob.
+#include "csvexportjob.h"
 #include "databaseinitjob.h"
 #include "dbcontroller.h"
 #include "maincontroller.h"
@@ -173,4 +175,29 @@ void MainController::loadDatabase()
         connect(m_dbInitJob, &DatabaseInitJob::databaseUpdated, this, &MainController::databaseUpdated);
     }
     m_dbInitJob->loadDatabase();
+}
+
+CsvExportJob& MainController::csvExports()
+{
+    if (!m_csvExports) {
+        m_csvExports = new CsvExportJob(m_patientsDir, this);
+        connect(m_csvExports, &CsvExportJob::databaseSaved, this, &MainController::databaseSaved);
+        connect(m_csvExports, &CsvExportJob::exportFailed, this, &MainController::exportFailed);
+    }
+    return *m_csvExports;
+}
+
+void MainController::dbDownload()
+{
+    csvExports().exportSelection(m_settings.units, QJsonArray());
+}
+
+void MainController::exportSelectionToCSV(QVariantList list)
+{
+    csvExports().exportSelection(m_settings.units, QJsonArray::fromVariantList(list));
+}
+
+void MainController::saveDatabase(QString path)
+{
+    csvExports().saveDatabase(path);
 }

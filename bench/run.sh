@@ -4,15 +4,16 @@
 #   bench/run.sh [records] [results with frames] [records per packet]   bench_dbworker
 #   bench/run.sh records [runs]                                        bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
+#   bench/run.sh csvexport [runs]                                      bench_csvexport
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_analysis \
+cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
-records | screening | analysis)
+records | screening | csvexport | analysis)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -24,6 +25,7 @@ records | screening | analysis)
   # The Patient Log's list queries on 10,000 results, 20 runs each.
   "$build/bench/bench_records"
   "$build/bench/bench_screening"
+  "$build/bench/bench_csvexport"
   # The detailed-results job of one eye, 20 runs.
   "$build/bench/bench_analysis"
   ;;

@@ -17,14 +17,28 @@ QDate parseBirthday(const QString& text)
     }
     return QDate(numbers[2], numbers[1], numbers[0]); // invalid for an impossible date
 }
+
+// Whole months from the birthday to today; none for an unknown age.
+std::optional<int> wholeMonths(const QString& birthday, const QDate& today)
+{
+    const QDate birth = parseBirthday(birthday);
+    if (!birth.isValid() || !today.isValid() || birth > today)
+        return std::nullopt;
+    return 12 * (today.year() - birth.year()) + (today.month() - birth.month()) -
+           (today.day() < birth.day() ? 1 : 0);
+}
 } // namespace
 
 int PatientAge::months(const QString& birthday, const QDate& today)
 {
-    const QDate birth = parseBirthday(birthday);
-    if (!birth.isValid() || !today.isValid() || birth > today)
-        return unknownMonths;
-    const int whole = 12 * (today.year() - birth.year()) + (today.month() - birth.month()) -
-                      (today.day() < birth.day() ? 1 : 0);
-    return whole > 0 ? whole : unknownMonths;
+    const std::optional<int> whole = wholeMonths(birthday, today);
+    return whole && *whole > 0 ? *whole : unknownMonths;
+}
+
+std::optional<int> PatientAge::years(const QString& birthday, const QDate& today)
+{
+    const std::optional<int> whole = wholeMonths(birthday, today);
+    if (!whole)
+        return std::nullopt;
+    return *whole / 12;
 }

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 // The one age rule of the program (pages, screening, CSV export, upload, report).
 namespace PatientAge {
 
@@ -15,5 +17,10 @@ constexpr int unknownMonths = 60;
 // is complete on the day of the month of the birth. An empty, malformed, impossible
 // or future birthday, and a patient less than one whole month old, give unknownMonths.
 int months(const QString& birthday, const QDate& today = Clock::today());
+
+// Whole calendar years from a stored birthday to `today` (a year is complete on the
+// birthday; a birthday on 29 February completes it on 1 March). None for an empty,
+// malformed, impossible or future birthday.
+std::optional<int> years(const QString& birthday, const QDate& today = Clock::today());
 
 } // namespace PatientAge

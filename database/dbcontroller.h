@@ -13,8 +13,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "t_unitdisplayoptions.h"
+#include "uploadrecords.h"
+
 #include <memory>
 
+class QSqlRecord;
 class QTimer;
 class ScopedDbConnection;
 
@@ -205,6 +209,25 @@ public:
     // measure when basicModel is true; otherwise the value unchanged.
     static QString getCheckedValue(QString value, QString columnName, bool basicModel);
 
+    // --- CSV export ---
+    // Writes <patientsDir>/patientDB.csv: a header line and one line per result, of the
+    // whole database (empty selection) or of the result sets the selection entries
+    // {"patientId", "serialNumber", "resetIndex", "studyId"} name, in the units of
+    // `options`, with the screening columns when the screening mode is on. Exports run
+    // one at a time and the file is replaced only by a complete export: true when it was,
+    // false (the previous file kept) otherwise. No signal, no log line.
+    static bool exportToCSV(QString patientsDir, t_UnitDisplayOptions options, QJsonArray selection);
+    // The field as one CSV cell: quoted, with inner quotes doubled, when it holds the
+    // separator, a quote, a line feed or a carriage return; otherwise unchanged.
+    static QString csvEscapeField(const QString& field, QChar separator);
+
+    // --- Result upload ---
+    // The upload writer's results: the ids the reader sent, marked by the next
+    // markUploadedPatientResults(). Replaces any list given before.
+    void setResultIdsToMarkUploaded(const QList<int>& resultIds);
+    // Verbose log lines of the upload reader and writer (counts and result ids only).
+    void setVerbose(bool verbose) { m_verbose = verbose; }
+
     // --- The database file ---
     // "1fc772e13bdba3fa5e142a8e26d9c21c.sqlite": MD5 of "Patients_client_v2.0".
     static QString databaseFileName();
@@ -238,10 +261,21 @@ public slots:
     // Opens, creates or migrates the patient database; ends with
     // finished(status): empty when the file is current, otherwise the reason.
     void initializeDatabase();
+    // The upload reader: the first 100 results not uploaded yet whose frames are all
+    // stored, in id order, as the upload document; ends with
+    // sendDatabaseToUploadToMainController (empty when nothing is pending or on failure).
+    void obtainPatientDBsToUpload();
+    // The upload writer: marks the results of setResultIdsToMarkUploaded uploaded and
+    // deletes their frames, all or nothing; ends with markUploadedPatientResultsFinished.
+    void markUploadedPatientResults();
 
 signals:
     // Status of the job that just ended; empty on success.
     void finished(QString status);
+    // The upload document and the ids of its results: element i describes resultIds[i].
+    void sendDatabaseToUploadToMainController(QJsonArray database, QList<int> resultIds);
+    // The end of every marking run, whatever happened.
+    void markUploadedPatientResultsFinished();
 
 private:
     struct RecordsHandOver
@@ -289,6 +323,20 @@ private:
                                           const QString& dataDir, const QVariantList& data,
                                           const QString& plainStudyId);
 
+    // The upload reader's steps, on its open connection.
+    QList<t_UploadMeasurement> buildUploadMeasurements(QSqlDatabase& db, QList<int>& resultIds) const;
+    QList<t_UploadAberrometryFrame> fetchAberrometryFrames(QSqlDatabase& db, int resultId) const;
+    QList<t_UploadKeratometryFrame> fetchKeratometryFrames(QSqlDatabase& db, int resultId) const;
+    QList<t_UploadPupilFrame> fetchPupilFrames(QSqlDatabase& db, int resultId) const;
+    t_UploadMeasurement buildUploadMeasurement(QSqlDatabase& db, const QSqlRecord& row) const;
+    static t_UploadRx buildSubjective(const QSqlRecord& row, const QString& eye);
+    static t_UploadRx buildGlasses(const QSqlRecord& row, const QString& eye);
+    static QList<t_UploadVisualAcuityEntry> buildVisualAcuity(const QSqlRecord& row, const QString& eye);
+    static t_UploadPatientInfo buildPatientInfo(QSqlDatabase& db, const QSqlRecord& row);
+    static QJsonObject uploadMeasurementToJson(const t_UploadMeasurement& m);
+    // The upload writer's transaction; false when it was rolled back.
+    bool markUploaded(QSqlDatabase& db) const;
+
     static QString storeRecords(const QString& dataDir, const RecordsHandOver& handOver);
     static QString storeFramePage(const QString& dataDir, const FramesHandOver& handOver);
 
@@ -302,6 +350,8 @@ private:
     std::unique_ptr<ScopedDbConnection> m_logKeeper;
     QTimer* m_logKeeperIdle = nullptr;
     bool m_releaseAtThreadEnd = false;
+
+    QList<int> m_resultIdsToMarkUploaded;
 
     QMutex m_handOverMutex;
     QQueue<RecordsHandOver> m_recordsHandOvers;

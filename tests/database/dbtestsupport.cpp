@@ -39,6 +39,21 @@ bool execSql(const QString& path, const QStringList& statements, QString* error)
     return true;
 }
 
+qint64 insertRow(const QString& path, const QString& table, const QVariantMap& values)
+{
+    ScopedDbConnection connection(QStringLiteral("test_insertRow"), path);
+    if (!connection.open())
+        return 0;
+    QSqlQuery query(connection.db());
+    const QStringList columns = values.keys();
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QLatin1Char(',')),
+                           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+    for (const QString& column : columns)
+        query.addBindValue(values.value(column));
+    return query.exec() ? query.lastInsertId().toLongLong() : 0;
+}
+
 QList<QVariantList> rows(const QString& path, const QString& sql, const QVariantList& binds)
 {
     QList<QVariantList> out;

@@ -16,6 +16,9 @@ QString enc(const QString& plain);
 // failure, with its text in *error.
 bool execSql(const QString& path, const QStringList& statements, QString* error = nullptr);
 QVariant scalar(const QString& path, const QString& sql, const QVariantList& binds = {});
+// Inserts one row of the given columns (names given by the test) with bound values;
+// its rowid, 0 on failure.
+qint64 insertRow(const QString& path, const QString& table, const QVariantMap& values);
 QList<QVariantList> rows(const QString& path, const QString& sql, const QVariantList& binds = {});
 
 struct Column

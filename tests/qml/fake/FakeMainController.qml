@@ -314,4 +314,10 @@ FakeFacadeBase {
     function sendComplainFormToWrike(formData: string, uploadedFilepaths: string) {
         testRecord("sendComplainFormToWrike", arguments)
     }
+    // The exports end later with databaseSaved or exportFailed, which a test emits itself.
+    signal databaseSaved()
+    signal exportFailed()
+    function dbDownload() { testRecord("dbDownload", arguments) }
+    function exportSelectionToCSV(list: var) { testRecord("exportSelectionToCSV", arguments) }
+    function saveDatabase(path: string) { testRecord("saveDatabase", arguments) }
 }
