@@ -75,7 +75,6 @@ FakeFacadeBase {
 
     // Placeholders on the real facade: recorded, nothing else.
     function loadDatabase() { testRecord("loadDatabase", arguments) }
-    function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)
     }
@@ -314,6 +313,8 @@ FakeFacadeBase {
     function sendComplainFormToWrike(formData: string, uploadedFilepaths: string) {
         testRecord("sendComplainFormToWrike", arguments)
     }
+    // The start-up upload tells the screens nothing: recorded, nothing else.
+    function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
     // The exports end later with databaseSaved or exportFailed, which a test emits itself.
     signal databaseSaved()
     signal exportFailed()
