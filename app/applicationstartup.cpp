@@ -5,8 +5,8 @@
 #include "deviceshadowkeys.h"
 #include "maincontroller.h"
 #include "projectenums.h"
-#include "screeningcontroller.h"
 #include "screenfileurls.h"
+#include "screeningcontroller.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,10 +6,9 @@
 
 void ScreenFileUrls::registerInQml()
 {
-    qmlRegisterSingletonType<ScreenFileUrls>("BrenvikSolo.Cpp.Extensions", 1, 0, "ScreenFileUrls",
-                                             [](QQmlEngine*, QJSEngine*) -> QObject* {
-                                                 return new ScreenFileUrls;
-                                             });
+    qmlRegisterSingletonType<ScreenFileUrls>(
+        "BrenvikSolo.Cpp.Extensions", 1, 0, "ScreenFileUrls",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new ScreenFileUrls; });
 }
 
 QString ScreenFileUrls::localPath(const QString& url) const

@@ -343,7 +343,6 @@ private:
 
     void planShots()
     {
-        if (qEnvironmentVariableIsSet("ONLY_SCREENING")) { call("loginSection", "login"); planScreeningShots(); return; }
         planLoginShots();
         call("loginSection", "login");
         for (const ScreenClass& size : kScreenClasses) {
@@ -562,7 +561,8 @@ private:
     {
         step([this] {
             QObject* mainView = find("mainView");
-            QQmlComponent component(qmlEngine(m_window), QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
+            QQmlComponent component(qmlEngine(m_window),
+                                    QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
             auto* preview = qobject_cast<QQuickItem*>(component.create());
             if (!preview || !mainView) {
                 qCritical() << "[Screenshots] no screening preview" << component.errors();
@@ -576,11 +576,12 @@ private:
         call("screeningPreview", "seed");
         for (const char* language : {"EN", "DE"}) {
             with("screeningPreview", [language](QObject* preview) {
-                return QMetaObject::invokeMethod(preview, "setLanguage", Q_ARG(QVariant, QLatin1String(language)));
+                return QMetaObject::invokeMethod(preview, "setLanguage",
+                                                 Q_ARG(QVariant, QLatin1String(language)));
             });
             for (const ScreenClass& size : kScreenClasses) {
-                const QString suffix = QStringLiteral("%1-%2").arg(QLatin1String(language).toString().toLower(),
-                                                                   QLatin1String(size.name));
+                const QString suffix = QStringLiteral("%1-%2").arg(
+                    QLatin1String(language).toString().toLower(), QLatin1String(size.name));
                 resize(size);
                 call("screeningPreview", "showResults");
                 shoot(QStringLiteral("screening-results-") + suffix);
