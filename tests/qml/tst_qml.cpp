@@ -1,6 +1,9 @@
+#include "bvscreening.h"
 #include "deviceshadowkeys.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
+#include "screenfileurls.h"
+#include "screeningfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +51,11 @@ public slots:
             QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/fake/FakeMainController.qml")),
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
         engine->setOfflineStoragePath(translationStoragePath());
+        ScreenFileUrls::registerInQml();
+        // Each test document has a screening store of its own, as the program has one.
+        auto* screening = new ScreeningFixture(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening->store());
+        engine->rootContext()->setContextProperty(QStringLiteral("ScreeningFixture"), screening);
         // The main window reads the operating system's name; the quick-start guide shows only on Windows.
         engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Test OS"));
     }

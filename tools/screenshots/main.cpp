@@ -387,6 +387,7 @@ private:
         planDiscoveryShots();
         planMenuShots();
         planPatientCardShots();
+        planScreeningShots();
     }
 
     // --- options menu ---
@@ -550,6 +551,54 @@ private:
             shoot(QStringLiteral("card-patient-folded-") + suffix);
         }
     }
+
+    // --- screening screens ---
+    // The results page of a keratometry-model measurement (triggered, skipped and
+    // oblique rows) with the screening editor of its options menu (main page, a
+    // category page with a user guideline) and the screening block of the device
+    // settings, in English and in German, over the main view (ScreeningPreview.qml).
+    void planScreeningShots()
+    {
+        step([this] {
+            QObject* mainView = find("mainView");
+            QQmlComponent component(qmlEngine(m_window),
+                                    QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
+            auto* preview = qobject_cast<QQuickItem*>(component.create());
+            if (!preview || !mainView) {
+                qCritical() << "[Screenshots] no screening preview" << component.errors();
+                m_failed = true;
+                return;
+            }
+            preview->setObjectName(QStringLiteral("screeningPreview"));
+            preview->setParent(mainView);
+            preview->setParentItem(qobject_cast<QQuickItem*>(mainView));
+        });
+        call("screeningPreview", "seed");
+        for (const char* language : {"EN", "DE"}) {
+            with("screeningPreview", [language](QObject* preview) {
+                return QMetaObject::invokeMethod(preview, "setLanguage",
+                                                 Q_ARG(QVariant, QLatin1String(language)));
+            });
+            for (const ScreenClass& size : kScreenClasses) {
+                const QString suffix = QStringLiteral("%1-%2").arg(
+                    QLatin1String(language).toString().toLower(), QLatin1String(size.name));
+                resize(size);
+                call("screeningPreview", "showResults");
+                shoot(QStringLiteral("screening-results-") + suffix);
+                call("screeningPreview", "openEditor");
+                shoot(QStringLiteral("screening-editor-") + suffix);
+                with("screeningPreview", [](QObject* preview) {
+                    return QMetaObject::invokeMethod(preview, "openCategory", Q_ARG(QVariant, 1));
+                });
+                shoot(QStringLiteral("screening-category-") + suffix);
+                call("screeningPreview", "closeEditor");
+                call("screeningPreview", "showSettings");
+                shoot(QStringLiteral("screening-settings-") + suffix);
+            }
+        }
+        set("screeningPreview", "visible", false);
+    }
+    // --- end of the screening screens ---
 
     void runNext()
     {

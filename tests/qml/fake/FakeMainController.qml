@@ -36,6 +36,8 @@ FakeFacadeBase {
         testPinInForce = "1234"
         testPinStoreFails = false
         testDetailedResultsRequestId = 0
+        testScreeningMode = false
+        testScreeningPopUp = false
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -321,4 +323,24 @@ FakeFacadeBase {
     function dbDownload() { testRecord("dbDownload", arguments) }
     function exportSelectionToCSV(list: var) { testRecord("exportSelectionToCSV", arguments) }
     function saveDatabase(path: string) { testRecord("saveDatabase", arguments) }
+
+    // --- screening options: stored and answered inside the call, as the real facade does ---
+    property bool testScreeningMode: false
+    property bool testScreeningPopUp: false
+
+    signal getScreeningConfigurationResults(var results)
+    signal setScreeningConfigurationResults()
+
+    function getScreeningOptions() {
+        testRecord("getScreeningOptions", arguments)
+        getScreeningConfigurationResults({ SCREENING_MODE: testScreeningMode, SCREENING_POP_UP: testScreeningPopUp })
+    }
+    function setScreeningConfiguration(enable: bool, showPopUp: bool) {
+        testRecord("setScreeningConfiguration", arguments)
+        testScreeningMode = enable
+        testScreeningPopUp = showPopUp
+        setScreeningConfigurationResults()
+    }
+    // Sent to the device by the real facade; recorded here.
+    function updateScreeningCfg(screeningCfg: var) { testRecord("updateScreeningCfg", arguments) }
 }
