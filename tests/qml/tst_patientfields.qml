@@ -59,6 +59,9 @@ TestCase {
         compare(list[0], { OD: "-", OS: "1.25", Bino: "" })
         compare(list[1].OD, "", "an emptied cell")
         compare(list[7], { OD: "-", OS: "-", Bino: "-" })
+        // A table short of rows is sent as it is: the store takes no list of fewer than eight.
+        table.remove(7)
+        compare(PatientFields.prescriptionForStore(table).length, 7)
     }
 
     // Dioptres

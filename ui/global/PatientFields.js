@@ -208,6 +208,30 @@ function vaStoredValue(text, notation) {
 
 // --- one-line values of the additional information ---
 
+// The patient column that a page stores with updatePatientField for each of the
+// card's signals that carries one value.
+var cardFieldColumns = {
+    ethnicityUpdated: "patient_ethnicity",
+    occupationUpdated: "patient_occupation",
+    studentCurrentGradeUpdated: "patient_student_current_grade",
+    academicQualificationUpdated: "patient_academic_qualification",
+    phoneUpdated: "patient_phone",
+    emailUpdated: "patient_email",
+    organizationNameUpdated: "organization_name",
+    organizationSiteUpdated: "organization_site",
+    otherEyeConditionsUpdated: "other_eye_health_conditions",
+    correctionGivenUpdated: "correction_given",
+    commentsUpdated: "additional_comments"
+}
+
+// The value a page stores for one of those signals: "1" or "0" for the correction,
+// every other value as it comes (no value is stored empty).
+function cardFieldText(value) {
+    if (value === true || value === false)
+        return value ? "1" : "0"
+    return value
+}
+
 // A value without content: none, the empty text, "-" or "--" (compared exactly).
 function isBlank(value) {
     return value === undefined || value === null || value === "" || value === "-" || value === "--"
