@@ -133,7 +133,7 @@ Rectangle {
         width: {
             if (root.fixedInputWidth > 0)
                 return root.fixedInputWidth
-            const least = root.prefix === "" ? root.minimumInputWidth : placeholder.implicitWidth
+            const least = root.prefix === "" ? root.minimumInputWidth : Math.ceil(dashWidth.advanceWidth)
             return Math.max(Math.ceil(textWidth.advanceWidth) + 2, least)
         }
         text: root.shownText
@@ -153,6 +153,12 @@ Rectangle {
             id: textWidth
             font: valueInput.font
             text: valueInput.text
+        }
+
+        TextMetrics {
+            id: dashWidth
+            font.pixelSize: root.__textInputFontSize
+            text: placeholder.text
         }
 
         onTextEdited: root.__touched = true
