@@ -388,6 +388,7 @@ private:
         planMenuShots();
         planPatientCardShots();
         planScreeningShots();
+        planPatientRecordShots();
     }
 
     // --- options menu ---
@@ -599,6 +600,52 @@ private:
         set("screeningPreview", "visible", false);
     }
     // --- end of the screening screens ---
+
+    // --- patient card: prescriptions and additional information ---
+    // The card holding a filled record and no record (every value "-"), the acuity in
+    // its four notations and the eyes as R and L (the prescriptions' part of the
+    // card), and the ocular-conditions pop-up.
+    // The whole unfolded card, top to bottom, as card-<name>-top, -lower and -bottom.
+    void shootWholeCard(const QString& name, const QString& suffix, bool stacked)
+    {
+        const int scrolls[] = {0, stacked ? 1000 : 400, stacked ? 2000 : 400};
+        const char* const parts[] = {"top", "lower", "bottom"};
+        for (int i = 0; i < 3; ++i) {
+            set("patientCardPreview", "scrollY", scrolls[i]);
+            shoot(QStringLiteral("card-%1-%2-%3").arg(name, QLatin1String(parts[i]), suffix));
+        }
+    }
+
+    void planPatientRecordShots()
+    {
+        const char* const acuityNames[] = {"decimal", "logmar", "feet", "metres"};
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            const bool stacked = size.width <= 1050;
+            resize(size);
+            set("patientCardPreview", "page", QStringLiteral("connected"));
+            set("patientCardPreview", "folded", false);
+            call("patientCardPreview", "showFilledRecord");
+            shootWholeCard(QStringLiteral("filled"), suffix, stacked);
+            set("patientCardPreview", "scrollY", stacked ? 300 : 0);
+            for (int notation = 0; notation < 4; ++notation) {
+                set("patientCardPreview", "vaNotation", notation);
+                shoot(QStringLiteral("card-acuity-%1-%2").arg(QLatin1String(acuityNames[notation]), suffix));
+            }
+            set("patientCardPreview", "vaNotation", 0);
+            set("patientCardPreview", "eyeNotation", 1);
+            shoot(QStringLiteral("card-eyes-rl-") + suffix);
+            set("patientCardPreview", "scrollY", stacked ? 1500 : 400);
+            shoot(QStringLiteral("card-eyes-rl-lower-") + suffix);
+            set("patientCardPreview", "eyeNotation", 0);
+            call("patientCardPreview", "openConditions");
+            shoot(QStringLiteral("card-conditions-popup-") + suffix);
+            call("patientCardPreview", "closeConditions");
+            call("patientCardPreview", "showEmptyRecord");
+            shootWholeCard(QStringLiteral("empty"), suffix, stacked);
+        }
+    }
+    // --- end of the patient card's prescriptions and additional information ---
 
     void runNext()
     {
