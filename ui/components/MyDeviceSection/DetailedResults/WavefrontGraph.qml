@@ -74,12 +74,13 @@ Scatter3D {
         labelFormat: "%g"
     }
 
-    // Distance from the pupil's centre in grid cells, out to the pupil's edge.
+    // Distance from the pupil's centre in grid cells, out to the pupil's edge: a label
+    // every 12 cells (more would overlap along the floor's edge), a ring every 3.
     axisZ: ValueAxis3D {
         min: 0
         max: 60
-        segmentCount: 10
-        subSegmentCount: 2
+        segmentCount: 5
+        subSegmentCount: 4
         labelFormat: "%i"
     }
 
