@@ -6,6 +6,7 @@
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
+#   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
@@ -13,6 +14,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
+charts)
+  shift
+  cmake --build "$build" --target bench_charts --parallel "${JOBS:-8}"
+  xvfb-run -a -s "-screen 0 1920x1200x24" \
+    env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_charts" "$@"
+  ;;
 records | screening | csvexport | analysis)
   name=$1
   shift

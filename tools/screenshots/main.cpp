@@ -27,6 +27,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -389,6 +390,7 @@ private:
         planPatientCardShots();
         planScreeningShots();
         planPatientRecordShots();
+        planChartShots();
     }
 
     // --- options menu ---
@@ -646,6 +648,77 @@ private:
         }
     }
     // --- end of the patient card's prescriptions and additional information ---
+
+    // --- aberrometry chart cards ---
+    // The wavefront map and Zernike coefficient cards on a page of the runner's own
+    // (ChartsPreview.qml) over the My Device section, with the surfaces of the program's
+    // own analysis asked for through the facade: each aberration mode at every size
+    // (the lower card scrolled into view where the cards stand one above the other),
+    // and both pop-ups. The 3-D map needs OpenGL, which only the X server gives here.
+    void planChartShots()
+    {
+        if (m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+            qWarning() << "[Screenshots] no OpenGL (run under Xvfb): the chart cards' shots are skipped";
+            return;
+        }
+        set("patientCardPreview", "visible", false);
+        step([this] {
+            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
+            QQmlComponent charts(qmlEngine(m_window),
+                                 QUrl(QStringLiteral("qrc:/screenshots/ChartsPreview.qml")));
+            QObject* made = host ? charts.create(qmlContext(host)) : nullptr;
+            if (auto* page = qobject_cast<QQuickItem*>(made)) {
+                page->setObjectName(QStringLiteral("chartsPreview"));
+                page->setParent(host);
+                page->setParentItem(host);
+                return;
+            }
+            qCritical() << "[Screenshots] no chart cards:" << charts.errorString();
+            delete made;
+            m_failed = true;
+        });
+        settleUntil(QStringLiteral("the analysis answered"), [this] {
+            QObject* page = find("chartsPreview");
+            return page && page->property("answered").toBool();
+        });
+        const char* const modes[] = {"loahoa", "loa", "hoa"};
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            for (int mode = 1; mode <= 3; ++mode) {
+                set("chartsPreview", "aberrationsMode", mode);
+                set("chartsPreview", "scrollY", 0);
+                shoot(QStringLiteral("charts-%1-%2").arg(QLatin1String(modes[mode - 1]), suffix));
+                if (size.width <= 1050) {
+                    set("chartsPreview", "scrollY", 1000);
+                    shoot(QStringLiteral("charts-%1-lower-%2").arg(QLatin1String(modes[mode - 1]), suffix));
+                }
+            }
+            // The value tool tip over z8 and, on the large screen, both info tool tips.
+            set("chartsPreview", "scrollY", 1000);
+            with("chartsPreview/zernikeCoefficientsSection/chartView", [](QObject* chart) {
+                return QMetaObject::invokeMethod(chart, "calculateToolTipPosition", Q_ARG(QVariant, 2));
+            });
+            shoot(QStringLiteral("charts-value-tooltip-") + suffix);
+            set("chartsPreview", "scrollY", 0);
+            if (size.width > 1050) {
+                const std::pair<const char*, const char*> cards[] = {
+                    {"chartsPreview/wavefrontMapSection", "wavefront"},
+                    {"chartsPreview/zernikeCoefficientsSection", "zernike"}};
+                for (const auto& [card, name] : cards) {
+                    set(card, "__showToolTip", true);
+                    shoot(QStringLiteral("charts-info-tooltip-%1-").arg(QLatin1String(name)) + suffix);
+                    set(card, "__showToolTip", false);
+                }
+            }
+            set("chartsPreview", "aberrationsMode", 1);
+            shootPopup("chartsPreview/popupWaveFrontsMap",
+                       QStringLiteral("charts-popup-wavefront-") + suffix);
+            shootPopup("chartsPreview/popupZernikeCoefficient",
+                       QStringLiteral("charts-popup-zernike-") + suffix);
+        }
+    }
+    // --- end of the aberrometry chart cards ---
 
     void runNext()
     {
