@@ -4,6 +4,7 @@
 #include "projectenums.h"
 #include "screenfileurls.h"
 #include "screeningfixture.h"
+#include "supportfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,9 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("ScreeningFixture"), screening);
         // The main window reads the operating system's name; the quick-start guide shows only on Windows.
         engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Test OS"));
+        // The support screens' online probe.
+        engine->rootContext()->setContextProperty(QStringLiteral("SupportFixture"),
+                                                  new SupportFixture(engine));
     }
 };
 

@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHttpServer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +29,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -344,6 +347,11 @@ private:
     void planShots()
     {
         if (qEnvironmentVariableIsSet("ONLY_SCREENING")) { call("loginSection", "login"); planScreeningShots(); return; }
+        if (qEnvironmentVariableIsSet("ONLY_SUPPORT")) {
+            call("loginSection", "login");
+            planSupportShots();
+            return;
+        }
         planLoginShots();
         call("loginSection", "login");
         for (const ScreenClass& size : kScreenClasses) {
@@ -389,6 +397,7 @@ private:
         planMenuShots();
         planPatientCardShots();
         planScreeningShots();
+        planSupportShots();
     }
 
     // --- options menu ---
@@ -562,7 +571,8 @@ private:
     {
         step([this] {
             QObject* mainView = find("mainView");
-            QQmlComponent component(qmlEngine(m_window), QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
+            QQmlComponent component(qmlEngine(m_window),
+                                    QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
             auto* preview = qobject_cast<QQuickItem*>(component.create());
             if (!preview || !mainView) {
                 qCritical() << "[Screenshots] no screening preview" << component.errors();
@@ -576,11 +586,12 @@ private:
         call("screeningPreview", "seed");
         for (const char* language : {"EN", "DE"}) {
             with("screeningPreview", [language](QObject* preview) {
-                return QMetaObject::invokeMethod(preview, "setLanguage", Q_ARG(QVariant, QLatin1String(language)));
+                return QMetaObject::invokeMethod(preview, "setLanguage",
+                                                 Q_ARG(QVariant, QLatin1String(language)));
             });
             for (const ScreenClass& size : kScreenClasses) {
-                const QString suffix = QStringLiteral("%1-%2").arg(QLatin1String(language).toString().toLower(),
-                                                                   QLatin1String(size.name));
+                const QString suffix = QStringLiteral("%1-%2").arg(
+                    QLatin1String(language).toString().toLower(), QLatin1String(size.name));
                 resize(size);
                 call("screeningPreview", "showResults");
                 shoot(QStringLiteral("screening-results-") + suffix);
@@ -598,6 +609,70 @@ private:
         set("screeningPreview", "visible", false);
     }
     // --- end of the screening screens ---
+
+    // --- support tab ---
+    // The support page, the technical support page (opened through the online probe,
+    // which asks the runner's own local server) with its advanced actions, its loading
+    // page at 40 %, the three service-request pages and the open country list.
+    void invokeWith(const char* objectName, const char* method, const QVariant& argument)
+    {
+        with(objectName, [method, argument](QObject* target) {
+            return QMetaObject::invokeMethod(target, method, Q_ARG(QVariant, argument));
+        });
+    }
+
+    void planSupportShots()
+    {
+        set("sideNavBar", "currentIndex", 2);
+        shootAtEverySize(QStringLiteral("support-main"));
+        invokeWith("supportSection", "rowClicked", 4);
+        settleUntil(QStringLiteral("the technical support page"),
+                    [this] { return find("technicalSupportPage"); });
+        const char* page = "technicalSupportPage";
+        set(page, "__advancedSettingsVisible", true);
+        const QString scan = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                             QStringLiteral("/scan 1 é.jpg");
+        step([scan] {
+            QFile file(scan);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("scan");
+        });
+        invokeWith(page, "addAttachment", QUrl::fromLocalFile(scan).toString(QUrl::FullyEncoded));
+        const QList<std::pair<const char*, QVariant>> values = {
+            {"__nameTextField", QStringLiteral("Ann Berg")},
+            {"__emailTextField", QStringLiteral("ann.berg@example.org")},
+            {"__phoneNumberTextField", QStringLiteral("+47 555 01 234")},
+            {"__addressTextField", QStringLiteral("Harbour Road 12")},
+            {"__countryFieldTextField", QStringLiteral("Norway")},
+            {"__productModelSelected", QStringLiteral("Brenvik Solo")},
+            {"__deviceSerialTextField", QStringLiteral("N2300042")}};
+        for (const auto& [property, value] : values)
+            set(page, property, value);
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            shoot(QStringLiteral("support-technical-") + suffix);
+            set(page, "__loadingPageEnabled", true);
+            set(page, "__technicalSupportProgressPercent", 40);
+            shoot(QStringLiteral("support-loading-") + suffix);
+            set(page, "__loadingPageEnabled", false);
+            set(page, "__technicalSupportProgressPercent", -1);
+            set(page, "__technicalSupportFormPopUpVisible", true);
+            shoot(QStringLiteral("support-form-1-") + suffix);
+            call("technicalSupportPage/serviceRequestPage1", "tryNext");
+            shoot(QStringLiteral("support-form-2-") + suffix);
+            call("technicalSupportPage/countryPopup", "open");
+            shoot(QStringLiteral("support-country-list-") + suffix);
+            call("technicalSupportPage/countryPopup", "close");
+            call("technicalSupportPage/serviceRequestPage2", "tryNext");
+            shoot(QStringLiteral("support-form-3-") + suffix);
+            set("technicalSupportPage/page3Flickable", "contentY", 700);
+            shoot(QStringLiteral("support-form-3-lower-") + suffix);
+            call(page, "resetForm");
+            set(page, "__technicalSupportFormPopUpVisible", false);
+        }
+    }
+    // --- end of the support tab ---
 
     void runNext()
     {
@@ -654,8 +729,26 @@ DeviceSim* startSimulatedDevice()
     return sim;
 }
 
+// The support tab's online probe asks a local server that answers 204, named in a
+// deployment file of the run's own.
+void answerTheOnlineProbe()
+{
+    auto* server = new QHttpServer(QCoreApplication::instance());
+    server->route("/", [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent); });
+    const quint16 port = server->listen(QHostAddress::LocalHost);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                         QStringLiteral("/screenshots-deployment.ini");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Deployment/OnlineProbeUrl"),
+                      QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    settings.sync();
+    qputenv("BRENVIK_DEPLOYMENT_FILE", file.toUtf8());
+}
+
 void scheduleScreenshots()
 {
+    answerTheOnlineProbe();
     auto* driver = new ScreenshotDriver;
     driver->setParent(QCoreApplication::instance());
     driver->setSimulatedDevice(startSimulatedDevice());
