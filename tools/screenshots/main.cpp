@@ -661,6 +661,7 @@ private:
             shoot(QStringLiteral("support-form-1-") + suffix);
             call("technicalSupportPage/serviceRequestPage1", "tryNext");
             shoot(QStringLiteral("support-form-2-") + suffix);
+            set("technicalSupportPage/page2Flickable", "contentY", 300);
             call("technicalSupportPage/countryPopup", "open");
             shoot(QStringLiteral("support-country-list-") + suffix);
             call("technicalSupportPage/countryPopup", "close");

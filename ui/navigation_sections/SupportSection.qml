@@ -99,6 +99,8 @@ Page {
         id: supportStackView
         objectName: "supportStackView"
         anchors.fill: parent
+        // Below Large the bottom navigation bar lies over the section's lowest part.
+        anchors.bottomMargin: ViewportStore.screenType === Sizes.ScreenSize.Large ? 0 : Sizes.itemNavBarHeight + 10
         initialItem: mainPage
     }
 

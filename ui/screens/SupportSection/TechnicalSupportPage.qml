@@ -474,16 +474,18 @@ Item {
             }
         }
 
-        SupportLoadingPage {
-            objectName: "supportLoadingPage"
-            anchors.fill: parent
-            visible: root.__loadingPageEnabled
-            progressPercent: root.__technicalSupportProgressPercent
-            onCancelClicked: root.cancelTransfer()
-        }
-
-        VersionLine {}
     }
+
+    // Over the whole page, so that nothing of the rows (their shadows included) shows.
+    SupportLoadingPage {
+        objectName: "supportLoadingPage"
+        anchors.fill: parent
+        visible: root.__loadingPageEnabled
+        progressPercent: root.__technicalSupportProgressPercent
+        onCancelClicked: root.cancelTransfer()
+    }
+
+    VersionLine {}
 
     // --- the service-request form ---
     Item {
