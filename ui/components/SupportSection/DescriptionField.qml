@@ -42,7 +42,6 @@ Rectangle {
                 objectName: "descriptionTextArea"
                 width: parent.width
                 wrapMode: Text.Wrap
-                placeholderText: root.fieldPlaceholder
                 font.pixelSize: Sizes.b2FontSize
                 padding: 6
                 color: Colors.darkGray
@@ -57,6 +56,18 @@ Rectangle {
                 onTextChanged: {
                     if (text !== root.initialValue)
                         root.edited(text)
+                }
+
+                // The style's placeholder keeps to one line; this one wraps.
+                Text {
+                    objectName: "descriptionPlaceholder"
+                    anchors.fill: parent
+                    anchors.margins: textArea.padding
+                    visible: textArea.text === "" && !textArea.activeFocus
+                    text: root.fieldPlaceholder
+                    font: textArea.font
+                    color: Colors.lightGray
+                    wrapMode: Text.WordWrap
                 }
             }
         }
