@@ -228,8 +228,11 @@ public:
     Q_INVOKABLE void cancelLogsExportRequest();
     Q_INVOKABLE void requestConfigurationImport(QString filePath);
     Q_INVOKABLE void cancelFirmwareUpdate();
-    Q_SIGNAL void exportFileFinished();
-    Q_SIGNAL void importFileFinished();
+    // Every export and every import ends with its signal, ok only when the archive
+    // was written or the device accepted the package; a cancel by the user ends
+    // without one.
+    Q_SIGNAL void exportFileFinished(bool ok);
+    Q_SIGNAL void importFileFinished(bool ok);
     // The firmware cloud job and its thread, while there is one.
     void setFirmwareJob(QObject* job, QThread* thread);
 
@@ -315,6 +318,14 @@ private:
     CloudJobs* m_cloudJobs = nullptr;
     QString m_announcedLanguageVersion;
     bool m_languageDownloadAsked = false;
+
+public:
+    // --- support tab ---
+    // (maincontroller_support.cpp) The web addresses of the deployment: "manual",
+    // "contact", "store", "manualsPage" and "onlineProbe" (empty when not configured),
+    // and the local path of the device log archive a service request attaches.
+    Q_INVOKABLE QVariantMap getSupportWebAddresses() const;
+    Q_INVOKABLE QString getDeviceLogsArchivePath() const;
 
 public slots:
     // The firmware cloud job hands over the downloaded package, or reports a failed download.

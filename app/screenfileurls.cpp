@@ -2,6 +2,7 @@
 
 #include "screenpath.h"
 
+#include <QFileInfo>
 #include <QQmlEngine>
 
 void ScreenFileUrls::registerInQml()
@@ -19,4 +20,18 @@ QString ScreenFileUrls::localPath(const QString& url) const
 QUrl ScreenFileUrls::folderUrl(const QString& path) const
 {
     return QUrl::fromLocalFile(path);
+}
+
+bool ScreenFileUrls::isReadableFile(const QString& url) const
+{
+    const QString path = ScreenPath::toLocalPath(url);
+    if (path.isEmpty() || path.startsWith(QLatin1String("content://")))
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable();
+}
+
+QString ScreenFileUrls::displayName(const QString& url) const
+{
+    return QFileInfo(ScreenPath::toLocalPath(url)).fileName();
 }

@@ -20,4 +20,9 @@ public:
     Q_INVOKABLE QString localPath(const QString& url) const;
     // "/home/a" gives "file:///home/a", whatever characters the path holds.
     Q_INVOKABLE QUrl folderUrl(const QString& path) const;
+
+    // A file behind the URL (or path) that can be opened for reading now.
+    Q_INVOKABLE bool isReadableFile(const QString& url) const;
+    // The file's name as a user knows it: "file:///tmp/scan%201.jpg" gives "scan 1.jpg".
+    Q_INVOKABLE QString displayName(const QString& url) const;
 };

@@ -5,6 +5,7 @@
 #include "projectenums.h"
 #include "screenfileurls.h"
 #include "screeningfixture.h"
+#include "supportfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +62,9 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("ScreeningFixture"), screening);
         // The main window reads the operating system's name; the quick-start guide shows only on Windows.
         engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Test OS"));
+        // The support screens' online probe.
+        engine->rootContext()->setContextProperty(QStringLiteral("SupportFixture"),
+                                                  new SupportFixture(engine));
     }
 };
 

@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHttpServer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -391,6 +394,7 @@ private:
         planScreeningShots();
         planPatientRecordShots();
         planChartShots();
+        planSupportShots();
     }
 
     // --- options menu ---
@@ -720,6 +724,71 @@ private:
     }
     // --- end of the aberrometry chart cards ---
 
+    // --- support tab ---
+    // The support page, the technical support page (opened through the online probe,
+    // which asks the runner's own local server) with its advanced actions, its loading
+    // page at 40 %, the three service-request pages and the open country list.
+    void invokeWith(const char* objectName, const char* method, const QVariant& argument)
+    {
+        with(objectName, [method, argument](QObject* target) {
+            return QMetaObject::invokeMethod(target, method, Q_ARG(QVariant, argument));
+        });
+    }
+
+    void planSupportShots()
+    {
+        set("sideNavBar", "currentIndex", 2);
+        shootAtEverySize(QStringLiteral("support-main"));
+        invokeWith("supportSection", "rowClicked", 4);
+        settleUntil(QStringLiteral("the technical support page"),
+                    [this] { return find("technicalSupportPage"); });
+        const char* page = "technicalSupportPage";
+        set(page, "__advancedSettingsVisible", true);
+        const QString scan = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                             QStringLiteral("/scan 1 é.jpg");
+        step([scan] {
+            QFile file(scan);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("scan");
+        });
+        invokeWith(page, "addAttachment", QUrl::fromLocalFile(scan).toString(QUrl::FullyEncoded));
+        const QList<std::pair<const char*, QVariant>> values = {
+            {"__nameTextField", QStringLiteral("Ann Berg")},
+            {"__emailTextField", QStringLiteral("ann.berg@example.org")},
+            {"__phoneNumberTextField", QStringLiteral("+47 555 01 234")},
+            {"__addressTextField", QStringLiteral("Harbour Road 12")},
+            {"__countryFieldTextField", QStringLiteral("Norway")},
+            {"__productModelSelected", QStringLiteral("Brenvik Solo")},
+            {"__deviceSerialTextField", QStringLiteral("N2300042")}};
+        for (const auto& [property, value] : values)
+            set(page, property, value);
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            shoot(QStringLiteral("support-technical-") + suffix);
+            set(page, "__loadingPageEnabled", true);
+            set(page, "__technicalSupportProgressPercent", 40);
+            shoot(QStringLiteral("support-loading-") + suffix);
+            set(page, "__loadingPageEnabled", false);
+            set(page, "__technicalSupportProgressPercent", -1);
+            set(page, "__technicalSupportFormPopUpVisible", true);
+            shoot(QStringLiteral("support-form-1-") + suffix);
+            call("technicalSupportPage/serviceRequestPage1", "tryNext");
+            shoot(QStringLiteral("support-form-2-") + suffix);
+            set("technicalSupportPage/page2Flickable", "contentY", 300);
+            call("technicalSupportPage/countryPopup", "open");
+            shoot(QStringLiteral("support-country-list-") + suffix);
+            call("technicalSupportPage/countryPopup", "close");
+            call("technicalSupportPage/serviceRequestPage2", "tryNext");
+            shoot(QStringLiteral("support-form-3-") + suffix);
+            set("technicalSupportPage/page3Flickable", "contentY", 700);
+            shoot(QStringLiteral("support-form-3-lower-") + suffix);
+            call(page, "resetForm");
+            set(page, "__technicalSupportFormPopUpVisible", false);
+        }
+    }
+    // --- end of the support tab ---
+
     void runNext()
     {
         if (m_next == m_steps.size()) {
@@ -775,8 +844,26 @@ DeviceSim* startSimulatedDevice()
     return sim;
 }
 
+// The support tab's online probe asks a local server that answers 204, named in a
+// deployment file of the run's own.
+void answerTheOnlineProbe()
+{
+    auto* server = new QHttpServer(QCoreApplication::instance());
+    server->route("/", [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent); });
+    const quint16 port = server->listen(QHostAddress::LocalHost);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                         QStringLiteral("/screenshots-deployment.ini");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Deployment/OnlineProbeUrl"),
+                      QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    settings.sync();
+    qputenv("BRENVIK_DEPLOYMENT_FILE", file.toUtf8());
+}
+
 void scheduleScreenshots()
 {
+    answerTheOnlineProbe();
     auto* driver = new ScreenshotDriver;
     driver->setParent(QCoreApplication::instance());
     driver->setSimulatedDevice(startSimulatedDevice());

@@ -324,6 +324,39 @@ FakeFacadeBase {
     function exportSelectionToCSV(list: var) { testRecord("exportSelectionToCSV", arguments) }
     function saveDatabase(path: string) { testRecord("saveDatabase", arguments) }
 
+    // --- support tab: the Bluetooth status answer, the device transfers and the
+    // countries. The status is answered inside the call, as on the real facade; a
+    // transfer's progress and end come when a test emits them. ---
+    property var testCountries: []
+    property var testWebAddresses: ({ manual: "", contact: "", store: "", manualsPage: "", onlineProbe: "" })
+    property string testDeviceLogsArchivePath: "/tmp/brenvik-test/deviceLogs/deviceLogs.enc"
+
+    signal bluetoothStatusRetrieved(int _btStatus)
+    signal technicalSupportProgressChanged(int progressPercent)
+    signal exportFileFinished(bool ok)
+    signal importFileFinished(bool ok)
+    signal sendWorldCountriesListToQML(var countryList)
+
+    function getBluetoothStatus() {
+        testRecord("getBluetoothStatus", arguments)
+        bluetoothStatusRetrieved(bluetoothStatus)
+    }
+    function obtainWorldCountriesList() {
+        testRecord("obtainWorldCountriesList", arguments)
+        sendWorldCountriesListToQML(testCountries)
+    }
+    function requestLogsExport(filePath: string) { testRecord("requestLogsExport", arguments) }
+    function requestConfigurationImport(filePath: string) { testRecord("requestConfigurationImport", arguments) }
+    function cancelLogsExportRequest() { testRecord("cancelLogsExportRequest", arguments) }
+    function getSupportWebAddresses(): var {
+        testRecord("getSupportWebAddresses", arguments)
+        return testWebAddresses
+    }
+    function getDeviceLogsArchivePath(): string {
+        testRecord("getDeviceLogsArchivePath", arguments)
+        return testDeviceLogsArchivePath
+    }
+
     // --- screening options: stored and answered inside the call, as the real facade does ---
     property bool testScreeningMode: false
     property bool testScreeningPopUp: false
