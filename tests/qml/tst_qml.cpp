@@ -1,9 +1,11 @@
+#include "bvscreening.h"
 #include "deviceshadowkeys.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
 
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -50,6 +52,27 @@ public slots:
         engine->setOfflineStoragePath(translationStoragePath());
         // The main window reads the operating system's name; the quick-start guide shows only on Windows.
         engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Test OS"));
+        setUpScreening(engine);
+    }
+
+private:
+    // The screening store as the program has it, its file in a folder of the test's
+    // own, and a batch controller that the tests play (fake/FakeScreeningController.qml).
+    static void setUpScreening(QQmlEngine* engine)
+    {
+        static QTemporaryDir dataDir;
+        qputenv("XDG_DATA_HOME", dataDir.path().toUtf8());
+        auto* screening = new BVScreening(engine);
+        screening->load();
+        engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening);
+        QQmlComponent component(engine, QUrl::fromLocalFile(QStringLiteral(
+                                            QUICK_TEST_SOURCE_DIR "/fake/FakeScreeningController.qml")));
+        QObject* controller = component.create();
+        if (!controller)
+            qWarning("[Test] no fake screening controller: %s", qPrintable(component.errorString()));
+        else
+            controller->setParent(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("screeningController"), controller);
     }
 };
 
