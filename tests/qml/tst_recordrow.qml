@@ -126,7 +126,8 @@ TestCase {
     function shown(record) {
         const names = ["serialNumberCell", "studyIdCell", "patientIdCell", "screeningCell", "patientNameCell",
                        "dateCell", "resultStudyIdCell"]
-        return names.filter(name => cell(record, name).visible && cell(record, name).width > 0)
+        return names.filter(name => cell(record, name) !== null && cell(record, name).visible
+                                    && cell(record, name).width > 0)
     }
 
     function test_layouts_data() {

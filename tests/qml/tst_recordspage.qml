@@ -187,10 +187,8 @@ TestCase {
 
     function test_selection(data) {
         createPage()
-        for (const index of (data.hidden || [])) {
-            rows().setProperty(index, "hidden", true)
-            ++page.__hiddenCount
-        }
+        if (data.hidden)
+            hideRows(data.hidden)
         for (const [index, shift] of data.steps)
             page.checkAction(index, shift ? Qt.ShiftModifier : Qt.NoModifier)
         compare(checkedIndexes(), data.checked)
@@ -209,8 +207,7 @@ TestCase {
 
     function test_checkAllTakesShownRowsOnly() {
         createPage()
-        rows().setProperty(7, "hidden", true)
-        page.__hiddenCount = 1
+        hideRows([7])
         page.checkAction(0, Qt.NoModifier)
         verify(child("checkAllBtn").visible)
         mouseClick(child("checkAllArea"))
@@ -563,13 +560,27 @@ TestCase {
         screeningController.testFinished(batch())
     }
 
+    // The rows the list shows; the view holds exactly these.
     function shownIndexes() {
         const shown = []
         for (let i = 0; i < rows().count; ++i) {
-            if (!rows().get(i).hidden)
+            if (!page.isRowHidden(i))
                 shown.push(i)
         }
+        compare(child("recordsList").count, shown.length)
+        compare(page.__visibleCount, shown.length)
         return shown
+    }
+
+    // Screening on, every row passed but those given, and the filter on "Pass".
+    function hideRows(indexes) {
+        setScreening(true)
+        const pattern = []
+        for (let i = 0; i < rows().count; ++i)
+            pattern.push(indexes.indexOf(i) < 0)
+        passOutcomes(pattern)
+        page.passFilterChosen(1)
+        compare(shownIndexes().length, rows().count - indexes.length)
     }
 
     function test_outcomeFilterAppliesAfterTheBatch() {

@@ -38,46 +38,52 @@ Rectangle {
         visible: !root.screeningEnabled
     }
 
-    Image {
-        objectName: "screeningIcon"
+    // The screening icon, made only in icon mode.
+    Loader {
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: 0.8 * root.height
         height: width
-        fillMode: Image.PreserveAspectFit
-        sourceSize.width: Sizes.devIconHeight
-        sourceSize.height: Sizes.devIconHeight
-        source: root.screeningEnabled && root.screeningPassed ? "qrc:/assets/images/ScreenPassLightGray.svg"
-                                                                : "qrc:/assets/images/ScreenFailOrange.svg"
-        visible: root.screeningEnabled
-    }
+        active: root.screeningEnabled
 
-    HoverHandler {
-        id: hover
-        cursorShape: Qt.PointingHandCursor
-    }
-
-    ToolTip {
-        objectName: "cellToolTip"
-        visible: hover.hovered
-        delay: 400
-        timeout: 5000
-
-        contentItem: Text {
-            text: root.tooltipText
-            font.pixelSize: Sizes.b3FontSize
+        sourceComponent: Image {
+            objectName: "screeningIcon"
+            fillMode: Image.PreserveAspectFit
+            sourceSize.width: Sizes.devIconHeight
+            sourceSize.height: Sizes.devIconHeight
+            source: root.screeningPassed ? "qrc:/assets/images/ScreenPassLightGray.svg"
+                                         : "qrc:/assets/images/ScreenFailOrange.svg"
         }
-        background: Rectangle {
-            color: Colors.backgroundGray
-            border.color: Colors.darkGray
-            border.width: 1
-            radius: 10
+    }
+
+    // Made while the pointer rests on the cell: a long list keeps no tool tips.
+    Loader {
+        active: cellArea.containsMouse
+        sourceComponent: ToolTip {
+            objectName: "cellToolTip"
+            parent: root
+            visible: true
+            delay: 400
+            timeout: 5000
+
+            contentItem: Text {
+                text: root.tooltipText
+                font.pixelSize: Sizes.b3FontSize
+            }
+            background: Rectangle {
+                color: Colors.backgroundGray
+                border.color: Colors.darkGray
+                border.width: 1
+                radius: 10
+            }
         }
     }
 
     MouseArea {
+        id: cellArea
         objectName: "cellArea"
         anchors.fill: parent
+        hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         // A press held this long is never a click, on any platform.
         onPressAndHold: (mouse) => {

@@ -51,13 +51,17 @@ Rectangle {
     }
 
     function startRipple() {
-        ripple.visible = true
-        ripple.width = 1.2 * root.width
+        if (!rippleLoader.item)
+            return
+        rippleLoader.item.visible = true
+        rippleLoader.item.width = 1.2 * root.width
     }
 
     function stopRipple() {
-        ripple.visible = false
-        ripple.width = 0
+        if (!rippleLoader.item)
+            return
+        rippleLoader.item.visible = false
+        rippleLoader.item.width = 0
     }
 
     width: parent ? parent.width : 0
@@ -65,20 +69,26 @@ Rectangle {
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     color: hover.hovered && !__isAndroid ? Colors.fadeGray : "transparent"
 
-    Rectangle {
-        id: ripple
-        objectName: "ripple"
+    // Only a touch screen's presses grow the ripple; elsewhere it is never made.
+    Loader {
+        id: rippleLoader
         anchors.centerIn: parent
-        width: 0
         height: root.height
-        radius: root.height / 2
-        color: Colors.fadeGray
-        visible: false
+        active: root.__isAndroid
 
-        Behavior on width {
-            NumberAnimation {
-                duration: 1000
-                easing.type: Easing.Linear
+        sourceComponent: Rectangle {
+            objectName: "ripple"
+            width: 0
+            height: root.height
+            radius: root.height / 2
+            color: Colors.fadeGray
+            visible: false
+
+            Behavior on width {
+                NumberAnimation {
+                    duration: 1000
+                    easing.type: Easing.Linear
+                }
             }
         }
     }
@@ -90,99 +100,140 @@ Rectangle {
             id: cells
             height: root.height
 
-            RecordComponent {
-                objectName: "serialNumberCell"
-                width: root.__columnWidth
-                visible: !root.patientsRecordsActive && !root.screeningEnabled
-                componentText: root.shorten(root.serialNumber, root.sizeText4)
-                tooltipText: root.serialNumber
-                textColor: root.textColor
-                onClicked: root.clicked()
-                onLongPressed: root.longPressed()
-                onPressed: root.startRipple()
-                onReleased: root.stopRipple()
+            Loader {
+                width: active ? root.__columnWidth : 0
+                height: root.height
+                visible: active
+                active: !root.patientsRecordsActive && !root.screeningEnabled
+
+                sourceComponent: RecordComponent {
+                    objectName: "serialNumberCell"
+                    width: root.__columnWidth
+                    componentText: root.shorten(root.serialNumber, root.sizeText4)
+                    tooltipText: root.serialNumber
+                    textColor: root.textColor
+                    onClicked: root.clicked()
+                    onLongPressed: root.longPressed()
+                    onPressed: root.startRipple()
+                    onReleased: root.stopRipple()
+                }
             }
 
-            RecordComponent {
-                objectName: "studyIdCell"
-                width: root.__columnWidth
-                visible: root.patientsRecordsActive
-                componentText: root.shorten(root.studyID, root.screeningEnabled ? root.sizeText4 : root.sizeText3)
-                tooltipText: root.studyID
-                textColor: root.textColor
-                onClicked: root.clicked()
-                onLongPressed: root.longPressed()
-                onPressed: root.startRipple()
-                onReleased: root.stopRipple()
+            Loader {
+                width: active ? root.__columnWidth : 0
+                height: root.height
+                visible: active
+                active: root.patientsRecordsActive
+
+                sourceComponent: RecordComponent {
+                    objectName: "studyIdCell"
+                    width: root.__columnWidth
+                    componentText: root.shorten(root.studyID, root.screeningEnabled ? root.sizeText4 : root.sizeText3)
+                    tooltipText: root.studyID
+                    textColor: root.textColor
+                    onClicked: root.clicked()
+                    onLongPressed: root.longPressed()
+                    onPressed: root.startRipple()
+                    onReleased: root.stopRipple()
+                }
             }
 
-            RecordComponent {
-                objectName: "patientIdCell"
-                width: root.__columnWidth
-                visible: !root.patientsRecordsActive
-                componentText: root.__paddedId
-                tooltipText: root.__paddedId
-                textColor: root.textColor
-                onClicked: root.clicked()
-                onLongPressed: root.longPressed()
-                onPressed: root.startRipple()
-                onReleased: root.stopRipple()
+            Loader {
+                width: active ? root.__columnWidth : 0
+                height: root.height
+                visible: active
+                active: !root.patientsRecordsActive
+
+                sourceComponent: RecordComponent {
+                    objectName: "patientIdCell"
+                    width: root.__columnWidth
+                    componentText: root.__paddedId
+                    tooltipText: root.__paddedId
+                    textColor: root.textColor
+                    onClicked: root.clicked()
+                    onLongPressed: root.longPressed()
+                    onPressed: root.startRipple()
+                    onReleased: root.stopRipple()
+                }
             }
 
-            RecordComponent {
-                objectName: "screeningCell"
-                width: root.__columnWidth
-                visible: root.screeningEnabled
-                componentText: ""
-                tooltipText: root.screeningPassed ? VxLanguage.translatedText.Screening.Pass
-                                                  : VxLanguage.translatedText.Screening.Fail
-                textColor: root.textColor
-                screeningEnabled: true
-                screeningPassed: root.screeningPassed
-                onClicked: root.clicked()
-                onLongPressed: root.longPressed()
-                onPressed: root.startRipple()
-                onReleased: root.stopRipple()
+            Loader {
+                width: active ? root.__columnWidth : 0
+                height: root.height
+                visible: active
+                active: root.screeningEnabled
+
+                sourceComponent: RecordComponent {
+                    objectName: "screeningCell"
+                    width: root.__columnWidth
+                    componentText: ""
+                    tooltipText: root.screeningPassed ? VxLanguage.translatedText.Screening.Pass : VxLanguage.translatedText.Screening.Fail
+                    textColor: root.textColor
+                    screeningEnabled: true
+                    screeningPassed: root.screeningPassed
+                    onClicked: root.clicked()
+                    onLongPressed: root.longPressed()
+                    onPressed: root.startRipple()
+                    onReleased: root.stopRipple()
+                }
             }
 
-            RecordComponent {
-                objectName: "patientNameCell"
-                width: root.__columnWidth
-                visible: root.patientsRecordsActive
-                componentText: root.shorten(root.patientName,
-                                            root.screeningEnabled ? root.sizeText4 : root.sizeText3)
-                tooltipText: root.patientName
-                textColor: root.textColor
-                onClicked: root.clicked()
-                onLongPressed: root.longPressed()
-                onPressed: root.startRipple()
-                onReleased: root.stopRipple()
+            Loader {
+                width: active ? root.__columnWidth : 0
+                height: root.height
+                visible: active
+                active: root.patientsRecordsActive
+
+                sourceComponent: RecordComponent {
+                    objectName: "patientNameCell"
+                    width: root.__columnWidth
+                    componentText: root.shorten(root.patientName, root.screeningEnabled ? root.sizeText4 : root.sizeText3)
+                    tooltipText: root.patientName
+                    textColor: root.textColor
+                    onClicked: root.clicked()
+                    onLongPressed: root.longPressed()
+                    onPressed: root.startRipple()
+                    onReleased: root.stopRipple()
+                }
             }
 
-            RecordComponent {
-                objectName: "dateCell"
-                width: root.__columnWidth
-                componentText: root.shortenDate(root.date, root.screeningEnabled || !root.patientsRecordsActive
-                                                           ? root.sizeText4 : root.sizeText3)
-                tooltipText: root.date
-                textColor: root.textColor
-                onClicked: root.clicked()
-                onLongPressed: root.longPressed()
-                onPressed: root.startRipple()
-                onReleased: root.stopRipple()
+            Loader {
+                width: active ? root.__columnWidth : 0
+                height: root.height
+                visible: active
+                active: true
+
+                sourceComponent: RecordComponent {
+                    objectName: "dateCell"
+                    width: root.__columnWidth
+                    componentText: root.shortenDate(root.date, root.screeningEnabled || !root.patientsRecordsActive ? root.sizeText4
+                                                                                       : root.sizeText3)
+                    tooltipText: root.date
+                    textColor: root.textColor
+                    onClicked: root.clicked()
+                    onLongPressed: root.longPressed()
+                    onPressed: root.startRipple()
+                    onReleased: root.stopRipple()
+                }
             }
 
-            RecordComponent {
-                objectName: "resultStudyIdCell"
-                width: root.popUp ? 0 : root.__columnWidth
-                visible: !root.patientsRecordsActive
-                componentText: root.shorten(root.studyID, root.sizeText4)
-                tooltipText: root.studyID
-                textColor: root.textColor
-                onClicked: root.clicked()
-                onLongPressed: root.longPressed()
-                onPressed: root.startRipple()
-                onReleased: root.stopRipple()
+            Loader {
+                width: active ? root.__columnWidth : 0
+                height: root.height
+                visible: active
+                active: !root.patientsRecordsActive && !root.popUp
+
+                sourceComponent: RecordComponent {
+                    objectName: "resultStudyIdCell"
+                    width: root.__columnWidth
+                    componentText: root.shorten(root.studyID, root.sizeText4)
+                    tooltipText: root.studyID
+                    textColor: root.textColor
+                    onClicked: root.clicked()
+                    onLongPressed: root.longPressed()
+                    onPressed: root.startRipple()
+                    onReleased: root.stopRipple()
+                }
             }
         }
 
@@ -205,15 +256,18 @@ Rectangle {
                 border.color: root.checked ? "transparent"
                                            : (checkArea.pressed ? Colors.vxOrange : Colors.slateGray)
 
-                Image {
+                Loader {
                     anchors.centerIn: parent
-                    width: root.__checkHeight
-                    height: root.__checkHeight
-                    fillMode: Image.PreserveAspectFit
-                    sourceSize.width: root.__checkHeight
-                    sourceSize.height: root.__checkHeight
-                    source: "qrc:/assets/images/TickWhite.svg"
-                    visible: root.checked
+                    active: root.checked
+
+                    sourceComponent: Image {
+                        width: root.__checkHeight
+                        height: root.__checkHeight
+                        fillMode: Image.PreserveAspectFit
+                        sourceSize.width: root.__checkHeight
+                        sourceSize.height: root.__checkHeight
+                        source: "qrc:/assets/images/TickWhite.svg"
+                    }
                 }
             }
 

@@ -2,6 +2,7 @@ import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import QtQml.Models
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 import "../../store/."
@@ -46,11 +47,32 @@ Page {
 
     // --- rows ---
     property ListModel __myDeviceRecords: ListModel {}
-    // The keys of the listed rows ("patientId|serialNumber|resetIndex").
-    property var __recordKeySet: ({})
-    // Rows hidden by the outcome filter.
-    property int __hiddenCount: 0
+    // The keys of the listed rows ("patientId|serialNumber|resetIndex"), made from
+    // the loaded rows when the first streamed row asks for them.
+    property var __recordKeySet: null
+    property var __loadedRows: []
+    // Whether a row shows follows from the outcome filter, the row's verdict and
+    // these states, without a role of its own, so that a change of the filter costs
+    // no pass over the rows:
+    // - the rows of a load that started a batch wait, hidden while the filter is in
+    //   force, until the batch has screened them all;
+    // - verdicts of a batch that did not finish hide nothing;
+    // - rows streamed in during a synchronisation show whatever the filter.
+    property bool __awaitingBatch: false
+    property bool __verdictsValid: false
+    property int __passedCount: 0
+    property int __streamedCount: 0
+    readonly property int __hiddenCount: !__passFilterInForce ? 0
+                                         : __awaitingBatch ? __myDeviceRecords.count - __streamedCount
+                                         : !__verdictsValid ? 0
+                                         : __screeningPassFilter === "pass"
+                                           ? __myDeviceRecords.count - __streamedCount - __passedCount
+                                           : __passedCount
     readonly property int __visibleCount: __myDeviceRecords.count - __hiddenCount
+    // The list shows the group of rows that the filter lets through (see shownRows).
+    readonly property string __shownGroup: !__passFilterInForce || (!__awaitingBatch && !__verdictsValid) ? "items"
+                                           : __awaitingBatch ? "waiting"
+                                           : __screeningPassFilter === "pass" ? "passing" : "failing"
     property bool __patientsTab: false
 
     // --- device ---
@@ -162,45 +184,39 @@ Page {
 
     // The load: one query and one rebuild of the rows. A batch screening starts for
     // the new rows in screening mode outside a synchronisation; only then do rows
-    // start hidden by the outcome filter, which the batch's end applies.
+    // wait for their verdicts before the outcome filter shows them.
     function filterRecords() {
         if (!isBtConnected())
             __connectedSerialNumber = ""
-        const records = MainController.getFilteredRecords(__patientsTab, filter, __connectedSerialNumber,
-                                                          __connectedResetIndex, __patientsTab ? "" : __snFilter,
-                                                          __dateFrom, __dateTo)
+        const rows = MainController.getFilteredRecords(__patientsTab, filter, __connectedSerialNumber,
+                                                       __connectedResetIndex, __patientsTab ? "" : __snFilter,
+                                                       __dateFrom, __dateTo)
         const startsBatch = __screeningEnabled && MainController.databaseStatus !== ENUMS.SYNCING
-        const hidden = startsBatch && __screeningPassFilter !== "all"
-        const keys = {}
-        const rows = []
-        for (let i = 0; i < records.length; ++i) {
-            const record = records[i]
-            const key = __rowKey(record.patientId, record.serialNumber, record.resetIndex)
-            keys[key] = true
-            rows.push({
-                patientId: record.patientId,
-                patientName: record.patientName,
-                date: record.date,
-                resetIndex: record.resetIndex,
-                serialNumber: record.serialNumber,
-                studyID: record.studyID,
-                textColor: record.isConnected ? __accentColor : __plainColor,
-                checked: false,
-                screeningPassed: false,
-                hidden: hidden
-            })
+        // The query's rows become the model's rows as they are, with the roles added.
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i]
+            row.textColor = row.isConnected ? __accentColor : __plainColor
+            row.checked = false
+            row.screeningPassed = false
+            row.streamed = false
         }
         __myDeviceRecords.clear()
-        __hiddenCount = 0
         // A new batch stops the running one itself.
         __dropBatch(!startsBatch)
         __nChecked = 0
         __indexArray = []
         __lastCheckedIndex = -1
         checkAllBtn.checked = false
-        __recordKeySet = keys
+        __recordKeySet = null
+        __loadedRows = rows
+        __passedCount = 0
+        __streamedCount = 0
+        __verdictsValid = false
+        __awaitingBatch = startsBatch
         __myDeviceRecords.append(rows)
-        __hiddenCount = hidden ? rows.length : 0
+        // Until their verdicts come every row counts as not passed.
+        if (rows.length > 0)
+            shownRows.items.addGroups(0, rows.length, "failing")
         if (startsBatch)
             computeScreeningForRecords(rows)
     }
@@ -325,26 +341,40 @@ Page {
         __dropBatch()
         const atTop = recordsList.contentY - recordsList.originY <= 2
         const color = isBtConnected() ? __accentColor : __plainColor
+        if (__recordKeySet === null) {
+            const keys = {}
+            for (const row of __loadedRows)
+                keys[__rowKey(row.patientId, row.serialNumber, row.resetIndex)] = true
+            __recordKeySet = keys
+        }
+        // Each record lands above the one before it: the batch goes in reversed, at once.
+        const added = []
         for (let i = 0; i < records.length; ++i) {
             const record = records[i]
             const key = __rowKey(record.patientId, record.serialNumber, record.resetIndex)
             if (__recordKeySet[key] === true)
                 continue
             __recordKeySet[key] = true
-            __myDeviceRecords.insert(0, {
+            added.push({
                 patientId: record.patientId,
                 patientName: record.patientName ? record.patientName : "-",
                 date: record.date,
                 resetIndex: record.resetIndex,
                 serialNumber: record.serialNumber,
                 studyID: record.studyID ? record.studyID : "",
+                isConnected: record.isConnected === true,
                 textColor: color,
                 checked: false,
                 screeningPassed: false,
-                hidden: false
+                streamed: true
             })
         }
-        if (atTop && __myDeviceRecords.count > 0)
+        if (added.length === 0)
+            return
+        __myDeviceRecords.insert(0, added.reverse())
+        __streamedCount += added.length
+        shownRows.items.addGroups(0, added.length, ["passing", "failing", "waiting"])
+        if (atTop)
             recordsList.positionViewAtBeginning()
     }
 
@@ -363,7 +393,7 @@ Page {
 
     // A click on a row's check box (Shift extends from the anchor), or a long press.
     function checkAction(index, modifiers) {
-        if (index < 0 || index >= __myDeviceRecords.count || __myDeviceRecords.get(index).hidden)
+        if (index < 0 || index >= __myDeviceRecords.count || isRowHidden(index))
             return
         if ((modifiers & Qt.ShiftModifier) && __lastCheckedIndex >= 0 && __lastCheckedIndex !== index) {
             selectRange(__lastCheckedIndex, index)
@@ -390,7 +420,7 @@ Page {
         const added = []
         for (let i = Math.max(0, start); i <= end; ++i) {
             const row = __myDeviceRecords.get(i)
-            if (!row.checked && !row.hidden) {
+            if (!row.checked && !__rowHidden(row.screeningPassed, row.streamed)) {
                 __myDeviceRecords.setProperty(i, "checked", true)
                 added.push(i)
             }
@@ -407,7 +437,7 @@ Page {
             selected[index] = true
         const added = []
         for (let i = 0; i < __myDeviceRecords.count; ++i) {
-            if (selected[i] || __myDeviceRecords.get(i).hidden)
+            if (selected[i] || isRowHidden(i))
                 continue
             __myDeviceRecords.setProperty(i, "checked", true)
             added.push(i)
@@ -494,7 +524,7 @@ Page {
                 continue
             seen[index] = true
             const row = __myDeviceRecords.get(index)
-            if (!row.checked || row.hidden)
+            if (!row.checked || __rowHidden(row.screeningPassed, row.streamed))
                 continue
             taken.push({ patientId: row.patientId, serialNumber: row.serialNumber, resetIndex: row.resetIndex,
                          studyID: row.studyID })
@@ -573,40 +603,38 @@ Page {
             return
         __activeBatch = 0
         __screeningLoading = false
+        __awaitingBatch = false
+        __verdictsValid = false
         if (stopRunning !== false)
             screeningController.cancel()
-        if (__hiddenCount > 0) {
-            for (let i = 0; i < __myDeviceRecords.count; ++i)
-                __myDeviceRecords.setProperty(i, "hidden", false)
-            __hiddenCount = 0
-        }
     }
 
-    // One pass over the rows' roles, no query. A selected row that the filter hides
-    // leaves the selection.
+    // Whether a row with this verdict is hidden by the outcome filter now.
+    function __rowHidden(passed, streamed) {
+        if (!__passFilterInForce || streamed)
+            return false
+        if (__awaitingBatch)
+            return true
+        return __verdictsValid && (__screeningPassFilter === "pass" ? !passed : passed)
+    }
+
+    function isRowHidden(index) {
+        const row = __myDeviceRecords.get(index)
+        return __rowHidden(row.screeningPassed, row.streamed)
+    }
+
+    // The filter shows and hides the rows by itself (see __rowHidden); a selected
+    // row it hides leaves the selection.
     function applyScreeningPassFilter() {
-        const filterOn = __passFilterInForce
-        let hiddenCount = 0
-        const unchecked = []
-        for (let i = 0; i < __myDeviceRecords.count; ++i) {
-            const row = __myDeviceRecords.get(i)
-            const hide = filterOn && (__screeningPassFilter === "pass" ? !row.screeningPassed : row.screeningPassed)
-            if (hide)
-                ++hiddenCount
-            if (row.hidden !== hide)
-                __myDeviceRecords.setProperty(i, "hidden", hide)
-            if (hide && row.checked) {
-                __myDeviceRecords.setProperty(i, "checked", false)
-                unchecked.push(i)
-            }
-        }
-        __hiddenCount = hiddenCount
-        if (unchecked.length > 0) {
-            __indexArray = __indexArray.filter(i => unchecked.indexOf(i) < 0)
-            __nChecked = __indexArray.length
-            if (unchecked.indexOf(__lastCheckedIndex) >= 0)
-                __lastCheckedIndex = -1
-        }
+        const hidden = __indexArray.filter(index => index < __myDeviceRecords.count && isRowHidden(index))
+        if (hidden.length === 0)
+            return
+        for (const index of hidden)
+            __myDeviceRecords.setProperty(index, "checked", false)
+        __indexArray = __indexArray.filter(index => hidden.indexOf(index) < 0)
+        __nChecked = __indexArray.length
+        if (hidden.indexOf(__lastCheckedIndex) >= 0)
+            __lastCheckedIndex = -1
     }
 
     function isVersionAtLeast(currentVersion, minimumVersion) {
@@ -873,13 +901,19 @@ Page {
         function onResultReady(index, passed) {
             if (root.__activeBatch === 0 || index < 0 || index >= root.__myDeviceRecords.count)
                 return
+            if (root.__myDeviceRecords.get(index).screeningPassed === passed)
+                return
             root.__myDeviceRecords.setProperty(index, "screeningPassed", passed)
+            root.__passedCount += passed ? 1 : -1
+            shownRows.items.setGroups(index, 1, ["items", passed ? "passing" : "failing"])
         }
         function onFinished() {
             if (root.__activeBatch === 0)
                 return
             root.__activeBatch = 0
             root.__screeningLoading = false
+            root.__awaitingBatch = false
+            root.__verdictsValid = true
             root.applyScreeningPassFilter()
         }
         function onErrorOccurred(message) {
@@ -1356,8 +1390,7 @@ Page {
                 anchors.fill: parent
                 spacing: 0
                 clip: true
-                model: root.__myDeviceRecords
-                delegate: deviceRecordsDelegate
+                model: shownRows
                 cacheBuffer: Math.max(0, listViewContainer.height)
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
@@ -1404,52 +1437,51 @@ Page {
             }
         }
 
-        Component {
-            id: deviceRecordsDelegate
+        // The rows that the outcome filter lets through, by groups kept up to date as the
+        // verdicts arrive: "passing" and "failing" after the verdict (every row counts
+        // as not passed until its own comes), "waiting" while the rows wait for their
+        // batch; rows streamed in during a synchronisation are in all three. A change of
+        // the filter picks another group and touches no row.
+        DelegateModel {
+            id: shownRows
+            model: root.__myDeviceRecords
+            filterOnGroup: root.__shownGroup
+            groups: [
+                DelegateModelGroup { name: "passing" },
+                DelegateModelGroup { name: "failing" },
+                DelegateModelGroup { name: "waiting" }
+            ]
 
-            Item {
+            delegate: Item {
                 id: rowItem
 
-                required property int index
-                required property int patientId
-                required property string patientName
-                required property string date
-                required property int resetIndex
-                required property string serialNumber
-                required property string studyID
-                required property string textColor
-                required property bool checked
-                required property bool screeningPassed
-                required property bool hidden
+                required property var model
+                readonly property int rowIndex: DelegateModel.itemsIndex
 
                 width: ListView.view ? ListView.view.width : 0
-                height: hidden ? 0 : root.__itemHeight
-                visible: !hidden
+                height: root.__itemHeight
                 clip: true
 
-                Item {
+                TestRecord {
+                    objectName: "testRecord"
                     width: parent.width
                     height: root.__iconHeight
+                    patientId: rowItem.model.patientId
+                    studyID: rowItem.model.studyID
+                    patientName: rowItem.model.patientName
+                    date: rowItem.model.date
+                    serialNumber: rowItem.model.serialNumber
+                    textColor: rowItem.model.textColor
+                    checked: rowItem.model.checked
+                    anyChecked: root.__anyChecked
+                    patientsRecordsActive: root.__patientsTab
+                    popUp: false
+                    screeningEnabled: root.__screeningEnabled
+                    screeningPassed: rowItem.model.screeningPassed
 
-                    TestRecord {
-                        objectName: "testRecord"
-                        patientId: rowItem.patientId
-                        studyID: rowItem.studyID
-                        patientName: rowItem.patientName
-                        date: rowItem.date
-                        serialNumber: rowItem.serialNumber
-                        textColor: rowItem.textColor
-                        checked: rowItem.checked
-                        anyChecked: root.__anyChecked
-                        patientsRecordsActive: root.__patientsTab
-                        popUp: false
-                        screeningEnabled: root.__screeningEnabled
-                        screeningPassed: rowItem.screeningPassed
-
-                        onClicked: root.openRecord(rowItem.index)
-                        onCheckClicked: (modifiers) => root.checkAction(rowItem.index, modifiers)
-                        onLongPressed: root.checkAction(rowItem.index, Qt.NoModifier)
-                    }
+                    onClicked: root.openRecord(rowItem.rowIndex)
+                    onCheckClicked: (modifiers) => root.checkAction(rowItem.rowIndex, modifiers)
+                    onLongPressed: root.checkAction(rowItem.rowIndex, Qt.NoModifier)
                 }
             }
         }
