@@ -832,6 +832,11 @@ TestCase {
         setScreening(true)
         verify(child("screeningPassCombo").visible)
         verify(child("resetBtn").visible)
+        // The longest choice fits its box.
+        page.passFilterChosen(2)
+        compare(child("screeningPassCombo").displayText, "Not Pass")
+        waitForRendering(page)
+        verify(!child("screeningPassCombo").contentItem.truncated)
     }
 
     function test_smallLayoutMirrorsTheWideOne() {
@@ -1077,5 +1082,26 @@ TestCase {
         for (const name of data.shown)
             verify(child(name).visible, name)
         compare(child("serialNumberHeader").visible, !data.patients && !data.screening)
+    }
+
+    // The list ends inside the page, above the bottom navigation bar where there is one.
+    function test_listEndsInsideThePage_data() {
+        return [
+            { tag: "small", width: 420, height: 800, navBar: 50 },
+            { tag: "medium", width: 820, height: 880, navBar: 50 },
+            { tag: "large", width: 1280, height: 880, navBar: 0 }
+        ]
+    }
+
+    function test_listEndsInsideThePage(data) {
+        ViewportStore.updateScreenType(data.width, data.height)
+        createPage()
+        page.width = data.width
+        page.height = data.height
+        waitForRendering(page)
+        const list = child("recordsList")
+        const bottom = list.mapToItem(page, 0, list.height).y
+        verify(list.height > 0)
+        compare(bottom, data.height - data.navBar)
     }
 }

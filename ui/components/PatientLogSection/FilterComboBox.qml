@@ -27,8 +27,8 @@ ComboBox {
     Component.onCompleted: __showSelection()
 
     contentItem: Text {
+        // The control already keeps the indicator's room free.
         leftPadding: 8
-        rightPadding: root.indicator.width + 4
         text: root.displayText
         color: root.enabled ? Colors.darkGray : Colors.lightGray
         font.pixelSize: Sizes.b3FontSize

@@ -1013,7 +1013,8 @@ Page {
         objectName: "contentContainer"
         x: Sizes.lateralPadding / 2
         width: root.width - Sizes.lateralPadding
-        height: root.height
+        // The page's content area, below the toolbar.
+        height: parent.height
         focus: true
 
         // --- filter row ---
