@@ -47,8 +47,8 @@ Page {
 
     // --- rows ---
     property ListModel __myDeviceRecords: ListModel {}
-    // The keys of the listed rows ("patientId|serialNumber|resetIndex"), made from
-    // the loaded rows when the first streamed row asks for them.
+    // The keys of the listed rows (see __addRowKey), made from the loaded rows when
+    // the first streamed row asks for them.
     property var __recordKeySet: null
     property var __loadedRows: []
     // Whether a row shows follows from the outcome filter, the row's verdict and
@@ -178,8 +178,20 @@ Page {
         __serialNumbers = Array.from(MainController.getDistinctSerialNumbers(__dateFrom, __dateTo))
     }
 
-    function __rowKey(patientId, serialNumber, resetIndex) {
-        return patientId + "|" + serialNumber + "|" + resetIndex
+    // Adds the row's key to the keys of the listed rows, an array by patient id of the
+    // rows' "serialNumber|resetIndex" (a JS object or Set given thousands of keys grows
+    // slowly); false when it was there.
+    function __addRowKey(keys, row) {
+        const device = row.serialNumber + "|" + row.resetIndex
+        const known = keys[row.patientId]
+        if (!known) {
+            keys[row.patientId] = [device]
+            return true
+        }
+        if (known.indexOf(device) >= 0)
+            return false
+        known.push(device)
+        return true
     }
 
     // The load: one query and one rebuild of the rows. A batch screening starts for
@@ -342,19 +354,18 @@ Page {
         const atTop = recordsList.contentY - recordsList.originY <= 2
         const color = isBtConnected() ? __accentColor : __plainColor
         if (__recordKeySet === null) {
-            const keys = {}
+            const loadedKeys = []
             for (const row of __loadedRows)
-                keys[__rowKey(row.patientId, row.serialNumber, row.resetIndex)] = true
-            __recordKeySet = keys
+                __addRowKey(loadedKeys, row)
+            __recordKeySet = loadedKeys
         }
+        const keys = __recordKeySet
         // Each record lands above the one before it: the batch goes in reversed, at once.
         const added = []
         for (let i = 0; i < records.length; ++i) {
             const record = records[i]
-            const key = __rowKey(record.patientId, record.serialNumber, record.resetIndex)
-            if (__recordKeySet[key] === true)
+            if (!__addRowKey(keys, record))
                 continue
-            __recordKeySet[key] = true
             added.push({
                 patientId: record.patientId,
                 patientName: record.patientName ? record.patientName : "-",
