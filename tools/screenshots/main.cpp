@@ -557,8 +557,8 @@ private:
     // A patient database of three devices and a few patients, written when the
     // program runs; the page reads it when the section is shown. At every size: both
     // tabs, the screening column and its outcome filter, the filter bar in use, a
-    // selection, an empty list and the busy list; at the medium and small sizes the
-    // page's messages and the save dialog.
+    // selection, an empty list and the busy list, the page's messages and the save
+    // dialog.
     void fillPatientLog()
     {
         step([this] {
@@ -668,7 +668,7 @@ private:
             set("recordsPage", "filter", QString());
             callPage("filterRecords");
         }
-        for (const ScreenClass& size : {kScreenClasses[1], kScreenClasses[0]}) {
+        for (const ScreenClass& size : kScreenClasses) {
             const QString suffix = QLatin1Char('-') + QLatin1String(size.name);
             resize(size);
             callPage("checkAction", {0, 0});
