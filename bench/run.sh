@@ -5,6 +5,7 @@
 #   bench/run.sh records [runs]                                        bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
+#   bench/run.sh recordspage [runs]                                    bench_recordspage
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 #   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
 set -euo pipefail
@@ -12,6 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
+  bench_recordspage \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
 charts)
@@ -20,7 +22,7 @@ charts)
   xvfb-run -a -s "-screen 0 1920x1200x24" \
     env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_charts" "$@"
   ;;
-records | screening | csvexport | analysis)
+records | screening | csvexport | analysis | recordspage)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -33,6 +35,8 @@ records | screening | csvexport | analysis)
   "$build/bench/bench_records"
   "$build/bench/bench_screening"
   "$build/bench/bench_csvexport"
+  # The records page on 10,000 result sets, headless.
+  "$build/bench/bench_recordspage"
   # The detailed-results job of one eye, 20 runs.
   "$build/bench/bench_analysis"
   ;;

@@ -7,8 +7,13 @@
 // object names, clicks and keys, prints one line per step and exits 0 when every
 // step passed; non-zero at the first step that does not come true in time.
 //
-//   e2e_ui [--security-code CODE] [--timeout SECONDS]
+// With --case records it instead connects the device, whose result sets stream into
+// the Results tab of the Patient Log while they are synchronised; afterwards the list
+// is the database's, and a selection outlives a database update.
+//
+//   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records]
 #include "applicationstartup.h"
+#include "maincontroller.h"
 #include "projectenums.h"
 #include "windowobjects.h"
 
@@ -40,7 +45,8 @@ QString optionValue(const QString& name, const QString& fallback)
     QCommandLineParser parser;
     const QCommandLineOption code(QStringLiteral("security-code"), QString(), QStringLiteral("code"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("s"));
-    parser.addOptions({code, timeout});
+    const QCommandLineOption runCase(QStringLiteral("case"), QString(), QStringLiteral("name"));
+    parser.addOptions({code, timeout, runCase});
     parser.parse(QCoreApplication::arguments());
     return parser.isSet(name) ? parser.value(name) : fallback;
 }
@@ -61,7 +67,10 @@ public:
         m_code = optionValue(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
         m_stepLimitMs = optionValue(QStringLiteral("timeout"), QStringLiteral("60")).toInt() * 1000;
         planLogin();
-        planDiscovery();
+        if (optionValue(QStringLiteral("case"), QString()) == QLatin1String("records"))
+            planRecords();
+        else
+            planDiscovery();
         m_stepClock.start();
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
         m_poll.start(kPollMs);
@@ -320,6 +329,180 @@ private:
                    controller->property("bluetoothStatus").toInt() != ProjectEnums::CONNECTED;
         });
     }
+
+    // --- the records page of the Patient Log during and after a synchronisation ---
+    // The device's result sets stream into the Results tab while they are synchronised;
+    // each batch is checked as it arrives, after the page has taken it.
+
+    QObject* recordsPage() const { return find(QStringLiteral("recordsPage")); }
+
+    QAbstractItemModel* recordRows() const
+    {
+        QObject* page = recordsPage();
+        return page ? qobject_cast<QAbstractItemModel*>(page->property("__myDeviceRecords").value<QObject*>())
+                    : nullptr;
+    }
+
+    static QVariant rowValue(const QAbstractItemModel* model, int row, const QByteArray& role)
+    {
+        return model->data(model->index(row, 0), model->roleNames().key(role, -1));
+    }
+
+    static QString rowKey(const QVariantMap& row)
+    {
+        return row.value(QStringLiteral("patientId")).toString() + QLatin1Char('|') +
+               row.value(QStringLiteral("serialNumber")).toString() + QLatin1Char('|') +
+               row.value(QStringLiteral("resetIndex")).toString();
+    }
+
+    QStringList listedKeys() const
+    {
+        QStringList keys;
+        const QAbstractItemModel* model = recordRows();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            keys << rowKey({{QStringLiteral("patientId"), rowValue(model, row, "patientId")},
+                            {QStringLiteral("serialNumber"), rowValue(model, row, "serialNumber")},
+                            {QStringLiteral("resetIndex"), rowValue(model, row, "resetIndex")}});
+        }
+        return keys;
+    }
+
+    // The result sets the database holds, in the order the Results tab lists them.
+    QStringList storedKeys() const
+    {
+        QObject* controller = facade();
+        QVariantList rows;
+        if (!controller ||
+            !QMetaObject::invokeMethod(controller, "getFilteredRecords", Q_RETURN_ARG(QVariantList, rows),
+                                       Q_ARG(bool, false), Q_ARG(QString, QString()),
+                                       Q_ARG(QString, QString()), Q_ARG(int, 0), Q_ARG(QString, QString()),
+                                       Q_ARG(QString, QString()), Q_ARG(QString, QString())))
+            return {};
+        QStringList keys;
+        for (const QVariant& row : std::as_const(rows))
+            keys << rowKey(row.toMap());
+        return keys;
+    }
+
+    // A streamed batch shows at the top of the Results tab, newest first, while the
+    // database is synchronising and no row is selected.
+    void checkStreamedBatch(const QVariantList& records)
+    {
+        QObject* page = recordsPage();
+        const QAbstractItemModel* model = recordRows();
+        QObject* controller = facade();
+        if (!page || !model || !controller || records.isEmpty() ||
+            controller->property("databaseStatus").toInt() != ProjectEnums::SYNCING ||
+            page->property("__patientsTab").toBool() || page->property("__anyChecked").toBool())
+            return;
+        const QString newest = rowKey(records.last().toMap());
+        const bool onTop = model->rowCount() > 0 && rowValue(model, 0, "streamed").toBool() &&
+                           listedKeys().constFirst() == newest;
+        if (!onTop) {
+            m_streamedMisplaced = true;
+            return;
+        }
+        ++m_streamedBatches;
+        auto* list = qobject_cast<QQuickItem*>(find(QStringLiteral("recordsList")));
+        if (list && list->property("contentY").toReal() - list->property("originY").toReal() <= 2)
+            m_streamedAtTopOfView = true;
+    }
+
+    bool listMatchesTheDatabase() const
+    {
+        QObject* controller = facade();
+        const QAbstractItemModel* model = recordRows();
+        QObject* page = recordsPage();
+        if (!controller || !model || !page ||
+            controller->property("databaseStatus").toInt() != ProjectEnums::SYNCED ||
+            controller->property("bluetoothStatus").toInt() != ProjectEnums::CONNECTED)
+            return false;
+        const QStringList stored = storedKeys();
+        if (stored.isEmpty() || listedKeys() != stored)
+            return false;
+        const QString accent = page->property("__accentColor").toString();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (rowValue(model, row, "streamed").toBool() ||
+                rowValue(model, row, "serialNumber").toString() != QLatin1String("SIM000001") ||
+                rowValue(model, row, "textColor").toString() != accent)
+                return false;
+        }
+        return true;
+    }
+
+    QQuickItem* listedRow(int position) const
+    {
+        auto* view = qobject_cast<QQuickItem*>(find(QStringLiteral("recordsList")));
+        QQuickItem* row = nullptr;
+        if (!view || !QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
+                                                Q_ARG(int, position)))
+            return nullptr;
+        return row;
+    }
+
+    bool rowChecked(int position) const
+    {
+        const QAbstractItemModel* model = recordRows();
+        return model && position < model->rowCount() && rowValue(model, position, "checked").toBool();
+    }
+
+    void planRecords()
+    {
+        const QString nearby = QStringLiteral("nearbyDevicesList");
+        const QString device = QStringLiteral("Brenvik Solo SIM");
+        act(QStringLiteral("watch the rows streamed to the records page"), [this] {
+            auto* controller = qobject_cast<MainController*>(facade());
+            return controller &&
+                   connect(controller, &MainController::patientLogRecordsArrived, this,
+                           [this](const QVariantList& records) { checkStreamedBatch(records); });
+        });
+        until(QStringLiteral("the device is listed"),
+              [=, this] { return listedNames(nearby).contains(device); });
+        act(QStringLiteral("tap the device"),
+            [=, this] { return tapRow(nearby, int(listedNames(nearby).indexOf(device))); });
+        until(QStringLiteral("the device asks for its code"), [this] { return promptOpen(1); });
+        act(QStringLiteral("type the code"), [this] { return typeCode(m_code); });
+        act(QStringLiteral("submit the code"),
+            [this] { return click(QStringLiteral("btSecurityMsg/okBtn")); });
+        until(QStringLiteral("the connected page shows"),
+              [this] { return sectionPage() == QLatin1String("DeviceConnectedPage"); });
+        act(QStringLiteral("open the Patient Log"),
+            [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
+        until(QStringLiteral("the records page lists the database after the synchronisation"), [this] {
+            if (!listMatchesTheDatabase())
+                m_settledPolls = 0;
+            return listMatchesTheDatabase() && ++m_settledPolls >= 10;
+        });
+        act(QStringLiteral("confirm the streamed rows showed at the top of the Results tab"),
+            [this] { return m_streamedBatches > 0 && m_streamedAtTopOfView && !m_streamedMisplaced; });
+        act(QStringLiteral("select the first row"), [this] {
+            QQuickItem* row = listedRow(0);
+            auto* area =
+                row ? qobject_cast<QQuickItem*>(WindowObjects::findIn(row, QStringLiteral("checkArea")))
+                    : nullptr;
+            if (!area)
+                return false;
+            const QPointF centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+            QTest::mouseMove(m_window, centre.toPoint());
+            return click(area);
+        });
+        until(QStringLiteral("the first row is selected"), [this] { return rowChecked(0); });
+        act(QStringLiteral("the database reports an update"), [this] {
+            QObject* controller = facade();
+            return controller && QMetaObject::invokeMethod(controller, "databaseUpdated");
+        });
+        until(QStringLiteral("the row stays selected"), [this] {
+            QObject* page = recordsPage();
+            return rowChecked(0) && page && page->property("__nChecked").toInt() == 1 &&
+                   listedKeys() == storedKeys();
+        });
+    }
+
+    int m_settledPolls = 0;
+    int m_streamedBatches = 0;
+    bool m_streamedAtTopOfView = false;
+    bool m_streamedMisplaced = false;
+    // --- end of the records page ---
 
     QQuickWindow* m_window = nullptr;
     QString m_code;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -65,6 +66,21 @@ public slots:
         // The support screens' online probe.
         engine->rootContext()->setContextProperty(QStringLiteral("SupportFixture"),
                                                   new SupportFixture(engine));
+        setUpScreeningController(engine);
+    }
+
+private:
+    // The batch screening controller, played by the tests (fake/FakeScreeningController.qml).
+    static void setUpScreeningController(QQmlEngine* engine)
+    {
+        QQmlComponent component(engine, QUrl::fromLocalFile(QStringLiteral(
+                                            QUICK_TEST_SOURCE_DIR "/fake/FakeScreeningController.qml")));
+        QObject* controller = component.create();
+        if (!controller)
+            qWarning("[Test] no fake screening controller: %s", qPrintable(component.errorString()));
+        else
+            controller->setParent(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("screeningController"), controller);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "btservices.h"
 #include "btsimulatorconfig.h"
 #include "devicesim.h"
+#include "recordsfixture.h"
 #include "windowobjects.h"
 
 #include <QCoreApplication>
@@ -395,6 +396,7 @@ private:
         planPatientRecordShots();
         planChartShots();
         planSupportShots();
+        planRecordsShots();
     }
 
     // --- options menu ---
@@ -788,6 +790,153 @@ private:
         }
     }
     // --- end of the support tab ---
+
+    // --- records page of the Patient Log ---
+    // A patient database of three devices and a few patients, written when the
+    // program runs; the page reads it when the section is shown. At every size: both
+    // tabs, the screening column and its outcome filter, the filter bar in use, a
+    // selection, an empty list and the busy list, the page's messages and the save
+    // dialog.
+    void fillPatientLog()
+    {
+        step([this] {
+            QObject* controller = facade();
+            QString patientsDir;
+            if (!controller || !QMetaObject::invokeMethod(controller, "getPatientsDir",
+                                                          Q_RETURN_ARG(QString, patientsDir))) {
+                qCritical() << "[Screenshots] no patients folder";
+                m_failed = true;
+                return;
+            }
+            const QStringList serials{QStringLiteral("K2300117"), QStringLiteral("N2100045"),
+                                      QStringLiteral("SIM000001")};
+            const QList<RecordsFixture::Patient> patients{
+                {QStringLiteral("00001"), QStringLiteral("Ana Lindqvist")},
+                {QStringLiteral("00002"), QStringLiteral("Bo Hansen")},
+                {QStringLiteral("SCH-2025-0147"), QStringLiteral("Carmen de la Fuente Villanueva-Ortega")},
+                {QStringLiteral("00004"), QStringLiteral("Dmitri Sokolov")},
+                {QStringLiteral("00005"), QStringLiteral("Eun-ji Park")}};
+            QList<RecordsFixture::ResultSet> sets;
+            const QDateTime start(QDate(2025, 1, 6), QTime(9, 15, 30));
+            for (int i = 0; i < 36; ++i) {
+                RecordsFixture::ResultSet set;
+                set.serialNumber = serials.at(i % 3);
+                set.patientId = 1 + i / 3;
+                set.measured = start.addDays(i * 2).addSecs(i * 600);
+                set.studyId = i % 4 == 3 ? QString() : patients.at(i % patients.size()).studyId;
+                set.sphere = -2.5 + (i % 9) * 0.5;
+                set.cylinder = -(i % 5) * 0.5;
+                sets.append(set);
+            }
+            if (!RecordsFixture::store(patientsDir, sets, patients)) {
+                qCritical() << "[Screenshots] cannot fill the patient database";
+                m_failed = true;
+            }
+        });
+    }
+
+    void callPage(const char* method, const QVariantList& arguments = {})
+    {
+        with("recordsPage", [method, arguments](QObject* page) {
+            QGenericArgument a[3];
+            for (int i = 0; i < arguments.size() && i < 3; ++i)
+                a[i] = Q_ARG(QVariant, arguments.at(i));
+            return QMetaObject::invokeMethod(page, method, a[0], a[1], a[2]);
+        });
+    }
+
+    bool pageBusy() const
+    {
+        QObject* page = find("recordsPage");
+        return !page || page->property("__busy").toBool();
+    }
+
+    void screening(bool on)
+    {
+        step([this, on] {
+            QObject* controller = facade();
+            if (!controller || !QMetaObject::invokeMethod(controller, "setScreeningConfiguration",
+                                                          Q_ARG(bool, on), Q_ARG(bool, false)))
+                m_failed = true;
+        });
+        settleUntil(QStringLiteral("the batch screening ends"), [this] { return !pageBusy(); });
+    }
+
+    void planRecordsShots()
+    {
+        set("patientCardPreview", "visible", false);
+        fillPatientLog();
+        set("sideNavBar", "currentIndex", 0);
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1Char('-') + QLatin1String(size.name);
+            resize(size);
+            shoot(QStringLiteral("records-results") + suffix);
+            callPage("switchTab", {true});
+            shoot(QStringLiteral("records-patients") + suffix);
+            screening(true);
+            shoot(QStringLiteral("records-patients-screening") + suffix);
+            callPage("switchTab", {false});
+            settleUntil(QStringLiteral("the batch screening ends"), [this] { return !pageBusy(); });
+            shoot(QStringLiteral("records-screening") + suffix);
+            callPage("passFilterChosen", {2});
+            shoot(QStringLiteral("records-screening-not-pass") + suffix);
+            callPage("passFilterChosen", {0});
+            screening(false);
+
+            set("recordsPage", "__dateFrom", QStringLiteral("2025-02-01"));
+            set("recordsPage", "__dateTo", QStringLiteral("2025-03-31"));
+            callPage("serialChosen", {1});
+            callPage("syncFilterUI");
+            settleUntil(QStringLiteral("the filtered rows"), [this] { return !pageBusy(); });
+            shoot(QStringLiteral("records-filters") + suffix);
+            callPage("resetFilters");
+
+            callPage("checkAction", {1, 0});
+            callPage("checkAction", {4, int(Qt::ShiftModifier)});
+            shoot(QStringLiteral("records-selection") + suffix);
+            callPage("deselectAllItems");
+
+            set("recordsPage", "__exportLoading", true);
+            shoot(QStringLiteral("records-busy") + suffix);
+            set("recordsPage", "__exportLoading", false);
+
+            set("recordsPage", "filter", QStringLiteral("no such record"));
+            callPage("filterRecords");
+            shoot(QStringLiteral("records-empty") + suffix);
+            set("recordsPage", "filter", QString());
+            callPage("filterRecords");
+        }
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1Char('-') + QLatin1String(size.name);
+            resize(size);
+            callPage("checkAction", {0, 0});
+            callPage("__deleteOrExportClicked", {0});
+            shoot(QStringLiteral("records-confirm-delete") + suffix);
+            call("msg", "close");
+            callPage("__deleteOrExportClicked", {1});
+            shoot(QStringLiteral("records-confirm-export") + suffix);
+            call("msg", "close");
+            callPage("deselectAllItems");
+            callPage("__showExportMessage",
+                     {2, QStringLiteral("The selected patient has no assigned results and cannot proceed.")});
+            shoot(QStringLiteral("records-export-error") + suffix);
+            call("warningExportingCsvMsg", "close");
+            step([this] {
+                QObject* controller = facade();
+                if (!controller || !QMetaObject::invokeMethod(controller, "exportFailed"))
+                    m_failed = true;
+            });
+            shoot(QStringLiteral("records-export-failed") + suffix);
+            call("warningExportingCsvMsg", "close");
+            callPage("showScreeningVersionBlockedMsg");
+            shoot(QStringLiteral("records-firmware-blocked") + suffix);
+            call("screeningVersionBlockedMsg", "close");
+            call("exportCSVFileDialog", "open");
+            shoot(QStringLiteral("records-save-dialog") + suffix);
+            call("exportCSVFileDialog", "close");
+        }
+    }
+    // --- end of the records page ---
 
     void runNext()
     {

@@ -38,6 +38,7 @@ FakeFacadeBase {
         testDetailedResultsRequestId = 0
         testScreeningMode = false
         testScreeningPopUp = false
+        testResetRecords()
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -75,12 +76,21 @@ FakeFacadeBase {
     signal firmwareOfflineAvailable()
     signal firmwareUpdateCancel()
 
-    // Placeholders on the real facade: recorded, nothing else.
+    // The fake has no database to open: recorded only.
     function loadDatabase() { testRecord("loadDatabase", arguments) }
+    // The deletions change the records store and announce it, as the real ones do.
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)
+        testResultSets = testResultSets.filter(r => r.patientId !== patientId || r.serialNumber !== serialNumber
+                                                    || r.resetIndex !== resetIndex)
+        databaseUpdated()
     }
-    function dbDeletePatient(studyId: string) { testRecord("dbDeletePatient", arguments) }
+    function dbDeletePatient(studyId: string) {
+        testRecord("dbDeletePatient", arguments)
+        testPatients = testPatients.filter(p => p.studyID !== studyId)
+        testResultSets = testResultSets.map(r => r.studyID === studyId ? Object.assign({}, r, { studyID: "" }) : r)
+        databaseUpdated()
+    }
 
     function getLanguageValidationOptions() {
         testRecord("getLanguageValidationOptions", arguments)
@@ -171,11 +181,11 @@ FakeFacadeBase {
         return testRecoveryCodeFor(pin)
     }
 
-    // --- patient records: the database is empty ---
+    // --- patient records: the records store (empty unless a test fills it) ---
     function getFilteredRecords(patientsTab: bool, filter: string, connectedSN: string, connectedResetIdx: int,
                                 snFilter: string, dateFrom: string, dateTo: string): var {
         testRecord("getFilteredRecords", arguments)
-        return []
+        return testListedRows(patientsTab, connectedSN, snFilter)
     }
     function getUnassignedFilteredRecords(filter: string): var {
         testRecord("getUnassignedFilteredRecords", arguments)
@@ -183,11 +193,12 @@ FakeFacadeBase {
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
         testRecord("getDistinctSerialNumbers", arguments)
-        return []
+        return [...new Set(testResultSets.map(r => r.serialNumber))].sort()
     }
     function getConnectedResetIndex(serialNumber: string): int {
         testRecord("getConnectedResetIndex", arguments)
-        return 0
+        return testResultSets.filter(r => serialNumber !== "" && r.serialNumber === serialNumber)
+            .reduce((highest, r) => Math.max(highest, r.resetIndex), 0)
     }
     function getPatient(plainStudyId: string): var { testRecord("getPatient", arguments); return ({}) }
     function getAllPatients(): var { testRecord("getAllPatients", arguments); return [] }
@@ -206,9 +217,18 @@ FakeFacadeBase {
     }
     function isStudyResultAssignedToPatient(studyId: string): bool {
         testRecord("isStudyResultAssignedToPatient", arguments)
-        return false
+        return testResultSets.some(r => r.studyID !== "" && r.studyID === studyId)
     }
-    function addPatient(): string { testRecord("addPatient", arguments); return "" }
+    // The next free study id, as the real facade generates them from "00001".
+    function addPatient(): string {
+        testRecord("addPatient", arguments)
+        let number = testPatients.length + 1
+        while (testPatients.some(p => p.studyID === String(number).padStart(5, "0")))
+            ++number
+        const studyId = String(number).padStart(5, "0")
+        testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(testPatients)
+        return studyId
+    }
     function createPatient(plainStudyId: string): string { testRecord("createPatient", arguments); return "" }
     function updatePatientField(field: string, value: string, plainStudyId: string) {
         testRecord("updatePatientField", arguments)
@@ -364,6 +384,59 @@ FakeFacadeBase {
     signal getScreeningConfigurationResults(var results)
     signal setScreeningConfigurationResults()
 
+    // --- records page: the records store, the option answers and the streamed rows ---
+    // The store's result sets {patientId, serialNumber, resetIndex, date, studyID} and
+    // patients {studyID, patientName, date}, newest first, as the queries list them.
+    property var testResultSets: []
+    property var testPatients: []
+    property var testUnitOptions: ({ DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0, EyeNotation: 0,
+                                     KeratometryUnit: 0, KeratometryIndex: 3, MatchCurrentDevice: 0,
+                                     VaNotation: 0 })
+    property bool testScreeningMode: false
+    property bool testScreeningPopUp: false
+
+    signal patientLogRecordsArrived(var records)
+    signal bluetoothStatusRetrieved(int _btStatus)
+    signal getUnitDisplayConfigurationResults(var results)
+    signal setUnitDisplayConfigurationResults()
+    signal getScreeningConfigurationResults(var results)
+    signal setScreeningConfigurationResults()
+
+    function testResetRecords() {
+        testResultSets = []
+        testPatients = []
+        testUnitOptions = { DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0, EyeNotation: 0,
+                            KeratometryUnit: 0, KeratometryIndex: 3, MatchCurrentDevice: 0, VaNotation: 0 }
+        testScreeningMode = false
+        testScreeningPopUp = false
+    }
+    // What the records query returns for a tab: every result set of the connected
+    // serial number is marked; the serial filter keeps one device's sets.
+    function testListedRows(patientsTab, connectedSN, snFilter) {
+        if (patientsTab) {
+            return testPatients.map(p => ({ patientId: 0, patientName: p.patientName, date: p.date, resetIndex: 0,
+                                            serialNumber: "", studyID: p.studyID, isConnected: false }))
+        }
+        return testResultSets.filter(r => snFilter === "" || r.serialNumber === snFilter)
+            .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date, resetIndex: r.resetIndex,
+                         serialNumber: r.serialNumber, studyID: r.studyID,
+                         isConnected: connectedSN !== "" && r.serialNumber === connectedSN }))
+    }
+
+    function getUnitDisplayOptions() {
+        testRecord("getUnitDisplayOptions", arguments)
+        getUnitDisplayConfigurationResults(Object.assign({}, testUnitOptions))
+    }
+    function setUnitDisplayConfiguration(diopterPrecision: int, axisPrecision: int, cylinderNotation: int,
+                                         eyeNotation: int, keratometryUnit: int, keratometryIndex: int,
+                                         matchCurrentDevice: int, vaNotation: int) {
+        testRecord("setUnitDisplayConfiguration", arguments)
+        testUnitOptions = { DiopterPrecision: diopterPrecision, AxisPrecision: axisPrecision,
+                            CylinderNotation: cylinderNotation, EyeNotation: eyeNotation,
+                            KeratometryUnit: keratometryUnit, KeratometryIndex: keratometryIndex,
+                            MatchCurrentDevice: matchCurrentDevice, VaNotation: vaNotation }
+        setUnitDisplayConfigurationResults()
+    }
     function getScreeningOptions() {
         testRecord("getScreeningOptions", arguments)
         getScreeningConfigurationResults({ SCREENING_MODE: testScreeningMode, SCREENING_POP_UP: testScreeningPopUp })
@@ -375,5 +448,19 @@ FakeFacadeBase {
         setScreeningConfigurationResults()
     }
     // Sent to the device by the real facade; recorded here.
+    function getBluetoothStatus() {
+        testRecord("getBluetoothStatus", arguments)
+        bluetoothStatusRetrieved(bluetoothStatus)
+    }
+    // The serial number of the shadow's device.
+    function connectedDatabase(): string {
+        testRecord("connectedDatabase", arguments)
+        try {
+            const shadow = JSON.parse(testDeviceShadow)
+            return shadow.serialNumber ? String(shadow.serialNumber) : ""
+        } catch (error) {
+            return ""
+        }
+    }
     function updateScreeningCfg(screeningCfg: var) { testRecord("updateScreeningCfg", arguments) }
 }
