@@ -383,6 +383,16 @@ FakeFacadeBase {
 
     signal getScreeningConfigurationResults(var results)
     signal setScreeningConfigurationResults()
+    function getScreeningOptions() {
+        testRecord("getScreeningOptions", arguments)
+        getScreeningConfigurationResults({ SCREENING_MODE: testScreeningMode, SCREENING_POP_UP: testScreeningPopUp })
+    }
+    function setScreeningConfiguration(enable: bool, showPopUp: bool) {
+        testRecord("setScreeningConfiguration", arguments)
+        testScreeningMode = enable
+        testScreeningPopUp = showPopUp
+        setScreeningConfigurationResults()
+    }
 
     // --- records page: the records store, the option answers and the streamed rows ---
     // The store's result sets {patientId, serialNumber, resetIndex, date, studyID} and
@@ -392,15 +402,10 @@ FakeFacadeBase {
     property var testUnitOptions: ({ DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0, EyeNotation: 0,
                                      KeratometryUnit: 0, KeratometryIndex: 3, MatchCurrentDevice: 0,
                                      VaNotation: 0 })
-    property bool testScreeningMode: false
-    property bool testScreeningPopUp: false
 
     signal patientLogRecordsArrived(var records)
-    signal bluetoothStatusRetrieved(int _btStatus)
     signal getUnitDisplayConfigurationResults(var results)
     signal setUnitDisplayConfigurationResults()
-    signal getScreeningConfigurationResults(var results)
-    signal setScreeningConfigurationResults()
 
     function testResetRecords() {
         testResultSets = []
@@ -436,21 +441,6 @@ FakeFacadeBase {
                             KeratometryUnit: keratometryUnit, KeratometryIndex: keratometryIndex,
                             MatchCurrentDevice: matchCurrentDevice, VaNotation: vaNotation }
         setUnitDisplayConfigurationResults()
-    }
-    function getScreeningOptions() {
-        testRecord("getScreeningOptions", arguments)
-        getScreeningConfigurationResults({ SCREENING_MODE: testScreeningMode, SCREENING_POP_UP: testScreeningPopUp })
-    }
-    function setScreeningConfiguration(enable: bool, showPopUp: bool) {
-        testRecord("setScreeningConfiguration", arguments)
-        testScreeningMode = enable
-        testScreeningPopUp = showPopUp
-        setScreeningConfigurationResults()
-    }
-    // Sent to the device by the real facade; recorded here.
-    function getBluetoothStatus() {
-        testRecord("getBluetoothStatus", arguments)
-        bluetoothStatusRetrieved(bluetoothStatus)
     }
     // The serial number of the shadow's device.
     function connectedDatabase(): string {
