@@ -1,0 +1,104 @@
+#include "reportpages.h"
+
+#include "screeningderivedvalues.h"
+
+namespace ReportPages {
+
+namespace {
+bool checked(const QVariantList& rows, int index)
+{
+    return index < rows.size() && rows.at(index).toMap().value(QStringLiteral("checked")).toBool();
+}
+
+// Heights the page reserves for its sections (mm).
+constexpr double kVisualExamTop = 38;
+constexpr double kBannerHeight = 18;
+constexpr double kRefractionHeight = 63;
+constexpr double kKeratometryBelowRefraction = 73;
+constexpr double kKeratometryAlone = 80;
+} // namespace
+
+Components Components::fromList(const QVariantList& componentList)
+{
+    Components c;
+    c.patientInfo = checked(componentList, 0);
+    c.refraction = checked(componentList, 1);
+    c.keratometry = checked(componentList, 2);
+    c.visualAcuity = checked(componentList, 3);
+    c.wavefrontMaps = checked(componentList, 4);
+    c.zernikeCoefs = checked(componentList, 5);
+    c.screening = checked(componentList, 6);
+    return c;
+}
+
+bool Components::any() const
+{
+    return patientInfo || refraction || keratometry || visualAcuity || wavefrontMaps || zernikeCoefs ||
+           screening;
+}
+
+VisualExamLayout visualExamLayout(const Components& components)
+{
+    VisualExamLayout layout;
+    double y = kVisualExamTop;
+    if (components.screening) {
+        layout.bannerY = y;
+        y += kBannerHeight;
+    }
+    if (components.refraction) {
+        layout.refractionY = y;
+        y += kRefractionHeight;
+    }
+    if (components.keratometry) {
+        layout.keratometryY = y;
+        y += components.refraction ? kKeratometryBelowRefraction : kKeratometryAlone;
+    }
+    if (components.visualAcuity)
+        layout.simulationY = y;
+    return layout;
+}
+
+bool qualifiesForAberrometry(const QVariantMap& result)
+{
+    return ScreeningDerivedValues::hasRefraction(result) &&
+           result.value(QStringLiteral("serialNumber")).toString().startsWith(QLatin1Char('K'));
+}
+
+QList<Page> sequence(const Components& components, const QVariantMap& resultOD, const QVariantMap& resultOS)
+{
+    QList<Page> pages;
+    const auto page = [](Kind kind, double contentY = 42, bool rightEye = false, int ordinal = 0) {
+        Page p;
+        p.kind = kind;
+        p.contentY = contentY;
+        p.rightEye = rightEye;
+        p.ordinal = ordinal;
+        return p;
+    };
+    if (components.patientInfo)
+        pages.append(page(Kind::Patient));
+    if (components.screening || components.refraction || components.keratometry || components.visualAcuity) {
+        Page exam = page(Kind::VisualExam, kVisualExamTop);
+        exam.visualExam = visualExamLayout(components);
+        pages.append(exam);
+    }
+    if (components.wavefrontMaps) {
+        int ordinal = 0;
+        if (!resultOS.isEmpty() && qualifiesForAberrometry(resultOS))
+            pages.append(page(Kind::Wavefront, 42, false, ++ordinal));
+        if (!resultOD.isEmpty() && qualifiesForAberrometry(resultOD))
+            pages.append(page(Kind::Wavefront, 42, true, ++ordinal));
+    }
+    if (components.zernikeCoefs)
+        pages.append(page(Kind::Zernike));
+    if (components.screening)
+        pages.append(page(Kind::ScreeningAnnex));
+    return pages;
+}
+
+int pageCount(const QVariantList& componentList, const QVariantMap& resultOD, const QVariantMap& resultOS)
+{
+    return int(sequence(Components::fromList(componentList), resultOD, resultOS).size());
+}
+
+} // namespace ReportPages
