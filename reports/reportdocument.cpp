@@ -239,6 +239,8 @@ QVariantMap ReportDocument::readScreeningConfiguration() const
 {
     // Read only: the screens own the file and may be saving it at this moment.
     QFile file(screening->configFilePath());
+    if (!file.exists())
+        return ScreeningDefaults::buildDefaultConfig();
     if (file.open(QIODevice::ReadOnly)) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
@@ -246,8 +248,8 @@ QVariantMap ReportDocument::readScreeningConfiguration() const
         if (parseError.error == QJsonParseError::NoError && !config.isEmpty())
             return config;
     }
-    qWarning().noquote() << kTag
-                         << "No usable screening configuration; the report uses the built-in guidelines.";
+    qWarning().noquote()
+        << kTag << "The screening configuration is unusable; the report uses the built-in guidelines.";
     return ScreeningDefaults::buildDefaultConfig();
 }
 

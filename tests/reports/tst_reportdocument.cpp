@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -60,6 +61,12 @@ QString folded(QString text)
 {
     text.replace(QChar(0x00A0), QLatin1Char(' '));
     return text.normalized(QString::NormalizationForm_KC).simplified();
+}
+
+// Colours read back from a rendered page: images may be stored with lossy compression.
+bool nearly(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
 }
 
 QStringList pagesOf(const QString& text)
@@ -247,6 +254,48 @@ private slots:
                                      texts.value("RightEye"), gender.value("Female")}) {
             QVERIFY(!label.isEmpty());
             QVERIFY2(text.contains(folded(label).remove(QLatin1Char(' '))), qPrintable(label));
+        }
+    }
+
+    void textsOfTheReportLanguage()
+    {
+        ReportDocument document;
+        const auto english = document.getTextsFromDatabase("EN", "DetailedResults");
+        QCOMPARE(english.value("VisualExamReport"), QString("Visual exam report"));
+        QCOMPARE(english.value("PatientName"), QString("Name:")); // the later of two rows
+        QCOMPARE(document.getTextsFromDatabase("XX", "DetailedResults"), english);
+        QCOMPARE(document.getTextsFromDatabase("", "DetailedResults"), english);
+        QVERIFY(document.getTextsFromDatabase("DK", "DetailedResults").value("VisualExamReport") !=
+                english.value("VisualExamReport"));
+        QCOMPARE(document.getTextsFromDatabase("EN", "NoSuchTable"), (QMap<QString, QString>()));
+    }
+
+    // A logo that fits is drawn at a millimetre a pixel; a larger one is fitted into 50 x 30 mm
+    // and centred in its band.
+    void theStoreLogo_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QPointF>("inside");
+        QTest::addColumn<QPointF>("outside");
+        QTest::newRow("40 x 20") << QSize(40, 20) << QPointF(19 + 39, 8 + 19) << QPointF(19 + 41, 8 + 10);
+        QTest::newRow("800 x 400") << QSize(800, 400) << QPointF(19 + 49, 8 + 3) << QPointF(19 + 25, 8 + 2);
+    }
+    void theStoreLogo()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(QPointF, inside);
+        QFETCH(QPointF, outside);
+        QImage logo(pixels, QImage::Format_RGB32);
+        logo.fill(QColor(0, 0, 255));
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                             "/detailedResults/storeLogo.png";
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()) && logo.save(path));
+        ReportDocument document;
+        const ReportRequest request = ReportTest::request(pdf("logo.pdf"), components({0, 1}));
+        QVERIFY(make(document, request).ok);
+        for (int page : {0, 1}) {
+            QVERIFY(nearly(ReportTest::pdfColour(request.pdfPath, page, inside), QColor(0, 0, 255)));
+            QVERIFY(nearly(ReportTest::pdfColour(request.pdfPath, page, outside), Qt::white));
         }
     }
 
@@ -530,8 +579,7 @@ private slots:
             QVERIFY(text.contains("Refer to the final page for detailed guidelines and results"));
         }
         const QColor found = ReportTest::pdfColour(request.pdfPath, 0, QPointF(150, 40));
-        QVERIFY2(std::abs(found.red() - colour.red()) + std::abs(found.green() - colour.green()) < 12,
-                 qPrintable(found.name()));
+        QVERIFY2(nearly(found, colour), qPrintable(found.name()));
     }
 
     // --- Frame and sections ---
