@@ -366,31 +366,10 @@ void ReportDocument::doReportPdf()
     QSaveFile file(request.pdfPath);
     if (!file.open(QIODevice::WriteOnly))
         return finish(false, QStringLiteral("The PDF file could not be written"), file.errorString());
-    QString error;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        unitsPerMm = writer.resolution() / 25.4;
-        pageNumber = 0;
-        pageCount = int(pages.size());
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            error = QStringLiteral("The PDF could not be painted");
-        } else {
-            for (int i = 0; i < pages.size() && error.isEmpty(); ++i) {
-                if (i > 0 && !writer.newPage())
-                    error = QStringLiteral("The PDF could not be painted");
-                else
-                    paintPage(&painter, pages.at(i));
-            }
-            if (!painter.end() && error.isEmpty())
-                error = QStringLiteral("The PDF could not be painted");
-        }
-    }
-    if (!error.isEmpty()) {
+    const bool painted = paintPages(&file, pages);
+    if (!painted) {
         file.cancelWriting();
-        return finish(false, error);
+        return finish(false, QStringLiteral("The PDF could not be painted"));
     }
     if (!SavedFile::commit(file))
         return finish(false, QStringLiteral("The PDF file could not be written"), file.errorString());
@@ -407,6 +386,27 @@ void ReportDocument::doReportPdf()
     if (!request.needPDF)
         QFile::remove(request.pdfPath);
     finish(true, QString());
+}
+
+bool ReportDocument::paintPages(QIODevice* device, const QList<ReportPages::Page>& pages)
+{
+    QPdfWriter writer(device);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    unitsPerMm = writer.resolution() / 25.4;
+    pageNumber = 0;
+    pageCount = int(pages.size());
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !writer.newPage()) {
+            painter.end();
+            return false;
+        }
+        paintPage(&painter, pages.at(i));
+    }
+    return painter.end();
 }
 
 void ReportDocument::paintPage(QPainter* painter, const ReportPages::Page& page)

@@ -14,8 +14,8 @@
 #include <QVariantMap>
 
 class BVScreening;
+class QIODevice;
 class QPainter;
-class QPdfWriter;
 
 // One patient report painted with QPainter into an A4 PDF (1200 dpi, no margins), page
 // by page, on a thread of its own: setReportData takes the request in on the creating
@@ -76,7 +76,8 @@ private:
     QVariantMap readScreeningConfiguration() const;
 
     // --- Page sequence and output ---
-    bool paintDocument(QPdfWriter& writer, QString* error);
+    // Paints the pages into the device as a PDF; false when the writer failed.
+    bool paintPages(QIODevice* device, const QList<ReportPages::Page>& pages);
     void paintPage(QPainter* painter, const ReportPages::Page& page);
     void finish(bool ok, const QString& reason, const QString& detail = QString());
     QStringList jpgOutputPaths() const;
