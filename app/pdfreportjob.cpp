@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 #include <QUrl>
@@ -18,11 +17,7 @@
 namespace {
 void openInSystemViewer(const QString& path)
 {
-#ifdef Q_OS_MACOS
-    QProcess::startDetached(QStringLiteral("open"), {path});
-#else
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-#endif
 }
 } // namespace
 
@@ -90,7 +85,7 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
     request.imagesFolder = m_imagesFolder;
     request.imagesWritten = false;
 
-    m_kept = {id, request, outputs};
+    m_kept = {id, request, outputs, {}};
     m_document = request;
     m_configuration = configuration;
     m_runningId = id;
@@ -151,6 +146,8 @@ void PdfReportJob::startGenerator()
     m_generator->moveToThread(m_generatorThread);
     connect(m_generatorThread, &QThread::started, m_generator, &PdfGenerator::createReport);
     connect(m_generator, &PdfGenerator::pdfFinished, m_generatorThread, &QThread::quit, Qt::DirectConnection);
+    connect(m_generator, &PdfGenerator::jpgPagesWritten, this,
+            [this](const QStringList& paths) { m_kept.jpgPages = paths; });
     connect(m_generator, &PdfGenerator::pdfFinished, this, &PdfReportJob::generatorFinished);
     m_generator->setReportData(m_document);
     m_generatorThread->start(QThread::InheritPriority);

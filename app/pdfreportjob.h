@@ -40,6 +40,8 @@ public:
         int requestId = 0;
         ReportRequest request;
         Outputs outputs;
+        // The JPG pages the request wrote, in page order (the DICOM step takes these).
+        QStringList jpgPages;
     };
 
     static constexpr int imageStageTimeoutMs = 60000;

@@ -36,6 +36,7 @@ void PdfGenerator::createReport()
     reportDocument->moveToThread(reportThread);
     connect(reportThread, &QThread::started, reportDocument, &ReportDocument::doReportPdf);
     connect(reportDocument, &ReportDocument::pdfFinished, reportThread, &QThread::quit, Qt::DirectConnection);
+    connect(reportDocument, &ReportDocument::jpgPagesWritten, this, &PdfGenerator::jpgPagesWritten);
     // Queued to this thread: the document's thread is ending when it arrives.
     connect(reportDocument, &ReportDocument::pdfFinished, this, [this](bool status, QString message) {
         deleteReportObj();

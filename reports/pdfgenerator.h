@@ -32,6 +32,8 @@ public slots:
 signals:
     // True only when every file asked for was written; otherwise the reason.
     void pdfFinished(bool status, QString message);
+    // The JPG pages this request wrote, told before a successful pdfFinished.
+    void jpgPagesWritten(QStringList paths);
 
 private:
     void deleteReportObj();

@@ -349,8 +349,11 @@ void ReportDocument::doReportPdf()
 {
     if (!fontError.isEmpty())
         return finish(false, fontError);
+    QList<int> annexRows;
+    for (const AnnexBlock& block : annexBlocks())
+        annexRows << int(block.rows.size());
     const QList<ReportPages::Page> pages =
-        ReportPages::sequence(components, request.autorrefractionOD, request.autorrefractionOS);
+        ReportPages::sequence(components, request.autorrefractionOD, request.autorrefractionOS, annexRows);
     if (pages.isEmpty())
         return finish(false, QStringLiteral("No section of the report was chosen"));
     if (request.pdfPath.isEmpty())
@@ -381,10 +384,12 @@ void ReportDocument::doReportPdf()
         qWarning().noquote() << kTag << "No JPG output paths provided";
         return finish(false, QStringLiteral("No JPG file was named"));
     }
-    if (!convertPdfToJpgPages(request.pdfPath, jpgPaths, kJpgDpi))
-        return finish(false, QStringLiteral("The JPG pages could not be written"));
+    const JpgPages jpgPages = convertPdfToJpgPages(request.pdfPath, jpgPaths, kJpgDpi);
+    if (!jpgPages.ok)
+        return finish(false, QStringLiteral("The JPG pages could not be written"), jpgPages.error);
     if (!request.needPDF)
         QFile::remove(request.pdfPath);
+    emit jpgPagesWritten(jpgPages.written);
     finish(true, QString());
 }
 
@@ -433,6 +438,9 @@ void ReportDocument::paintPage(QPainter* painter, const ReportPages::Page& page)
             paintVisualAcuitySimulationSection(painter, x, mm(layout.simulationY));
         break;
     }
+    case Kind::Simulation:
+        paintVisualAcuitySimulationSection(painter, x, mm(page.contentY));
+        break;
     case Kind::Wavefront:
         paintWavefrontMapSection(painter, x, mm(page.contentY), page.ordinal);
         break;
@@ -440,7 +448,7 @@ void ReportDocument::paintPage(QPainter* painter, const ReportPages::Page& page)
         paintZernikeSection(painter, x, mm(page.contentY));
         break;
     case Kind::ScreeningAnnex:
-        paintScreeningAnexSection(painter, x, mm(page.contentY));
+        paintScreeningAnexSection(painter, x, mm(page.contentY), page);
         break;
     }
     paintFooter(painter, mm(ReportPages::footerX), mm(ReportPages::footerY));

@@ -42,14 +42,28 @@ public:
     static QVariant logMARToSnellen(int base, const QVariant& value);
     // The age in months the screening is evaluated with (the program's one age rule).
     static int getPatientAgeMonths(const QString& birthday);
-    // Whole years for the patient section; "-" for a birthday that gives no age.
+    // Whole calendar years for the patient section; "-" for a birthday that gives no age
+    // (empty, malformed or in the future).
     static QString calculateAge(const QString& birthday);
-    // The device model a serial number names.
+    // The device model a serial number names: "N" and "K" name one; any other serial
+    // names none (empty).
     static QString modelName(const QString& serialNumber);
 
-    // Renders every page of a PDF into its own JPG file (dots per inch); false when not
-    // every page was written.
-    bool convertPdfToJpgPages(const QString& pdfPath, const QStringList& outputPaths, int dpi);
+    // The JPG copies of a PDF's pages: every page or none.
+    struct JpgPages
+    {
+        bool ok = false;
+        QStringList written; // the files written, one per page in page order
+        QString error;
+    };
+    // Renders every page of a PDF into its own baseline JPG file (quality 90, dots per
+    // inch stored, all pages the size of the first). Paths missing at the end are derived
+    // when the given ones follow "<base>_page_<n>.jpg"; otherwise too few paths fail. A
+    // page that cannot be written fails the step and removes the pages it wrote.
+    static JpgPages convertPdfToJpgPages(const QString& pdfPath, const QStringList& outputPaths, int dpi);
+    // The paths for pageCount pages: the given ones, completed by the "<base>_page_<n>.jpg"
+    // pattern they follow; empty when they do not follow it and are too few.
+    static QStringList completeJpgPaths(const QStringList& paths, int pageCount);
 
 public slots:
     void setReportData(const ReportRequest& request);
@@ -59,6 +73,8 @@ signals:
     // True only when the PDF (and its JPG pages, when asked for) were written; otherwise
     // the reason.
     void pdfFinished(bool status, QString message);
+    // The JPG pages written for this report, told just before a successful pdfFinished.
+    void jpgPagesWritten(QStringList paths);
 
 private:
     friend class TestReportDocument;
@@ -95,17 +111,55 @@ private:
     void paintRefractionSection(QPainter* painter, double x, double y);
     void paintKeratometrySection(QPainter* painter, double x, double y);
     // (reportdocument_measurements.cpp)
+    // A section's title (11 pt) and its text below (8.5 pt, wrapped).
+    void paintTitleAndText(QPainter* painter, double x, double y, double titleHeightMm,
+                           const QString& titleId, const QString& textId);
     void paintVisualAcuitySimulationSection(QPainter* painter, double x, double y);
     void paintWavefrontMapSection(QPainter* painter, double x, double y, int n);
+    void paintWavefrontMap(QPainter* painter, double x, double y, int mapIndex);
     void paintZernikeSection(QPainter* painter, double x, double y);
-    void paintScreeningAnexSection(QPainter* painter, double x, double y);
+    void paintZernikes(QPainter* painter, double x, double y, int eye);
+    void drawLoaPlot(QPainter* painter, const QRectF& rect, const QVariantMap& result);
+    void drawHoaPlot(QPainter* painter, const QRectF& rect, const QVariantMap& result);
+    // One bar chart of the coefficients zk<firstIndex> onwards.
+    struct BarChart
+    {
+        int firstIndex;
+        int count;
+        double gapShare; // the gap between bars, of the chart's width
+        int darkBars;    // the first bars in the darker blue
+        bool orderBands; // third- and fourth-order bands behind the bars
+        bool captionBelow;
+    };
+    void drawBarChart(QPainter* painter, const QRectF& rect, const QVariantMap& result,
+                      const BarChart& chart);
+    // The annex page's title and banner (its first page only) and its parts of the blocks.
+    void paintScreeningAnexSection(QPainter* painter, double x, double y, const ReportPages::Page& page);
     void paintTable(QPainter* painter, double x, double y, double width, bool keratometry, bool rightEye);
+
+    // One screening category of the annex and its rows (the results of the eye that has
+    // them, the right eye first).
+    struct AnnexBlock
+    {
+        QString category;
+        QVariantList rows;
+    };
+    QList<AnnexBlock> annexBlocks() const;
+    // The picture of this request's images folder; a null picture when the pictures were
+    // not written for this request.
+    QImage requestPicture(const QString& fileName) const;
+    // Whether an eye is measured with a refraction (its pictures and acuities are shown).
+    static bool isRefractionEye(const QVariantMap& result);
 
     // --- Drawing helpers (reportdocument_helpers.cpp) ---
     void drawCheckBox(QPainter* painter, QRect box, const QString& textId, bool checked);
     void drawIcon(QPainter* painter, const QString& resource, const QRectF& box);
+    // The icon in one colour, its own transparency kept.
+    void drawTintedIcon(QPainter* painter, const QString& resource, const QRectF& box, const QColor& colour);
     // Text clipped to its box.
     static void drawBoxText(QPainter* painter, const QRectF& box, int flags, const QString& text);
+    // A picture scaled into a box, its aspect ratio kept, centred.
+    static void drawFittedImage(QPainter* painter, const QRectF& box, const QImage& image);
     // Word-wrapped text that ends with an ellipsis where the box is full.
     static void drawElidedText(QPainter* painter, const QRectF& box, const QString& text);
     QString detailedText(const QString& textId) const { return detailedResultsTexts.value(textId); }

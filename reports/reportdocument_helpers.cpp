@@ -19,8 +19,24 @@ QString ReportDocument::calculateAge(const QString& birthday)
 
 QString ReportDocument::modelName(const QString& serialNumber)
 {
-    return serialNumber.startsWith(QLatin1Char('N')) ? QStringLiteral("Brenvik Solo")
-                                                     : QStringLiteral("Brenvik Solo Max");
+    if (serialNumber.startsWith(QLatin1Char('N')))
+        return QStringLiteral("Brenvik Solo");
+    if (serialNumber.startsWith(QLatin1Char('K')))
+        return QStringLiteral("Brenvik Solo Max");
+    return QString();
+}
+
+void ReportDocument::drawFittedImage(QPainter* painter, const QRectF& box, const QImage& image)
+{
+    if (image.isNull() || box.isEmpty())
+        return;
+    const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.left() + (box.width() - size.width()) / 2,
+                        box.top() + (box.height() - size.height()) / 2, size.width(), size.height());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, image);
+    painter->restore();
 }
 
 QRect ReportDocument::intBox(double left, double top, double width, double height) const
@@ -102,6 +118,22 @@ void ReportDocument::drawIcon(QPainter* painter, const QString& resource, const 
         return;
     }
     renderer.render(painter, box);
+}
+
+void ReportDocument::drawTintedIcon(QPainter* painter, const QString& resource, const QRectF& box,
+                                    const QColor& colour)
+{
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid() || box.isEmpty())
+        return;
+    QImage icon(box.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter tint(&icon);
+    renderer.render(&tint);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(icon.rect(), colour);
+    tint.end();
+    painter->drawImage(box, icon);
 }
 
 void ReportDocument::drawCheckBox(QPainter* painter, QRect box, const QString& textId, bool checked)

@@ -115,8 +115,10 @@ void ReportDocument::paintFooter(QPainter* painter, double x, double y)
         serials.removeLast();
     if (!serials.isEmpty()) {
         QStringList models;
-        for (const QString& serial : std::as_const(serials))
-            models << modelName(serial);
+        for (const QString& serial : std::as_const(serials)) {
+            if (const QString model = modelName(serial); !model.isEmpty())
+                models << model;
+        }
         const int rightAligned = Qt::AlignRight | Qt::AlignTop;
         drawBoxText(painter, intBox(x + mm(135), y + mm(2.5), x + mm(19), mm(4)), rightAligned,
                     models.join(QStringLiteral(" | ")));

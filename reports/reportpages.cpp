@@ -2,6 +2,8 @@
 
 #include "screeningderivedvalues.h"
 
+#include <algorithm>
+
 namespace ReportPages {
 
 namespace {
@@ -53,8 +55,12 @@ VisualExamLayout visualExamLayout(const Components& components)
         layout.keratometryY = y;
         y += components.refraction ? kKeratometryBelowRefraction : kKeratometryAlone;
     }
-    if (components.visualAcuity)
-        layout.simulationY = y;
+    if (components.visualAcuity) {
+        if (y + simulationHeight > simulationLegendTop - 1)
+            layout.simulationOnOwnPage = true;
+        else
+            layout.simulationY = y;
+    }
     return layout;
 }
 
@@ -64,7 +70,51 @@ bool qualifiesForAberrometry(const QVariantMap& result)
            result.value(QStringLiteral("serialNumber")).toString().startsWith(QLatin1Char('K'));
 }
 
-QList<Page> sequence(const Components& components, const QVariantMap& resultOD, const QVariantMap& resultOS)
+QList<QList<AnnexPart>> annexLayout(const QList<int>& blockRows)
+{
+    constexpr double epsilon = 1e-9;
+    QList<QList<AnnexPart>> pages(1);
+    double top = annexFirstTop;
+    const auto newPage = [&] {
+        pages.append(QList<AnnexPart>());
+        top = annexNextTop;
+    };
+    for (int block = 0; block < blockRows.size(); ++block) {
+        const int rows = std::max(0, blockRows.at(block));
+        int row = 0;
+        for (;;) {
+            const int remaining = rows - row;
+            const double room = annexBottom - top + epsilon;
+            const double whole = annexHeadingHeight + annexRowHeight * remaining + annexGuidelineHeight;
+            if (whole <= room) {
+                pages.last().append(AnnexPart{block, row, remaining, top, true});
+                top += whole + annexBlockGap;
+                break;
+            }
+            // The rows that fit; the block's last part keeps at least one row beside its box.
+            int fitting = int((room - annexHeadingHeight) / annexRowHeight);
+            fitting = std::min(fitting, remaining - 1);
+            if (fitting < 1) {
+                if (!pages.last().isEmpty()) {
+                    newPage();
+                    continue;
+                }
+                // Not even one row beside the box fits on an empty page: nothing to gain
+                // from another.
+                pages.last().append(AnnexPart{block, row, remaining, top, true});
+                top += whole + annexBlockGap;
+                break;
+            }
+            pages.last().append(AnnexPart{block, row, fitting, top, false});
+            row += fitting;
+            newPage();
+        }
+    }
+    return pages;
+}
+
+QList<Page> sequence(const Components& components, const QVariantMap& resultOD, const QVariantMap& resultOS,
+                     const QList<int>& annexBlockRows)
 {
     QList<Page> pages;
     const auto page = [](Kind kind, double contentY = 42, bool rightEye = false, int ordinal = 0) {
@@ -81,6 +131,8 @@ QList<Page> sequence(const Components& components, const QVariantMap& resultOD, 
         Page exam = page(Kind::VisualExam, kVisualExamTop);
         exam.visualExam = visualExamLayout(components);
         pages.append(exam);
+        if (exam.visualExam.simulationOnOwnPage)
+            pages.append(page(Kind::Simulation));
     }
     if (components.wavefrontMaps) {
         int ordinal = 0;
@@ -91,8 +143,14 @@ QList<Page> sequence(const Components& components, const QVariantMap& resultOD, 
     }
     if (components.zernikeCoefs)
         pages.append(page(Kind::Zernike));
-    if (components.screening)
-        pages.append(page(Kind::ScreeningAnnex));
+    if (components.screening) {
+        const QList<QList<AnnexPart>> annexPages = annexLayout(annexBlockRows);
+        for (int n = 0; n < annexPages.size(); ++n) {
+            Page annex = page(Kind::ScreeningAnnex, 42, false, n + 1);
+            annex.annex = annexPages.at(n);
+            pages.append(annex);
+        }
+    }
     return pages;
 }
 

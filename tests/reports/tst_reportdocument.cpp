@@ -124,8 +124,11 @@ private slots:
         QTest::newRow("patient only") << components({0}) << n << n << "patient";
         QTest::newRow("patient and Zernike") << components({0, 5}) << n << n << "patient zernike";
         QTest::newRow("screening only") << components({6}) << n << n << "exam annex";
-        QTest::newRow("all, both eyes qualify")
-            << components({0, 1, 2, 3, 4, 5, 6}) << k << k << "patient exam wave1L wave2R zernike annex";
+        QTest::newRow("all, both eyes qualify") << components({0, 1, 2, 3, 4, 5, 6}) << k << k
+                                                << "patient exam simulation wave1L wave2R zernike annex";
+        QTest::newRow("refraction, keratometry, simulation fit") << components({1, 2, 3}) << n << n << "exam";
+        QTest::newRow("banner, refraction, simulation fit")
+            << components({1, 3, 6}) << n << n << "exam annex";
         QTest::newRow("maps, right eye qualifies") << components({4}) << k << n << "wave1R";
         QTest::newRow("maps, N serials") << components({4}) << n << n << "";
         QTest::newRow("maps, keratometry only") << components({4}) << kOnly << kOnly << "";
@@ -150,6 +153,9 @@ private slots:
                 break;
             case Kind::VisualExam:
                 names << "exam";
+                break;
+            case Kind::Simulation:
+                names << "simulation";
                 break;
             case Kind::Wavefront:
                 names << QStringLiteral("wave%1%2").arg(page.ordinal).arg(page.rightEye ? 'R' : 'L');
@@ -177,7 +183,10 @@ private slots:
         QTest::newRow("simulation") << components({3}) << QList<double>{-1, -1, -1, 38};
         QTest::newRow("keratometry, simulation") << components({2, 3}) << QList<double>{-1, -1, 38, 118};
         QTest::newRow("refraction, simulation") << components({1, 3}) << QList<double>{-1, 38, -1, 101};
-        QTest::newRow("all four") << components({1, 2, 3, 6}) << QList<double>{38, 56, 119, 192};
+        QTest::newRow("refraction, keratometry, simulation")
+            << components({1, 2, 3}) << QList<double>{-1, 38, 101, 174};
+        // 192 + 85 mm would reach into the legend: the simulation takes a page of its own.
+        QTest::newRow("all four") << components({1, 2, 3, 6}) << QList<double>{38, 56, 119, -1};
     }
     void visualExamPositions()
     {
@@ -199,11 +208,12 @@ private slots:
         const Outcome outcome = make(document, request);
         QVERIFY2(outcome.ok, qPrintable(outcome.message));
 
-        QCOMPARE(ReportTest::pdfPageCount(request.pdfPath), 6);
+        // Patient, exam, simulation, two wavefront pages, Zernike, annex.
+        QCOMPARE(ReportTest::pdfPageCount(request.pdfPath), 7);
         const QStringList pages = pagesOf(ReportTest::pdfText(request.pdfPath));
-        QCOMPARE(pages.size(), 6);
-        for (int n = 1; n <= 6; ++n)
-            QVERIFY2(folded(pages[n - 1]).contains(QStringLiteral("%1/6").arg(n)), qPrintable(pages[n - 1]));
+        QCOMPARE(pages.size(), 7);
+        for (int n = 1; n <= 7; ++n)
+            QVERIFY2(folded(pages[n - 1]).contains(QStringLiteral("%1/7").arg(n)), qPrintable(pages[n - 1]));
 
         const QString first = folded(pages[0]);
         qsizetype at = -1;
