@@ -108,6 +108,7 @@ int main(int argc, char** argv)
     PdfReportJob job(images, reports);
     job.setViewer([](const QString&) {});
     std::vector<double> times;
+    std::vector<double> pictureTimes;
     for (int run = 0; run <= runs; ++run) {
         QEventLoop loop;
         bool ok = false;
@@ -119,12 +120,16 @@ int main(int argc, char** argv)
                 loop.quit();
             });
         QElapsedTimer clock;
+        double picturesMs = 0;
+        const auto started = QObject::connect(&job, &PdfReportJob::pdfReportStart,
+                                              [&] { picturesMs = clock.nsecsElapsed() / 1e6; });
         clock.start();
         job.generate(fullRequest(root.path() + QStringLiteral("/report%1.pdf").arg(run)), {}, {});
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         loop.exec();
         const double ms = clock.nsecsElapsed() / 1e6;
         QObject::disconnect(connection);
+        QObject::disconnect(started);
         if (!ok) {
             std::fprintf(stderr, "the report failed: %s\n", qPrintable(message));
             return 1;
@@ -132,10 +137,12 @@ int main(int argc, char** argv)
         if (run == 0)
             continue; // the first run registers the fonts and warms the caches
         times.push_back(ms);
-        std::printf("run %2d: %7.1f ms\n", run, ms);
+        pictureTimes.push_back(picturesMs);
+        std::printf("run %2d: %7.1f ms (pictures %7.1f ms)\n", run, ms, picturesMs);
     }
     std::printf(
         "full report (7 sections, both eyes, picture jobs), median of %d: %.1f ms (target < 1000 ms)\n", runs,
         median(times));
+    std::printf("  of which the picture jobs, median: %.1f ms\n", median(pictureTimes));
     return 0;
 }

@@ -78,6 +78,7 @@ signals:
 
 private:
     friend class TestReportDocument;
+    friend class TestReportMeasurements;
 
     // --- Inputs ---
     void convertAcuities();

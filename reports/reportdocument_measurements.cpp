@@ -179,7 +179,6 @@ void ReportDocument::paintVisualAcuitySimulationSection(QPainter* painter, doubl
     const double columns[] = {x + mm(30), x + mm(71), x + mm(112)};
     const double cell = mm(36);
     const int u = int(unitsPerMm);
-    const int side = int(cell);
     for (int row = 0; row < rows.size(); ++row) {
         const Eye& eye = *rows.at(row);
         const double top = y + mm(row == 0 ? 16 : 49);
@@ -192,9 +191,10 @@ void ReportDocument::paintVisualAcuitySimulationSection(QPainter* painter, doubl
             QImage picture = requestPicture(DetailedResults::letterFileName(kinds[column], eye.imageEye));
             if (picture.isNull())
                 continue;
-            // The files hold a light letter on black; the page shows a dark one on white.
+            // The files hold a light letter on black; the page shows a dark one on white. The
+            // picture goes in at its own resolution: scaled up to the page's 1200 dpi it would
+            // only make the file larger and slower to write.
             picture.invertPixels();
-            picture = picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             drawFittedImage(painter, QRectF(columns[column], top, cell, cell), picture);
         }
     }
