@@ -203,6 +203,8 @@ private slots:
         QVERIFY(make(document, request));
         const int pages = ReportTest::pdfPageCount(request.pdfPath);
         QCOMPARE(pages, 3); // exam page, annex, its continuation
+        // The wizard names as many JPG files.
+        QCOMPARE(ReportDocument::pageCountFor(request), pages);
         for (int page = 1; page <= pages; ++page) {
             QVERIFY(ReportTest::wordsIn(request.pdfPath, page, QRectF(0, 276, 210, 21))
                         .contains(QStringLiteral("%1/%2").arg(page).arg(pages)));
