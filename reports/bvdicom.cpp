@@ -7,6 +7,7 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dctk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -337,15 +338,21 @@ void Writer::buildUids()
         // patient, and the series by its modality.
         const int modelNumber = m_data.model == "Brenvik Solo Max" ? 2 : 1;
         const std::string serialHash = hashSerialNumber(m_data.serialNumber);
-        const std::string key = date + "." + hashSerialNumber(patientId).substr(0, 10);
+        // The patient's part takes what the 64 characters leave beside the series' own
+        // component; too few digits would let patients of one day share a study.
+        const std::string prefix = buildStableUID(root, modelNumber, serialHash, date) + ".";
+        const std::size_t room = prefix.size() + 2 < 64 ? 64 - 2 - prefix.size() : 0;
+        const std::string patientPart =
+            hashSerialNumber(patientId).substr(0, std::min<std::size_t>(room, 16));
         const int seriesKind = m_content == Content::Autorefraction ? 1
                                : m_content == Content::Keratometry  ? 2
                                : m_content == Content::Pdf          ? 3
                                                                     : 4;
         m_sopInstanceUid = buildUniqueUID(root, modelNumber, serialHash);
-        m_studyUid = buildStableUID(root, modelNumber, serialHash, key);
+        m_studyUid = prefix + patientPart;
         m_seriesUid = m_studyUid + "." + std::to_string(seriesKind);
-        if (isValidUID(m_sopInstanceUid) && isValidUID(m_studyUid) && isValidUID(m_seriesUid))
+        if (patientPart.size() >= 6 && isValidUID(m_sopInstanceUid) && isValidUID(m_studyUid) &&
+            isValidUID(m_seriesUid))
             return;
         log(DicomLogger::WARN, "The UID root does not fit; using UUID-derived UIDs");
     }

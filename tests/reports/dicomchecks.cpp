@@ -51,7 +51,7 @@ QStringList values(const QString& dump, const QString& tag)
 {
     QStringList found;
     const QRegularExpression line(QStringLiteral(R"(^\s*\()") + QRegularExpression::escape(tag.toLower()) +
-                                      QStringLiteral(R"(\) \w\w (\[(.*)\]|=(\S+)|\(no value available\)))"),
+                                      QStringLiteral(R"(\) \w\w (\[(.*)\]|\(no value available\)|=?(\S+)))"),
                                   QRegularExpression::MultilineOption |
                                       QRegularExpression::CaseInsensitiveOption);
     for (const QRegularExpressionMatch& match : line.globalMatch(dump)) {
