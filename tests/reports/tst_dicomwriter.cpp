@@ -7,6 +7,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -94,14 +95,19 @@ class TestDicomWriter : public QObject
     TestEnvironment m_env;
     QTemporaryDir m_dir;
     int m_count = 0;
+    QList<int> m_progress; // the percentages of the last write
 
     // Writes the map through the worker object; the file's path, or "" after a failure.
     QString write(const QVariantMap& map, QString* message = nullptr)
     {
         BVDicomWrapper wrapper;
         QSignalSpy created(&wrapper, &BVDicomWrapper::dicomCreated);
+        QSignalSpy progress(&wrapper, &BVDicomWrapper::progressChanged);
         const QString path = m_dir.filePath(QStringLiteral("file%1.dcm").arg(++m_count));
         const bool ok = wrapper.generateDicom(path, map);
+        m_progress.clear();
+        for (const QList<QVariant>& step : std::as_const(progress))
+            m_progress << step.at(0).toInt();
         if (created.count() != 1)
             qWarning() << "dicomCreated was emitted" << created.count() << "times";
         if (message && !created.isEmpty())
@@ -155,6 +161,9 @@ private slots:
         const QString path = write(map, &message);
         QVERIFY2(!path.isEmpty(), qPrintable(message));
         QCOMPARE(message, "DICOM generated successfully: " + path);
+        QCOMPARE(m_progress.first(), 0);
+        QCOMPARE(m_progress.last(), 95);
+        QVERIFY(std::is_sorted(m_progress.begin(), m_progress.end()));
         const QString text = dump(path);
         QCOMPARE(value(text, "0008,0016"), sopClass);
         QCOMPARE(value(text, "0002,0002"), sopClass);
