@@ -214,6 +214,30 @@ private slots:
         QCOMPARE(value(dump(path), "0042,0015").toInt(), pdf.size());
     }
 
+    void readingBackRefusesWhatItCannotDo()
+    {
+        const QString missingFolder = m_dir.filePath("no/such/folder/report.pdf");
+        QVERIFY(!extractPDFFromDicom(nullptr, m_dir.filePath("x.pdf").toStdString()));
+        QVERIFY(!extractImagesFromDicom(nullptr, m_dir.filePath("pages").toStdString()));
+
+        QVariantMap map = request(refraction(-1.0, 0.0, 0), {}, "OD");
+        map.insert("attachments", QVariantList{attachment(pdfDocument(1), "report.pdf", "application/pdf")});
+        const QString path = write(map);
+        DcmFileFormat file;
+        QVERIFY(file.loadFile(path.toStdString().c_str()).good());
+        QVERIFY(!extractPDFFromDicom(file.getDataset(), ""));
+        // A file that cannot be written is a failure, and leaves nothing behind.
+        QVERIFY(!extractPDFFromDicom(file.getDataset(), missingFolder.toStdString()));
+        QVERIFY(!QFileInfo::exists(missingFolder));
+        QVERIFY(!extractImagesFromDicom(file.getDataset(), m_dir.filePath("no pages").toStdString()));
+
+        const QString measurements = write(request(refraction(-1.0, 0.0, 0), {}, "OD"));
+        DcmFileFormat plain;
+        QVERIFY(plain.loadFile(measurements.toStdString().c_str()).good());
+        QVERIFY(!extractPDFFromDicom(plain.getDataset(), m_dir.filePath("none.pdf").toStdString()));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("none.pdf")));
+    }
+
     void pagesReadBackAndDecodeToTheirPages()
     {
         const QList<QColor> colors{Qt::red, Qt::green, Qt::blue};
