@@ -440,7 +440,9 @@ void Writer::fillStudySeriesAndEquipment()
     // The content is as old as the measurement; without a known one, as the file.
     put(ds, DCM_ContentDate, date.empty() ? localNow("%Y%m%d") : date);
     put(ds, DCM_ContentTime, time.empty() ? localNow("%H%M%S") : time);
-    put(ds, DCM_Laterality, dicomLaterality(m_data.globalLaterality));
+    // The document series of an encapsulated PDF has no laterality.
+    if (m_content != Content::Pdf)
+        put(ds, DCM_Laterality, dicomLaterality(m_data.globalLaterality));
     report(35, "Study information added");
 
     putIfNotEmpty(ds, DCM_InstitutionName, cutUtf8(singleValue(m_data.institutionName), kLongString));

@@ -170,6 +170,7 @@ private slots:
         QCOMPARE(value(text, "0008,0060"), modality);
         QCOMPARE(value(text, "0020,0060"), laterality);
         QVERIFY(values(text, "0020,0062").isEmpty());
+        QCOMPARE(values(text, "0020,0060").isEmpty(), sopClass == kPdf);
         QCOMPARE(value(text, "0010,0010"), "Ann Example");
         QCOMPARE(value(text, "0010,0040"), "F");
         if (!haveValidator())
