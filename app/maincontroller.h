@@ -25,6 +25,7 @@ class DeviceSession;
 class DicomReportStep;
 struct DicomReportInputs;
 class InactivityMonitor;
+class PdfReportJob;
 class PinLogin;
 class PriorityTransfers;
 class QThread;
@@ -317,6 +318,41 @@ private:
     CloudJobs* m_cloudJobs = nullptr;
     QString m_announcedLanguageVersion;
     bool m_languageDownloadAsked = false;
+
+public:
+    // --- PDF report ---
+    // (maincontroller_report.cpp) The report wizard's request: a PDF of the chosen sections,
+    // its JPG pages and a DICOM file as asked for, made by PdfReportJob one report at a time.
+    // Returns the request's id, which its one pdfReportFinished carries last: ok only when
+    // every file asked for was written, otherwise the reason (a request made while a report
+    // runs is refused with its own). Paths come from the screens as URLs or paths.
+    Q_INVOKABLE int
+    generatePdfReport(QString patientName, QString patientID, QString patientBirthday, QString patientGender,
+                      QString patientEthnicity, QString patientOccupation, QString patientStudentCurrentGrade,
+                      QString patientAcademicQualification, QString patientPhone, QString patientEmail,
+                      QVariantMap patientAddress, QString organizationName, QString organizationSite,
+                      QVariantMap patientUncorrectedVA, QVariantList patientOcularConditions,
+                      QString patientOtherOcularConditions, bool patientCorrectionGiven,
+                      QString patientAdditionalComments, QVariantMap selectedResultsOD,
+                      QVariantMap selectedResultsOS, QVariantList subjectiveRefractionOD,
+                      QVariantList subjectiveRefractionOS, QVariantList currentGlassesOD,
+                      QVariantList currentGlassesOS, int vaNotation, int cylynderNotation, QString pdfPath,
+                      QVariantList jpgPaths, QString dicomPath, QVariantList componentList, bool useSubjRefr,
+                      bool needPDF, bool needJPG, bool needDicom, bool dicomWithPDF, bool dicomWithJPG);
+    // The pages of a report of these sections and results (one JPG file each).
+    Q_INVOKABLE int pdfReportPageCount(QVariantList componentList, QVariantMap selectedResultsOD,
+                                       QVariantMap selectedResultsOS) const;
+    PdfReportJob& pdfReportJob();
+    // Both eyes' pictures are written and the document starts.
+    Q_SIGNAL void pdfReportStart();
+    Q_SIGNAL void pdfReportFinished(bool ok, QString message, int requestId);
+
+private:
+    void onPdfReportJobFinished(bool ok, QString message, int requestId);
+    // The DICOM step of the kept request, when one was asked for.
+    void onPdfGenerationCompleted(bool success);
+    void generateDicomReport();
+    PdfReportJob* m_pdfReport = nullptr;
 
 public:
     // --- DICOM export ---

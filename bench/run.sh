@@ -6,14 +6,15 @@
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
+#   bench/run.sh report [runs]                                         bench_report
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
+cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis bench_report \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
-records | screening | csvexport | analysis)
+records | screening | csvexport | analysis | report)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -28,6 +29,8 @@ records | screening | csvexport | analysis)
   "$build/bench/bench_csvexport"
   # The detailed-results job of one eye, 20 runs.
   "$build/bench/bench_analysis"
+  # A full PDF report with both eyes' picture jobs, 10 runs.
+  "$build/bench/bench_report"
   ;;
 *)
   "$build/bench/bench_dbworker" "$@"

@@ -36,6 +36,8 @@ FakeFacadeBase {
         testPinInForce = "1234"
         testPinStoreFails = false
         testDetailedResultsRequestId = 0
+        testPdfReportRequestId = 0
+        testPdfReportPageCount = 1
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -282,6 +284,32 @@ FakeFacadeBase {
                                 cylinderNotation: int): int {
         testRecord("getDetailedResults", arguments)
         return ++testDetailedResultsRequestId
+    }
+
+    // --- PDF report: a request gets the next id; a test answers with pdfReportFinished ---
+    property int testPdfReportRequestId: 0
+    property int testPdfReportPageCount: 1
+
+    signal pdfReportFinished(bool ok, string message, int requestId)
+
+    function generatePdfReport(patientName: string, patientID: string, patientBirthday: string,
+                               patientGender: string, patientEthnicity: string, patientOccupation: string,
+                               patientStudentCurrentGrade: string, patientAcademicQualification: string,
+                               patientPhone: string, patientEmail: string, patientAddress: var,
+                               organizationName: string, organizationSite: string, patientUncorrectedVA: var,
+                               patientOcularConditions: var, patientOtherOcularConditions: string,
+                               patientCorrectionGiven: bool, patientAdditionalComments: string,
+                               selectedResultsOD: var, selectedResultsOS: var, subjectiveRefractionOD: var,
+                               subjectiveRefractionOS: var, currentGlassesOD: var, currentGlassesOS: var,
+                               vaNotation: int, cylynderNotation: int, pdfPath: string, jpgPaths: var,
+                               dicomPath: string, componentList: var, useSubjRefr: bool, needPDF: bool,
+                               needJPG: bool, needDicom: bool, dicomWithPDF: bool, dicomWithJPG: bool): int {
+        testRecord("generatePdfReport", arguments)
+        return ++testPdfReportRequestId
+    }
+    function pdfReportPageCount(componentList: var, selectedResultsOD: var, selectedResultsOS: var): int {
+        testRecord("pdfReportPageCount", arguments)
+        return testPdfReportPageCount
     }
 
     // --- cloud services: a job answers only when a test emits its signals ---
