@@ -6,9 +6,9 @@
 // written and exits 0; non-zero on any failure or when the time limit passes.
 //
 //   e2e_export --out DIR [--data-dir DIR] [--timeout SECONDS]
-#include "dbcontroller.h"
 #include "devicesession.h"
 #include "devicesynchronisation.h"
+#include "e2esession.h"
 #include "maincontroller.h"
 #include "pdfreportjob.h"
 
@@ -18,18 +18,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 namespace {
-
-void useDataFolder(const QString& root)
-{
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, (root + QLatin1Char('/') + QString::fromLatin1(variable).toLower()).toUtf8());
-}
 
 // Runs the event loop until `done` holds or the time is up.
 bool waitFor(const std::function<bool()>& done, qint64 deadlineMs, const QElapsedTimer& clock)
@@ -77,7 +70,7 @@ int main(int argc, char* argv[])
     QTemporaryDir temporary;
     const QString root = parser.isSet(dataDir) ? parser.value(dataDir) : temporary.path();
     QDir().mkpath(root);
-    useDataFolder(root);
+    E2eSession::useDataFolder(root);
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brenvik-e2e"));
@@ -88,31 +81,15 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const QString patientsDir =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/patients");
-    QDir().mkpath(patientsDir);
-    {
-        DbController initializer(patientsDir);
-        initializer.initializeDatabase();
-    }
+    E2eSession::preparePatientDatabase();
 
     QElapsedTimer clock;
     clock.start();
     const qint64 limitMs = parser.value(timeout).toLongLong() * 1000;
     MainController controller;
     controller.pdfReportJob().setViewer([](const QString&) {});
-    const QString securityCode = qEnvironmentVariable("BRENVIK_SECURITY_CODE");
-    bool connectAsked = false;
+    E2eSession::connectToFirstDevice(controller, qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
     bool synced = false;
-    QObject::connect(&controller, &MainController::bluetoothStatusChanged, &controller,
-                     [&](int status, QString, QString mac, QString) {
-                         if (status == ProjectEnums::SCANNING && !mac.isEmpty() && !connectAsked) {
-                             connectAsked = true;
-                             controller.connectToDevice(mac);
-                         }
-                     });
-    QObject::connect(&controller, &MainController::bluetoothSecurityRequested, &controller,
-                     [&] { controller.sendBtSecurityCode(securityCode); });
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
         if (status == ProjectEnums::SYNCED && controller.bluetoothStatus() == ProjectEnums::CONNECTED)
             synced = true;
