@@ -1,7 +1,7 @@
 #include "bvdicomwrapper.h"
 #include "maincontroller.h"
 #include "pdfreportjob.h"
-#include "reportpages.h"
+#include "reportdocument.h"
 #include "screenpath.h"
 
 #include <QDebug>
@@ -70,7 +70,11 @@ int MainController::generatePdfReport(
 int MainController::pdfReportPageCount(QVariantList componentList, QVariantMap selectedResultsOD,
                                        QVariantMap selectedResultsOS) const
 {
-    return ReportPages::pageCount(componentList, selectedResultsOD, selectedResultsOS);
+    ReportRequest request;
+    request.componentList = componentList;
+    request.autorrefractionOD = selectedResultsOD;
+    request.autorrefractionOS = selectedResultsOS;
+    return ReportDocument::pageCountFor(request);
 }
 
 void MainController::onPdfReportJobFinished(bool ok, QString message, int requestId)

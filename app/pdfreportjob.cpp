@@ -3,6 +3,7 @@
 #include "intervals.h"
 #include "jobthread.h"
 #include "pdfgenerator.h"
+#include "reportdocument.h"
 #include "reportimagejob.h"
 #include "reportpages.h"
 
@@ -207,8 +208,7 @@ QString PdfReportJob::workingPdfPath(const QString& requestedPath) const
 QVariantList PdfReportJob::workingJpgPaths(const ReportRequest& request) const
 {
     const QString base = workingPdfPath(request.pdfPath).chopped(4);
-    const int pages =
-        ReportPages::pageCount(request.componentList, request.autorrefractionOD, request.autorrefractionOS);
+    const int pages = ReportDocument::pageCountFor(request);
     QVariantList paths;
     for (int n = 1; n <= pages; ++n)
         paths << QStringLiteral("%1_page_%2.jpg").arg(base).arg(n);

@@ -349,11 +349,7 @@ void ReportDocument::doReportPdf()
 {
     if (!fontError.isEmpty())
         return finish(false, fontError);
-    QList<int> annexRows;
-    for (const AnnexBlock& block : annexBlocks())
-        annexRows << int(block.rows.size());
-    const QList<ReportPages::Page> pages =
-        ReportPages::sequence(components, request.autorrefractionOD, request.autorrefractionOS, annexRows);
+    const QList<ReportPages::Page> pages = pageSequence();
     if (pages.isEmpty())
         return finish(false, QStringLiteral("No section of the report was chosen"));
     if (request.pdfPath.isEmpty())
@@ -391,6 +387,21 @@ void ReportDocument::doReportPdf()
         QFile::remove(request.pdfPath);
     emit jpgPagesWritten(jpgPages.written);
     finish(true, QString());
+}
+
+QList<ReportPages::Page> ReportDocument::pageSequence() const
+{
+    QList<int> annexRows;
+    for (const AnnexBlock& block : annexBlocks())
+        annexRows << int(block.rows.size());
+    return ReportPages::sequence(components, request.autorrefractionOD, request.autorrefractionOS, annexRows);
+}
+
+int ReportDocument::pageCountFor(const ReportRequest& request)
+{
+    ReportDocument document;
+    document.setReportData(request);
+    return int(document.pageSequence().size());
 }
 
 bool ReportDocument::paintPages(QIODevice* device, const QList<ReportPages::Page>& pages)

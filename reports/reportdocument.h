@@ -49,6 +49,10 @@ public:
     // names none (empty).
     static QString modelName(const QString& serialNumber);
 
+    // The pages a report of this request has, with the annex pages its screening
+    // guidelines need (one JPG file each).
+    static int pageCountFor(const ReportRequest& request);
+
     // The JPG copies of a PDF's pages: every page or none.
     struct JpgPages
     {
@@ -93,6 +97,7 @@ private:
     QVariantMap readScreeningConfiguration() const;
 
     // --- Page sequence and output ---
+    QList<ReportPages::Page> pageSequence() const;
     // Paints the pages into the device as a PDF; false when the writer failed.
     bool paintPages(QIODevice* device, const QList<ReportPages::Page>& pages);
     void paintPage(QPainter* painter, const ReportPages::Page& page);

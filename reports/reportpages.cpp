@@ -154,9 +154,4 @@ QList<Page> sequence(const Components& components, const QVariantMap& resultOD, 
     return pages;
 }
 
-int pageCount(const QVariantList& componentList, const QVariantMap& resultOD, const QVariantMap& resultOS)
-{
-    return int(sequence(Components::fromList(componentList), resultOD, resultOS).size());
-}
-
 } // namespace ReportPages

@@ -103,6 +103,4 @@ bool qualifiesForAberrometry(const QVariantMap& result);
 QList<Page> sequence(const Components& components, const QVariantMap& resultOD, const QVariantMap& resultOS,
                      const QList<int>& annexBlockRows = {});
 
-int pageCount(const QVariantList& componentList, const QVariantMap& resultOD, const QVariantMap& resultOS);
-
 } // namespace ReportPages

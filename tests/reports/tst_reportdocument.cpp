@@ -169,7 +169,11 @@ private slots:
             }
         }
         QCOMPARE(names.join(' '), pages);
-        QCOMPARE(ReportPages::pageCount(componentList, od, os), names.size());
+        ReportRequest request;
+        request.componentList = componentList;
+        request.autorrefractionOD = od;
+        request.autorrefractionOS = os;
+        QCOMPARE(ReportDocument::pageCountFor(request), names.size());
     }
 
     void visualExamPositions_data()

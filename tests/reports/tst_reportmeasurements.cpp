@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -167,6 +169,51 @@ private slots:
         screening.screening = true;
         // The visual exam page with its banner, then the annex pages.
         QCOMPARE(ReportPages::sequence(screening, {}, {}, rows).size(), pages.size() + 1);
+    }
+
+    void aLongGuidelineGoesOnOverCountedPages()
+    {
+        // An imported guideline of 50 active factors.
+        QVariantList factors;
+        for (int i = 0; i < 50; ++i) {
+            factors << QVariantMap{{"id", QStringLiteral("factor_%1").arg(i)},
+                                   {"variableKey", "finalS"},
+                                   {"comparison", ">"},
+                                   {"cutoffLower", 1.0},
+                                   {"cutoffUpper", 1.0},
+                                   {"ageCutoffMonths", 60},
+                                   {"active", true},
+                                   {"unit", "D"}};
+        }
+        const QVariantMap guideline{
+            {"id", "g"}, {"name", "Long"}, {"selected", true}, {"riskFactors", factors}};
+        const QVariantMap config{
+            {"refraction", QVariantMap{{"active", true}, {"guidelines", QVariantList{guideline}}}},
+            {"keratometry", QVariantMap{{"active", false}, {"guidelines", QVariantList{}}}},
+            {"aberrometry", QVariantMap{{"active", false}, {"guidelines", QVariantList{}}}}};
+        const QString file = ReportTest::screeningConfigPath();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson());
+        json.close();
+
+        ReportRequest request = ReportTest::request(path("long.pdf"), components({6}));
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const int pages = ReportTest::pdfPageCount(request.pdfPath);
+        QCOMPARE(pages, 3); // exam page, annex, its continuation
+        // The wizard names as many JPG files.
+        QCOMPARE(ReportDocument::pageCountFor(request), pages);
+        for (int page = 1; page <= pages; ++page) {
+            QVERIFY(ReportTest::wordsIn(request.pdfPath, page, QRectF(0, 276, 210, 21))
+                        .contains(QStringLiteral("%1/%2").arg(page).arg(pages)));
+        }
+        for (const ReportTest::Word& word : ReportTest::pdfWords(request.pdfPath))
+            QVERIFY2(word.yMax <= 275.5 || word.yMin >= 276, qPrintable(word.text));
+        const QString last = ReportTest::wordsIn(request.pdfPath, 3, QRectF(0, 40, 210, 230));
+        QVERIFY(last.contains("factor_49"));
+        QVERIFY(last.contains("Guideline:") && last.contains("Long"));
     }
 
     // --- Simulation ---
