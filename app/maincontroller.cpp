@@ -136,7 +136,7 @@ void MainController::startDicomWorker()
     m_dicomThread = new QThread(this);
     m_dicomWorker = new BVDicomWrapper();
     m_dicomWorker->moveToThread(m_dicomThread);
-    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::dicomReportFinished);
+    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::onDicomGenerationCompleted);
     connect(m_dicomThread, &QThread::finished, m_dicomWorker.data(), &QObject::deleteLater);
     m_dicomThread->start(QThread::InheritPriority);
 }

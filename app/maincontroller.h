@@ -22,6 +22,8 @@ class DatabaseInitJob;
 class DbController;
 class DetailedResultsRequests;
 class DeviceSession;
+class DicomReportStep;
+struct DicomReportInputs;
 class InactivityMonitor;
 class PdfReportJob;
 class PinLogin;
@@ -361,6 +363,19 @@ private:
     void onPdfGenerationCompleted(bool success);
     void generateDicomReport();
     PdfReportJob* m_pdfReport = nullptr;
+
+public:
+    // --- DICOM export ---
+    // (maincontroller_dicom.cpp) The DICOM step of a report, after its PDF generator has
+    // finished: DicomReportStep queues the inputs to the DICOM worker, which writes the file
+    // on its own thread; the step ends with one dicomReportFinished(ok, reason), and a
+    // success removes the PDF or pages that were made only for the DICOM file.
+    void generateDicomReport(const DicomReportInputs& inputs);
+
+private:
+    void onDicomGenerationCompleted(bool success, QString message);
+    DicomReportStep& dicomReportStep();
+    DicomReportStep* m_dicomStep = nullptr;
 
 public slots:
     // The firmware cloud job hands over the downloaded package, or reports a failed download.

@@ -100,17 +100,3 @@ void MainController::onPdfGenerationCompleted(bool success)
     }
     generateDicomReport();
 }
-
-void MainController::generateDicomReport()
-{
-    const PdfReportJob::Kept& kept = pdfReportJob().kept();
-    if (kept.request.autorrefractionOD.isEmpty() && kept.request.autorrefractionOS.isEmpty()) {
-        qWarning() << "[DICOM] No eye measurement data available. Aborting DICOM generation.";
-        emit dicomReportFinished(false, QStringLiteral("No eye measurement data available"));
-        return;
-    }
-    // The DICOM worker answers with dicomCreated, which the facade passes on as
-    // dicomReportFinished.
-    QMetaObject::invokeMethod(m_dicomWorker.data(), "generateDicom", Qt::QueuedConnection,
-                              Q_ARG(QString, kept.request.dicomPath), Q_ARG(QVariantMap, QVariantMap()));
-}
