@@ -8,9 +8,10 @@
 // refuses shows its old value again, and an erase empties the device. One line per
 // step; exit 0 when every step passed.
 //
-//   e2e_settings [--timeout SECONDS]
+//   e2e_settings [--timeout SECONDS] [--expect-results N]
 #include "applicationstartup.h"
 #include "projectenums.h"
+#include "storedcounts.h"
 #include "windowobjects.h"
 
 #include <QCommandLineParser>
@@ -54,9 +55,12 @@ public:
         QCommandLineParser parser;
         const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("s"),
                                          QStringLiteral("120"));
-        parser.addOption(timeout);
+        const QCommandLineOption expectResults(QStringLiteral("expect-results"), QString(),
+                                               QStringLiteral("n"), QStringLiteral("0"));
+        parser.addOptions({timeout, expectResults});
         parser.parse(QCoreApplication::arguments());
         m_stepLimitMs = parser.value(timeout).toInt() * 1000;
+        m_expectedResults = parser.value(expectResults).toInt();
 
         planLoginAndConnection();
         planEraseWhileSyncing();
@@ -262,6 +266,14 @@ private:
               [this] { return read(QStringLiteral("deviceSettingsPage"), "__dbIsSynced").toBool(); });
         until(QStringLiteral("the device kept its results"),
               [this] { return deviceResults() == m_resultsBefore; });
+        until(QStringLiteral("the application stored every result"), [this] {
+            QString patientsDir;
+            QObject* controller = facade();
+            return controller &&
+                   QMetaObject::invokeMethod(controller, "getPatientsDir",
+                                             Q_RETURN_ARG(QString, patientsDir)) &&
+                   StoredCounts::read(patientsDir).results == m_expectedResults;
+        });
     }
 
     void planSettingChanges()
@@ -304,6 +316,7 @@ private:
     QQuickWindow* m_window = nullptr;
     int m_stepLimitMs = 120000;
     int m_resultsBefore = 0;
+    int m_expectedResults = 0;
     std::vector<Step> m_steps;
     size_t m_next = 0;
     QElapsedTimer m_stepClock;
