@@ -353,6 +353,9 @@ TestCase {
         tryCompare(page, "__nColumns", 1)
         verify(findChild(page, "settingsSearchBar").visible)
         compare(findChild(page, "topNavBarSettings").height, 150)
+        // Back in one column the sections are as wide as a block may be at least.
+        for (const name of ["basicSettings", "prescriptionSettings"])
+            compare(findChild(page, name).width, Sizes.settingsColumnMinimumWidth)
     }
 
     function test_backAndHiddenGesture() {

@@ -638,7 +638,14 @@ private:
         });
     }
 
-    void scrollSettings(qreal contentY) { set("deviceSettingsPage/settingsView", "contentY", contentY); }
+    // Scrolls the settings to `contentY`, or as far down as they go.
+    void scrollSettings(qreal contentY)
+    {
+        with("deviceSettingsPage/settingsView", [contentY](QObject* view) {
+            const qreal end = view->property("contentHeight").toReal() - view->property("height").toReal();
+            return view->setProperty("contentY", qMax<qreal>(0, qMin(contentY, end)));
+        });
+    }
 
     void clickButton(const char* path)
     {

@@ -226,7 +226,9 @@ Page {
             policy: root.__nColumns === 1 ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
 
-        Grid {
+        // One column (the right sections under the left ones) or two with a gap; as
+        // high as the sections it holds.
+        Item {
             id: settingsGrid
             objectName: "settingsGrid"
             readonly property real __gapWidth: Math.max(Sizes.settingsColumnSpacing,
@@ -241,18 +243,19 @@ Page {
             x: Sizes.lateralPadding
             y: Sizes.lateralPadding
             width: settingsView.width - 2 * Sizes.lateralPadding
-            columns: root.__nColumns
-            spacing: 0
+            height: root.__nColumns === 1 ? leftColumn.height + rightColumn.height
+                                           : Math.max(leftColumn.height, rightColumn.height)
 
             Item {
+                id: leftColumn
                 width: settingsGrid.__columnWidth
                 height: leftBlock.implicitHeight
 
                 Column {
                     id: leftBlock
+                    // Centred in one column; against the gap in two.
+                    x: root.__nColumns === 1 ? (parent.width - width) / 2 : parent.width - width
                     width: settingsGrid.__blockWidth
-                    anchors.horizontalCenter: root.__nColumns === 1 ? parent.horizontalCenter : undefined
-                    anchors.right: root.__nColumns === 1 ? undefined : parent.right
 
                     DeviceStateSettings {
                         id: deviceStateSettings
@@ -328,21 +331,16 @@ Page {
             }
 
             Item {
-                objectName: "columnGap"
-                width: settingsGrid.__gapWidth
-                height: 1
-                visible: root.__nColumns !== 1
-            }
-
-            Item {
+                id: rightColumn
+                x: root.__nColumns === 1 ? 0 : settingsGrid.__columnWidth + settingsGrid.__gapWidth
+                y: root.__nColumns === 1 ? leftColumn.height : 0
                 width: settingsGrid.__columnWidth
                 height: rightBlock.implicitHeight
 
                 Column {
                     id: rightBlock
+                    x: root.__nColumns === 1 ? (parent.width - width) / 2 : 0
                     width: settingsGrid.__blockWidth
-                    anchors.horizontalCenter: root.__nColumns === 1 ? parent.horizontalCenter : undefined
-                    anchors.left: root.__nColumns === 1 ? undefined : parent.left
 
                     PrescriptionDisplaySettings {
                         id: prescriptionSettings
