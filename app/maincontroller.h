@@ -123,11 +123,12 @@ public:
     // --- device shadow and setting changes ---
     Q_INVOKABLE QString getDeviceShadow() const;
     Q_INVOKABLE QString connectedDatabase() const;
-    Q_INVOKABLE void updateSettings(QString key, bool value);
-    Q_INVOKABLE void updateSettings(QString key, QString value);
-    Q_INVOKABLE void updateSettings(QString key, int value);
+    // True when the change went out to the device ("updateFolder": when it was taken).
+    Q_INVOKABLE bool updateSettings(QString key, bool value);
+    Q_INVOKABLE bool updateSettings(QString key, QString value);
+    Q_INVOKABLE bool updateSettings(QString key, int value);
     Q_INVOKABLE void updateScreeningCfg(QVariantMap screeningCfg);
-    Q_INVOKABLE void restoreSettings();
+    Q_INVOKABLE bool restoreSettings();
 
     // --- PIN login and recovery code ---
     Q_INVOKABLE QString generatePUK(QString pin);

@@ -12,32 +12,21 @@
 // is the database's, and a selection outlives a database update.
 //
 //   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records]
-#include "applicationstartup.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "uiscript.h"
 #include "windowobjects.h"
 
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
-
-#include <algorithm>
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace {
 
-constexpr int kPollMs = 50;
 constexpr int kPin = 2580;
 
 QString optionValue(const QString& name, const QString& fallback)
@@ -51,140 +40,28 @@ QString optionValue(const QString& name, const QString& fallback)
     return parser.isSet(name) ? parser.value(name) : fallback;
 }
 
-class DiscoveryRun : public QObject
+class DiscoveryRun : public UiScript
 {
 public:
-    void start()
+    DiscoveryRun()
+        : UiScript(QStringLiteral("e2e_ui"))
+    {}
+
+private:
+    void plan() override
     {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (auto* quickWindow = qobject_cast<QQuickWindow*>(window))
-                m_window = quickWindow;
-        }
-        if (!m_window) {
-            finish(false, QStringLiteral("no main window"));
-            return;
-        }
         m_code = optionValue(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
-        m_stepLimitMs = optionValue(QStringLiteral("timeout"), QStringLiteral("60")).toInt() * 1000;
-        planLogin();
+        planLogin(QString::number(kPin));
         if (optionValue(QStringLiteral("case"), QString()) == QLatin1String("records"))
             planRecords();
         else
             planDiscovery();
-        m_stepClock.start();
-        connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-        m_poll.start(kPollMs);
-    }
-
-private:
-    struct Step
-    {
-        QString what;
-        std::function<bool()> done; // acts, or checks; true when the run may go on
-    };
-
-    // --- steps ---
-
-    // Checked once no page is moving in or out: a page in transition takes no input.
-    void until(const QString& what, std::function<bool()> condition)
-    {
-        m_steps.push_back({what, [this, condition] {
-                               return settled(m_window->contentItem()) && condition();
-                           }});
-    }
-
-    void act(const QString& what, std::function<bool()> action)
-    {
-        m_steps.push_back({what, [this, what, action] {
-                               if (!action())
-                                   finish(false, QStringLiteral("could not ") + what);
-                               return true;
-                           }});
-    }
-
-    void poll()
-    {
-        if (m_finished)
-            return;
-        if (m_next == m_steps.size()) {
-            finish(true, QStringLiteral("every step passed"));
-            return;
-        }
-        const Step& step = m_steps[m_next];
-        if (step.done()) {
-            if (m_finished)
-                return;
-            m_out << "e2e_ui: " << step.what << "\n";
-            m_out.flush();
-            ++m_next;
-            m_stepClock.restart();
-        } else if (m_stepClock.elapsed() > m_stepLimitMs) {
-            finish(false, QStringLiteral("timed out: ") + step.what);
-        }
-    }
-
-    void finish(bool passed, const QString& verdict)
-    {
-        m_finished = true;
-        m_poll.stop();
-        m_out << "e2e_ui: " << (passed ? "passed: " : "FAILED: ") << verdict << "\n";
-        m_out.flush();
-        QCoreApplication::exit(passed ? 0 : 1);
-    }
-
-    // --- the window's objects ---
-
-    QObject* find(const QString& path) const { return WindowObjects::find(m_window, path); }
-
-    static bool settled(QQuickItem* item)
-    {
-        if (item->inherits("QQuickStackView") && item->property("busy").toBool())
-            return false;
-        const QList<QQuickItem*> children = item->childItems();
-        return std::all_of(children.cbegin(), children.cend(),
-                           [](QQuickItem* child) { return settled(child); });
-    }
-
-    QVariant read(const QString& path, const char* property) const
-    {
-        QObject* object = find(path);
-        return object ? object->property(property) : QVariant();
-    }
-
-    bool set(const QString& path, const char* property, const QVariant& value)
-    {
-        QObject* object = find(path);
-        return object && object->setProperty(property, value);
-    }
-
-    bool invoke(const QString& path, const char* method)
-    {
-        QObject* object = find(path);
-        return object && QMetaObject::invokeMethod(object, method);
     }
 
     bool shown(const QString& path) const
     {
         auto* item = qobject_cast<QQuickItem*>(find(path));
         return item && item->isVisible() && item->opacity() > 0;
-    }
-
-    // A click at the middle of the item, as a user's.
-    bool click(QQuickItem* item)
-    {
-        if (!item || !item->isVisible())
-            return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        return true;
-    }
-
-    bool click(const QString& path) { return click(qobject_cast<QQuickItem*>(find(path))); }
-
-    QString sectionPage() const
-    {
-        auto* page = read(QStringLiteral("myDeviceSection"), "currentItem").value<QQuickItem*>();
-        return page ? page->property("__title").toString() : QString();
     }
 
     // The device names a device list shows, in its order.
@@ -217,7 +94,7 @@ private:
         if (!click(QStringLiteral("btSecurityMsg/securityCode")))
             return false;
         for (const QChar digit : code)
-            QTest::keyClick(m_window, digit.toLatin1());
+            QTest::keyClick(window(), digit.toLatin1());
         return read(QStringLiteral("btSecurityMsg/securityCode"), "text").toString() == code;
     }
 
@@ -225,13 +102,6 @@ private:
     {
         return read(QStringLiteral("btSecurityMsg"), "opened").toBool() &&
                read(QStringLiteral("btSecurityMsg"), "msgType").toInt() == type;
-    }
-
-    QObject* facade() const
-    {
-        QQmlEngine* engine = qmlEngine(m_window);
-        const int type = qmlTypeId("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
-        return engine && type >= 0 ? engine->singletonInstance<QObject*>(type) : nullptr;
     }
 
     bool idleAndEnabled() const
@@ -243,42 +113,6 @@ private:
                !read(QStringLiteral("loadingInd"), "visible").toBool() &&
                read(QStringLiteral("pairedDevicesList"), "enabled").toBool() &&
                read(QStringLiteral("nearbyDevicesList"), "enabled").toBool();
-    }
-
-    // --- the run ---
-
-    // The reading countdowns of the PIN set-up are skipped by releasing their buttons,
-    // once the step that holds `marker` shows.
-    void releaseReadAndUnderstood(const QString& what, const QString& marker)
-    {
-        until(what + QStringLiteral(" shows"),
-              [this, marker] { return find(marker) && find(QStringLiteral("understoodBtn")); });
-        act(QStringLiteral("release the reading step"), [this] {
-            return set(QStringLiteral("countDownText"), "countdownValue", 0) &&
-                   set(QStringLiteral("understoodBtn"), "counterTriggered", true) &&
-                   invoke(QStringLiteral("understoodBtn"), "clicked");
-        });
-    }
-
-    void planLogin()
-    {
-        const QString pin = QString::number(kPin);
-        releaseReadAndUnderstood(QStringLiteral("the instructions"), QStringLiteral("countDownText"));
-        until(QStringLiteral("the PIN set-up shows"),
-              [this] { return find(QStringLiteral("retypePasswordInput/passwordField")); });
-        act(QStringLiteral("set up the PIN"), [this, pin] {
-            return set(QStringLiteral("passwordInput/passwordField"), "text", pin) &&
-                   set(QStringLiteral("retypePasswordInput/passwordField"), "text", pin) &&
-                   invoke(QStringLiteral("okButton"), "clicked");
-        });
-        releaseReadAndUnderstood(QStringLiteral("the recovery code"), QStringLiteral("recoveryCodeField"));
-        until(QStringLiteral("the PIN login shows"), [this] { return find(QStringLiteral("loginButton")); });
-        act(QStringLiteral("log in"), [this, pin] {
-            return set(QStringLiteral("passwordInput/passwordField"), "text", pin) &&
-                   invoke(QStringLiteral("loginButton"), "clicked");
-        });
-        until(QStringLiteral("the discovery page shows"),
-              [this] { return sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
     }
 
     void planDiscovery()
@@ -483,7 +317,7 @@ private:
             if (!area)
                 return false;
             const QPointF centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
-            QTest::mouseMove(m_window, centre.toPoint());
+            QTest::mouseMove(window(), centre.toPoint());
             return click(area);
         });
         until(QStringLiteral("the first row is selected"), [this] { return rowChecked(0); });
@@ -504,22 +338,15 @@ private:
     bool m_streamedMisplaced = false;
     // --- end of the records page ---
 
-    QQuickWindow* m_window = nullptr;
     QString m_code;
-    int m_stepLimitMs = 60000;
-    std::vector<Step> m_steps;
-    size_t m_next = 0;
-    QElapsedTimer m_stepClock;
-    QTimer m_poll;
-    bool m_finished = false;
-    QTextStream m_out{stdout};
 };
 
 void scheduleRun()
 {
     auto* run = new DiscoveryRun;
     run->setParent(QCoreApplication::instance());
-    QTimer::singleShot(0, run, [run] { run->start(); });
+    const int limitMs = optionValue(QStringLiteral("timeout"), QStringLiteral("60")).toInt() * 1000;
+    QTimer::singleShot(0, run, [run, limitMs] { run->start(limitMs); });
 }
 
 } // namespace
@@ -528,14 +355,5 @@ Q_COREAPP_STARTUP_FUNCTION(scheduleRun)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("BRENVIK_SIMULATOR")) {
-        QTextStream(stdout) << "e2e_ui: BRENVIK_SIMULATOR is not set\n";
-        return 2;
-    }
-    QTemporaryDir data;
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
-    return runApplication(argc, argv, QUrl(QStringLiteral("qrc:/main")));
+    return UiScript::runProgram(QStringLiteral("e2e_ui"), argc, argv);
 }

@@ -14,6 +14,7 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     , m_sim(sim)
     , m_options(options)
     , m_data(options.seed, options.results, options.serialNumber, options.resetIndex)
+    , m_settings(QSet<QString>(options.refusedSettings.cbegin(), options.refusedSettings.cend()))
 {
     connect(sim, &DeviceSim::requestReceived, this, &SimDatabaseService::onRequest);
     connect(sim, &DeviceSim::acknowledged, this,
@@ -25,7 +26,11 @@ QJsonObject SimDatabaseService::shadow() const
     return QJsonObject{{"serialNumber", m_data.serialNumber()},
                        {"resetIndex", m_data.resetIndex()},
                        {"softwareVersion", m_options.firmware},
-                       {"results", m_data.shadowResults()}};
+                       {"results", m_data.shadowResults()},
+                       {"deviceModel", m_sim->options().model},
+                       {"battery", QJsonObject{{"batteryLevel", 80}, {"isCharging", false}}},
+                       {"availableMemory", 3.52},
+                       {"settings", m_settings.toJson()}};
 }
 
 void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJsonObject& request)
@@ -35,6 +40,10 @@ void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJso
     if (name == names.shadowState) {
         if (SimConnection* connection = m_sim->connection(service))
             connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
+        return;
+    }
+    if (name == names.newSettings) {
+        applyNewSettings(request.value(names.payload).toObject());
         return;
     }
     if (name != names.database && name != names.databaseAbe && name != names.databaseKer)
@@ -95,4 +104,22 @@ void SimDatabaseService::announceNewResults()
         if (SimConnection* connection = m_sim->connection(DeviceSimOptions::Service::Control))
             connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
     });
+}
+
+void SimDatabaseService::applyNewSettings(const QJsonObject& requested)
+{
+    const QStringList changed = m_settings.apply(requested);
+    if (!changed.isEmpty())
+        qInfo() << "[devicesim] settings changed:" << changed.join(QLatin1String(", "));
+    if (requested.value(QLatin1String("factoryReset")).toBool()) {
+        m_settings.restoreDefaults();
+        qInfo() << "[devicesim] factory reset: default settings";
+    }
+    if (requested.value(QLatin1String("eraseData")).toBool() ||
+        requested.value(QLatin1String("factoryReset")).toBool()) {
+        qInfo() << "[devicesim] erasing" << m_data.size() << "results";
+        m_data.clear();
+    }
+    if (SimConnection* connection = m_sim->connection(DeviceSimOptions::Service::Control))
+        connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
 }

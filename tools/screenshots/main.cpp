@@ -12,6 +12,8 @@
 #include "btsimulatorconfig.h"
 #include "devicesim.h"
 #include "recordsfixture.h"
+#include "simconnection.h"
+#include "simdatabaseservice.h"
 #include "windowobjects.h"
 
 #include <QCoreApplication>
@@ -397,6 +399,7 @@ private:
         planChartShots();
         planSupportShots();
         planRecordsShots();
+        planSettingsShots();
     }
 
     // --- options menu ---
@@ -937,6 +940,134 @@ private:
         }
     }
     // --- end of the records page ---
+
+    // --- device settings pages ---
+    // The device settings page of the connected simulated device, for the model with
+    // keratometer and the basic model at every size (the single column also scrolled
+    // down), an option list, the keratometric-index warning, the erase confirmation,
+    // the synchronisation warning and the developer settings page.
+    SimDatabaseService* m_settingsDevice = nullptr;
+
+    QQuickItem* sectionPage() const
+    {
+        QObject* section = find("myDeviceSection");
+        return section ? section->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+
+    bool sectionShows(const QString& title) const
+    {
+        QQuickItem* page = sectionPage();
+        return page && page->property("__title").toString() == title;
+    }
+
+    // The simulated device of another model reports its shadow.
+    void deviceModel(int model)
+    {
+        step([this, model] {
+            DeviceSimOptions options = m_sim->options();
+            options.model = model;
+            m_sim->setOptions(options);
+            if (SimConnection* control = m_sim->connection(DeviceSimOptions::Service::Control))
+                control->sendMessage(QStringLiteral("shadowAvailable"), m_settingsDevice->shadow());
+        });
+    }
+
+    // Scrolls the settings to `contentY`, or as far down as they go.
+    void scrollSettings(qreal contentY)
+    {
+        with("deviceSettingsPage/settingsView", [contentY](QObject* view) {
+            const qreal end = view->property("contentHeight").toReal() - view->property("height").toReal();
+            return view->setProperty("contentY", qMax<qreal>(0, qMin(contentY, end)));
+        });
+    }
+
+    void clickButton(const char* path)
+    {
+        step([this, path] {
+            auto* item = qobject_cast<QQuickItem*>(find(path));
+            if (!item) {
+                qCritical() << "[Screenshots] no" << path;
+                m_failed = true;
+                return;
+            }
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        });
+    }
+
+    void planSettingsShots()
+    {
+        step([this] {
+            for (const char* preview : {"patientCardPreview", "screeningPreview"}) {
+                if (QObject* shown = find(preview))
+                    shown->setProperty("visible", false);
+            }
+        });
+        set("sideNavBar", "currentIndex", 1);
+        step([this] { m_settingsDevice = new SimDatabaseService(m_sim, m_sim->options()); });
+        with("myDeviceSection", [this](QObject*) {
+            QObject* controller = facade();
+            return controller &&
+                   QMetaObject::invokeMethod(controller, "connectToDevice",
+                                             Q_ARG(QString, QStringLiteral("00:00:00:00:00:01")));
+        });
+        settleUntil(
+            QStringLiteral("the connected page"),
+            [this] { return sectionShows(QStringLiteral("DeviceConnectedPage")); }, 30000);
+        step([this] {
+            QQuickItem* page = sectionPage();
+            if (!page || !QMetaObject::invokeMethod(page, "showSettingsScreen"))
+                m_failed = true;
+        });
+        settleUntil(QStringLiteral("the settings page"),
+                    [this] { return sectionShows(QStringLiteral("DeviceSettingsPage")); });
+        for (const int model : {1, 0}) {
+            deviceModel(model);
+            const QString name = model == 1 ? QStringLiteral("keratometry") : QStringLiteral("basic");
+            for (const ScreenClass& size : kScreenClasses) {
+                const QString suffix = QStringLiteral("%1-%2").arg(name, QLatin1String(size.name));
+                resize(size);
+                scrollSettings(0);
+                shoot(QStringLiteral("settings-") + suffix);
+                if (size.width <= 1050) {
+                    scrollSettings(700);
+                    shoot(QStringLiteral("settings-middle-") + suffix);
+                    scrollSettings(5000);
+                    shoot(QStringLiteral("settings-bottom-") + suffix);
+                }
+            }
+        }
+        deviceModel(1);
+        resize(kScreenClasses[1]);
+        scrollSettings(0);
+        clickButton("languageRow/roundButton");
+        shoot(QStringLiteral("settings-option-list-language-medium"));
+        call("basicSettingsMenu", "close");
+        clickButton("screenTimeoutRow/roundButton");
+        shoot(QStringLiteral("settings-option-list-timeout-medium"));
+        call("basicSettingsMenu", "close");
+        resize(kScreenClasses[2]);
+        clickButton("keratometricIdxMenu/roundButton");
+        shoot(QStringLiteral("settings-index-warning-large"));
+        clickButton("keratometryIndexWarningMsg/okBtn");
+        shoot(QStringLiteral("settings-index-list-large"));
+        call("prescriptionMenu", "close");
+        clickButton("eraseDataRow/roundButton");
+        shoot(QStringLiteral("settings-erase-confirmation-large"));
+        call("restoreConfirmationMsg", "close");
+        shootPopup("syncWarningMsg", QStringLiteral("settings-sync-warning-large"));
+        resize(kScreenClasses[0]);
+        shootPopup("notSentMsg", QStringLiteral("settings-not-sent-small"));
+        with("deviceStateSettings",
+             [](QObject* block) { return QMetaObject::invokeMethod(block, "openDeveloperSettings"); });
+        settleUntil(QStringLiteral("the developer page"),
+                    [this] { return sectionShows(QStringLiteral("DevelSettingsPage")); });
+        for (const ScreenClass& size : kScreenClasses) {
+            resize(size);
+            shoot(QStringLiteral("settings-developer-") + QLatin1String(size.name));
+        }
+    }
+    // --- end of the device settings pages ---
 
     void runNext()
     {

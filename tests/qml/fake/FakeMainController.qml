@@ -42,6 +42,10 @@ FakeFacadeBase {
 
         testPdfReportRequestId = 0
         testPdfReportPageCount = 1
+
+        testSettingsGoOut = true
+        testAlias = ""
+        testDbSynced = true
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -116,8 +120,12 @@ FakeFacadeBase {
     }
     function sendBtSecurityCode(code: string) { testRecord("sendBtSecurityCode", arguments) }
     function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testDeviceShadow }
-    // The real facade has one overload per value type (bool, int, string).
-    function updateSettings(key: string, value) { testRecord("updateSettings", arguments) }
+    // The real facade has one overload per value type (bool, int, string) and answers
+    // whether the change went out; testSettingsGoOut plays a link that is up or not.
+    function updateSettings(key: string, value): bool {
+        testRecord("updateSettings", arguments)
+        return testSettingsGoOut
+    }
     function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
 
     // --- device discovery: the link's Bluetooth controls. Outcomes of a connection
@@ -482,4 +490,45 @@ FakeFacadeBase {
         }
     }
     function updateScreeningCfg(screeningCfg: var) { testRecord("updateScreeningCfg", arguments) }
+
+    // --- device settings pages: the alias, the synchronisation state, the factory reset ---
+    property bool testSettingsGoOut: true
+    property string testAlias: ""
+    property bool testDbSynced: true
+
+    signal newAlias(string alias)
+
+    function getAlias(): string { testRecord("getAlias", arguments); return testAlias }
+    function setAlias(alias: string) {
+        testRecord("setAlias", arguments)
+        testAlias = alias
+        newAlias(alias)
+    }
+    function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testDbSynced }
+    function restoreSettings(): bool {
+        testRecord("restoreSettings", arguments)
+        return testSettingsGoOut
+    }
+    // A connected device's shadow for the settings pages: its model, firmware and
+    // settings, with `changes` over the defaults.
+    function testSettingsShadow(model: int, firmware: string, changes: var): string {
+        const settings = {
+            language: "EN", screen_timeout: 1, shutdown_time: 2, usageReminder: true, measurementTips: false,
+            foggingLensSuggestion: true, detailedResults: false, cyl_notation: 0, diopter_precision: 1,
+            axis_precision: 0, eye_notation: 0, keratometryUnit: 1, keratometricIdx: 3, va_notation: 2,
+            screening_mode: true, screening_pop_up: false, save_to_disk: false, serviceMode: false,
+            showHelp: true, modelEye: false, updateFolder: "Release", eraseData: false
+        }
+        Object.assign(settings, changes ?? {})
+        return JSON.stringify({
+            serialNumber: model === 1 ? "K2300117" : "S2300042",
+            resetIndex: 1,
+            softwareVersion: firmware,
+            deviceModel: model,
+            availableMemory: 2.675,
+            battery: { batteryLevel: 85, isCharging: false },
+            settings: settings,
+            screening_cfg: {}
+        })
+    }
 }
