@@ -50,6 +50,10 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 40
             anchors.verticalCenter: parent.verticalCenter
+            // Sized by its track, so the track ends at the row's margin.
+            padding: 0
+            implicitWidth: 48
+            implicitHeight: 26
             checked: row.switchState
             enabled: root.interactionEnabled
 
