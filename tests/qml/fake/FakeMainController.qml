@@ -36,6 +36,8 @@ FakeFacadeBase {
         testPinInForce = "1234"
         testPinStoreFails = false
         testDetailedResultsRequestId = 0
+        testUnitDisplayOptions = testDefaultUnitDisplayOptions
+        testDetailedResultsFolderUrl = ""
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -283,6 +285,43 @@ FakeFacadeBase {
                                 cylinderNotation: int): int {
         testRecord("getDetailedResults", arguments)
         return ++testDetailedResultsRequestId
+    }
+
+    // The stored unit display options (settings.ini on the real facade), answered at once.
+    readonly property var testDefaultUnitDisplayOptions: ({ DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0,
+                                                            EyeNotation: 0, KeratometryUnit: 0, KeratometryIndex: 3,
+                                                            MatchCurrentDevice: 0, VaNotation: 0 })
+    property var testUnitDisplayOptions: testDefaultUnitDisplayOptions
+    // Where the analysis' pictures are; a test points it at a folder of its own.
+    property string testDetailedResultsFolderUrl: ""
+
+    signal getUnitDisplayConfigurationResults(var results)
+    signal setUnitDisplayConfigurationResults()
+    signal bluetoothStatusRetrieved(int _btStatus)
+
+    function getUnitDisplayOptions() {
+        testRecord("getUnitDisplayOptions", arguments)
+        getUnitDisplayConfigurationResults(testUnitDisplayOptions)
+    }
+    // A value outside its options (-1: not loaded) keeps the stored one.
+    function setUnitDisplayConfiguration(diopterPrecision: int, axisPrecision: int, cylinderNotation: int,
+                                         eyeNotation: int, keratometryUnit: int, keratometryIndex: int,
+                                         matchCurrentDevice: int, vaNotation: int) {
+        testRecord("setUnitDisplayConfiguration", arguments)
+        const names = ["DiopterPrecision", "AxisPrecision", "CylinderNotation", "EyeNotation", "KeratometryUnit",
+                       "KeratometryIndex", "MatchCurrentDevice", "VaNotation"]
+        const stored = Object.assign({}, testUnitDisplayOptions)
+        names.forEach((name, i) => { if (arguments[i] >= 0) stored[name] = arguments[i] })
+        testUnitDisplayOptions = stored
+        setUnitDisplayConfigurationResults()
+    }
+    function getBluetoothStatus() {
+        testRecord("getBluetoothStatus", arguments)
+        bluetoothStatusRetrieved(bluetoothStatus)
+    }
+    function detailedResultsFolderUrl(): string {
+        testRecord("detailedResultsFolderUrl", arguments)
+        return testDetailedResultsFolderUrl
     }
 
     // --- cloud services: a job answers only when a test emits its signals ---
