@@ -389,6 +389,7 @@ private:
         planMenuShots();
         planPatientCardShots();
         planChartShots();
+        planDetailedResultsShots();
     }
 
     // --- options menu ---
@@ -623,6 +624,55 @@ private:
         }
     }
     // --- end of the aberrometry chart cards ---
+
+    // --- detailed results screen ---
+    // The screen as the device section opens it (DetailedResultsPreview.qml) with a
+    // refraction-and-keratometry result once its analysis has saved its pictures, at every
+    // size scrolled from top to bottom, and its three pop-ups; then a keratometry-only result.
+    void planDetailedResultsShots()
+    {
+        set("chartsPreview", "visible", false);
+        set("patientCardPreview", "visible", false);
+        step([this] {
+            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
+            QQmlComponent screen(qmlEngine(m_window),
+                                 QUrl(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml")));
+            QObject* made = host ? screen.create(qmlContext(host)) : nullptr;
+            if (auto* page = qobject_cast<QQuickItem*>(made)) {
+                page->setObjectName(QStringLiteral("detailedResultsPreview"));
+                page->setParent(host);
+                page->setParentItem(host);
+                return;
+            }
+            qCritical() << "[Screenshots] no detailed results screen:" << screen.errorString();
+            delete made;
+            m_failed = true;
+        });
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            set("detailedResultsPreview", "measureMode", 0);
+            settleUntil(QStringLiteral("the analysis saved its pictures"), [this] {
+                QObject* preview = find("detailedResultsPreview");
+                return preview && preview->property("saved").toBool();
+            });
+            const int pages = size.width > 1050 ? 1 : 3;
+            for (int page = 0; page < pages; ++page) {
+                set("detailedResultsPreview", "scrollY", page * 700);
+                shoot(QStringLiteral("detailed-results-%1-%2").arg(page).arg(suffix));
+            }
+            set("detailedResultsPreview", "scrollY", 0);
+            shootPopup("detailedResultsPreview/popupWaveFrontsMap",
+                       QStringLiteral("detailed-results-popup-wavefront-") + suffix);
+            shootPopup("detailedResultsPreview/popupRetinalImage",
+                       QStringLiteral("detailed-results-popup-retinal-") + suffix);
+            shootPopup("detailedResultsPreview/popupZernikeCoefficient",
+                       QStringLiteral("detailed-results-popup-zernike-") + suffix);
+            set("detailedResultsPreview", "measureMode", 2);
+            shoot(QStringLiteral("detailed-results-keratometry-only-") + suffix);
+        }
+    }
+    // --- end of the detailed results screen ---
 
     void runNext()
     {
