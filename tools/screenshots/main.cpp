@@ -656,7 +656,8 @@ private:
                 QObject* preview = find("detailedResultsPreview");
                 return preview && preview->property("saved").toBool();
             });
-            const int pages = size.width > 1050 ? 1 : 3;
+            // The last page is clamped to the bottom of the content.
+            const int pages = size.width > 1050 ? 2 : 4;
             for (int page = 0; page < pages; ++page) {
                 set("detailedResultsPreview", "scrollY", page * 700);
                 shoot(QStringLiteral("detailed-results-%1-%2").arg(page).arg(suffix));
