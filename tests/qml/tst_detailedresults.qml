@@ -264,6 +264,49 @@ TestCase {
         compare(texts(screen, "refractionPaneCard", "left"), ["-1.62 D", "0.56 D"])
     }
 
+    // A shadow update shows the device's new units at once and asks for no new analysis.
+    function test_shadowUpdate() {
+        const shadow = settings => JSON.stringify({ settings: Object.assign({ diopter_precision: 0, axis_precision: 0,
+                                                                              cyl_notation: 0, eye_notation: 0,
+                                                                              keratometryUnit: 0, keratometricIdx: 3 },
+                                                                            settings) })
+        MainController.testDeviceShadow = shadow({})
+        const screen = open({}, { zernikesFromShadow: true, isDevicePage: true })
+        compare(texts(screen, "refractionPaneCard", "left"), ["-1.00 D", "-0.50 D"])
+        MainController.testDeviceShadow = shadow({ cyl_notation: 1 })
+        MainController.deviceShadowUpdated()
+        compare(texts(screen, "refractionPaneCard", "left"), ["-1.50 D", "0.50 D"])
+        compare(requests().length, 1)
+    }
+
+    // With match-current-device the stored options' answer asks for the link's state.
+    function test_matchCurrentDeviceAsksForTheLink() {
+        storedOptions([0, 1, 0, 0, 0, 3, 1, 0])
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        const screen = open()
+        compare(MainController.testCallsNamed("getBluetoothStatus").length, 1)
+        compare(screen.__deviceConnected, 1)
+        verify(findChild(screen, "topNavBar").deviceConnected)
+    }
+
+    // The Zernike pop-up lays its chart out anew at each size; a tab picked in it is the
+    // inline cards' tab too.
+    function test_zernikePopUp() {
+        const screen = open()
+        const popup = findChild(screen, "popupZernikeCoefficient")
+        popup.open()
+        tryCompare(popup, "opened", true)
+        const chart = popup.contentItem.children[0]
+        fuzzyCompare(chart.width, 0.95 * popup.width, 0.5)
+        screen.width = 1000
+        tryCompare(popup, "opened", true)
+        fuzzyCompare(chart.width, 0.95 * popup.width, 0.5)
+        chart.mode(ENUMS.HOA)
+        compare(findChild(screen, "wavefrontMapSection").aberrationsMode, ENUMS.HOA)
+        compare(findChild(screen, "zernikeCoefficientsSection").aberrationsMode, ENUMS.HOA)
+        popup.close()
+    }
+
     function test_unreadableValuesShowADash() {
         const screen = open({ s: "abc", a: "x", k1Mm: 0 })
         compare(texts(screen, "refractionPaneCard", "left")[0], "- D")
