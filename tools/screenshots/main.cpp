@@ -554,6 +554,25 @@ private:
         }
     }
 
+    // Lays a page of the runner's own over the main view, under the given object name.
+    void addPage(const QString& url, const QString& name)
+    {
+        step([this, url, name] {
+            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
+            QQmlComponent component(qmlEngine(m_window), QUrl(url));
+            QObject* made = host ? component.create(qmlContext(host)) : nullptr;
+            if (auto* page = qobject_cast<QQuickItem*>(made)) {
+                page->setObjectName(name);
+                page->setParent(host);
+                page->setParentItem(host);
+                return;
+            }
+            qCritical() << "[Screenshots] cannot show" << url << component.errorString();
+            delete made;
+            m_failed = true;
+        });
+    }
+
     // --- aberrometry chart cards ---
     // The wavefront map and Zernike coefficient cards on a page of the runner's own
     // (ChartsPreview.qml) over the My Device section, with the surfaces of the program's
@@ -567,21 +586,7 @@ private:
             return;
         }
         set("patientCardPreview", "visible", false);
-        step([this] {
-            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
-            QQmlComponent charts(qmlEngine(m_window),
-                                 QUrl(QStringLiteral("qrc:/screenshots/ChartsPreview.qml")));
-            QObject* made = host ? charts.create(qmlContext(host)) : nullptr;
-            if (auto* page = qobject_cast<QQuickItem*>(made)) {
-                page->setObjectName(QStringLiteral("chartsPreview"));
-                page->setParent(host);
-                page->setParentItem(host);
-                return;
-            }
-            qCritical() << "[Screenshots] no chart cards:" << charts.errorString();
-            delete made;
-            m_failed = true;
-        });
+        addPage(QStringLiteral("qrc:/screenshots/ChartsPreview.qml"), QStringLiteral("chartsPreview"));
         settleUntil(QStringLiteral("the analysis answered"), [this] {
             QObject* page = find("chartsPreview");
             return page && page->property("answered").toBool();
@@ -631,23 +636,15 @@ private:
     // size scrolled from top to bottom, and its three pop-ups; then a keratometry-only result.
     void planDetailedResultsShots()
     {
-        set("chartsPreview", "visible", false);
-        set("patientCardPreview", "visible", false);
         step([this] {
-            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
-            QQmlComponent screen(qmlEngine(m_window),
-                                 QUrl(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml")));
-            QObject* made = host ? screen.create(qmlContext(host)) : nullptr;
-            if (auto* page = qobject_cast<QQuickItem*>(made)) {
-                page->setObjectName(QStringLiteral("detailedResultsPreview"));
-                page->setParent(host);
-                page->setParentItem(host);
-                return;
+            // The pages laid over the section before, where there are.
+            for (const char* earlier : {"chartsPreview", "patientCardPreview"}) {
+                if (QObject* page = find(earlier))
+                    page->setProperty("visible", false);
             }
-            qCritical() << "[Screenshots] no detailed results screen:" << screen.errorString();
-            delete made;
-            m_failed = true;
         });
+        addPage(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml"),
+                QStringLiteral("detailedResultsPreview"));
         for (const ScreenClass& size : kScreenClasses) {
             const QString suffix = QLatin1String(size.name);
             resize(size);
