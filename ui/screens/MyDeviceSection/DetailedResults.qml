@@ -476,7 +476,9 @@ Page {
         }
     }
 
+    // Centred on the whole page, its top bar included.
     component CardPopup: Popup {
+        parent: root
         modal: true
         anchors.centerIn: parent
         width: root.width - 2 * Sizes.lateralPadding
