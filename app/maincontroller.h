@@ -253,6 +253,8 @@ public:
                                    double arcmin, double axisWM, double axisWM_LOA, double axisWM_HOA,
                                    QVariantList zernikeList, int requestId);
     Q_SIGNAL void detailedResultsImagesSaved(int requestId);
+    // The folder the analysis writes its pictures into, as a file URL ending in "/".
+    Q_INVOKABLE QString detailedResultsFolderUrl() const;
 
 private:
     void setUpDetailedResults();

@@ -1,6 +1,8 @@
 #include "detailedresultsrequests.h"
 #include "maincontroller.h"
 
+#include <QUrl>
+
 void MainController::setUpDetailedResults()
 {
     m_detailedResults = new DetailedResultsRequests(m_detailedResultsDir, this);
@@ -18,6 +20,14 @@ int MainController::getDetailedResults(QVariantList zernikeCoefficients, QVarian
     return m_detailedResults->request({zernikeCoefficients, autorrefractionOneEye, subjectiveRefractionOneEye,
                                        currentGlassesOneEye, static_cast<float>(pupilSize),
                                        cylinderNotation});
+}
+
+QString MainController::detailedResultsFolderUrl() const
+{
+    QString url = QUrl::fromLocalFile(m_detailedResultsDir).toString();
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
 }
 
 void MainController::deleteDetailedResultsCtl()

@@ -66,6 +66,7 @@ private slots:
              {"bluetooth", "patients", "detailedResults", "pdfReport", "settings", "deviceLogs"})
             QVERIFY2(QDir(base + '/' + sub).exists(), sub);
         QCOMPARE(controller.getPatientsDir(), base + "/patients");
+        QCOMPARE(QUrl(controller.detailedResultsFolderUrl()).toLocalFile(), base + "/detailedResults/");
         QVERIFY(QFile::exists(base + "/patients/Databases/" + kStem + ".sqlite"));
         QVERIFY(QFile::exists(base + "/patients/Databases/" + kStem + ".ini"));
 

@@ -2,8 +2,11 @@
 
 #include "detailedresults.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QUrl>
 
 QVariantMap AnalysisFixture::detailedResults(const QVariantList& zernikes, double pupilDiameter)
 {
@@ -28,4 +31,23 @@ QVariantMap AnalysisFixture::detailedResults(const QVariantList& zernikes, doubl
     job.setZernikeValues(zernikes, float(pupilDiameter), {}, {}, {}, 0);
     job.generateImagesforDetailedResultsPage();
     return answer;
+}
+
+QString AnalysisFixture::picturesFolderUrl() const
+{
+    return QUrl::fromLocalFile(m_pictures.path() + QLatin1Char('/')).toString();
+}
+
+bool AnalysisFixture::writePicture(const QString& name, int width, int height) const
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    return m_pictures.isValid() && picture.save(m_pictures.filePath(name), "PNG");
+}
+
+void AnalysisFixture::clearPictures() const
+{
+    QDir folder(m_pictures.path());
+    for (const QString& name : folder.entryList(QDir::Files))
+        folder.remove(name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -17,4 +18,16 @@ public:
     // (lists of {x, y, magnitude}), "arcmin", "axisWM", "axisWM_LOA", "axisWM_HOA" and
     // "zernikeList"; empty when the job gave no surfaces.
     Q_INVOKABLE QVariantMap detailedResults(const QVariantList& zernikes, double pupilDiameter);
+
+    // A folder of the tests' own standing in for the detailed-results folder, as a file
+    // URL ending in "/".
+    Q_INVOKABLE QString picturesFolderUrl() const;
+    // Writes a picture of the given size into that folder under `name`, as the analysis
+    // would; false when it cannot.
+    Q_INVOKABLE bool writePicture(const QString& name, int width, int height) const;
+    // Removes every picture from that folder.
+    Q_INVOKABLE void clearPictures() const;
+
+private:
+    QTemporaryDir m_pictures;
 };

@@ -137,6 +137,27 @@ TestCase {
         compare(section.currentItem.statusText, "Syncing...")
     }
 
+    // A result opened after another shows none of the earlier result's values.
+    function test_detailedResultLeavesNoRoleOfThePreviousOne() {
+        openPatient("Results")
+        const first = Qt.createQmlObject('import QtQuick; ListModel {
+            ListElement { s: "-1.00"; zk3: 0.25 } }', testCase)
+        const second = Qt.createQmlObject('import QtQuick; ListModel { ListElement { s: "-2.00" } }', testCase)
+        section.currentItem.detailedResultBtnPressed(first, "OD", 1, "01/01/2026", 1, "17", 1, first, first)
+        settle()
+        compare(section.currentItem.result.get(0).zk3, 0.25)
+        section.currentItem.returnBtnClicked()
+        settle()
+        section.currentItem.detailedResultBtnPressed(second, "OD", 1, "01/01/2026", 1, "17", 1, first, first)
+        settle()
+        compare(section.currentItem.result.count, 1)
+        compare(section.currentItem.result.get(0).s, "-2.00")
+        // The list keeps its roles: one the row lacks reads as empty, not as the earlier value.
+        verify(section.currentItem.result.get(0).zk3 !== 0.25)
+        first.destroy()
+        second.destroy()
+    }
+
     function test_resultsPagesTakeThePatientPagesPlace() {
         openPatient("Results")
         const results = Qt.createQmlObject('import QtQuick; ListModel {

@@ -400,6 +400,7 @@ private:
         planSupportShots();
         planRecordsShots();
         planSettingsShots();
+        planDetailedResultsShots();
     }
 
     // --- options menu ---
@@ -658,6 +659,25 @@ private:
     }
     // --- end of the patient card's prescriptions and additional information ---
 
+    // Lays a page of the runner's own over the main view, under the given object name.
+    void addPage(const QString& url, const QString& name)
+    {
+        step([this, url, name] {
+            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
+            QQmlComponent component(qmlEngine(m_window), QUrl(url));
+            QObject* made = host ? component.create(qmlContext(host)) : nullptr;
+            if (auto* page = qobject_cast<QQuickItem*>(made)) {
+                page->setObjectName(name);
+                page->setParent(host);
+                page->setParentItem(host);
+                return;
+            }
+            qCritical() << "[Screenshots] cannot show" << url << component.errorString();
+            delete made;
+            m_failed = true;
+        });
+    }
+
     // --- aberrometry chart cards ---
     // The wavefront map and Zernike coefficient cards on a page of the runner's own
     // (ChartsPreview.qml) over the My Device section, with the surfaces of the program's
@@ -671,21 +691,7 @@ private:
             return;
         }
         set("patientCardPreview", "visible", false);
-        step([this] {
-            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
-            QQmlComponent charts(qmlEngine(m_window),
-                                 QUrl(QStringLiteral("qrc:/screenshots/ChartsPreview.qml")));
-            QObject* made = host ? charts.create(qmlContext(host)) : nullptr;
-            if (auto* page = qobject_cast<QQuickItem*>(made)) {
-                page->setObjectName(QStringLiteral("chartsPreview"));
-                page->setParent(host);
-                page->setParentItem(host);
-                return;
-            }
-            qCritical() << "[Screenshots] no chart cards:" << charts.errorString();
-            delete made;
-            m_failed = true;
-        });
+        addPage(QStringLiteral("qrc:/screenshots/ChartsPreview.qml"), QStringLiteral("chartsPreview"));
         settleUntil(QStringLiteral("the analysis answered"), [this] {
             QObject* page = find("chartsPreview");
             return page && page->property("answered").toBool();
@@ -1068,6 +1074,48 @@ private:
         }
     }
     // --- end of the device settings pages ---
+
+    // --- detailed results screen ---
+    // The screen as the device section opens it (DetailedResultsPreview.qml) with a
+    // refraction-and-keratometry result once its analysis has saved its pictures, at every
+    // size scrolled from top to bottom, and its three pop-ups; then a keratometry-only result.
+    void planDetailedResultsShots()
+    {
+        step([this] {
+            // The pages laid over the section before, where there are.
+            for (const char* earlier : {"chartsPreview", "patientCardPreview"}) {
+                if (QObject* page = find(earlier))
+                    page->setProperty("visible", false);
+            }
+        });
+        addPage(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml"),
+                QStringLiteral("detailedResultsPreview"));
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            set("detailedResultsPreview", "measureMode", 0);
+            settleUntil(QStringLiteral("the analysis saved its pictures"), [this] {
+                QObject* preview = find("detailedResultsPreview");
+                return preview && preview->property("saved").toBool();
+            });
+            // The last page is clamped to the bottom of the content.
+            const int pages = size.width > 1050 ? 2 : 4;
+            for (int page = 0; page < pages; ++page) {
+                set("detailedResultsPreview", "scrollY", page * 700);
+                shoot(QStringLiteral("detailed-results-%1-%2").arg(page).arg(suffix));
+            }
+            set("detailedResultsPreview", "scrollY", 0);
+            shootPopup("detailedResultsPreview/popupWaveFrontsMap",
+                       QStringLiteral("detailed-results-popup-wavefront-") + suffix);
+            shootPopup("detailedResultsPreview/popupRetinalImage",
+                       QStringLiteral("detailed-results-popup-retinal-") + suffix);
+            shootPopup("detailedResultsPreview/popupZernikeCoefficient",
+                       QStringLiteral("detailed-results-popup-zernike-") + suffix);
+            set("detailedResultsPreview", "measureMode", 2);
+            shoot(QStringLiteral("detailed-results-keratometry-only-") + suffix);
+        }
+    }
+    // --- end of the detailed results screen ---
 
     void runNext()
     {

@@ -137,8 +137,11 @@ StackView {
             onDetailedResultBtnPressed: (results, eye, test, date, nTest, patientId, deviceModel, currentGlasses,
                                          subjectiveRefraction) => {
                 const row = results.get(results.count - test)
-                if (row)
-                    root.__result.set(0, row)
+                // The row replaces the previous result whole: no role of it stays behind.
+                if (row) {
+                    root.__result.clear()
+                    root.__result.append(row)
+                }
                 root.__eye = eye
                 root.__test = test
                 root.__date = date

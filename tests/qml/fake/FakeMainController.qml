@@ -46,6 +46,9 @@ FakeFacadeBase {
         testSettingsGoOut = true
         testAlias = ""
         testDbSynced = true
+
+        testUnitDisplayOptions = testDefaultUnitDisplayOptions
+        testDetailedResultsFolderUrl = ""
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -343,6 +346,38 @@ FakeFacadeBase {
         return testPdfReportPageCount
     }
 
+    // The stored unit display options (settings.ini on the real facade), answered at once.
+    readonly property var testDefaultUnitDisplayOptions: ({ DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0,
+                                                            EyeNotation: 0, KeratometryUnit: 0, KeratometryIndex: 3,
+                                                            MatchCurrentDevice: 0, VaNotation: 0 })
+    property var testUnitDisplayOptions: testDefaultUnitDisplayOptions
+    // Where the analysis' pictures are; a test points it at a folder of its own.
+    property string testDetailedResultsFolderUrl: ""
+
+    signal getUnitDisplayConfigurationResults(var results)
+    signal setUnitDisplayConfigurationResults()
+
+    function getUnitDisplayOptions() {
+        testRecord("getUnitDisplayOptions", arguments)
+        getUnitDisplayConfigurationResults(testUnitDisplayOptions)
+    }
+    // A value outside its options (-1: not loaded) keeps the stored one.
+    function setUnitDisplayConfiguration(diopterPrecision: int, axisPrecision: int, cylinderNotation: int,
+                                         eyeNotation: int, keratometryUnit: int, keratometryIndex: int,
+                                         matchCurrentDevice: int, vaNotation: int) {
+        testRecord("setUnitDisplayConfiguration", arguments)
+        const names = ["DiopterPrecision", "AxisPrecision", "CylinderNotation", "EyeNotation", "KeratometryUnit",
+                       "KeratometryIndex", "MatchCurrentDevice", "VaNotation"]
+        const stored = Object.assign({}, testUnitDisplayOptions)
+        names.forEach((name, i) => { if (arguments[i] >= 0) stored[name] = arguments[i] })
+        testUnitDisplayOptions = stored
+        setUnitDisplayConfigurationResults()
+    }
+    function detailedResultsFolderUrl(): string {
+        testRecord("detailedResultsFolderUrl", arguments)
+        return testDetailedResultsFolderUrl
+    }
+
     // --- cloud services: a job answers only when a test emits its signals ---
     signal appAvailable(string version, string newFeatures)
     signal appNetworkError()
@@ -436,19 +471,12 @@ FakeFacadeBase {
     // patients {studyID, patientName, date}, newest first, as the queries list them.
     property var testResultSets: []
     property var testPatients: []
-    property var testUnitOptions: ({ DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0, EyeNotation: 0,
-                                     KeratometryUnit: 0, KeratometryIndex: 3, MatchCurrentDevice: 0,
-                                     VaNotation: 0 })
 
     signal patientLogRecordsArrived(var records)
-    signal getUnitDisplayConfigurationResults(var results)
-    signal setUnitDisplayConfigurationResults()
 
     function testResetRecords() {
         testResultSets = []
         testPatients = []
-        testUnitOptions = { DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0, EyeNotation: 0,
-                            KeratometryUnit: 0, KeratometryIndex: 3, MatchCurrentDevice: 0, VaNotation: 0 }
         testScreeningMode = false
         testScreeningPopUp = false
     }
@@ -465,20 +493,6 @@ FakeFacadeBase {
                          isConnected: connectedSN !== "" && r.serialNumber === connectedSN }))
     }
 
-    function getUnitDisplayOptions() {
-        testRecord("getUnitDisplayOptions", arguments)
-        getUnitDisplayConfigurationResults(Object.assign({}, testUnitOptions))
-    }
-    function setUnitDisplayConfiguration(diopterPrecision: int, axisPrecision: int, cylinderNotation: int,
-                                         eyeNotation: int, keratometryUnit: int, keratometryIndex: int,
-                                         matchCurrentDevice: int, vaNotation: int) {
-        testRecord("setUnitDisplayConfiguration", arguments)
-        testUnitOptions = { DiopterPrecision: diopterPrecision, AxisPrecision: axisPrecision,
-                            CylinderNotation: cylinderNotation, EyeNotation: eyeNotation,
-                            KeratometryUnit: keratometryUnit, KeratometryIndex: keratometryIndex,
-                            MatchCurrentDevice: matchCurrentDevice, VaNotation: vaNotation }
-        setUnitDisplayConfigurationResults()
-    }
     // The serial number of the shadow's device.
     function connectedDatabase(): string {
         testRecord("connectedDatabase", arguments)

@@ -131,8 +131,6 @@ Item {
         toolTip.visible = false
         updateChartData()
     }
-    onWidthChanged: chartView.calculate0YAxisPosition()
-    onHeightChanged: chartView.calculate0YAxisPosition()
     Screen.onPrimaryOrientationChanged: __horizontallyPlaced = Screen.primaryOrientation === Qt.LandscapeOrientation
     Component.onCompleted: updateChartData()
 
@@ -151,7 +149,6 @@ Item {
                 root.__HOAVisible = false
                 root.calculateRMS(root.__LOAzernikeCoefficients)
             }
-            chartView.calculate0YAxisPosition()
             chartView.update()
         }
     }
@@ -321,13 +318,6 @@ Item {
                 toolTip.visible = true
             }
 
-            // Lays the zero line on the value axis's zero, its lower edge on it.
-            function calculate0YAxisPosition() {
-                const point = mapToPosition(Qt.point(0, 0), mySeries)
-                axisYzeroPosition.y = point.y - axisYzeroPosition.height
-                axisYzeroPosition.visible = true
-            }
-
             BarSeries {
                 id: mySeries
                 objectName: "mySeries"
@@ -462,6 +452,11 @@ Item {
         Rectangle {
             id: axisYzeroPosition
             objectName: "axisYzeroPosition"
+            // Its lower edge on the value axis's zero, worked out from the plot area and the
+            // card's range: the chart maps values with a new range only once it has drawn
+            // it, which a card out of view has not.
+            y: chartView.plotArea.y + chartView.plotArea.height * root.__maxValue / (root.__maxValue - root.__minValue)
+               - height
             anchors.left: gridRectanglesHOA.left
             width: root.aberrationsMode === ENUMS.HOA ? gridRectanglesHOA.width : gridRectanglesLOA.width
             height: 1

@@ -1,0 +1,87 @@
+import QtQuick
+import QtTest
+import BrenvikSolo.Cpp.Extensions 1.0
+import BrenvikSolo.Testing 1.0
+import "../../../ui/global"
+import "../../../ui/store"
+import "../../../ui/screens/MyDeviceSection"
+import "../chartfixtures.js" as Fixtures
+
+// The detailed results screen with its 3-D wavefront view (OpenGL, tst_qml_gl): the
+// screen's own analysis answer reaches the view, another request's does not.
+TestCase {
+    id: testCase
+    name: "DetailedResultsMap"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 900
+
+    ListModel { id: resultModel }
+    ListModel { id: tableModel }
+    ListModel { id: languages }
+
+    Component {
+        id: screenComponent
+        DetailedResults {
+            width: testCase.width
+            height: testCase.height
+            result: resultModel
+            eye: "OD"
+            test: 1
+            date: "05/03/2024 10:15"
+            nTest: 1
+            patientId: 7
+            studyId: "-"
+            deviceModel: false
+            currentGlasses: tableModel
+            subjectiveRefraction: tableModel
+            zernikesFromShadow: false
+            language: "EN"
+            languageOptions: languages
+            isDevicePage: false
+        }
+    }
+
+    readonly property bool openGL: testCase.GraphicsInfo.api === GraphicsInfo.OpenGL
+
+    function init() {
+        if (!openGL)
+            skip("needs OpenGL (run by tst_qml_gl)")
+        MainController.testReset()
+        ViewportStore.screenType = Sizes.ScreenSize.Large
+        VxLanguage.updateLanguage("EN")
+    }
+
+    function pointsInView(screen) {
+        const graph = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader").item
+        verify(graph)
+        return graph.seriesList[0].dataProxy.itemCount
+    }
+
+    function send(requestId, zernikes) {
+        const answer = AnalysisFixture.detailedResults(zernikes, Fixtures.typicalPupil)
+        MainController.sendSurfaces2QML(answer.surface, answer.LOA_surface, answer.HOA_surface, answer.arcmin,
+                                        answer.axisWM, answer.axisWM_LOA, answer.axisWM_HOA, answer.zernikeList,
+                                        requestId)
+        return answer
+    }
+
+    function test_ownAnswerReachesTheView() {
+        const row = { s: "-2.50", c: "-0.75", a: "10", se: "-2.88", measureMode: 1, kErrorType: 0, spotSize: "5" }
+        for (let j = 3; j <= 20; ++j)
+            row["zk" + j] = Fixtures.typicalEye[j]
+        resultModel.clear()
+        resultModel.append(row)
+        tableModel.clear()
+        for (let i = 0; i < 8; ++i)
+            tableModel.append({ OD: "-", OS: "-", Bino: "-" })
+        const screen = createTemporaryObject(screenComponent, testCase)
+        waitForRendering(screen)
+        compare(pointsInView(screen), 0)
+        send(screen.__requestId + 1, Fixtures.mixedAstigmatism)
+        compare(pointsInView(screen), 0)
+        const answer = send(screen.__requestId, Fixtures.typicalEye)
+        tryVerify(() => pointsInView(screen) === answer.surface.length, 5000, "the view holds the surface")
+    }
+}

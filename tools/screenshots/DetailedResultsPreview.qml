@@ -1,0 +1,93 @@
+import QtQuick
+import BrenvikSolo.Cpp.Extensions 1.0
+import "qrc:/global/."
+import "qrc:/store/."
+import "qrc:/screens/MyDeviceSection/."
+import "fixtures/detailedresults.js" as Fixtures
+
+// The detailed results screen as the device section opens it, laid over the section
+// area of the main view, with a result of the fixtures and the program's own analysis.
+// The screenshot runner sets `measureMode` (a new screen each time), waits for
+// `saved` and sets `scrollY`.
+Item {
+    id: preview
+
+    property int measureMode: -1
+    property real scrollY: 0
+    // The screen's analysis has saved its pictures (or none was asked for).
+    property bool saved: false
+    readonly property bool __large: ViewportStore.screenType === Sizes.ScreenSize.Large
+
+    anchors.top: parent ? parent.top : undefined
+    anchors.right: parent ? parent.right : undefined
+    width: parent ? (__large ? parent.width - Sizes.sideNavBarWidth : parent.width) : 0
+    height: parent ? (__large ? parent.height : parent.height - Sizes.itemNavBarHeight) : 0
+    z: 2
+
+    onMeasureModeChanged: {
+        screen.active = false
+        resultModel.clear()
+        resultModel.append(Fixtures.row(measureMode))
+        saved = false
+        screen.active = measureMode >= 0
+        saved = screen.item !== null && screen.item.__requestId < 0
+    }
+    onScrollYChanged: {
+        const scroll = screen.item ? findScroll(screen.item) : null
+        if (scroll)
+            scroll.contentY = Math.max(0, Math.min(scrollY, scroll.contentHeight - scroll.height))
+    }
+
+    function findScroll(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            const found = child.objectName === "scroll" ? child : findScroll(child)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    ListModel { id: resultModel }
+    ListModel { id: subjectiveModel }
+    ListModel { id: glassesModel }
+    ListModel { id: languageModel }
+
+    Component.onCompleted: {
+        Fixtures.fillPrescription(subjectiveModel, Fixtures.subjective)
+        Fixtures.fillPrescription(glassesModel, Fixtures.glasses)
+    }
+
+    Connections {
+        target: MainController
+
+        function onDetailedResultsImagesSaved(requestId) {
+            if (screen.item && requestId === screen.item.__requestId)
+                preview.saved = true
+        }
+    }
+
+    Loader {
+        id: screen
+        objectName: "detailedResultsLoader"
+        anchors.fill: parent
+        active: false
+
+        sourceComponent: DetailedResults {
+            result: resultModel
+            eye: "OD"
+            test: 1
+            date: "14-03-2024 09:00"
+            nTest: 2
+            patientId: 7
+            studyId: "-"
+            deviceModel: true
+            currentGlasses: glassesModel
+            subjectiveRefraction: subjectiveModel
+            zernikesFromShadow: true
+            language: "EN"
+            languageOptions: languageModel
+            isDevicePage: true
+        }
+    }
+}

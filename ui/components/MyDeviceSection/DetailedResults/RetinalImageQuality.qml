@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import QtQuick.Window
+import BrenvikSolo.Cpp.Extensions 1.0
+import "../../../global/."
+import "../../../store/."
+
+// How a test letter is imaged on the retina of the shown eye under four corrections
+// (none, the autorefraction, the subjective refraction, the current glasses), beside
+// the letter as a perfect eye sees it. The analysis writes the pictures into the
+// detailed-results folder; the card shows them only once the analysis of its own
+// request (requestId) has saved them, and reads the file again on every reload.
+Item {
+    id: root
+
+    required property bool popUpActive
+    required property bool currentGlassesAvailable
+    required property bool subjectiveGlassesAvailable
+    required property int arcminValue
+    // The analysis request whose pictures this card shows; -1 for none.
+    property int requestId: -1
+
+    signal popUpClicked()
+
+    readonly property string __LetterUncorrectedPath: "LetterConvUncorrected.png"
+    readonly property string __LetterConvAutorrefractionPath: "LetterConvAutorrefraction.png"
+    readonly property string __LetterConvSubjectiveRefractionPath: "LetterConvSubjectiveRefraction.png"
+    readonly property string __LetterConvCurrentGlassesPath: "LetterConvCurrentGlasses.png"
+    property bool __uncorrectedVisible: true
+    property bool __autorefractionVisible: false
+    property bool __subjectiveVisible: false
+    property bool __currentGlassesVisible: false
+    property bool __horizontallyPlaced: false
+    property bool __showToolTip: false
+    // The pictures of requestId are on disk.
+    property bool __imagesSaved: false
+    readonly property int __foregroundHeight: 30
+    readonly property int __backgroundHeight: 25
+    readonly property int __TabBarwidthSide: 150
+    readonly property int __TabBarRadius: 5
+    readonly property int __TabBarleftMargin: 10
+
+    // The four corrections: label, selection flag, availability.
+    readonly property var __tabs: [
+        { name: "UncCorr", text: VxLanguage.translatedText.DetailedResults.Uncorrected,
+          selected: __uncorrectedVisible, available: true },
+        { name: "AutoCorr", text: VxLanguage.translatedText.DetailedResults.Autorefraction,
+          selected: __autorefractionVisible, available: true },
+        { name: "SubCorr", text: VxLanguage.translatedText.DetailedResults.Subjective,
+          selected: __subjectiveVisible, available: subjectiveGlassesAvailable },
+        { name: "GlassCorr", text: VxLanguage.translatedText.PatientRecord.CurrentGlasses,
+          selected: __currentGlassesVisible, available: currentGlassesAvailable }
+    ]
+
+    function __currentImagePath() {
+        if (__autorefractionVisible)
+            return __LetterConvAutorrefractionPath
+        if (__subjectiveVisible)
+            return __LetterConvSubjectiveRefractionPath
+        if (__currentGlassesVisible)
+            return __LetterConvCurrentGlassesPath
+        return __LetterUncorrectedPath
+    }
+
+    // Clearing the source first makes the uncached image read the file again.
+    function __reloadConvolvedImage() {
+        simulation.image.source = ""
+        if (__imagesSaved)
+            simulation.image.source = MainController.detailedResultsFolderUrl() + __currentImagePath()
+    }
+
+    function __select(index) {
+        const tab = __tabs[index]
+        if (!tab.available || tab.selected)
+            return
+        __autorefractionVisible = index === 1
+        __subjectiveVisible = index === 2
+        __uncorrectedVisible = index === 0
+        __currentGlassesVisible = index === 3
+        __reloadConvolvedImage()
+    }
+
+    onRequestIdChanged: {
+        __imagesSaved = false
+        __reloadConvolvedImage()
+    }
+    Component.onCompleted: __reloadConvolvedImage()
+
+    Connections {
+        target: MainController
+
+        function onDetailedResultsImagesSaved(requestId) {
+            if (requestId !== root.requestId)
+                return
+            root.__imagesSaved = true
+            root.__reloadConvolvedImage()
+        }
+    }
+
+    Screen.onPrimaryOrientationChanged: __horizontallyPlaced = Screen.primaryOrientation === Qt.LandscapeOrientation
+                                        || Screen.primaryOrientation === Qt.InvertedLandscapeOrientation
+
+    CardTitle {
+        id: retinalImageQualitytitleText
+        objectName: "retinalImageQualitytitleText"
+        title: VxLanguage.translatedText.DetailedResults.RetinalImageQuality
+        toolTipText: VxLanguage.translatedText.DetailedResults.RetinalImageTooltip
+        showToolTip: root.__showToolTip
+        onInfoPressed: root.__showToolTip = Qt.platform.os === "android"
+    }
+
+    // The label layer: every tab flat, beneath the content pane.
+    Flickable {
+        id: backgroundFlick
+        objectName: "backgroundFlick"
+        anchors.top: retinalImageQualitytitleText.bottom
+        anchors.topMargin: 7
+        width: root.width
+        height: root.height
+        contentWidth: backgroundTabBar.width
+        clip: true
+        flickableDirection: Flickable.HorizontalFlick
+        onContentXChanged: {
+            if (Math.abs(foregroundFlick.contentX - contentX) > 1)
+                foregroundFlick.contentX = contentX
+        }
+
+        Row {
+            id: backgroundTabBar
+            height: root.__backgroundHeight
+            leftPadding: root.__TabBarleftMargin
+            spacing: root.__TabBarleftMargin
+
+            Repeater {
+                model: root.__tabs
+
+                Rectangle {
+                    objectName: "background" + modelData.name + "Rect"
+                    width: root.__TabBarwidthSide
+                    height: root.__backgroundHeight
+                    radius: root.__TabBarRadius
+                    antialiasing: true
+                    readonly property bool fixedTab: index < 2
+                    color: fixedTab || modelData.available ? Colors.lightGray : Colors.vxWhite
+                    border.width: fixedTab ? 0 : 2
+                    border.color: modelData.selected ? Colors.darkGray : Colors.lightGray
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: modelData.text.toUpperCase()
+                        color: modelData.available ? Colors.vxWhite : Colors.lightGray
+                        font.pixelSize: Sizes.b2FontSize
+                        font.family: Sizes.fontBold.font.family
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+        }
+    }
+
+    ElevatedPane {
+        id: content
+        objectName: "content"
+        anchors.bottom: parent.bottom
+        width: root.width
+        height: root.height - root.__backgroundHeight - retinalImageQualitytitleText.height - 7
+        radius: 20
+        Material.background: Colors.background
+
+        GridLayout {
+            id: gridLayout
+            objectName: "gridLayout"
+            anchors.centerIn: parent
+            width: parent.width - 10
+            height: parent.height - 10
+            columnSpacing: 10
+            rowSpacing: 10
+            readonly property int screenType: ViewportStore.screenType
+            columns: screenType === Sizes.ScreenSize.Large ? 3 : 1
+            rows: screenType === Sizes.ScreenSize.Large ? 1 : screenType === Sizes.ScreenSize.Medium ? 3 : 2
+            flow: screenType === Sizes.ScreenSize.Large ? GridLayout.LeftToRight : GridLayout.TopToBottom
+
+            ArcminPicture {
+                id: simulation
+                objectName: "convBlock"
+                title: VxLanguage.translatedText.DetailedResults.Simulation
+                arcminValue: root.arcminValue
+                perfectEye: false
+            }
+
+            ArcminPicture {
+                objectName: "perfectEyeBlock"
+                title: VxLanguage.translatedText.DetailedResults.PerfectEye
+                arcminValue: root.arcminValue
+                perfectEye: true
+                image.source: "qrc:/assets/images/LetterConvPerfectEye.png"
+            }
+
+            Image {
+                id: buttonPopUp
+                objectName: "buttonPopUp"
+                source: "qrc:/assets/images/ZoomButton.svg"
+                fillMode: Image.PreserveAspectFit
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+                Layout.alignment: Qt.AlignRight | Qt.AlignBottom
+                visible: !root.popUpActive && (ViewportStore.screenType === Sizes.ScreenSize.Large
+                         || (ViewportStore.screenType === Sizes.ScreenSize.Medium && !root.__horizontallyPlaced))
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.popUpClicked()
+                }
+            }
+        }
+    }
+
+    // The selection layer: the selected tab raised over the content pane's edge, and the
+    // click areas, each 10 px right of its tab.
+    Flickable {
+        id: foregroundFlick
+        objectName: "foregroundFlick"
+        anchors.top: retinalImageQualitytitleText.bottom
+        anchors.topMargin: 7
+        width: root.width
+        height: root.__foregroundHeight + 10
+        contentWidth: foregroundTabBar.width
+        clip: true
+        flickableDirection: Flickable.HorizontalFlick
+        onContentXChanged: {
+            if (Math.abs(backgroundFlick.contentX - contentX) > 1)
+                backgroundFlick.contentX = contentX
+        }
+
+        Item {
+            id: foregroundTabBar
+            height: root.__foregroundHeight
+            width: root.__tabs.length * (root.__TabBarwidthSide + root.__TabBarleftMargin) + 2 * root.__TabBarleftMargin
+
+            Repeater {
+                model: root.__tabs
+
+                ElevatedPane {
+                    objectName: "foreground" + modelData.name + "Rect"
+                    x: root.__TabBarleftMargin + index * (root.__TabBarwidthSide + root.__TabBarleftMargin)
+                    width: root.__TabBarwidthSide
+                    height: root.__foregroundHeight
+                    padding: 0
+                    radius: root.__TabBarRadius
+                    visible: modelData.selected
+                    Material.background: Colors.darkGray
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: modelData.text.toUpperCase()
+                        color: modelData.available ? Colors.vxWhite : Colors.lightGray
+                        font.pixelSize: Sizes.b2FontSize
+                        font.family: Sizes.fontBold.font.family
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+
+            Repeater {
+                model: root.__tabs
+
+                MouseArea {
+                    objectName: "foreground" + modelData.name + "MouseArea"
+                    x: 2 * root.__TabBarleftMargin + index * (root.__TabBarwidthSide + root.__TabBarleftMargin)
+                    width: root.__TabBarwidthSide
+                    height: root.__foregroundHeight
+                    cursorShape: modelData.available ? Qt.PointingHandCursor : Qt.ForbiddenCursor
+                    onClicked: root.__select(index)
+                }
+            }
+        }
+    }
+
+    ScrollBar {
+        id: backgroundScrollBar
+        objectName: "backgroundScrollBar"
+        orientation: Qt.Horizontal
+        width: root.width
+        height: 5
+        anchors.bottom: foregroundFlick.top
+        size: foregroundFlick.width / foregroundFlick.contentWidth
+        position: foregroundFlick.contentX / foregroundFlick.contentWidth
+        visible: foregroundFlick.contentWidth > root.width
+        policy: ScrollBar.AlwaysOn
+        onPositionChanged: {
+            if (!active)
+                return
+            backgroundFlick.contentX = position * backgroundFlick.contentWidth
+            foregroundFlick.contentX = position * foregroundFlick.contentWidth
+        }
+    }
+}
