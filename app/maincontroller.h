@@ -152,8 +152,7 @@ public:
     Q_INVOKABLE void resetInactivityTimer();
 
     // --- placeholders for the shell until their subsystems arrive ---
-    // (defined in maincontroller_shell.cpp; the signals have no emitter yet)
-    Q_INVOKABLE void uploadPatientDbsToAWS();
+    // (the signals have no emitter yet)
     Q_SIGNAL void technicalSupportBusyChanged(bool busy);
     Q_SIGNAL void dbStatusChanged(int status, QString lastSync);
     Q_SIGNAL void firmwareUpdateCancel();
@@ -271,6 +270,11 @@ public:
     Q_INVOKABLE void cancelLangUpdate();
     // A service request: the form object and the attachment list ([{"path": ...}]) as JSON texts.
     Q_INVOKABLE void sendComplainFormToWrike(QString formData, QString uploadedFilepaths);
+    // The start-up upload of the results not uploaded yet: read on a thread of its own,
+    // sent, and marked uploaded once the cloud accepted them. Only with the user's
+    // consent to data usage and a configured cloud gateway; refused while an upload
+    // runs. Its outcome is only logged.
+    Q_INVOKABLE void uploadPatientDbsToAWS();
     CloudJobs& cloudJobs() const { return *m_cloudJobs; }
     Q_SIGNAL void appAvailable(QString version, QString newFeatures);
     Q_SIGNAL void appNetworkError();
@@ -303,6 +307,11 @@ private:
     void deleteFirmwareApiCtl();
     void deleteLangApiCtl();
     void deleteTechnicalSupportApiCtl();
+    void sendResultsToUpload(const QJsonArray& database, const QList<int>& resultIds);
+    void markUploadedResults(const QList<int>& resultIds);
+    void deleteUploadPatientDbCtl();
+    void deleteDbUploadDbReaderCtl();
+    void deleteDbUploadDbWriterCtl();
 
     CloudJobs* m_cloudJobs = nullptr;
     QString m_announcedLanguageVersion;

@@ -7,6 +7,7 @@
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 #   bench/run.sh report [runs]                                         bench_report
+#   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
@@ -14,6 +15,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis bench_report \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
+charts)
+  shift
+  cmake --build "$build" --target bench_charts --parallel "${JOBS:-8}"
+  xvfb-run -a -s "-screen 0 1920x1200x24" \
+    env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_charts" "$@"
+  ;;
 records | screening | csvexport | analysis | report)
   name=$1
   shift

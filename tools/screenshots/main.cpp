@@ -27,6 +27,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -387,6 +388,9 @@ private:
         planDiscoveryShots();
         planMenuShots();
         planPatientCardShots();
+        planScreeningShots();
+        planPatientRecordShots();
+        planChartShots();
     }
 
     // --- options menu ---
@@ -550,6 +554,171 @@ private:
             shoot(QStringLiteral("card-patient-folded-") + suffix);
         }
     }
+
+    // --- screening screens ---
+    // The results page of a keratometry-model measurement (triggered, skipped and
+    // oblique rows) with the screening editor of its options menu (main page, a
+    // category page with a user guideline) and the screening block of the device
+    // settings, in English and in German, over the main view (ScreeningPreview.qml).
+    void planScreeningShots()
+    {
+        step([this] {
+            QObject* mainView = find("mainView");
+            QQmlComponent component(qmlEngine(m_window),
+                                    QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
+            auto* preview = qobject_cast<QQuickItem*>(component.create());
+            if (!preview || !mainView) {
+                qCritical() << "[Screenshots] no screening preview" << component.errors();
+                m_failed = true;
+                return;
+            }
+            preview->setObjectName(QStringLiteral("screeningPreview"));
+            preview->setParent(mainView);
+            preview->setParentItem(qobject_cast<QQuickItem*>(mainView));
+        });
+        call("screeningPreview", "seed");
+        for (const char* language : {"EN", "DE"}) {
+            with("screeningPreview", [language](QObject* preview) {
+                return QMetaObject::invokeMethod(preview, "setLanguage",
+                                                 Q_ARG(QVariant, QLatin1String(language)));
+            });
+            for (const ScreenClass& size : kScreenClasses) {
+                const QString suffix = QStringLiteral("%1-%2").arg(
+                    QLatin1String(language).toString().toLower(), QLatin1String(size.name));
+                resize(size);
+                call("screeningPreview", "showResults");
+                shoot(QStringLiteral("screening-results-") + suffix);
+                call("screeningPreview", "openEditor");
+                shoot(QStringLiteral("screening-editor-") + suffix);
+                with("screeningPreview", [](QObject* preview) {
+                    return QMetaObject::invokeMethod(preview, "openCategory", Q_ARG(QVariant, 1));
+                });
+                shoot(QStringLiteral("screening-category-") + suffix);
+                call("screeningPreview", "closeEditor");
+                call("screeningPreview", "showSettings");
+                shoot(QStringLiteral("screening-settings-") + suffix);
+            }
+        }
+        set("screeningPreview", "visible", false);
+    }
+    // --- end of the screening screens ---
+
+    // --- patient card: prescriptions and additional information ---
+    // The card holding a filled record and no record (every value "-"), the acuity in
+    // its four notations and the eyes as R and L (the prescriptions' part of the
+    // card), and the ocular-conditions pop-up.
+    // The whole unfolded card, top to bottom, as card-<name>-top, -lower and -bottom.
+    void shootWholeCard(const QString& name, const QString& suffix, bool stacked)
+    {
+        const int scrolls[] = {0, stacked ? 1000 : 400, stacked ? 2000 : 400};
+        const char* const parts[] = {"top", "lower", "bottom"};
+        for (int i = 0; i < 3; ++i) {
+            set("patientCardPreview", "scrollY", scrolls[i]);
+            shoot(QStringLiteral("card-%1-%2-%3").arg(name, QLatin1String(parts[i]), suffix));
+        }
+    }
+
+    void planPatientRecordShots()
+    {
+        const char* const acuityNames[] = {"decimal", "logmar", "feet", "metres"};
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            const bool stacked = size.width <= 1050;
+            resize(size);
+            set("patientCardPreview", "page", QStringLiteral("connected"));
+            set("patientCardPreview", "folded", false);
+            call("patientCardPreview", "showFilledRecord");
+            shootWholeCard(QStringLiteral("filled"), suffix, stacked);
+            set("patientCardPreview", "scrollY", stacked ? 300 : 0);
+            for (int notation = 0; notation < 4; ++notation) {
+                set("patientCardPreview", "vaNotation", notation);
+                shoot(QStringLiteral("card-acuity-%1-%2").arg(QLatin1String(acuityNames[notation]), suffix));
+            }
+            set("patientCardPreview", "vaNotation", 0);
+            set("patientCardPreview", "eyeNotation", 1);
+            shoot(QStringLiteral("card-eyes-rl-") + suffix);
+            set("patientCardPreview", "scrollY", stacked ? 1500 : 400);
+            shoot(QStringLiteral("card-eyes-rl-lower-") + suffix);
+            set("patientCardPreview", "eyeNotation", 0);
+            call("patientCardPreview", "openConditions");
+            shoot(QStringLiteral("card-conditions-popup-") + suffix);
+            call("patientCardPreview", "closeConditions");
+            call("patientCardPreview", "showEmptyRecord");
+            shootWholeCard(QStringLiteral("empty"), suffix, stacked);
+        }
+    }
+    // --- end of the patient card's prescriptions and additional information ---
+
+    // --- aberrometry chart cards ---
+    // The wavefront map and Zernike coefficient cards on a page of the runner's own
+    // (ChartsPreview.qml) over the My Device section, with the surfaces of the program's
+    // own analysis asked for through the facade: each aberration mode at every size
+    // (the lower card scrolled into view where the cards stand one above the other),
+    // and both pop-ups. The 3-D map needs OpenGL, which only the X server gives here.
+    void planChartShots()
+    {
+        if (m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+            qWarning() << "[Screenshots] no OpenGL (run under Xvfb): the chart cards' shots are skipped";
+            return;
+        }
+        set("patientCardPreview", "visible", false);
+        step([this] {
+            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
+            QQmlComponent charts(qmlEngine(m_window),
+                                 QUrl(QStringLiteral("qrc:/screenshots/ChartsPreview.qml")));
+            QObject* made = host ? charts.create(qmlContext(host)) : nullptr;
+            if (auto* page = qobject_cast<QQuickItem*>(made)) {
+                page->setObjectName(QStringLiteral("chartsPreview"));
+                page->setParent(host);
+                page->setParentItem(host);
+                return;
+            }
+            qCritical() << "[Screenshots] no chart cards:" << charts.errorString();
+            delete made;
+            m_failed = true;
+        });
+        settleUntil(QStringLiteral("the analysis answered"), [this] {
+            QObject* page = find("chartsPreview");
+            return page && page->property("answered").toBool();
+        });
+        const char* const modes[] = {"loahoa", "loa", "hoa"};
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            for (int mode = 1; mode <= 3; ++mode) {
+                set("chartsPreview", "aberrationsMode", mode);
+                set("chartsPreview", "scrollY", 0);
+                shoot(QStringLiteral("charts-%1-%2").arg(QLatin1String(modes[mode - 1]), suffix));
+                if (size.width <= 1050) {
+                    set("chartsPreview", "scrollY", 1000);
+                    shoot(QStringLiteral("charts-%1-lower-%2").arg(QLatin1String(modes[mode - 1]), suffix));
+                }
+            }
+            // The value tool tip over z8 and, on the large screen, both info tool tips.
+            set("chartsPreview", "scrollY", 1000);
+            with("chartsPreview/zernikeCoefficientsSection/chartView", [](QObject* chart) {
+                return QMetaObject::invokeMethod(chart, "calculateToolTipPosition", Q_ARG(QVariant, 2));
+            });
+            shoot(QStringLiteral("charts-value-tooltip-") + suffix);
+            set("chartsPreview", "scrollY", 0);
+            if (size.width > 1050) {
+                const std::pair<const char*, const char*> cards[] = {
+                    {"chartsPreview/wavefrontMapSection", "wavefront"},
+                    {"chartsPreview/zernikeCoefficientsSection", "zernike"}};
+                for (const auto& [card, name] : cards) {
+                    set(card, "__showToolTip", true);
+                    shoot(QStringLiteral("charts-info-tooltip-%1-").arg(QLatin1String(name)) + suffix);
+                    set(card, "__showToolTip", false);
+                }
+            }
+            set("chartsPreview", "aberrationsMode", 1);
+            shootPopup("chartsPreview/popupWaveFrontsMap",
+                       QStringLiteral("charts-popup-wavefront-") + suffix);
+            shootPopup("chartsPreview/popupZernikeCoefficient",
+                       QStringLiteral("charts-popup-zernike-") + suffix);
+        }
+    }
+    // --- end of the aberrometry chart cards ---
 
     void runNext()
     {

@@ -38,6 +38,9 @@ FakeFacadeBase {
         testDetailedResultsRequestId = 0
         testPdfReportRequestId = 0
         testPdfReportPageCount = 1
+
+        testScreeningMode = false
+        testScreeningPopUp = false
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -77,7 +80,6 @@ FakeFacadeBase {
 
     // Placeholders on the real facade: recorded, nothing else.
     function loadDatabase() { testRecord("loadDatabase", arguments) }
-    function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)
     }
@@ -342,10 +344,32 @@ FakeFacadeBase {
     function sendComplainFormToWrike(formData: string, uploadedFilepaths: string) {
         testRecord("sendComplainFormToWrike", arguments)
     }
+    // The start-up upload tells the screens nothing: recorded, nothing else.
+    function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
     // The exports end later with databaseSaved or exportFailed, which a test emits itself.
     signal databaseSaved()
     signal exportFailed()
     function dbDownload() { testRecord("dbDownload", arguments) }
     function exportSelectionToCSV(list: var) { testRecord("exportSelectionToCSV", arguments) }
     function saveDatabase(path: string) { testRecord("saveDatabase", arguments) }
+
+    // --- screening options: stored and answered inside the call, as the real facade does ---
+    property bool testScreeningMode: false
+    property bool testScreeningPopUp: false
+
+    signal getScreeningConfigurationResults(var results)
+    signal setScreeningConfigurationResults()
+
+    function getScreeningOptions() {
+        testRecord("getScreeningOptions", arguments)
+        getScreeningConfigurationResults({ SCREENING_MODE: testScreeningMode, SCREENING_POP_UP: testScreeningPopUp })
+    }
+    function setScreeningConfiguration(enable: bool, showPopUp: bool) {
+        testRecord("setScreeningConfiguration", arguments)
+        testScreeningMode = enable
+        testScreeningPopUp = showPopUp
+        setScreeningConfigurationResults()
+    }
+    // Sent to the device by the real facade; recorded here.
+    function updateScreeningCfg(screeningCfg: var) { testRecord("updateScreeningCfg", arguments) }
 }

@@ -352,6 +352,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
                     folded: root.folded
                     vaNotation: root.vaNotation
+                    eyeNotation: root.eyeNotation
                     vaUncorrected: root.uncorrectedVa
                     eyeConditions: root.eyeHealthConditions
                     otherEyeConditions: root.otherEyeHealthConditions

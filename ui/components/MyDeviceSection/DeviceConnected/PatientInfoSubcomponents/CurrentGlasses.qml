@@ -1,17 +1,20 @@
 import QtQuick
 import "../../../../global/."
 
-// Stand-in for the current-glasses section: its interface and its title.
-Item {
+// The patient's current glasses on the patient card.
+PrescriptionSection {
+    id: root
+
     required property ListModel currentGlasses
-    required property int eyeNotation
-    required property int vaNotation
+    // The table every edit goes into: always the one currently given.
+    readonly property ListModel __newGlasses: currentGlasses
 
     signal glassesUpdated(ListModel newGlasses)
 
-    implicitHeight: 320
-
-    StandInTitle {
-        text: VxLanguage.translatedText.PatientRecord.CurrentGlasses
-    }
+    table: __newGlasses
+    title: VxLanguage.translatedText.PatientRecord.CurrentGlasses
+    emptyIcon: "qrc:/assets/images/GlassesLightGray.svg"
+    filledIcon: "qrc:/assets/images/GlassesDarkGray.svg"
+    headerName: "curGlasses"
+    onTableUpdated: (table) => glassesUpdated(table)
 }

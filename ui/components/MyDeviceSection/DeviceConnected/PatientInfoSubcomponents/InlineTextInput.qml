@@ -1,18 +1,24 @@
 import QtQuick
+import "../../../../global/PatientFields.js" as PatientFields
 
 // A one-line field of the patient card that shows a shortened text at rest and is
 // edited in place. Its owner opens and closes it with setEditing() and reacts to a
 // commit (Return, Enter or the loss of focus): commitStarted() comes while the field
 // still holds the typed text, commitFinished() once that text is in fullText and the
-// field is closed. Each opening ends in one commit, however many ways editing ends.
+// field is closed. Each opening ends in one commit, however many ways editing ends;
+// a field whose validator refuses its text when the focus leaves closes without one.
+// A blank value ("", "-" or "--") opens as the empty text.
 TextInput {
     id: field
 
     property string fullText: ""
     property int sizeText: 0
+    // What the user may type. A longer value stored before this limit stays whole:
+    // the limit follows such a text down as the user shortens it, never up.
+    property int typedLimit: 100
     // Shadows the text input's own displayText: the text shown while the field rests.
     property string displayText: {
-        if (fullText === "" || fullText === "-" || fullText === "--")
+        if (PatientFields.isBlank(fullText))
             return "--"
         if (activeFocus || enabled || fullText.length <= sizeText)
             return fullText
@@ -22,10 +28,9 @@ TextInput {
     signal commitStarted()
     signal commitFinished()
 
-    // What the user may type. A longer value stored before this limit stays whole:
-    // the limit follows such a text down as the user shortens it, never up.
-    readonly property int __typedLimit: 100
     property bool __committing: false
+    // The limit while the field is open; at rest the shown text is not cut.
+    property int __editLimit: typedLimit
 
     function setEditing(enableState: bool) {
         if (enableState && !enabled) {
@@ -40,10 +45,12 @@ TextInput {
     }
 
     function __allowLength(length) {
-        maximumLength = Math.max(__typedLimit, length)
+        __editLimit = Math.max(typedLimit, length)
     }
 
     function __showDisplayText() {
+        if (enabled && !activeFocus)
+            setEditing(false)
         text = displayText
     }
 
@@ -51,14 +58,14 @@ TextInput {
     focus: false
     clip: true
     text: displayText
-    maximumLength: __typedLimit
+    maximumLength: enabled ? __editLimit : 32767
     font.underline: false
     inputMethodHints: Qt.ImhNoPredictiveText
 
     onActiveFocusChanged: {
         if (activeFocus) {
             __allowLength(fullText.length)
-            text = fullText
+            text = PatientFields.isBlank(fullText) ? "" : fullText
             cursorPosition = text.length
         } else {
             Qt.callLater(__showDisplayText)

@@ -1,17 +1,20 @@
 import QtQuick
 import "../../../../global/."
 
-// Stand-in for the subjective-refraction section: its interface and its title.
-Item {
+// The patient's subjective refraction on the patient card.
+PrescriptionSection {
+    id: root
+
     required property ListModel subjectiveRefraction
-    required property int eyeNotation
-    required property int vaNotation
+    // The table every edit goes into: always the one currently given.
+    readonly property ListModel __newPrescription: subjectiveRefraction
 
     signal subRefractionUpdated(ListModel newPrescription)
 
-    implicitHeight: 320
-
-    StandInTitle {
-        text: VxLanguage.translatedText.PatientRecord.SubjectiveRx
-    }
+    table: __newPrescription
+    title: VxLanguage.translatedText.PatientRecord.SubjectiveRx
+    emptyIcon: "qrc:/assets/images/RefractionLightGray.svg"
+    filledIcon: "qrc:/assets/images/RefractionDarkGray.svg"
+    headerName: "subjectiveRef"
+    onTableUpdated: (table) => subRefractionUpdated(table)
 }
