@@ -290,6 +290,38 @@ private slots:
         QCOMPARE(urls.freeName(folder, "S_01-09-2027", {".pdf"}), QString("S_01-09-2027"));
     }
 
+    // The wizard counts JPG pages through the facade, from the document's own page sequence.
+    void reportPageCounts_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("rightKeratometryOnly");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("patient and the exam page") << QList<int>{0, 1, 2, 3} << false << 2;
+        QTest::newRow("maps of both eyes") << QList<int>{1, 4} << false << 3;
+        QTest::newRow("maps of one eye") << QList<int>{1, 4} << true << 2;
+        // The exam page carries the screening banner.
+        QTest::newRow("patient and screening") << QList<int>{0, 6} << false << 3;
+        // The simulation does not fit beside the banner, refraction and keratometry.
+        QTest::newRow("everything") << QList<int>{0, 1, 2, 3, 4, 5, 6} << false << 7;
+    }
+
+    void reportPageCounts()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, rightKeratometryOnly);
+        QFETCH(int, pages);
+        TestEnvironment env;
+        MainController controller;
+        QVariantList components;
+        for (int i = 0; i < 7; ++i)
+            components << QVariantMap{{"checked", rows.contains(i)}};
+        const QVariantMap left{{"measureMode", 0}, {"serialNumber", "K2300117"}};
+        QVariantMap right = left;
+        if (rightKeratometryOnly)
+            right["measureMode"] = 2;
+        QCOMPARE(controller.pdfReportPageCount(components, right, left), pages);
+    }
+
     void reportWorkFoldersAreNewAndInsidePdfReport()
     {
         TestEnvironment env;
