@@ -542,7 +542,7 @@ private:
             shoot(QStringLiteral("wizard-sections-%1").arg(suffix));
             set("menuStage/dicomCheckBox", "checked", true);
             set("menuStage/jpgCheckBox", "checked", true);
-            scrollView("menuStage/customizationScroll", 200);
+            step([] { QTest::qWait(300); });
             shoot(QStringLiteral("wizard-sections-dicom-%1").arg(suffix));
             wizardCall("__openSettings", {2});
             shoot(QStringLiteral("wizard-settings-%1").arg(suffix));

@@ -299,8 +299,9 @@ Item {
             }
 
             Column {
+                id: content
                 width: scrollView.width - 10
-                spacing: 15
+                spacing: 10
 
                 ReportSettingsLink {
                     onClicked: root.goToSettingsScreen()
@@ -318,7 +319,7 @@ Item {
                     id: componentView
                     objectName: "componentView"
                     width: parent.width
-                    height: 225
+                    height: 223
                     spacing: 8
                     clip: true
                     interactive: false
@@ -402,10 +403,12 @@ Item {
                         objectName: "dicomCheckBox"
                         onCheckedChanged: {
                             root.formatChanged(dicomBox)
-                            // A new DICOM choice starts with the PDF inside.
+                            // A new DICOM choice starts with the PDF inside, brought into view.
                             if (checked) {
                                 pdfDicomBox.checked = true
                                 jpgDicomBox.checked = false
+                                Qt.callLater(() => scrollView.contentItem.contentY =
+                                             Math.max(0, content.height - scrollView.height))
                             }
                         }
                     }
