@@ -281,6 +281,9 @@ TestCase {
         verify(page.pdfCheckBox.checked)
         page.dicomCheckBox.checked = true
         verify(page.pdfDicomCheckBox.checked && !page.jpgDicomCheckBox.checked)
+        // The content choice is brought into view.
+        const scroll = findChild(page, "customizationScroll")
+        tryVerify(() => page.jpgDicomCheckBox.mapToItem(scroll, 0, 0).y + 25 <= scroll.height)
         mouseClick(page.jpgDicomCheckBox)
         verify(!page.pdfDicomCheckBox.checked && page.jpgDicomCheckBox.checked)
         mouseClick(page.jpgDicomCheckBox)

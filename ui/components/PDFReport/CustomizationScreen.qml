@@ -41,6 +41,8 @@ Item {
     property string __baseName: ""
     // The dialog step waiting for the answer to the replace question.
     property var __replaceContinuation: null
+    // The DICOM content choice has just appeared: scroll it into view once laid out.
+    property bool __revealDicom: false
 
     readonly property alias pdfCheckBox: pdfBox
     readonly property alias jpgCheckBox: jpgBox
@@ -303,6 +305,13 @@ Item {
                 width: scrollView.width - 10
                 spacing: 10
 
+                onHeightChanged: {
+                    if (root.__revealDicom) {
+                        root.__revealDicom = false
+                        scrollView.contentItem.contentY = Math.max(0, height - scrollView.height)
+                    }
+                }
+
                 ReportSettingsLink {
                     onClicked: root.goToSettingsScreen()
                 }
@@ -407,8 +416,7 @@ Item {
                             if (checked) {
                                 pdfDicomBox.checked = true
                                 jpgDicomBox.checked = false
-                                Qt.callLater(() => scrollView.contentItem.contentY =
-                                             Math.max(0, content.height - scrollView.height))
+                                root.__revealDicom = true
                             }
                         }
                     }
