@@ -89,11 +89,18 @@ public:
     Q_INVOKABLE void getUnitDisplayOptions();
 
     // --- report settings and store logo ---
+    // setPdfConfig answers with saveFinished(ok): false when settings.ini could not be
+    // written, which then keeps the stored values. The logo copy replaces storeLogo.png
+    // whole or not at all; a failed copy or removal returns false and emits
+    // saveFinished(false).
     Q_INVOKABLE void getPdfConfig();
     Q_INVOKABLE void setPdfConfig(QString storeName, QString storeAddress, QString storeLogoDir,
                                   double visualExamHandle1, double visualExamHandle2, QString customMessage,
                                   int customMessageCheck);
-    Q_INVOKABLE void copyStoreLogoToLocalFolder(QString sourcePath);
+    Q_INVOKABLE bool copyStoreLogoToLocalFolder(QString sourcePath);
+    // A new empty folder under the pdfReport folder for a report's working files (the
+    // files made only to build the outputs asked for); empty when none could be made.
+    Q_INVOKABLE QString newReportWorkFolder() const;
 
     // --- language ---
     Q_INVOKABLE QString getCurrentLanguage() const { return m_settings.currentLanguage; }

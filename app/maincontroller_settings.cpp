@@ -5,11 +5,13 @@
 #include "languagetable.h"
 #include "screenpath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringConverter>
@@ -113,7 +115,8 @@ void MainController::setPdfConfig(QString storeName, QString storeAddress, QStri
                                   double visualExamHandle1, double visualExamHandle2, QString customMessage,
                                   int customMessageCheck)
 {
-    t_PdfReport& r = m_settings.pdfReport;
+    DuzurarovSettings changed = m_settings;
+    t_PdfReport& r = changed.pdfReport;
     r.storeName = storeName;
     r.storeAddress = storeAddress;
     r.storeLogoDir = ScreenPath::toLocalPath(storeLogoDir);
@@ -121,32 +124,56 @@ void MainController::setPdfConfig(QString storeName, QString storeAddress, QStri
     r.visualExamHandle2 = visualExamHandle2;
     r.customMessage = customMessage;
     r.customMessageCheck = customMessageCheck;
-    saveDuzurarovSettings();
+    const bool ok = DuzurarovSettings::save(settingsFilePath(), changed);
+    if (ok)
+        m_settings = changed;
+    else
+        qCritical() << "[Main Controller - setPdfConfig] could not write" << settingsFilePath();
+    emit saveFinished(ok);
 }
 
-void MainController::copyStoreLogoToLocalFolder(QString sourcePath)
+bool MainController::copyStoreLogoToLocalFolder(QString sourcePath)
 {
     const QString destination = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
                                 QStringLiteral("/detailedResults/storeLogo.png");
-    if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
-        qWarning()
-            << "[Main Controller - copyStoreLogoToLocalFolder] Failed to remove existing destination file:"
-            << destination;
-        return;
-    }
-
-    // An empty path means the user removed the logo: the old copy goes, nothing replaces it.
     const QString source = ScreenPath::toLocalPath(sourcePath);
-    if (source.isEmpty() || !QFileInfo(source).isFile()) {
-        if (!source.isEmpty())
-            qWarning() << "[Main Controller - copyStoreLogoToLocalFolder] The source file does not exist:"
-                       << source;
-        return;
+    bool ok = true;
+    if (source.isEmpty()) {
+        // The user removed the logo.
+        ok = !QFileInfo::exists(destination) || QFile::remove(destination);
+        if (!ok)
+            qWarning() << "[Main Controller - copyStoreLogoToLocalFolder] could not remove the logo copy";
+    } else {
+        // The copy is written beside the old one and renamed over it, so a failed copy
+        // leaves the logo the reports use as it was.
+        QFile in(source);
+        QSaveFile out(destination);
+        ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+        while (ok && !in.atEnd()) {
+            const QByteArray block = in.read(1 << 16);
+            ok = !block.isEmpty() && out.write(block) == block.size();
+        }
+        ok = ok && out.commit();
+        if (!ok)
+            qWarning() << "[Main Controller - copyStoreLogoToLocalFolder] could not copy the logo:"
+                       << (in.error() != QFile::NoError ? in.errorString() : out.errorString());
     }
-    QFile file(source);
-    if (!file.copy(destination))
-        qWarning() << "[Main Controller - copyStoreLogoToLocalFolder] Error copying file:"
-                   << file.errorString();
+    if (!ok)
+        emit saveFinished(false);
+    return ok;
+}
+
+QString MainController::newReportWorkFolder() const
+{
+    QDir base(m_pdfReportDir);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            QStringLiteral("work-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        if (!base.exists(name) && base.mkpath(name))
+            return base.filePath(name);
+    }
+    qWarning() << "[Main Controller - newReportWorkFolder] could not make a folder under" << m_pdfReportDir;
+    return QString();
 }
 
 void MainController::setCurrentLanguage(QString newLanguage)

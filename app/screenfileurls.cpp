@@ -2,6 +2,7 @@
 
 #include "screenpath.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QQmlEngine>
 
@@ -34,4 +35,46 @@ bool ScreenFileUrls::isReadableFile(const QString& url) const
 QString ScreenFileUrls::displayName(const QString& url) const
 {
     return QFileInfo(ScreenPath::toLocalPath(url)).fileName();
+
+QString ScreenFileUrls::safeFileName(const QString& text) const
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    name.reserve(text.size());
+    for (const QChar c : text)
+        name.append(refused.contains(c) || c.category() == QChar::Other_Control ? QLatin1Char('_') : c);
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name.truncate(maxFileNameLength);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+
+    // Windows keeps these names for devices, with or without an extension.
+    static const QStringList devices = {
+        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
+        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
+        QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
+        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"),
+        QStringLiteral("LPT8"), QStringLiteral("LPT9")};
+    if (devices.contains(name.section(QLatin1Char('.'), 0, 0), Qt::CaseInsensitive))
+        name.prepend(QLatin1Char('_'));
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString ScreenFileUrls::freeName(const QString& folder, const QString& base,
+                                 const QStringList& suffixes) const
+{
+    const QDir dir(localPath(folder));
+    const auto taken = [&](const QString& name) {
+        for (const QString& suffix : suffixes) {
+            if (QFileInfo::exists(dir.filePath(name + suffix)))
+                return true;
+        }
+        return false;
+    };
+    QString name = base;
+    for (int n = 2; taken(name); ++n)
+        name = base + QStringLiteral(" (%1)").arg(n);
+    return name;
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // File URLs for the screens (registered as the singleton ScreenFileUrls): the
@@ -25,4 +26,16 @@ public:
     Q_INVOKABLE bool isReadableFile(const QString& url) const;
     // The file's name as a user knows it: "file:///tmp/scan%201.jpg" gives "scan 1.jpg".
     Q_INVOKABLE QString displayName(const QString& url) const;
+
+    // --- names of files the screens write ---
+    // A file name made from outside text (a study id): path separators, the characters
+    // Windows refuses, control characters, leading dots and trailing dots and blanks
+    // become "_" or go, a Windows device name gets a "_" in front, and the name is
+    // capped at maxFileNameLength characters. Never empty, never a path.
+    Q_INVOKABLE QString safeFileName(const QString& text) const;
+    // The first of base, "base (2)", "base (3)", ... for which no folder/<name><suffix>
+    // exists for any of the suffixes, so a set of files shares one free name.
+    Q_INVOKABLE QString freeName(const QString& folder, const QString& base,
+                                 const QStringList& suffixes) const;
+    static constexpr int maxFileNameLength = 100;
 };

@@ -1,8 +1,11 @@
 #include "maincontroller.h"
+#include "screenfileurls.h"
 #include "testenvironment.h"
+#include "unwritablefolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -172,6 +175,7 @@ private slots:
     {
         TestEnvironment env;
         MainController controller;
+        QSignalSpy saved(&controller, &MainController::saveFinished);
         const QString stored = env.appDataDir() + "/detailedResults/storeLogo.png";
         const QString source = env.root() + "/chosen logo.png";
         {
@@ -179,18 +183,155 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("PNG bytes");
         }
-        controller.copyStoreLogoToLocalFolder(QUrl::fromLocalFile(source).toString());
+        QVERIFY(controller.copyStoreLogoToLocalFolder(QUrl::fromLocalFile(source).toString()));
         QCOMPARE(readAll(stored), QByteArray("PNG bytes"));
 
-        controller.copyStoreLogoToLocalFolder(source.mid(1)); // "file:///" cut off by the screen
+        QVERIFY(controller.copyStoreLogoToLocalFolder(source.mid(1))); // "file:///" cut off by the screen
         QCOMPARE(readAll(stored), QByteArray("PNG bytes"));
+        QCOMPARE(saved.count(), 0);
 
-        controller.copyStoreLogoToLocalFolder(env.root().mid(1) + "/missing.png");
-        QVERIFY(!QFile::exists(stored));
+        // A source that cannot be read leaves the logo the reports use as it was.
+        QVERIFY(!controller.copyStoreLogoToLocalFolder(env.root().mid(1) + "/missing.png"));
+        QCOMPARE(readAll(stored), QByteArray("PNG bytes"));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.takeFirst().first().toBool(), false);
 
-        controller.copyStoreLogoToLocalFolder(source);
-        controller.copyStoreLogoToLocalFolder(QString()); // the user removed the logo
+        QVERIFY(controller.copyStoreLogoToLocalFolder(QString())); // the user removed the logo
         QVERIFY(!QFile::exists(stored));
+        QVERIFY(controller.copyStoreLogoToLocalFolder(QString()));
+        QVERIFY(QDir(env.appDataDir() + "/detailedResults").entryList({"storeLogo*"}, QDir::Files).isEmpty());
+    }
+
+    void reportSettingsSaveIsReported()
+    {
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy saved(&controller, &MainController::saveFinished);
+        QSignalSpy read(&controller, &MainController::readFinished);
+
+        controller.setPdfConfig("Store", "", "", 10.25, 1.0, "", 0);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.takeFirst().first().toBool(), true);
+
+        {
+            UnwritableFolder locked(controller.settingsDir());
+            if (!locked.isUnwritable())
+                QSKIP("the settings folder cannot be made unwritable here");
+            controller.setPdfConfig("Other", "", "", 2.5, 1.0, "", 0);
+            QCOMPARE(saved.count(), 1);
+            QCOMPARE(saved.takeFirst().first().toBool(), false);
+            // The screens read back the values last saved.
+            controller.getPdfConfig();
+            QCOMPARE(read.takeFirst().first().toJsonObject().value("storeName").toString(), QString("Store"));
+        }
+        controller.setPdfConfig("Store", "", "", 10.25, 1.0, "", 0);
+        QCOMPARE(saved.takeFirst().first().toBool(), true);
+        DuzurarovSettings onDisk;
+        QVERIFY(DuzurarovSettings::load(controller.settingsFilePath(), onDisk));
+        QCOMPARE(onDisk.pdfReport.visualExamHandle1, 10.25);
+    }
+
+    void safeFileNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../x"
+                                << "_x";
+        QTest::newRow("separator") << "a/b"
+                                   << "a_b";
+        QTest::newRow("windows") << "a\\b:c*d?e\"f<g>h|i"
+                                 << "a_b_c_d_e_f_g_h_i";
+        QTest::newRow("device") << "CON"
+                                << "_CON";
+        QTest::newRow("device with extension") << "lpt1.txt"
+                                               << "_lpt1.txt";
+        QTest::newRow("not a device") << "CONSOLE"
+                                      << "CONSOLE";
+        QTest::newRow("accents") << "é ü"
+                                 << "é ü";
+        QTest::newRow("empty") << ""
+                               << "_";
+        QTest::newRow("dots only") << ".."
+                                   << "_";
+        QTest::newRow("trailing") << "S-17. . "
+                                  << "S-17";
+        QTest::newRow("control") << QString("a\nb\tc") << "a_b_c";
+        QTest::newRow("long") << QString(300, QChar('x'))
+                              << QString(ScreenFileUrls::maxFileNameLength, QChar('x'));
+    }
+
+    void safeFileNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        const QString safe = ScreenFileUrls().safeFileName(text);
+        QCOMPARE(safe, name);
+        // Whatever the text, the name stays inside the folder it is put in.
+        QCOMPARE(QFileInfo(QDir("/tmp/out").filePath(safe)).absolutePath(), QString("/tmp/out"));
+    }
+
+    void freeNamesForASetOfFiles()
+    {
+        TestEnvironment env;
+        const ScreenFileUrls urls;
+        const QString folder = env.root() + "/My Reports é";
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList pages{"_page_1.jpg", "_page_2.jpg", "_page_3.jpg"};
+        QCOMPARE(urls.freeName(folder, "S_01-09-2027", pages), QString("S_01-09-2027"));
+
+        QFile taken(folder + "/S_01-09-2027_page_3.jpg");
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        QCOMPARE(urls.freeName(QUrl::fromLocalFile(folder).toString(), "S_01-09-2027", pages),
+                 QString("S_01-09-2027 (2)"));
+        QFile next(folder + "/S_01-09-2027 (2)_page_1.jpg");
+        QVERIFY(next.open(QIODevice::WriteOnly));
+        next.close();
+        QCOMPARE(urls.freeName(folder, "S_01-09-2027", pages), QString("S_01-09-2027 (3)"));
+        QCOMPARE(urls.freeName(folder, "S_01-09-2027", {".pdf"}), QString("S_01-09-2027"));
+    }
+
+    // The wizard counts JPG pages through the facade, from the document's own page sequence.
+    void reportPageCounts_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("rightKeratometryOnly");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("patient and the exam page") << QList<int>{0, 1, 2, 3} << false << 2;
+        QTest::newRow("maps of both eyes") << QList<int>{1, 4} << false << 3;
+        QTest::newRow("maps of one eye") << QList<int>{1, 4} << true << 2;
+        // The exam page carries the screening banner.
+        QTest::newRow("patient and screening") << QList<int>{0, 6} << false << 3;
+        // The simulation does not fit beside the banner, refraction and keratometry.
+        QTest::newRow("everything") << QList<int>{0, 1, 2, 3, 4, 5, 6} << false << 7;
+    }
+
+    void reportPageCounts()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, rightKeratometryOnly);
+        QFETCH(int, pages);
+        TestEnvironment env;
+        MainController controller;
+        QVariantList components;
+        for (int i = 0; i < 7; ++i)
+            components << QVariantMap{{"checked", rows.contains(i)}};
+        const QVariantMap left{{"measureMode", 0}, {"serialNumber", "K2300117"}};
+        QVariantMap right = left;
+        if (rightKeratometryOnly)
+            right["measureMode"] = 2;
+        QCOMPARE(controller.pdfReportPageCount(components, right, left), pages);
+    }
+
+    void reportWorkFoldersAreNewAndInsidePdfReport()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString a = controller.newReportWorkFolder();
+        const QString b = controller.newReportWorkFolder();
+        QVERIFY(!a.isEmpty() && a != b);
+        QVERIFY(QFileInfo(a).isDir() && QDir(a).isEmpty());
+        QCOMPARE(QFileInfo(a).absolutePath() + "/", QDir(controller.pdfReportDir()).absolutePath() + "/");
     }
 
     void screeningAndConsentPersist()

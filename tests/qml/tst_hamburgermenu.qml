@@ -340,13 +340,15 @@ TestCase {
 
     function test_reportCompletionShowsTheReadyScreen() {
         const menu = createMenu({ resultsGrouped: validResults() })
-        // With no wizard open the pulse changes nothing.
-        menu.pdfFinished = true
-        menu.pdfFinished = false
-        openEntry(menu, "pdfReportBtn")
-        menu.pdfFinished = true
-        menu.pdfFinished = false
-        compare(menu.__pdfMainPopUpScreenIndex, 5)
+        // With no wizard open an outcome changes nothing.
+        MainController.pdfReportFinished(true, "", 1)
+        const wizard = openEntry(menu, "pdfReportBtn")
+        // The wizard's request, as the host hands it to the facade.
+        wizard.__completeAndSend("/tmp/r.pdf", [], "", true, false, false, false, false, 2)
+        menu.pdfReportRequestId = 4
+        compare(wizard.reportRequestId, 4)
+        MainController.pdfReportFinished(true, "", 4)
+        tryCompare(menu, "__pdfMainPopUpScreenIndex", 5)
         compare(stack(menu).height, 225)
         // The ready screen stays on Back; its Ok closes the menu.
         clickBack(menu)

@@ -3,6 +3,7 @@
 #include "deviceshadowkeys.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
+#include "reportfilesfixture.h"
 #include "screenfileurls.h"
 #include "screeningfixture.h"
 #include "supportfixture.h"
@@ -52,6 +53,8 @@ public slots:
         static AnalysisFixture analysis;
         qmlRegisterType<FakeFacadeBase>("BrenvikSolo.Testing", 1, 0, "FakeFacadeBase");
         qmlRegisterSingletonInstance("BrenvikSolo.Testing", 1, 0, "AnalysisFixture", &analysis);
+        static ReportFilesFixture reportFiles;
+        qmlRegisterSingletonInstance("BrenvikSolo.Testing", 1, 0, "ReportFiles", &reportFiles);
         qmlRegisterSingletonType(
             QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/fake/FakeMainController.qml")),
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");

@@ -393,6 +393,7 @@ private:
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
         planDiscoveryShots();
         planMenuShots();
+        planReportWizardShots();
         planPatientCardShots();
         planScreeningShots();
         planPatientRecordShots();
@@ -501,6 +502,71 @@ private:
         set("menuStage", "headerSelected", QStringLiteral("Patients"));
         shootMenuPage(Patient, "menuStage/deleteRecordBtn",
                       QStringLiteral("menu-confirm-delete-patient-medium"));
+    }
+
+    // The report wizard's pages in the patient page's options menu: the test choice,
+    // the subjective refraction choice, the sections and formats (with DICOM chosen),
+    // the settings, and the busy, ready and failure pages.
+    void wizardCall(const char* method, const QVariantList& args = {})
+    {
+        with("menuStage/pdfMainPopUp", [method, args](QObject* wizard) {
+            switch (args.size()) {
+            case 0:
+                return QMetaObject::invokeMethod(wizard, method);
+            case 1:
+                return QMetaObject::invokeMethod(wizard, method, Q_ARG(QVariant, args[0]));
+            default:
+                return QMetaObject::invokeMethod(wizard, method, Q_ARG(QVariant, args[0]),
+                                                 Q_ARG(QVariant, args[1]), Q_ARG(QVariant, args[2]),
+                                                 Q_ARG(QVariant, args[3]), Q_ARG(QVariant, args[4]),
+                                                 Q_ARG(QVariant, args[5]), Q_ARG(QVariant, args[6]),
+                                                 Q_ARG(QVariant, args[7]), Q_ARG(QVariant, args[8]));
+            }
+        });
+        step([] { QTest::qWait(400); });
+    }
+
+    void scrollView(const char* objectName, int contentY)
+    {
+        with(objectName, [contentY](QObject* view) {
+            QObject* flickable = view->property("contentItem").value<QObject*>();
+            return flickable && flickable->setProperty("contentY", contentY);
+        });
+    }
+
+    void planReportWizardShots()
+    {
+        const int patientPage = 1;
+        for (const ScreenClass& size : kScreenClasses) {
+            resize(size);
+            const QString suffix = QLatin1String(size.name);
+            openMenu(patientPage);
+            call("menuStage/pdfReportBtn", "clicked");
+            step([] { QTest::qWait(400); });
+            shoot(QStringLiteral("wizard-tests-%1").arg(suffix));
+            wizardCall("__pushPage", {0});
+            shoot(QStringLiteral("wizard-subjective-%1").arg(suffix));
+            wizardCall("__readSelections");
+            wizardCall("populateComponentList");
+            wizardCall("__pushPage", {1});
+            shoot(QStringLiteral("wizard-sections-%1").arg(suffix));
+            set("menuStage/dicomCheckBox", "checked", true);
+            set("menuStage/jpgCheckBox", "checked", true);
+            step([] { QTest::qWait(300); });
+            shoot(QStringLiteral("wizard-sections-dicom-%1").arg(suffix));
+            wizardCall("__openSettings", {2});
+            shoot(QStringLiteral("wizard-settings-%1").arg(suffix));
+            scrollView("menuStage/settingsScroll", 200);
+            shoot(QStringLiteral("wizard-settings-lower-%1").arg(suffix));
+            wizardCall("__completeAndSend", {QStringLiteral("/tmp/r.pdf"), QVariantList(), QString(), true,
+                                             false, false, false, false, 2});
+            shoot(QStringLiteral("wizard-busy-%1").arg(suffix));
+            wizardCall("__showReady");
+            shoot(QStringLiteral("wizard-ready-%1").arg(suffix));
+            wizardCall("__showFailure", {QStringLiteral("A report is already being made")});
+            shoot(QStringLiteral("wizard-failed-%1").arg(suffix));
+            call("menuStage/hamburgerMenu", "menuClicked");
+        }
     }
 
     // The patient card, laid over the My Device section as the connected-device page

@@ -92,6 +92,7 @@ QtObject {
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             ExportCsvFailedMsg: ""
+            PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

@@ -49,6 +49,12 @@ FakeFacadeBase {
 
         testUnitDisplayOptions = testDefaultUnitDisplayOptions
         testDetailedResultsFolderUrl = ""
+
+        testPdfReportRequestId = 0
+        testPdfReportPageCount = 1
+
+        testScreeningMode = false
+        testScreeningPopUp = false
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -376,6 +382,49 @@ FakeFacadeBase {
     function detailedResultsFolderUrl(): string {
         testRecord("detailedResultsFolderUrl", arguments)
         return testDetailedResultsFolderUrl
+
+    // --- report settings, working folders and the DICOM outcome ---
+    // testResetReportSettings() restores these knobs.
+    property var testPdfConfig: ({ storeName: "", storeAddress: "", storeLogoDir: "", visualExamHandle1: 1,
+                                   visualExamHandle2: 1, customMessage: "", customMessageCheck: 0 })
+    property bool testSettingsSaveFails: false
+    property bool testLogoCopyFails: false
+    property string testReportWorkFolder: "/tmp/pdfReport/work-1"
+
+    signal readFinished(var results)
+    signal saveFinished(bool status)
+    signal dicomReportFinished(bool success, string message)
+    signal pdfReportStart()
+
+    function testResetReportSettings() {
+        testPdfConfig = { storeName: "", storeAddress: "", storeLogoDir: "", visualExamHandle1: 1,
+                          visualExamHandle2: 1, customMessage: "", customMessageCheck: 0 }
+        testSettingsSaveFails = false
+        testLogoCopyFails = false
+        testReportWorkFolder = "/tmp/pdfReport/work-1"
+    }
+    function getPdfConfig() {
+        testRecord("getPdfConfig", arguments)
+        readFinished(testPdfConfig)
+    }
+    function setPdfConfig(storeName: string, storeAddress: string, storeLogoDir: string, visualExamHandle1: real,
+                          visualExamHandle2: real, customMessage: string, customMessageCheck: int) {
+        testRecord("setPdfConfig", arguments)
+        if (!testSettingsSaveFails)
+            testPdfConfig = { storeName: storeName, storeAddress: storeAddress, storeLogoDir: storeLogoDir,
+                              visualExamHandle1: visualExamHandle1, visualExamHandle2: visualExamHandle2,
+                              customMessage: customMessage, customMessageCheck: customMessageCheck }
+        saveFinished(!testSettingsSaveFails)
+    }
+    function copyStoreLogoToLocalFolder(sourcePath: string): bool {
+        testRecord("copyStoreLogoToLocalFolder", arguments)
+        if (testLogoCopyFails)
+            saveFinished(false)
+        return !testLogoCopyFails
+    }
+    function newReportWorkFolder(): string {
+        testRecord("newReportWorkFolder", arguments)
+        return testReportWorkFolder
     }
 
     // --- cloud services: a job answers only when a test emits its signals ---

@@ -48,6 +48,12 @@ Item {
     property ListModel subjectiveRefraction
     property ListModel currentGlasses
     property bool pdfFinished: false
+    // The report wizard's request: the host puts the id MainController.generatePdfReport
+    // returned into pdfReportRequestId, and reports the results the wizard resolved.
+    property int pdfReportRequestId: 0
+    readonly property var pdfReportResultOD: __pdfReportResults.od
+    readonly property var pdfReportResultOS: __pdfReportResults.os
+    property var __pdfReportResults: ({ od: {}, os: {} })
     property bool screeningEnabled: false
     property bool screeningInteractionEnabled: true
 
@@ -749,6 +755,9 @@ Item {
             studyId: root.studyId
             pdfFinished: root.pdfFinished
             screeningEnabled: root.screeningEnabled
+            eyeNotation: root.eyeNotation
+            reportRequestId: root.pdfReportRequestId
+            onSelectedResultOSChanged: root.__pdfReportResults = { od: selectedResultOD, os: selectedResultOS }
 
             onGeneratePdfReport: (odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
                                   needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) => {
