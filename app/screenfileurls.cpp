@@ -35,6 +35,7 @@ bool ScreenFileUrls::isReadableFile(const QString& url) const
 QString ScreenFileUrls::displayName(const QString& url) const
 {
     return QFileInfo(ScreenPath::toLocalPath(url)).fileName();
+}
 
 QString ScreenFileUrls::safeFileName(const QString& text) const
 {
