@@ -382,6 +382,7 @@ FakeFacadeBase {
     function detailedResultsFolderUrl(): string {
         testRecord("detailedResultsFolderUrl", arguments)
         return testDetailedResultsFolderUrl
+    }
 
     // --- report settings, working folders and the DICOM outcome ---
     // testResetReportSettings() restores these knobs.
