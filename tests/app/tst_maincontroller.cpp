@@ -492,5 +492,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMainController)
+// The report page count lays out a report, which needs the fonts of a GUI application.
+QTEST_MAIN(TestMainController)
 #include "tst_maincontroller.moc"
