@@ -1,3 +1,4 @@
+#include "bvscreening.h"
 #include "deviceshadowkeys.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
@@ -47,6 +48,9 @@ public slots:
         qmlRegisterSingletonType(
             QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/fake/FakeMainController.qml")),
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
+        // The result cards ask the screening store for their verdicts; a store that has
+        // read no file has no active category.
+        engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), new BVScreening(engine));
         engine->setOfflineStoragePath(translationStoragePath());
         // The main window reads the operating system's name; the quick-start guide shows only on Windows.
         engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Test OS"));
