@@ -307,6 +307,12 @@ private:
     QString m_announcedLanguageVersion;
     bool m_languageDownloadAsked = false;
 
+public:
+    // --- connected-device page ---
+    // The patient's age in whole months by the program's one age rule; an empty,
+    // malformed or future birthday gives the age that stands for an unknown one.
+    Q_INVOKABLE int patientAgeMonths(QString birthday) const;
+
 public slots:
     // The firmware cloud job hands over the downloaded package, or reports a failed download.
     void requestNewFirmware(QByteArray pkg);

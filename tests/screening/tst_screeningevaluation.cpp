@@ -365,9 +365,11 @@ private slots:
     void storeDerivesTheValuesOfAResultSet()
     {
         // The screens' call: each eye's rows newest first, the n-th newest paired.
-        const QVariantMap right{{"s", "1"}, {"c", "-1"}, {"measureMode", 0}, {"kErrorType", 0}, {"kAvgDiopter", 43.0},
-                                {"kCylDiopter", -0.75}, {"spotSize", "2.9"}};
-        const QVariantMap left{{"s", "0"}, {"c", "0"}, {"measureMode", 0}, {"kErrorType", 0}, {"kAvgDiopter", 44.5}};
+        const QVariantMap right{{"s", "1"},         {"c", "-1"},           {"measureMode", 0},
+                                {"kErrorType", 0},  {"kAvgDiopter", 43.0}, {"kCylDiopter", -0.75},
+                                {"spotSize", "2.9"}};
+        const QVariantMap left{
+            {"s", "0"}, {"c", "0"}, {"measureMode", 0}, {"kErrorType", 0}, {"kAvgDiopter", 44.5}};
         BVScreening store;
         const QVariantMap derived = store.derivedValues({left}, {right, right, right}, "-", "2.5");
         const QVariantList rights = derived.value("right").toList();

@@ -90,7 +90,8 @@ QtObject {
             TranslationMsg: "", IntroducedPasswordDoNotMatch: "", IntroducedPasswordDoNotMatchText: "",
             UpdateYourDevice: "", InvalidSoftwareVersion: "", ServiceRequestSucessfullyDone: "",
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
-            CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: ""
+            CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
+            CreatePatientFailedMsg: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",
