@@ -14,6 +14,10 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     , m_sim(sim)
     , m_options(options)
     , m_data(options.seed, options.results, options.serialNumber, options.resetIndex)
+    , m_settings{{"language", "EN"},         {"diopter_precision", 0}, {"axis_precision", 0},
+                 {"cyl_notation", 0},        {"eye_notation", 0},      {"keratometryUnit", 0},
+                 {"keratometricIdx", 3},     {"va_notation", 0},       {"screening_mode", options.screening},
+                 {"screening_pop_up", false}}
 {
     connect(sim, &DeviceSim::requestReceived, this, &SimDatabaseService::onRequest);
     connect(sim, &DeviceSim::acknowledged, this,
@@ -22,9 +26,16 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
 
 QJsonObject SimDatabaseService::shadow() const
 {
+    // A serial number beginning with "K" names the model with the keratometer.
+    const bool keratometer = m_data.serialNumber().startsWith(QLatin1Char('K'));
     return QJsonObject{{"serialNumber", m_data.serialNumber()},
                        {"resetIndex", m_data.resetIndex()},
                        {"softwareVersion", m_options.firmware},
+                       {"deviceModel", keratometer ? 1 : 0},
+                       {"battery", QJsonObject{{"batteryLevel", 76}, {"isCharging", false}}},
+                       {"availableMemory", 61.5},
+                       {"settings", m_settings},
+                       {"screening_cfg", m_screeningCfg},
                        {"results", m_data.shadowResults()}};
 }
 
@@ -33,6 +44,20 @@ void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJso
     const t_ClientRequests names;
     const QString name = request.value(names.request).toString();
     if (name == names.shadowState) {
+        if (SimConnection* connection = m_sim->connection(service))
+            connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
+        return;
+    }
+    // The device takes the changed settings (and a screening configuration sent with
+    // them) and answers with its new shadow.
+    if (name == names.newSettings) {
+        const QJsonObject payload = request.value(names.payload).toObject();
+        for (auto it = payload.constBegin(); it != payload.constEnd(); ++it) {
+            if (it.key() == QLatin1String("screening_cfg"))
+                m_screeningCfg = it.value().toObject();
+            else
+                m_settings.insert(it.key(), it.value());
+        }
         if (SimConnection* connection = m_sim->connection(service))
             connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
         return;

@@ -153,6 +153,8 @@ Item {
                     delegate: Item {
                         required property var modelData
 
+                        objectName: "dateGroup"
+
                         width: root.__groupWidth(modelData.nRightTests, modelData.nLeftTests)
                         height: dateRow.height
 
