@@ -219,4 +219,23 @@ TestCase {
         verify(findChild(page, "createPatientFailedMsg").visible)
         compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
     }
+
+    function test_aDeletedPatientIsNotLinkedAgain() {
+        const page = makePage({ studyID: "" })
+        page.__newPatient = false
+        page.studyID = "P-1"
+        MainController.databaseUpdated()
+        compare(MainController.testCallsNamed("studyIdExistsInPatients").length, 1)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+        compare(page.studyID, "")
+    }
+
+    function test_toolbarHeightFollowsTheColumns() {
+        const page = makePage()
+        const bar = findChild(page, "topNavBar")
+        bar.__nColumns = 2
+        compare(bar.height, 110)
+        bar.__nColumns = 1
+        compare(bar.height, 135)
+    }
 }
