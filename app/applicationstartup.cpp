@@ -5,6 +5,7 @@
 #include "deviceshadowkeys.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "screenfileurls.h"
 #include "screeningcontroller.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", mainController);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", projectEnums);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", shadowKeys);
+    ScreenFileUrls::registerInQml();
 
     auto* screening = new BVScreening(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening);

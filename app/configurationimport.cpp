@@ -24,6 +24,7 @@ void ConfigurationImport::requestConfigurationImport(const QString& filePath)
     if (m_transfers.firmwareUpdate().isOpen()) {
         if (m_verbose)
             qDebug() << "[FILE_IMPORT] blocked — firmware update in progress";
+        emit importFileFinished(false);
         return;
     }
     m_transfers.supersedePendingResume();
@@ -39,6 +40,7 @@ void ConfigurationImport::requestConfigurationImport(const QString& filePath)
     if (!m_transfers.isConnected()) {
         m_importHandshakePending = false;
         m_transfers.onPriorityTransferFinished();
+        emit importFileFinished(false);
         return;
     }
     if (chunked) {
@@ -53,9 +55,9 @@ void ConfigurationImport::requestConfigurationImport(const QString& filePath)
         if (!manager || !manager->sendRequestToServer(handshake)) {
             m_importHandshakePending = false;
             emit technicalSupportBusyChanged(false);
-            emit importFileFinished();
             m_transfers.syncPriorityTransferSocketGuards();
             m_transfers.onPriorityTransferFinished();
+            emit importFileFinished(false);
             return;
         }
         m_transfers.expectDeviceWithin(TransferWaits::deviceSilence);
@@ -63,6 +65,7 @@ void ConfigurationImport::requestConfigurationImport(const QString& filePath)
     }
     if (!manager || !manager->sendRequestToServer(QJsonObject{{"request", "fileImport"}})) {
         m_transfers.onPriorityTransferFinished();
+        emit importFileFinished(false);
         return;
     }
     m_legacyImportAwaitingReady = true;
@@ -98,8 +101,14 @@ void ConfigurationImport::onLegacyReady()
         return;
     }
     m_legacyImportAwaitingReady = false;
-    sendConfigurationFile(PriorityTransfers::decryptFile(m_transfers.technicalSupportFilePath(),
-                                                         DeploymentSettings::transferPassphrase()));
+    const QJsonObject package = PriorityTransfers::decryptFile(m_transfers.technicalSupportFilePath(),
+                                                               DeploymentSettings::transferPassphrase());
+    if (package.isEmpty() || !m_transfers.isConnected()) {
+        qWarning() << "[FILE_IMPORT] the package cannot be read or sent";
+        emit importFileFinished(false);
+        return;
+    }
+    sendConfigurationFile(package);
 }
 
 bool ConfigurationImport::onChunkAcknowledged(const QJsonObject& payload)
@@ -124,8 +133,8 @@ void ConfigurationImport::startBinaryImportTransfer()
                                                            &m_importTargetFileName)) {
         qWarning() << "[FILE_IMPORT] the package holds no file to send";
         clearTechnicalSupportImportState();
-        emit importFileFinished();
         m_transfers.onPriorityTransferFinished();
+        emit importFileFinished(false);
         return;
     }
     m_importChunkIndex = 0;
@@ -159,6 +168,7 @@ void ConfigurationImport::sendNextImportBinaryChunk()
         m_pacing.disarm();
         emit technicalSupportBusyChanged(false);
         m_transfers.onPriorityTransferFinished();
+        emit importFileFinished(false);
         return;
     }
     if (!m_importTransferActive || m_importPayload.isEmpty())
@@ -167,6 +177,7 @@ void ConfigurationImport::sendNextImportBinaryChunk()
         m_importTransferActive = false;
         emit technicalSupportBusyChanged(false);
         m_transfers.onPriorityTransferFinished();
+        emit importFileFinished(false);
         return;
     }
     if (qint64(m_importChunkIndex) * PriorityTransfers::kTransferChunkSize >= m_importPayload.size())
@@ -183,18 +194,20 @@ void ConfigurationImport::sendNextImportBinaryChunk()
     emit technicalSupportBusyChanged(false);
     m_transfers.syncPriorityTransferSocketGuards();
     m_transfers.onPriorityTransferFinished();
+    emit importFileFinished(false);
 }
 
 void ConfigurationImport::handleFileResult(const QJsonValue& payload)
 {
     m_legacyImportAwaitingReady = false;
     m_transfers.stopDeviceSilenceTimer();
-    emit importFileFinished();
     clearTechnicalSupportImportState();
-    if (payload.isString() && payload.toString() == QLatin1String("OK"))
-        return;
-    qWarning() << "[FILE_IMPORT] the device reported a failed import";
-    m_transfers.scheduleResumeAfterExportAck();
+    const bool accepted = payload.isString() && payload.toString() == QLatin1String("OK");
+    if (!accepted) {
+        qWarning() << "[FILE_IMPORT] the device reported a failed import";
+        m_transfers.scheduleResumeAfterExportAck();
+    }
+    emit importFileFinished(accepted);
 }
 
 void ConfigurationImport::clearTechnicalSupportImportState()

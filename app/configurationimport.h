@@ -24,6 +24,8 @@ public:
     bool isHandshakePending() const { return m_importHandshakePending; }
     bool isTransferActive() const { return m_importTransferActive; }
     bool isRunning() const { return m_importHandshakePending || m_importTransferActive; }
+    // Running, or a legacy import waits for the device to ask for the package.
+    bool isPending() const { return isRunning() || m_legacyImportAwaitingReady; }
 
     void requestConfigurationImport(const QString& filePath);
     // The whole package in the legacy form.
@@ -48,7 +50,7 @@ public:
 signals:
     void technicalSupportProgressChanged(int progressPercent);
     void technicalSupportBusyChanged(bool busy);
-    void importFileFinished();
+    void importFileFinished(bool ok);
 
 private:
     void startBinaryImportTransfer();

@@ -55,9 +55,9 @@ void DatabaseInitJob::deleteDbInitCtl()
 
 void DatabaseInitJob::onDbInitFinished(QString status)
 {
-    if (status.isEmpty()) {
+    if (status.isEmpty())
         emit databaseUpdated();
-        return;
-    }
-    qWarning().noquote() << "[Main Controller] Database initialisation failed:" << status;
+    else
+        qWarning().noquote() << "[Main Controller] Database initialisation failed:" << status;
+    emit ended();
 }

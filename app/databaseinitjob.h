@@ -28,6 +28,9 @@ public:
 signals:
     // The job succeeded: the database is ready to be read.
     void databaseUpdated();
+    // The job has ended, whatever its outcome, and its thread is released: what must
+    // not read the database while it is being created or migrated may start now.
+    void ended();
 
 private slots:
     void deleteDbInitCtl();

@@ -1,9 +1,12 @@
 #include "detailedresultsrequests.h"
 
 #include "detailedresults.h"
+#include "jobthread.h"
 
 #include <QDebug>
 #include <QThread>
+
+#include <utility>
 
 DetailedResultsRequests::DetailedResultsRequests(QString imagesDir, QObject* parent)
     : QObject(parent)
@@ -55,11 +58,7 @@ void DetailedResultsRequests::release(int id)
     // A job already released by stop() may still have its end queued.
     if (!m_thread || id != m_runningId)
         return;
-    m_thread->wait();
-    delete m_job;
-    m_job = nullptr;
-    delete m_thread;
-    m_thread = nullptr;
+    JobThread::release(std::exchange(m_thread, nullptr), std::exchange(m_job, nullptr));
     if (m_waiting) {
         const auto [id, request] = *std::exchange(m_waiting, std::nullopt);
         start(id, request);
@@ -72,23 +71,12 @@ bool DetailedResultsRequests::stop(int waitMs)
     if (!m_thread)
         return true;
     m_job->disconnect(this);
+    m_thread->disconnect(this);
     m_job->requestStop();
-    const bool stopped = m_thread->wait(waitMs);
-    if (stopped) {
-        delete m_job;
-        delete m_thread;
-    } else {
-        // The job goes on past the bound: it is left to end on its own and to take itself
-        // and its thread away, and it can reach nothing of ours any more.
-        qWarning().noquote()
-            << "[DetailedResults] The analysis did not stop in time; it is left to end on its own.";
-        m_thread->disconnect(this);
-        m_thread->setParent(nullptr);
-        DetailedResults* job = m_job;
-        connect(
-            m_thread, &QThread::finished, job, [job] { delete job; }, Qt::DirectConnection);
-        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    }
+    // A job that goes on past the bound can reach nothing of ours any more.
+    const bool stopped = JobThread::release(
+        m_thread, m_job, waitMs,
+        "[DetailedResults] The analysis did not stop in time; it is left to end on its own.");
     m_job = nullptr;
     m_thread = nullptr;
     return stopped;

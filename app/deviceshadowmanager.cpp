@@ -8,6 +8,7 @@
 #include "t_clientrequests.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace {
 const QString kModernFirmware = QStringLiteral("8.1.0");
@@ -102,7 +103,7 @@ QJsonObject DeviceShadowManager::settingsForChange() const
     return settings;
 }
 
-void DeviceShadowManager::changeSetting(const QString& key, const QJsonValue& value)
+bool DeviceShadowManager::changeSetting(const QString& key, const QJsonValue& value)
 {
     QJsonObject settings = settingsForChange();
     settings.insert(key, value);
@@ -111,27 +112,38 @@ void DeviceShadowManager::changeSetting(const QString& key, const QJsonValue& va
     emit newSettingsShadow(settings);
     if (m_newSettingsSent && !isOneShotCommand(key))
         m_settingsAwaitingShadow.insert(key, value);
+    return m_newSettingsSent;
 }
 
-void DeviceShadowManager::updateSettings(const QString& key, bool value)
+bool DeviceShadowManager::isValidUpdateFolder(const QString& folder)
 {
-    changeSetting(key, value);
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z]{1,10}$"));
+    return pattern.match(folder).hasMatch();
 }
 
-void DeviceShadowManager::updateSettings(const QString& key, const QString& value)
+bool DeviceShadowManager::updateSettings(const QString& key, bool value)
+{
+    return changeSetting(key, value);
+}
+
+bool DeviceShadowManager::updateSettings(const QString& key, const QString& value)
 {
     // The release folder of the firmware downloads is this application's setting,
     // kept beside the device's and never sent.
     if (key == DeviceShadowKeys().updateFolder) {
+        if (!isValidUpdateFolder(value)) {
+            qInfo() << "[Main Controller] Update folder refused: not 1 to 10 letters or digits";
+            return false;
+        }
         m_deviceShadow.settings.updateFolder = value;
-        return;
+        return true;
     }
-    changeSetting(key, value);
+    return changeSetting(key, value);
 }
 
-void DeviceShadowManager::updateSettings(const QString& key, int value)
+bool DeviceShadowManager::updateSettings(const QString& key, int value)
 {
-    changeSetting(key, value);
+    return changeSetting(key, value);
 }
 
 void DeviceShadowManager::updateScreeningCfg(const QVariantMap& screeningCfg)
@@ -140,13 +152,15 @@ void DeviceShadowManager::updateScreeningCfg(const QVariantMap& screeningCfg)
         QJsonObject{{DeviceShadowKeys().screening_cfg, QJsonObject::fromVariantMap(screeningCfg)}});
 }
 
-void DeviceShadowManager::restoreSettings()
+bool DeviceShadowManager::restoreSettings()
 {
     const DeviceShadowKeys k;
     QJsonObject settings = settingsForChange();
     settings.insert(k.eraseData, true);
     settings.insert(k.factoryReset, true);
+    m_newSettingsSent = false;
     emit newSettingsShadow(settings);
+    return m_newSettingsSent;
 }
 
 void DeviceShadowManager::requestNewSettingsShadow(const QJsonObject& newSettingsShadow)

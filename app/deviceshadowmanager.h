@@ -34,11 +34,15 @@ public:
     QJsonObject parseDeviceShadowToJson() const;
     QString parseDeviceShadowToQString() const;
 
-    void updateSettings(const QString& key, bool value);
-    void updateSettings(const QString& key, const QString& value);
-    void updateSettings(const QString& key, int value);
+    // Each returns whether the change went out to the device; the update folder,
+    // which stays in the application, whether it was taken.
+    bool updateSettings(const QString& key, bool value);
+    bool updateSettings(const QString& key, const QString& value);
+    bool updateSettings(const QString& key, int value);
     void updateScreeningCfg(const QVariantMap& screeningCfg);
-    void restoreSettings();
+    bool restoreSettings();
+    // 1 to 10 ASCII letters or digits: the folder names a part of every cloud request.
+    static bool isValidUpdateFolder(const QString& folder);
     void requestDeviceShadow();
 
 signals:
@@ -47,7 +51,7 @@ signals:
 
 private:
     void requestNewSettingsShadow(const QJsonObject& newSettingsShadow);
-    void changeSetting(const QString& key, const QJsonValue& value);
+    bool changeSetting(const QString& key, const QJsonValue& value);
     QJsonObject settingsForChange() const;
 
     DeviceSession& m_link;

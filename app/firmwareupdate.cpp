@@ -36,10 +36,15 @@ void FirmwareUpdate::beginFirmwareUpdateSession()
         manager->setFileTransferUsesUiSocket(m_transfers.technicalSupportUsesChunkedTransfer());
         m_transfers.syncPriorityTransferSocketGuards();
     }
-    if (m_transfers.logExport().isActive())
+    // The update takes over: a running export or import ends, failed.
+    if (m_transfers.logExport().isActive()) {
         m_transfers.cancelLogsExportRequest();
-    if (m_transfers.configurationImport().isRunning())
+        emit m_transfers.exportFileFinished(false);
+    }
+    if (m_transfers.configurationImport().isRunning()) {
         m_transfers.configurationImport().clearTechnicalSupportImportState();
+        emit m_transfers.importFileFinished(false);
+    }
 }
 
 void FirmwareUpdate::requestNewFirmware(const QByteArray& pkg)

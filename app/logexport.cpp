@@ -25,11 +25,13 @@ void LogExport::requestLogsExport(QString filePath)
     if (m_transfers.firmwareUpdate().isOpen()) {
         if (m_verbose)
             qDebug() << "[FILE_EXPORT] blocked — firmware update in progress";
+        emit exportFileFinished(false);
         return;
     }
     if (m_transfers.configurationImport().isRunning()) {
         if (m_verbose)
             qDebug() << "[FILE_EXPORT] blocked — import in progress";
+        emit exportFileFinished(false);
         return;
     }
     const bool chunked = m_transfers.technicalSupportUsesChunkedTransfer();
@@ -132,6 +134,7 @@ void LogExport::endLogExport()
     m_pacing.disarm();
     emit technicalSupportBusyChanged(false);
     m_transfers.onPriorityTransferFinished();
+    emit exportFileFinished(false);
 }
 
 void LogExport::handleExportChunk(const QJsonObject& payload)
@@ -164,6 +167,7 @@ void LogExport::handleExportChunk(const QJsonObject& payload)
         qWarning() << "[FILE_EXPORT] the archive grows beyond" << PriorityTransfers::kMaxLogArchiveBytes
                    << "bytes — export abandoned";
         m_transfers.cancelLogsExportRequest();
+        emit exportFileFinished(false);
         return;
     }
     m_exportBuffer.append(bytes);
@@ -189,10 +193,9 @@ void LogExport::handleExportChunk(const QJsonObject& payload)
     // without its completion and without the full progress.
     emit technicalSupportProgressChanged(written ? 100 : 0);
     emit technicalSupportBusyChanged(false);
-    if (written)
-        emit exportFileFinished();
-    else
+    if (!written)
         qWarning() << "[Main Controller] Failed to build encrypted export file";
+    emit exportFileFinished(written);
     m_transfers.scheduleResumeAfterExportAck();
 }
 
@@ -205,10 +208,11 @@ void LogExport::handleSingleMessageExport(const QJsonObject& payload)
     }
     m_singleExportAwaitingAnswer = false;
     const QString archive = m_transfers.technicalSupportFilePath();
-    if (!archive.isEmpty() && PriorityTransfers::saveEncryptedJsonObject(
-                                  payload, DeploymentSettings::transferPassphrase(), archive, false))
-        emit exportFileFinished();
+    const bool written =
+        !archive.isEmpty() && PriorityTransfers::saveEncryptedJsonObject(
+                                  payload, DeploymentSettings::transferPassphrase(), archive, false);
     m_transfers.onPriorityTransferFinished();
+    emit exportFileFinished(written);
 }
 
 void LogExport::armNextExportChunkAfterAck()

@@ -20,6 +20,10 @@ public:
 
     // Priority flag: a chunked export runs.
     bool isActive() const { return m_logExportActive; }
+    // A chunked export runs, or a single-message export waits for its archive.
+    bool isRunning() const { return m_logExportActive || m_singleExportAwaitingAnswer; }
+    // Where an export without a path of its own writes the archive.
+    QString defaultArchivePath() const { return m_defaultArchivePath; }
 
     // Without a path the archive goes to "deviceLogs.enc" in the device-logs folder.
     void requestLogsExport(QString filePath = QString());
@@ -42,7 +46,7 @@ public:
 signals:
     void technicalSupportProgressChanged(int progressPercent);
     void technicalSupportBusyChanged(bool busy);
-    void exportFileFinished();
+    void exportFileFinished(bool ok);
 
 private:
     void endLogExport();

@@ -136,7 +136,7 @@ void MainController::startDicomWorker()
     m_dicomThread = new QThread(this);
     m_dicomWorker = new BVDicomWrapper();
     m_dicomWorker->moveToThread(m_dicomThread);
-    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::dicomReportFinished);
+    connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::onDicomGenerationCompleted);
     connect(m_dicomThread, &QThread::finished, m_dicomWorker.data(), &QObject::deleteLater);
     m_dicomThread->start(QThread::InheritPriority);
 }
@@ -271,19 +271,19 @@ QString MainController::connectedDatabase() const
     return m_deviceSession->shadow().deviceShadow().serialNumber;
 }
 
-void MainController::updateSettings(QString key, bool value)
+bool MainController::updateSettings(QString key, bool value)
 {
-    m_deviceSession->shadow().updateSettings(key, value);
+    return m_deviceSession->shadow().updateSettings(key, value);
 }
 
-void MainController::updateSettings(QString key, QString value)
+bool MainController::updateSettings(QString key, QString value)
 {
-    m_deviceSession->shadow().updateSettings(key, value);
+    return m_deviceSession->shadow().updateSettings(key, value);
 }
 
-void MainController::updateSettings(QString key, int value)
+bool MainController::updateSettings(QString key, int value)
 {
-    m_deviceSession->shadow().updateSettings(key, value);
+    return m_deviceSession->shadow().updateSettings(key, value);
 }
 
 void MainController::updateScreeningCfg(QVariantMap screeningCfg)
@@ -291,9 +291,9 @@ void MainController::updateScreeningCfg(QVariantMap screeningCfg)
     m_deviceSession->shadow().updateScreeningCfg(screeningCfg);
 }
 
-void MainController::restoreSettings()
+bool MainController::restoreSettings()
 {
-    m_deviceSession->shadow().restoreSettings();
+    return m_deviceSession->shadow().restoreSettings();
 }
 
 void MainController::turnBtOnOff(bool onOff)

@@ -22,7 +22,10 @@ class DatabaseInitJob;
 class DbController;
 class DetailedResultsRequests;
 class DeviceSession;
+class DicomReportStep;
+struct DicomReportInputs;
 class InactivityMonitor;
+class PdfReportJob;
 class PinLogin;
 class PriorityTransfers;
 class QThread;
@@ -120,11 +123,12 @@ public:
     // --- device shadow and setting changes ---
     Q_INVOKABLE QString getDeviceShadow() const;
     Q_INVOKABLE QString connectedDatabase() const;
-    Q_INVOKABLE void updateSettings(QString key, bool value);
-    Q_INVOKABLE void updateSettings(QString key, QString value);
-    Q_INVOKABLE void updateSettings(QString key, int value);
+    // True when the change went out to the device ("updateFolder": when it was taken).
+    Q_INVOKABLE bool updateSettings(QString key, bool value);
+    Q_INVOKABLE bool updateSettings(QString key, QString value);
+    Q_INVOKABLE bool updateSettings(QString key, int value);
     Q_INVOKABLE void updateScreeningCfg(QVariantMap screeningCfg);
-    Q_INVOKABLE void restoreSettings();
+    Q_INVOKABLE bool restoreSettings();
 
     // --- PIN login and recovery code ---
     Q_INVOKABLE QString generatePUK(QString pin);
@@ -151,8 +155,7 @@ public:
     Q_INVOKABLE void resetInactivityTimer();
 
     // --- placeholders for the shell until their subsystems arrive ---
-    // (defined in maincontroller_shell.cpp; the signals have no emitter yet)
-    Q_INVOKABLE void uploadPatientDbsToAWS();
+    // (the signals have no emitter yet)
     Q_SIGNAL void technicalSupportBusyChanged(bool busy);
     Q_SIGNAL void dbStatusChanged(int status, QString lastSync);
     Q_SIGNAL void firmwareUpdateCancel();
@@ -229,8 +232,11 @@ public:
     Q_INVOKABLE void cancelLogsExportRequest();
     Q_INVOKABLE void requestConfigurationImport(QString filePath);
     Q_INVOKABLE void cancelFirmwareUpdate();
-    Q_SIGNAL void exportFileFinished();
-    Q_SIGNAL void importFileFinished();
+    // Every export and every import ends with its signal, ok only when the archive
+    // was written or the device accepted the package; a cancel by the user ends
+    // without one.
+    Q_SIGNAL void exportFileFinished(bool ok);
+    Q_SIGNAL void importFileFinished(bool ok);
     // The firmware cloud job and its thread, while there is one.
     void setFirmwareJob(QObject* job, QThread* thread);
 
@@ -270,6 +276,11 @@ public:
     Q_INVOKABLE void cancelLangUpdate();
     // A service request: the form object and the attachment list ([{"path": ...}]) as JSON texts.
     Q_INVOKABLE void sendComplainFormToWrike(QString formData, QString uploadedFilepaths);
+    // The start-up upload of the results not uploaded yet: read on a thread of its own,
+    // sent, and marked uploaded once the cloud accepted them. Only with the user's
+    // consent to data usage and a configured cloud gateway; refused while an upload
+    // runs. Its outcome is only logged.
+    Q_INVOKABLE void uploadPatientDbsToAWS();
     CloudJobs& cloudJobs() const { return *m_cloudJobs; }
     Q_SIGNAL void appAvailable(QString version, QString newFeatures);
     Q_SIGNAL void appNetworkError();
@@ -302,6 +313,11 @@ private:
     void deleteFirmwareApiCtl();
     void deleteLangApiCtl();
     void deleteTechnicalSupportApiCtl();
+    void sendResultsToUpload(const QJsonArray& database, const QList<int>& resultIds);
+    void markUploadedResults(const QList<int>& resultIds);
+    void deleteUploadPatientDbCtl();
+    void deleteDbUploadDbReaderCtl();
+    void deleteDbUploadDbWriterCtl();
 
     CloudJobs* m_cloudJobs = nullptr;
     QString m_announcedLanguageVersion;
@@ -312,6 +328,60 @@ public:
     // The patient's age in whole months by the program's one age rule; an empty,
     // malformed or future birthday gives the age that stands for an unknown one.
     Q_INVOKABLE int patientAgeMonths(QString birthday) const;
+
+    // --- support tab ---
+    // (maincontroller_support.cpp) The web addresses of the deployment: "manual",
+    // "contact", "store", "manualsPage" and "onlineProbe" (empty when not configured),
+    // and the local path of the device log archive a service request attaches.
+    Q_INVOKABLE QVariantMap getSupportWebAddresses() const;
+    Q_INVOKABLE QString getDeviceLogsArchivePath() const;
+
+    // --- PDF report ---
+    // (maincontroller_report.cpp) The report wizard's request: a PDF of the chosen sections,
+    // its JPG pages and a DICOM file as asked for, made by PdfReportJob one report at a time.
+    // Returns the request's id, which its one pdfReportFinished carries last: ok only when
+    // every file asked for was written, otherwise the reason (a request made while a report
+    // runs is refused with its own). Paths come from the screens as URLs or paths.
+    Q_INVOKABLE int
+    generatePdfReport(QString patientName, QString patientID, QString patientBirthday, QString patientGender,
+                      QString patientEthnicity, QString patientOccupation, QString patientStudentCurrentGrade,
+                      QString patientAcademicQualification, QString patientPhone, QString patientEmail,
+                      QVariantMap patientAddress, QString organizationName, QString organizationSite,
+                      QVariantMap patientUncorrectedVA, QVariantList patientOcularConditions,
+                      QString patientOtherOcularConditions, bool patientCorrectionGiven,
+                      QString patientAdditionalComments, QVariantMap selectedResultsOD,
+                      QVariantMap selectedResultsOS, QVariantList subjectiveRefractionOD,
+                      QVariantList subjectiveRefractionOS, QVariantList currentGlassesOD,
+                      QVariantList currentGlassesOS, int vaNotation, int cylynderNotation, QString pdfPath,
+                      QVariantList jpgPaths, QString dicomPath, QVariantList componentList, bool useSubjRefr,
+                      bool needPDF, bool needJPG, bool needDicom, bool dicomWithPDF, bool dicomWithJPG);
+    // The pages of a report of these sections and results (one JPG file each).
+    Q_INVOKABLE int pdfReportPageCount(QVariantList componentList, QVariantMap selectedResultsOD,
+                                       QVariantMap selectedResultsOS) const;
+    PdfReportJob& pdfReportJob();
+    // Both eyes' pictures are written and the document starts.
+    Q_SIGNAL void pdfReportStart();
+    Q_SIGNAL void pdfReportFinished(bool ok, QString message, int requestId);
+
+private:
+    void onPdfReportJobFinished(bool ok, QString message, int requestId);
+    // The DICOM step of the kept request, when one was asked for.
+    void onPdfGenerationCompleted(bool success);
+    void generateDicomReport();
+    PdfReportJob* m_pdfReport = nullptr;
+
+public:
+    // --- DICOM export ---
+    // (maincontroller_dicom.cpp) The DICOM step of a report, after its PDF generator has
+    // finished: DicomReportStep queues the inputs to the DICOM worker, which writes the file
+    // on its own thread; the step ends with one dicomReportFinished(ok, reason), and a
+    // success removes the PDF or pages that were made only for the DICOM file.
+    void generateDicomReport(const DicomReportInputs& inputs);
+
+private:
+    void onDicomGenerationCompleted(bool success, QString message);
+    DicomReportStep& dicomReportStep();
+    DicomReportStep* m_dicomStep = nullptr;
 
 public slots:
     // The firmware cloud job hands over the downloaded package, or reports a failed download.

@@ -5,6 +5,9 @@
 #include "maincontroller.h"
 
 #include "apicontroller.h"
+#include "cloudhosts.h"
+#include "databaseinitjob.h"
+#include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "firmwareupdate.h"
@@ -23,16 +26,16 @@ using Kind = CloudJobs::Kind;
 namespace {
 // The job's event loop ends the moment it emits `signal`: no further request of
 // the job can start, whenever the facade gets round to releasing it.
-template <typename Signal> void stopOn(ApiController* job, QThread* thread, Signal signal)
+template <typename Worker, typename Signal> void stopOn(Worker* job, QThread* thread, Signal signal)
 {
     QObject::connect(job, signal, thread, &QThread::quit, Qt::DirectConnection);
 }
 
 // Runs `action` with the signal's arguments on the facade's thread when the job
 // emits `signal`, as long as the job is still the current one of its kind.
-template <typename Signal, typename Action>
-void onCurrentJob(QObject* facade, const CloudJobs& jobs, CloudJobs::Kind kind, ApiController* job,
-                  Signal signal, Action action)
+template <typename Worker, typename Signal, typename Action>
+void onCurrentJob(QObject* facade, const CloudJobs& jobs, CloudJobs::Kind kind, Worker* job, Signal signal,
+                  Action action)
 {
     const quint64 id = jobs.id(kind);
     QObject::connect(job, signal, facade, [&jobs, kind, id, action](auto... arguments) {
@@ -317,4 +320,116 @@ void MainController::sendComplainFormToWrike(QString formData, QString uploadedF
 void MainController::deleteTechnicalSupportApiCtl()
 {
     m_cloudJobs->release(Kind::Ticket);
+}
+
+// ---------------------------------------------------------------------------
+// The start-up result upload: the reader collects the results not uploaded yet,
+// the upload job sends them, and the writer marks them uploaded once the cloud has
+// accepted them. Each step is a queued hand-over to the facade; an error leaves the
+// results unmarked, so the same ones go at the next start. Nothing of it reaches the
+// screens: the outcome is only logged, with counts.
+
+void MainController::uploadPatientDbsToAWS()
+{
+    // The document carries patient data: nothing is read without the user's consent.
+    if (m_settings.dataUsagePolicy != 1 || !CloudHosts::fromDeployment().hasGateway()) {
+        qInfo() << "[Main Controller - uploadPatientDbsToAWS] no consent to data usage or no cloud host:"
+                   " nothing is uploaded";
+        return;
+    }
+    if (m_cloudJobs->has(Kind::Upload) || m_cloudJobs->has(Kind::UploadReader) ||
+        m_cloudJobs->has(Kind::UploadWriter)) {
+        qInfo() << "[Main Controller - uploadPatientDbsToAWS] an upload is under way: refused";
+        return;
+    }
+    auto* reader = new DbController(m_patientsDir);
+    QThread* readerThread = m_cloudJobs->adopt(Kind::UploadReader, reader);
+    auto* writer = new DbController(m_patientsDir);
+    QThread* writerThread = m_cloudJobs->adopt(Kind::UploadWriter, writer);
+
+    connect(readerThread, &QThread::started, reader, &DbController::obtainPatientDBsToUpload);
+    stopOn(reader, readerThread, &DbController::sendDatabaseToUploadToMainController);
+    onCurrentJob(this, *m_cloudJobs, Kind::UploadReader, reader,
+                 &DbController::sendDatabaseToUploadToMainController,
+                 [this](QJsonArray database, QList<int> resultIds) {
+                     deleteDbUploadDbReaderCtl();
+                     sendResultsToUpload(database, resultIds);
+                 });
+    connect(writerThread, &QThread::started, writer, &DbController::markUploadedPatientResults);
+    stopOn(writer, writerThread, &DbController::markUploadedPatientResultsFinished);
+    onCurrentJob(this, *m_cloudJobs, Kind::UploadWriter, writer,
+                 &DbController::markUploadedPatientResultsFinished, [this] { deleteDbUploadDbWriterCtl(); });
+
+    // The main window starts the database's initialisation just before: the reader
+    // waits until it has created or migrated the file.
+    if (m_dbInitJob && m_dbInitJob->isRunning()) {
+        const quint64 id = m_cloudJobs->id(Kind::UploadReader);
+        connect(
+            m_dbInitJob, &DatabaseInitJob::ended, this,
+            [this, id] {
+                if (m_cloudJobs->id(Kind::UploadReader) == id)
+                    m_cloudJobs->start(Kind::UploadReader);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    m_cloudJobs->start(Kind::UploadReader);
+}
+
+void MainController::sendResultsToUpload(const QJsonArray& database, const QList<int>& resultIds)
+{
+    if (database.isEmpty()) {
+        qInfo() << "[Main Controller - uploadPatientDbsToAWS] no results to upload";
+        deleteDbUploadDbWriterCtl();
+        return;
+    }
+    ApiController* job = newCloudJob(Kind::Upload, ProjectEnums::BVSOLO_MAX_KERATOMETRY,
+                                     m_deviceSession->shadow().deviceShadow().settings.updateFolder);
+    QThread* thread = m_cloudJobs->thread(Kind::Upload);
+    connect(job, &ApiController::authenticationFinished, job, &ApiController::uploadPatientDbToAWS);
+    const auto failed = [this] {
+        qWarning() << "[Main Controller - uploadPatientDbsToAWS] the upload failed: the results stay"
+                      " to be sent at the next start";
+        deleteUploadPatientDbCtl();
+        deleteDbUploadDbWriterCtl();
+    };
+    onCurrentJob(this, *m_cloudJobs, Kind::Upload, job, &ApiController::networkError, failed);
+    onCurrentJob(this, *m_cloudJobs, Kind::Upload, job, &ApiController::serverError, failed);
+    onCurrentJob(this, *m_cloudJobs, Kind::Upload, job, &ApiController::uploadPatientDbFinished,
+                 [this, resultIds] {
+                     deleteUploadPatientDbCtl();
+                     markUploadedResults(resultIds);
+                 });
+    stopOn(job, thread, &ApiController::networkError);
+    stopOn(job, thread, &ApiController::serverError);
+    stopOn(job, thread, &ApiController::uploadPatientDbFinished);
+    qInfo() << "[Main Controller - uploadPatientDbsToAWS] sending" << resultIds.size() << "results";
+    job->setDatabaseToUpload(database);
+    m_cloudJobs->start(Kind::Upload);
+}
+
+void MainController::markUploadedResults(const QList<int>& resultIds)
+{
+    auto* writer = qobject_cast<DbController*>(m_cloudJobs->job(Kind::UploadWriter));
+    if (!writer)
+        return;
+    qInfo() << "[Main Controller - uploadPatientDbsToAWS] accepted: marking" << resultIds.size()
+            << "results uploaded";
+    writer->setResultIdsToMarkUploaded(resultIds);
+    m_cloudJobs->start(Kind::UploadWriter);
+}
+
+void MainController::deleteUploadPatientDbCtl()
+{
+    m_cloudJobs->release(Kind::Upload);
+}
+
+void MainController::deleteDbUploadDbReaderCtl()
+{
+    m_cloudJobs->release(Kind::UploadReader);
+}
+
+void MainController::deleteDbUploadDbWriterCtl()
+{
+    m_cloudJobs->release(Kind::UploadWriter);
 }

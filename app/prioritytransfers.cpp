@@ -163,6 +163,8 @@ void PriorityTransfers::onDbOutboundInfoAckFlushed()
 // acknowledgements as it would at any other end.
 void PriorityTransfers::endPriorityTransfersOnLinkLoss()
 {
+    const bool exportRan = m_export->isRunning();
+    const bool importRan = m_import->isPending();
     if (m_export->isActive() || m_resumeAfterExportAckPending) {
         m_export->stop();
         supersedePendingResume();
@@ -178,12 +180,24 @@ void PriorityTransfers::endPriorityTransfersOnLinkLoss()
         m_firmware->clearFirmwareTransferState();
         onPriorityTransferFinished();
     }
+    m_export->forgetProgress();
+    m_import->forgetProgress();
+    if (exportRan)
+        emit exportFileFinished(false);
+    if (importRan)
+        emit importFileFinished(false);
     forgetTransferProgress();
 }
 
 // A connection the user chose starts without the leftovers of the last one.
 void PriorityTransfers::onConnectionRequested()
 {
+    const bool exportRan = m_export->isRunning();
+    const bool importRan = m_import->isPending();
+    if (exportRan)
+        emit exportFileFinished(false);
+    if (importRan)
+        emit importFileFinished(false);
     if (!isPriorityTransferActive() && !m_resumeAfterExportAckPending)
         return;
     m_export->stop();
@@ -198,9 +212,15 @@ void PriorityTransfers::onConnectionRequested()
 
 void PriorityTransfers::onUserDisconnect()
 {
+    const bool exportRan = m_export->isRunning();
+    const bool importRan = m_import->isPending();
     if (m_export->isActive())
         cancelLogsExportRequest();
     forgetTransferProgress();
+    if (exportRan)
+        emit exportFileFinished(false);
+    if (importRan)
+        emit importFileFinished(false);
 }
 
 void PriorityTransfers::onSyncHoldCleared()
@@ -361,10 +381,11 @@ void PriorityTransfers::onDeviceSilent()
     if (m_export->isActive()) {
         qWarning() << "[FILE_EXPORT] the device stopped answering — export abandoned";
         cancelLogsExportRequest();
+        emit exportFileFinished(false);
     } else if (m_import->isRunning()) {
         qWarning() << "[FILE_IMPORT] the device stopped answering — import abandoned";
-        emit importFileFinished();
         cancelLogsExportRequest();
+        emit importFileFinished(false);
     } else if (m_firmware->isTransferActive()) {
         m_firmware->abandonOnSilence();
     }

@@ -96,8 +96,8 @@ public slots:
 signals:
     void technicalSupportProgressChanged(int progressPercent);
     void technicalSupportBusyChanged(bool busy);
-    void exportFileFinished();
-    void importFileFinished();
+    void exportFileFinished(bool ok);
+    void importFileFinished(bool ok);
     void firmwareUpdateCancel();
 
 private:

@@ -5,15 +5,25 @@
 #   bench/run.sh records [runs]                                        bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
+#   bench/run.sh recordspage [runs]                                    bench_recordspage
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
+#   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
+#   bench/run.sh report [runs]                                         bench_report
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
+  bench_recordspage bench_report \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
-records | screening | csvexport | analysis)
+charts)
+  shift
+  cmake --build "$build" --target bench_charts --parallel "${JOBS:-8}"
+  xvfb-run -a -s "-screen 0 1920x1200x24" \
+    env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_charts" "$@"
+  ;;
+records | screening | csvexport | analysis | recordspage | report)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -26,8 +36,12 @@ records | screening | csvexport | analysis)
   "$build/bench/bench_records"
   "$build/bench/bench_screening"
   "$build/bench/bench_csvexport"
+  # The records page on 10,000 result sets, headless.
+  "$build/bench/bench_recordspage"
   # The detailed-results job of one eye, 20 runs.
   "$build/bench/bench_analysis"
+  # A full PDF report with both eyes' picture jobs, 10 runs.
+  "$build/bench/bench_report"
   ;;
 *)
   "$build/bench/bench_dbworker" "$@"

@@ -22,8 +22,11 @@ QByteArray WrikeTask::taskBody(const QJsonObject& form, const CustomFieldIds& id
     std::sort(names.begin(), names.end());
     QString description;
     for (const QString& name : names) {
-        description += QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral(":</b><br>") +
-                       formText(form, name).toHtmlEscaped() + QStringLiteral("<br><br>");
+        // A value's line breaks (the selected issues are one a line) stay line breaks.
+        description +=
+            QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral(":</b><br>") +
+            formText(form, name).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+            QStringLiteral("<br><br>");
     }
 
     const QList<std::pair<QString, QString>> fields = {

@@ -101,6 +101,31 @@ QString DeploymentSettings::cloudPassword()
     return readText("CloudPassword", "");
 }
 
+QString DeploymentSettings::manualUrl()
+{
+    return readText("ManualUrl", "").trimmed();
+}
+
+QString DeploymentSettings::contactUrl()
+{
+    return readText("ContactUrl", "").trimmed();
+}
+
+QString DeploymentSettings::storeUrl()
+{
+    return readText("StoreUrl", "").trimmed();
+}
+
+QString DeploymentSettings::manualsPageUrl()
+{
+    return readText("ManualsPageUrl", "").trimmed();
+}
+
+QString DeploymentSettings::onlineProbeUrl()
+{
+    return readText("OnlineProbeUrl", "").trimmed();
+}
+
 quint64 DeploymentSettings::pairingKey()
 {
     const QString text = readText("PairingKey", "");

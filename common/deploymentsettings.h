@@ -12,6 +12,9 @@
 //   TicketingHost (each "host" or "host:port", reached over https only),
 //   CloudUserName, CloudPassword. These are empty by default: an installation that
 //   configures no host sends nothing anywhere.
+//   the support tab's web addresses: ManualUrl, ContactUrl, StoreUrl, ManualsPageUrl
+//   (opened in the browser) and OnlineProbeUrl (an https address that answers HEAD
+//   with 2xx). Empty by default: nothing is opened and the probe reports offline.
 // The file is BRENVIK_DEPLOYMENT_FILE when set, else "deployment.ini" in the
 // application's settings folder. Values are never logged.
 class DeploymentSettings
@@ -27,6 +30,11 @@ public:
     static QString ticketingHost();
     static QString cloudUserName();
     static QString cloudPassword();
+    static QString manualUrl();
+    static QString contactUrl();
+    static QString storeUrl();
+    static QString manualsPageUrl();
+    static QString onlineProbeUrl();
 
     static QString filePath();
     // Points the settings at another file (tests, tools); an empty path restores the default.

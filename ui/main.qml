@@ -12,6 +12,7 @@ import "components/Navigation/BottomNavigationBar/."
 import "components/UI/."
 import "components/Messages/."
 import "components/MyDeviceSection/DeviceSettings/."
+import "components/Screening/."
 
 // The one window: the login section, or after login the main view with the three
 // sections (0 Patient Log, 1 My Device, 2 Support) and their navigation bars.
@@ -289,5 +290,12 @@ ApplicationWindow {
         standardButtons: Message.Buttons.Ok
 
         onOkButtonClicked: close()
+    }
+
+    // Failures of the screening store while no screening editor is open (a
+    // configuration file that could not be written after the editor closed).
+    ScreeningStoreWarning {
+        objectName: "screeningStoreWarning"
+        fallback: true
     }
 }

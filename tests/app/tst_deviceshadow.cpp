@@ -408,6 +408,34 @@ private slots:
         QCOMPARE(lastPayload(f.link).value("updateFolder"), QJsonValue("Beta"));
         f.controller.deviceSession().shadow().initializeDeviceShadow();
         QCOMPARE(folder(), QJsonValue("Release"));
+
+        // Every cloud request names the folder: only 1 to 10 letters or digits are taken.
+        QVERIFY(f.controller.updateSettings(QString("updateFolder"), QString("Beta2024xY")));
+        for (const QString& refused : {QString(), QString("Beta 1"), QString("Be_ta"), QString("a/../b"),
+                                       QString("Beta2024xYz"), QString("Bét")}) {
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Update folder refused"));
+            QVERIFY2(!f.controller.updateSettings(QString("updateFolder"), refused), qPrintable(refused));
+        }
+        QCOMPARE(folder(), QJsonValue("Beta2024xY"));
+    }
+
+    void answersWhetherTheChangeWentOut()
+    {
+        ConnectedFacade f;
+        QVERIFY(f.controller.updateSettings(QString("screen_timeout"), 2));
+        QVERIFY(f.controller.updateSettings(QString("language"), QString("DK")));
+        QVERIFY(f.controller.updateSettings(QString("usageReminder"), true));
+        QVERIFY(f.controller.restoreSettings());
+
+        f.link->accepts = false; // the control connection is busy
+        QVERIFY(!f.controller.updateSettings(QString("screen_timeout"), 2));
+        QVERIFY(!f.controller.updateSettings(QString("eraseData"), true));
+        QVERIFY(!f.controller.restoreSettings());
+
+        f.link->accepts = true;
+        f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QVERIFY(!f.controller.updateSettings(QString("language"), QString("FR")));
+        QVERIFY(!f.controller.restoreSettings());
     }
 };
 

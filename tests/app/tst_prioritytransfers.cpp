@@ -245,6 +245,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
         session.controller->requestLogsExport();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeout);
+        QVERIFY(finished.first().at(0).toBool());
 
         QCOMPARE(session.link->device.exportChunksServed(), 3);
         QList<int> asked;
@@ -254,6 +255,8 @@ private slots:
         QCOMPARE(asked, QList<int>({0, 1, 2}));
         const QString path = session.controller->priorityTransfers().technicalSupportFilePath();
         QCOMPARE(QFileInfo(path).fileName(), QString("deviceLogs.enc"));
+        // The path the screens attach to a service request.
+        QCOMPARE(session.controller->getDeviceLogsArchivePath(), path);
         const QJsonObject entry = decipher(path).value("files").toArray().first().toObject();
         QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()), options.logArchive);
         QCOMPARE(entry.value("filename").toString(), options.logFileName);
@@ -275,7 +278,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to build encrypted export file"));
         session.controller->requestLogsExport();
         QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
-        QCOMPARE(finished.size(), 0);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.first().at(0).toBool());
         QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
         QCOMPARE(progress.last().at(0).toInt(), 0);
     }
@@ -322,7 +326,8 @@ private slots:
         QVERIFY(last.value("payload").toObject().value("cancel").toBool());
 
         QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
-        QCOMPARE(finished.size(), 0);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.first().at(0).toBool());
         QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
         QCOMPARE(progress.last().at(0).toInt(), 0);
         QVERIFY(!busy.last().at(0).toBool());
@@ -351,6 +356,7 @@ private slots:
         session.controller->requestConfigurationImport(
             QUrl::fromLocalFile(session.writePackage(content)).toString());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeout);
+        QVERIFY(finished.first().at(0).toBool());
 
         QCOMPARE(session.link->device.results(), QList<QString>({"OK"}));
         QCOMPARE(session.link->device.importReceived(), content);
@@ -434,8 +440,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.released() && session.syncIdle() && session.holdsEverything(),
                                  kTimeout);
         QCOMPARE(session.link->databaseRequestsDuringTransfer, 0);
-        QCOMPARE(exported.size(), 0);
+        // Every end but the user's cancel is told, as a failure.
+        QCOMPARE(exported.size(), kind == Kind::Export ? 1 : 0);
         QCOMPARE(imported.size(), kind == Kind::Import ? 1 : 0);
+        for (const QSignalSpy* finished : {&exported, &imported})
+            QVERIFY(finished->isEmpty() || !finished->first().at(0).toBool());
         QCOMPARE(cancelled.size(), kind == Kind::Firmware ? 1 : 0);
         QVERIFY(session.link->device.results().isEmpty());
     }
@@ -457,6 +466,8 @@ private slots:
         options.logArchive = randomBytes(30000, 5);
         Session session(options, 6);
         QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
+        QSignalSpy exported(session.controller.get(), &MainController::exportFileFinished);
+        QSignalSpy imported(session.controller.get(), &MainController::importFileFinished);
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(
             !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
@@ -470,6 +481,10 @@ private slots:
         QVERIFY(session.released());
         if (kind != Kind::Firmware)
             QVERIFY(!busy.isEmpty() && !busy.last().at(0).toBool());
+        QCOMPARE(exported.size(), kind == Kind::Export ? 1 : 0);
+        QCOMPARE(imported.size(), kind == Kind::Import ? 1 : 0);
+        for (const QSignalSpy* finished : {&exported, &imported})
+            QVERIFY(finished->isEmpty() || !finished->first().at(0).toBool());
 
         session.link->device = SimFileTransfer(SimFileTransfer::Options{});
         session.connect();
@@ -530,7 +545,8 @@ private slots:
         QCOMPARE(session.link->count("fileExport"), 2); // the first request and its cancel
         session.controller->cancelFirmwareUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
-        QCOMPARE(exported.size(), 0);
+        QCOMPARE(exported.size(), 1);
+        QVERIFY(!exported.first().at(0).toBool());
     }
 
     void explicitPauseAndResume()
@@ -590,10 +606,63 @@ private slots:
         session.connect();
         QTRY_VERIFY_WITH_TIMEOUT(
             !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no archive path"));
         session.controller->requestLogsExport("deviceLogs.enc");
         QVERIFY(session.released());
         QCOMPARE(session.link->count("fileExport"), 0);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.first().at(0).toBool());
+    }
+
+    // A transfer the facade cannot start ends at once, failed, so the screen that
+    // waits for it is told.
+    void refusedStartsEndFailed_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("export, no device") << "export without a device";
+        QTest::newRow("import, no device") << "import without a device";
+        QTest::newRow("export during an import") << "export during an import";
+        QTest::newRow("import during a firmware update") << "import during a firmware update";
+        QTest::newRow("import of an unreadable package") << "unreadable package";
+    }
+    void refusedStartsEndFailed()
+    {
+        QFETCH(QString, situation);
+        SimFileTransfer::Options options;
+        options.fault = Fault::Silent; // nothing the device would answer interferes
+        options.faultIn = Kind::Import;
+        Session session(options);
+        if (!situation.endsWith("without a device")) {
+            session.connect();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                kTimeout);
+        }
+        QSignalSpy exported(session.controller.get(), &MainController::exportFileFinished);
+        QSignalSpy imported(session.controller.get(), &MainController::importFileFinished);
+        const QString package = session.writePackage("config");
+        if (situation == "export without a device") {
+            session.controller->requestLogsExport();
+        } else if (situation == "import without a device") {
+            session.controller->requestConfigurationImport(package);
+        } else if (situation == "export during an import") {
+            session.controller->requestConfigurationImport(package);
+            imported.clear();
+            session.controller->requestLogsExport();
+        } else if (situation == "import during a firmware update") {
+            session.controller->downloadFirmware();
+            session.controller->requestConfigurationImport(package);
+        } else {
+            QFile::remove(package);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds no file"));
+            session.controller->requestConfigurationImport(package);
+            QTRY_COMPARE_WITH_TIMEOUT(imported.size(), 1, kTimeout);
+        }
+        const bool isExport = situation.startsWith("export");
+        QCOMPARE(exported.size(), isExport ? 1 : 0);
+        QCOMPARE(imported.size(), isExport ? 0 : 1);
+        QVERIFY(!(isExport ? exported : imported).first().at(0).toBool());
     }
 };
 

@@ -508,11 +508,9 @@ private slots:
         const QJsonArray attachments{QJsonObject{{"path", first.mid(1)}}, QJsonObject{{"path", ""}},
                                      QJsonObject{{"path", files.filePath("missing.txt").mid(1)}},
                                      QJsonObject{{"path", third.mid(1)}}};
-        const QJsonObject form{{"Name", "Ann <b>"},
-                               {"Company name", "<script>alert(1)</script>"},
-                               {"Country", "Norway"},
-                               {"address", "x"},
-                               {"Device serial", "K123"}};
+        const QJsonObject form{
+            {"Name", "Ann <b>"}, {"Company name", "<script>alert(1)</script>"},    {"Country", "Norway"},
+            {"address", "x"},    {"Selected Issues", "Other <1>\nBlank screen\n"}, {"Device serial", "K123"}};
 
         m_gateway->on("/release/technical-support-duzurarov-app",
                       Reply::json(R"({"access_token":"wt-secret","custom_fields":{"wrike_id":"F/1..",
@@ -541,6 +539,7 @@ private slots:
                          "<b>Country:</b><br>Norway<br><br>"
                          "<b>Device serial:</b><br>K123<br><br>"
                          "<b>Name:</b><br>Ann &lt;b&gt;<br><br>"
+                         "<b>Selected Issues:</b><br>Other &lt;1&gt;<br>Blank screen<br><br><br>"
                          "<b>address:</b><br>x<br><br>"));
         // The empty Country id is left out; the others keep their order.
         QCOMPARE(body.value("customFields").toArray(),

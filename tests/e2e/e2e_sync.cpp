@@ -9,6 +9,7 @@
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
+#include "e2esession.h"
 #include "maincontroller.h"
 #include "storedcounts.h"
 
@@ -16,18 +17,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-
-namespace {
-void useDataFolder(const QString& root)
-{
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, (root + QLatin1Char('/') + QString::fromLatin1(variable).toLower()).toUtf8());
-}
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -54,7 +46,7 @@ int main(int argc, char* argv[])
     QTemporaryDir temporary;
     const QString root = parser.isSet(dataDir) ? parser.value(dataDir) : temporary.path();
     QDir().mkpath(root);
-    useDataFolder(root);
+    E2eSession::useDataFolder(root);
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brenvik-e2e"));
@@ -64,30 +56,14 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const QString patientsDir =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/patients");
-    QDir().mkpath(patientsDir);
-    {
-        DbController initializer(patientsDir);
-        initializer.initializeDatabase();
-    }
+    const QString patientsDir = E2eSession::preparePatientDatabase();
 
     QElapsedTimer clock;
     clock.start();
     MainController controller;
-    const QString securityCode = qEnvironmentVariable("BRENVIK_SECURITY_CODE");
-    bool connectAsked = false;
+    E2eSession::connectToFirstDevice(controller, qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
     bool shadowSeen = false;
     bool syncedAfterConnection = false;
-    QObject::connect(&controller, &MainController::bluetoothStatusChanged, &controller,
-                     [&](int status, QString, QString mac, QString) {
-                         if (status == ProjectEnums::SCANNING && !mac.isEmpty() && !connectAsked) {
-                             connectAsked = true;
-                             controller.connectToDevice(mac);
-                         }
-                     });
-    QObject::connect(&controller, &MainController::bluetoothSecurityRequested, &controller,
-                     [&] { controller.sendBtSecurityCode(securityCode); });
     QObject::connect(&controller, &MainController::deviceShadowUpdated, &controller,
                      [&] { shadowSeen = true; });
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {

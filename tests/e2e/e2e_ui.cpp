@@ -7,37 +7,36 @@
 // object names, clicks and keys, prints one line per step and exits 0 when every
 // step passed; non-zero at the first step that does not come true in time.
 //
-//   e2e_ui [--security-code CODE] [--timeout SECONDS]
-#include "applicationstartup.h"
+// With --case records it instead connects the device, whose result sets stream into
+// the Results tab of the Patient Log while they are synchronised; afterwards the list
+// is the database's, and a selection outlives a database update.
+//
+// With --case connected it connects the keratometry model with screening on: the
+// cards show the device's values, a patient created for the result set is linked to
+// it, and a confirmed disconnect leads back to the discovery page.
+//
+//   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records|connected]
+#include "maincontroller.h"
 #include "projectenums.h"
+#include "uiscript.h"
 #include "windowobjects.h"
 
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QQmlEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <algorithm>
 #include <cmath>
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace {
 
-constexpr int kPollMs = 50;
 constexpr int kPin = 2580;
 
 QString optionValue(const QString& name, const QString& fallback)
@@ -45,11 +44,9 @@ QString optionValue(const QString& name, const QString& fallback)
     QCommandLineParser parser;
     const QCommandLineOption code(QStringLiteral("security-code"), QString(), QStringLiteral("code"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("s"));
-    const QCommandLineOption connectedPage(QStringLiteral("connected-page"));
-    parser.addOptions({code, timeout, connectedPage});
+    const QCommandLineOption runCase(QStringLiteral("case"), QString(), QStringLiteral("name"));
+    parser.addOptions({code, timeout, runCase});
     parser.parse(QCoreApplication::arguments());
-    if (name == QLatin1String("connected-page"))
-        return parser.isSet(connectedPage) ? QStringLiteral("1") : fallback;
     return parser.isSet(name) ? parser.value(name) : fallback;
 }
 
@@ -63,140 +60,31 @@ QString quarterDioptres(double value)
     return (rounded > 0 ? QStringLiteral("+") : QString()) + text + QStringLiteral(" D");
 }
 
-class DiscoveryRun : public QObject
+class DiscoveryRun : public UiScript
 {
 public:
-    void start()
-    {
-        for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (auto* quickWindow = qobject_cast<QQuickWindow*>(window))
-                m_window = quickWindow;
-        }
-        if (!m_window) {
-            finish(false, QStringLiteral("no main window"));
-            return;
-        }
-        m_code = optionValue(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
-        m_stepLimitMs = optionValue(QStringLiteral("timeout"), QStringLiteral("60")).toInt() * 1000;
-        planLogin();
-        if (optionValue(QStringLiteral("connected-page"), QString()).isEmpty())
-            planDiscovery();
-        else
-            planConnectedPage();
-        m_stepClock.start();
-        connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-        m_poll.start(kPollMs);
-    }
+    DiscoveryRun()
+        : UiScript(QStringLiteral("e2e_ui"))
+    {}
 
 private:
-    struct Step
+    void plan() override
     {
-        QString what;
-        std::function<bool()> done; // acts, or checks; true when the run may go on
-    };
-
-    // --- steps ---
-
-    // Checked once no page is moving in or out: a page in transition takes no input.
-    void until(const QString& what, std::function<bool()> condition)
-    {
-        m_steps.push_back({what, [this, condition] {
-                               return settled(m_window->contentItem()) && condition();
-                           }});
-    }
-
-    void act(const QString& what, std::function<bool()> action)
-    {
-        m_steps.push_back({what, [this, what, action] {
-                               if (!action())
-                                   finish(false, QStringLiteral("could not ") + what);
-                               return true;
-                           }});
-    }
-
-    void poll()
-    {
-        if (m_finished)
-            return;
-        if (m_next == m_steps.size()) {
-            finish(true, QStringLiteral("every step passed"));
-            return;
-        }
-        const Step& step = m_steps[m_next];
-        if (step.done()) {
-            if (m_finished)
-                return;
-            m_out << "e2e_ui: " << step.what << "\n";
-            m_out.flush();
-            ++m_next;
-            m_stepClock.restart();
-        } else if (m_stepClock.elapsed() > m_stepLimitMs) {
-            finish(false, QStringLiteral("timed out: ") + step.what);
-        }
-    }
-
-    void finish(bool passed, const QString& verdict)
-    {
-        m_finished = true;
-        m_poll.stop();
-        m_out << "e2e_ui: " << (passed ? "passed: " : "FAILED: ") << verdict << "\n";
-        m_out.flush();
-        QCoreApplication::exit(passed ? 0 : 1);
-    }
-
-    // --- the window's objects ---
-
-    QObject* find(const QString& path) const { return WindowObjects::find(m_window, path); }
-
-    static bool settled(QQuickItem* item)
-    {
-        if (item->inherits("QQuickStackView") && item->property("busy").toBool())
-            return false;
-        const QList<QQuickItem*> children = item->childItems();
-        return std::all_of(children.cbegin(), children.cend(),
-                           [](QQuickItem* child) { return settled(child); });
-    }
-
-    QVariant read(const QString& path, const char* property) const
-    {
-        QObject* object = find(path);
-        return object ? object->property(property) : QVariant();
-    }
-
-    bool set(const QString& path, const char* property, const QVariant& value)
-    {
-        QObject* object = find(path);
-        return object && object->setProperty(property, value);
-    }
-
-    bool invoke(const QString& path, const char* method)
-    {
-        QObject* object = find(path);
-        return object && QMetaObject::invokeMethod(object, method);
+        m_code = optionValue(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
+        planLogin(QString::number(kPin));
+        const QString runCase = optionValue(QStringLiteral("case"), QString());
+        if (runCase == QLatin1String("records"))
+            planRecords();
+        else if (runCase == QLatin1String("connected"))
+            planConnectedPage();
+        else
+            planDiscovery();
     }
 
     bool shown(const QString& path) const
     {
         auto* item = qobject_cast<QQuickItem*>(find(path));
         return item && item->isVisible() && item->opacity() > 0;
-    }
-
-    // A click at the middle of the item, as a user's.
-    bool click(QQuickItem* item)
-    {
-        if (!item || !item->isVisible())
-            return false;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        return true;
-    }
-
-    bool click(const QString& path) { return click(qobject_cast<QQuickItem*>(find(path))); }
-
-    QString sectionPage() const
-    {
-        auto* page = read(QStringLiteral("myDeviceSection"), "currentItem").value<QQuickItem*>();
-        return page ? page->property("__title").toString() : QString();
     }
 
     // The device names a device list shows, in its order.
@@ -229,7 +117,7 @@ private:
         if (!click(QStringLiteral("btSecurityMsg/securityCode")))
             return false;
         for (const QChar digit : code)
-            QTest::keyClick(m_window, digit.toLatin1());
+            QTest::keyClick(window(), digit.toLatin1());
         return read(QStringLiteral("btSecurityMsg/securityCode"), "text").toString() == code;
     }
 
@@ -237,13 +125,6 @@ private:
     {
         return read(QStringLiteral("btSecurityMsg"), "opened").toBool() &&
                read(QStringLiteral("btSecurityMsg"), "msgType").toInt() == type;
-    }
-
-    QObject* facade() const
-    {
-        QQmlEngine* engine = qmlEngine(m_window);
-        const int type = qmlTypeId("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
-        return engine && type >= 0 ? engine->singletonInstance<QObject*>(type) : nullptr;
     }
 
     bool idleAndEnabled() const
@@ -255,42 +136,6 @@ private:
                !read(QStringLiteral("loadingInd"), "visible").toBool() &&
                read(QStringLiteral("pairedDevicesList"), "enabled").toBool() &&
                read(QStringLiteral("nearbyDevicesList"), "enabled").toBool();
-    }
-
-    // --- the run ---
-
-    // The reading countdowns of the PIN set-up are skipped by releasing their buttons,
-    // once the step that holds `marker` shows.
-    void releaseReadAndUnderstood(const QString& what, const QString& marker)
-    {
-        until(what + QStringLiteral(" shows"),
-              [this, marker] { return find(marker) && find(QStringLiteral("understoodBtn")); });
-        act(QStringLiteral("release the reading step"), [this] {
-            return set(QStringLiteral("countDownText"), "countdownValue", 0) &&
-                   set(QStringLiteral("understoodBtn"), "counterTriggered", true) &&
-                   invoke(QStringLiteral("understoodBtn"), "clicked");
-        });
-    }
-
-    void planLogin()
-    {
-        const QString pin = QString::number(kPin);
-        releaseReadAndUnderstood(QStringLiteral("the instructions"), QStringLiteral("countDownText"));
-        until(QStringLiteral("the PIN set-up shows"),
-              [this] { return find(QStringLiteral("retypePasswordInput/passwordField")); });
-        act(QStringLiteral("set up the PIN"), [this, pin] {
-            return set(QStringLiteral("passwordInput/passwordField"), "text", pin) &&
-                   set(QStringLiteral("retypePasswordInput/passwordField"), "text", pin) &&
-                   invoke(QStringLiteral("okButton"), "clicked");
-        });
-        releaseReadAndUnderstood(QStringLiteral("the recovery code"), QStringLiteral("recoveryCodeField"));
-        until(QStringLiteral("the PIN login shows"), [this] { return find(QStringLiteral("loginButton")); });
-        act(QStringLiteral("log in"), [this, pin] {
-            return set(QStringLiteral("passwordInput/passwordField"), "text", pin) &&
-                   invoke(QStringLiteral("loginButton"), "clicked");
-        });
-        until(QStringLiteral("the discovery page shows"),
-              [this] { return sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
     }
 
     void planDiscovery()
@@ -341,6 +186,180 @@ private:
                    controller->property("bluetoothStatus").toInt() != ProjectEnums::CONNECTED;
         });
     }
+
+    // --- the records page of the Patient Log during and after a synchronisation ---
+    // The device's result sets stream into the Results tab while they are synchronised;
+    // each batch is checked as it arrives, after the page has taken it.
+
+    QObject* recordsPage() const { return find(QStringLiteral("recordsPage")); }
+
+    QAbstractItemModel* recordRows() const
+    {
+        QObject* page = recordsPage();
+        return page ? qobject_cast<QAbstractItemModel*>(page->property("__myDeviceRecords").value<QObject*>())
+                    : nullptr;
+    }
+
+    static QVariant rowValue(const QAbstractItemModel* model, int row, const QByteArray& role)
+    {
+        return model->data(model->index(row, 0), model->roleNames().key(role, -1));
+    }
+
+    static QString rowKey(const QVariantMap& row)
+    {
+        return row.value(QStringLiteral("patientId")).toString() + QLatin1Char('|') +
+               row.value(QStringLiteral("serialNumber")).toString() + QLatin1Char('|') +
+               row.value(QStringLiteral("resetIndex")).toString();
+    }
+
+    QStringList listedKeys() const
+    {
+        QStringList keys;
+        const QAbstractItemModel* model = recordRows();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            keys << rowKey({{QStringLiteral("patientId"), rowValue(model, row, "patientId")},
+                            {QStringLiteral("serialNumber"), rowValue(model, row, "serialNumber")},
+                            {QStringLiteral("resetIndex"), rowValue(model, row, "resetIndex")}});
+        }
+        return keys;
+    }
+
+    // The result sets the database holds, in the order the Results tab lists them.
+    QStringList storedKeys() const
+    {
+        QObject* controller = facade();
+        QVariantList rows;
+        if (!controller ||
+            !QMetaObject::invokeMethod(controller, "getFilteredRecords", Q_RETURN_ARG(QVariantList, rows),
+                                       Q_ARG(bool, false), Q_ARG(QString, QString()),
+                                       Q_ARG(QString, QString()), Q_ARG(int, 0), Q_ARG(QString, QString()),
+                                       Q_ARG(QString, QString()), Q_ARG(QString, QString())))
+            return {};
+        QStringList keys;
+        for (const QVariant& row : std::as_const(rows))
+            keys << rowKey(row.toMap());
+        return keys;
+    }
+
+    // A streamed batch shows at the top of the Results tab, newest first, while the
+    // database is synchronising and no row is selected.
+    void checkStreamedBatch(const QVariantList& records)
+    {
+        QObject* page = recordsPage();
+        const QAbstractItemModel* model = recordRows();
+        QObject* controller = facade();
+        if (!page || !model || !controller || records.isEmpty() ||
+            controller->property("databaseStatus").toInt() != ProjectEnums::SYNCING ||
+            page->property("__patientsTab").toBool() || page->property("__anyChecked").toBool())
+            return;
+        const QString newest = rowKey(records.last().toMap());
+        const bool onTop = model->rowCount() > 0 && rowValue(model, 0, "streamed").toBool() &&
+                           listedKeys().constFirst() == newest;
+        if (!onTop) {
+            m_streamedMisplaced = true;
+            return;
+        }
+        ++m_streamedBatches;
+        auto* list = qobject_cast<QQuickItem*>(find(QStringLiteral("recordsList")));
+        if (list && list->property("contentY").toReal() - list->property("originY").toReal() <= 2)
+            m_streamedAtTopOfView = true;
+    }
+
+    bool listMatchesTheDatabase() const
+    {
+        QObject* controller = facade();
+        const QAbstractItemModel* model = recordRows();
+        QObject* page = recordsPage();
+        if (!controller || !model || !page ||
+            controller->property("databaseStatus").toInt() != ProjectEnums::SYNCED ||
+            controller->property("bluetoothStatus").toInt() != ProjectEnums::CONNECTED)
+            return false;
+        const QStringList stored = storedKeys();
+        if (stored.isEmpty() || listedKeys() != stored)
+            return false;
+        const QString accent = page->property("__accentColor").toString();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (rowValue(model, row, "streamed").toBool() ||
+                rowValue(model, row, "serialNumber").toString() != QLatin1String("SIM000001") ||
+                rowValue(model, row, "textColor").toString() != accent)
+                return false;
+        }
+        return true;
+    }
+
+    QQuickItem* listedRow(int position) const
+    {
+        auto* view = qobject_cast<QQuickItem*>(find(QStringLiteral("recordsList")));
+        QQuickItem* row = nullptr;
+        if (!view || !QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
+                                                Q_ARG(int, position)))
+            return nullptr;
+        return row;
+    }
+
+    bool rowChecked(int position) const
+    {
+        const QAbstractItemModel* model = recordRows();
+        return model && position < model->rowCount() && rowValue(model, position, "checked").toBool();
+    }
+
+    void planRecords()
+    {
+        const QString nearby = QStringLiteral("nearbyDevicesList");
+        const QString device = QStringLiteral("Brenvik Solo SIM");
+        act(QStringLiteral("watch the rows streamed to the records page"), [this] {
+            auto* controller = qobject_cast<MainController*>(facade());
+            return controller &&
+                   connect(controller, &MainController::patientLogRecordsArrived, this,
+                           [this](const QVariantList& records) { checkStreamedBatch(records); });
+        });
+        until(QStringLiteral("the device is listed"),
+              [=, this] { return listedNames(nearby).contains(device); });
+        act(QStringLiteral("tap the device"),
+            [=, this] { return tapRow(nearby, int(listedNames(nearby).indexOf(device))); });
+        until(QStringLiteral("the device asks for its code"), [this] { return promptOpen(1); });
+        act(QStringLiteral("type the code"), [this] { return typeCode(m_code); });
+        act(QStringLiteral("submit the code"),
+            [this] { return click(QStringLiteral("btSecurityMsg/okBtn")); });
+        until(QStringLiteral("the connected page shows"),
+              [this] { return sectionPage() == QLatin1String("DeviceConnectedPage"); });
+        act(QStringLiteral("open the Patient Log"),
+            [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
+        until(QStringLiteral("the records page lists the database after the synchronisation"), [this] {
+            if (!listMatchesTheDatabase())
+                m_settledPolls = 0;
+            return listMatchesTheDatabase() && ++m_settledPolls >= 10;
+        });
+        act(QStringLiteral("confirm the streamed rows showed at the top of the Results tab"),
+            [this] { return m_streamedBatches > 0 && m_streamedAtTopOfView && !m_streamedMisplaced; });
+        act(QStringLiteral("select the first row"), [this] {
+            QQuickItem* row = listedRow(0);
+            auto* area =
+                row ? qobject_cast<QQuickItem*>(WindowObjects::findIn(row, QStringLiteral("checkArea")))
+                    : nullptr;
+            if (!area)
+                return false;
+            const QPointF centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+            QTest::mouseMove(window(), centre.toPoint());
+            return click(area);
+        });
+        until(QStringLiteral("the first row is selected"), [this] { return rowChecked(0); });
+        act(QStringLiteral("the database reports an update"), [this] {
+            QObject* controller = facade();
+            return controller && QMetaObject::invokeMethod(controller, "databaseUpdated");
+        });
+        until(QStringLiteral("the row stays selected"), [this] {
+            QObject* page = recordsPage();
+            return rowChecked(0) && page && page->property("__nChecked").toInt() == 1 &&
+                   listedKeys() == storedKeys();
+        });
+    }
+
+    int m_settledPolls = 0;
+    int m_streamedBatches = 0;
+    bool m_streamedAtTopOfView = false;
+    bool m_streamedMisplaced = false;
+    // --- end of the records page ---
 
     // --- the connected-device page (the keratometry model, screening on) ---
 
@@ -419,7 +438,7 @@ private:
             const QString shown =
                 read(QStringLiteral("testResults/dateGroup/viewOD/sResult"), "value").toString();
             if (shown != expected)
-                m_out << "e2e_ui: card shows " << shown << ", expected " << expected << "\n";
+                QTextStream(stdout) << "e2e_ui: card shows " << shown << ", expected " << expected << "\n";
             return shown == expected;
         });
         until(QStringLiteral("the synchronisation has stored the set, not linked"), [this] {
@@ -456,23 +475,17 @@ private:
         until(QStringLiteral("the discovery page shows again"),
               [this] { return sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
     }
+    // --- end of the connected-device page ---
 
-    QQuickWindow* m_window = nullptr;
     QString m_code;
-    int m_stepLimitMs = 60000;
-    std::vector<Step> m_steps;
-    size_t m_next = 0;
-    QElapsedTimer m_stepClock;
-    QTimer m_poll;
-    bool m_finished = false;
-    QTextStream m_out{stdout};
 };
 
 void scheduleRun()
 {
     auto* run = new DiscoveryRun;
     run->setParent(QCoreApplication::instance());
-    QTimer::singleShot(0, run, [run] { run->start(); });
+    const int limitMs = optionValue(QStringLiteral("timeout"), QStringLiteral("60")).toInt() * 1000;
+    QTimer::singleShot(0, run, [run, limitMs] { run->start(limitMs); });
 }
 
 } // namespace
@@ -481,14 +494,5 @@ Q_COREAPP_STARTUP_FUNCTION(scheduleRun)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("BRENVIK_SIMULATOR")) {
-        QTextStream(stdout) << "e2e_ui: BRENVIK_SIMULATOR is not set\n";
-        return 2;
-    }
-    QTemporaryDir data;
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
-    return runApplication(argc, argv, QUrl(QStringLiteral("qrc:/main")));
+    return UiScript::runProgram(QStringLiteral("e2e_ui"), argc, argv);
 }

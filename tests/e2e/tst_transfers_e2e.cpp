@@ -285,6 +285,7 @@ private slots:
             QCOMPARE(device.exportChunksServed(), framesExpected);
             if (fault == Fault::None) {
                 QCOMPARE(exported.size(), 1);
+                QVERIFY(exported.first().at(0).toBool());
                 QCOMPARE(exportChunksAsked, QList<int>({0, 1, 2}));
                 const QString path = controller.priorityTransfers().technicalSupportFilePath();
                 QCOMPARE(QFileInfo(path).fileName(), QString("deviceLogs.enc"));
@@ -292,17 +293,21 @@ private slots:
                 QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()),
                          randomBytes(size, options.seed));
             } else {
-                QCOMPARE(exported.size(), 0);
+                QCOMPARE(exported.size(), 1);
+                QVERIFY(!exported.first().at(0).toBool());
             }
         } else if (kind == Kind::Import) {
             if (fault == Fault::Silent) {
                 // The abandoned import is cancelled, which clears what the device held.
                 QVERIFY(device.results().isEmpty());
                 QCOMPARE(device.importReceived(), QByteArray());
+                QCOMPARE(imported.size(), 1);
+                QVERIFY(!imported.first().at(0).toBool());
             } else {
                 QCOMPARE(device.importFramesReceived(), framesExpected);
                 QCOMPARE(device.results(), QList<QString>({"OK"}));
                 QCOMPARE(imported.size(), 1);
+                QVERIFY(imported.first().at(0).toBool());
                 QCOMPARE(device.importReceived(), package);
                 QCOMPARE(BtFileTransferCodec::crc32(device.importReceived()), zlibCrc32(package));
                 QCOMPARE(device.importFileName(), QString("unit.cfg"));

@@ -144,6 +144,14 @@ TestCase {
         compare(MainController.testCallsNamed("setScreeningConfiguration").length, 1)
     }
 
+    function test_aDeviceWithoutConfigurationLeavesTheApplicationsInUse() {
+        const refused = spyOn(BVScreening, "errorOccurred")
+        const adopted = spyOn(BVScreening, "configChangedShadow")
+        makePage()
+        compare(refused.count, 0)
+        compare(adopted.count, 0)
+    }
+
     function test_oldFirmwareClosesTheScreeningGate() {
         const page = makePage({}, shadow({ softwareVersion: "7.9.9" }))
         compare(page.__screeningVersionValid, false)

@@ -137,7 +137,12 @@ TestCase {
         // A row shows the test and the date, without the time.
         compare(checkBoxes(page, true)[0].parent.children[1].text, "Test 3/3\n14/03/2024")
 
-        // Checking a test of the second group unchecks the one of the first.
+        // Checking a test of the second group unchecks the one of the first. The list
+        // scrolls when its rows are taller than its fixed height: bring the row into view.
+        let list = checkBoxes(page, true)[3]
+        while (list && list.positionViewAtIndex === undefined)
+            list = list.parent
+        list.positionViewAtIndex(3, ListView.Contain)
         mouseClick(checkBoxes(page, true)[3])
         compare(selection(page, true).map(row => row[1]), [false, false, false, true])
         const lines = exported(page).split("\n")

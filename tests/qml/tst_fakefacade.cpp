@@ -275,7 +275,7 @@ private slots:
         QTest::newRow("var for an object and for an overload set")
             << fake
             << QByteArray("signal getLanguageValidationConfigurationResults(var results)\n"
-                          "function updateSettings(key: string, value) {}\n"
+                          "function updateSettings(key: string, value): bool { return true }\n"
                           "function buildLanguageOptions(results) { return [] }")
             << QString();
     }

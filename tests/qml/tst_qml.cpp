@@ -1,10 +1,16 @@
+#include "analysisfixture.h"
 #include "bvscreening.h"
 #include "deviceshadowkeys.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
+#include "screenfileurls.h"
+#include "screeningfixture.h"
+#include "supportfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -39,23 +45,52 @@ class QmlTestSetup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        Q_UNUSED(engine);
         static ProjectEnums enums;
         static DeviceShadowKeys keys;
         qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
         qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
+        static AnalysisFixture analysis;
         qmlRegisterType<FakeFacadeBase>("BrenvikSolo.Testing", 1, 0, "FakeFacadeBase");
+        qmlRegisterSingletonInstance("BrenvikSolo.Testing", 1, 0, "AnalysisFixture", &analysis);
         qmlRegisterSingletonType(
             QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/fake/FakeMainController.qml")),
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
-        // The result cards ask the screening store for their verdicts; a store that has
-        // read no file has no active category.
-        engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), new BVScreening(engine));
         engine->setOfflineStoragePath(translationStoragePath());
+        ScreenFileUrls::registerInQml();
+        // Each test document has a screening store of its own, as the program has one.
+        auto* screening = new ScreeningFixture(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening->store());
+        engine->rootContext()->setContextProperty(QStringLiteral("ScreeningFixture"), screening);
         // The main window reads the operating system's name; the quick-start guide shows only on Windows.
         engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Test OS"));
+        // The support screens' online probe.
+        engine->rootContext()->setContextProperty(QStringLiteral("SupportFixture"),
+                                                  new SupportFixture(engine));
+        setUpScreeningController(engine);
+    }
+
+private:
+    // The batch screening controller, played by the tests (fake/FakeScreeningController.qml).
+    static void setUpScreeningController(QQmlEngine* engine)
+    {
+        QQmlComponent component(engine, QUrl::fromLocalFile(QStringLiteral(
+                                            QUICK_TEST_SOURCE_DIR "/fake/FakeScreeningController.qml")));
+        QObject* controller = component.create();
+        if (!controller)
+            qWarning("[Test] no fake screening controller: %s", qPrintable(component.errorString()));
+        else
+            controller->setParent(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("screeningController"), controller);
     }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(qml, QmlTestSetup)
+// The chart cards' bar charts need a QApplication, as the program has; the
+// ready-made test main would make a QGuiApplication.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    QmlTestSetup setup;
+    return quick_test_main_with_setup(argc, argv, "qml", QUICK_TEST_SOURCE_DIR, &setup);
+}
 #include "tst_qml.moc"

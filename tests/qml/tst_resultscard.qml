@@ -169,10 +169,15 @@ TestCase {
     }
 
     function test_noVerdictWithoutAnActiveCategory() {
+        ScreeningFixture.reset()
+        for (const category of ["refraction", "keratometry", "aberrometry"])
+            BVScreening.setCategoryActive(category, false)
         const card = makeCard({ screeningEnabled: true, screeningAvailable: true })
         verify(!BVScreening.hasActiveCategories())
         verify(!findChild(card, "screeningResultBtn").visible)
         compare(card.background.border.color, Qt.rgba(0, 0, 0, 0))
+        card.destroy()
+        ScreeningFixture.reset()
     }
 
     function test_copyText() {

@@ -5,8 +5,8 @@ Plain Python, so it runs anywhere; the output is committed as assets/images/icon
 """
 import math
 import pathlib
-import struct
-import zlib
+
+from pngfile import write_rgba
 
 SIZE = 256
 
@@ -39,19 +39,12 @@ def pixel(x, y):
 def main():
     rows = []
     for y in range(SIZE):
-        row = bytearray([0])
+        row = bytearray()
         for x in range(SIZE):
             row.extend(pixel(x, y))
-        rows.append(bytes(row))
-    raw = b"".join(rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+        rows.append(row)
     out = pathlib.Path(__file__).resolve().parents[2] / "assets/images/icon.png"
-    out.write_bytes(png)
+    write_rgba(out, SIZE, SIZE, rows)
     print(f"wrote {out}")
 
 

@@ -72,6 +72,12 @@ struct Parser
         QStringLiteral("The chunk a repeat-ack or silent fault hits, counted from 0; a silent 0 is the "
                        "request or handshake, a refusal always answers it (1)."),
         QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption model{QStringLiteral("model"),
+                             QStringLiteral("Device model: basic or keratometry (keratometry)."),
+                             QStringLiteral("model"), QStringLiteral("keratometry")};
+    QCommandLineOption refuseSetting{
+        QStringLiteral("refuse-setting"),
+        QStringLiteral("A setting whose changes the device refuses (repeatable)."), QStringLiteral("key")};
 
     Parser()
     {
@@ -82,7 +88,7 @@ struct Parser
                            faultOn, firmware, serial, resetIndex, seed, results, page, dropOn, dropAt,
                            newResults});
         parser.addOptions({transferFault, transferFaultOn, transferFaultAt});
-        parser.addOption(screening);
+        parser.addOptions({model, refuseSetting, screening});
     }
 };
 
@@ -218,6 +224,14 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
         !number(p.transferFaultAt, 0, &options.transferFaultAt))
         return std::nullopt;
     options.seed = quint32(seed);
+    const QString model = p.parser.value(p.model);
+    if (model == QLatin1String("basic"))
+        options.model = 0;
+    else if (model != QLatin1String("keratometry")) {
+        *error = QStringLiteral("--model takes basic or keratometry");
+        return std::nullopt;
+    }
+    options.refusedSettings = p.parser.values(p.refuseSetting);
     return options;
 }
 

@@ -57,6 +57,10 @@ struct DeviceSimOptions
     SimFileTransfer::Fault transferFault = SimFileTransfer::Fault::None;
     SimFileTransfer::Kind transferFaultIn = SimFileTransfer::Kind::Import;
     int transferFaultAt = 1;
+    // The device model: 0 the basic model, 1 the model with keratometer.
+    int model = 1;
+    // Settings whose changes the device refuses: it keeps the value it holds.
+    QStringList refusedSettings;
 
     // Reads the command line (argv without the program name). Nothing and *error set
     // when it is not valid; the help text is usage().

@@ -14,29 +14,26 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     , m_sim(sim)
     , m_options(options)
     , m_data(options.seed, options.results, options.serialNumber, options.resetIndex)
-    , m_settings{{"language", "EN"},         {"diopter_precision", 0}, {"axis_precision", 0},
-                 {"cyl_notation", 0},        {"eye_notation", 0},      {"keratometryUnit", 0},
-                 {"keratometricIdx", 3},     {"va_notation", 0},       {"screening_mode", options.screening},
-                 {"screening_pop_up", false}}
+    , m_settings(QSet<QString>(options.refusedSettings.cbegin(), options.refusedSettings.cend()))
 {
     connect(sim, &DeviceSim::requestReceived, this, &SimDatabaseService::onRequest);
     connect(sim, &DeviceSim::acknowledged, this,
             [this](DeviceSimOptions::Service, qint64 id) { m_awaitingAck.remove(id); });
+    if (options.screening)
+        m_settings.apply(QJsonObject{{"screening_mode", true}});
 }
 
 QJsonObject SimDatabaseService::shadow() const
 {
-    // A serial number beginning with "K" names the model with the keratometer.
-    const bool keratometer = m_data.serialNumber().startsWith(QLatin1Char('K'));
     return QJsonObject{{"serialNumber", m_data.serialNumber()},
                        {"resetIndex", m_data.resetIndex()},
                        {"softwareVersion", m_options.firmware},
-                       {"deviceModel", keratometer ? 1 : 0},
-                       {"battery", QJsonObject{{"batteryLevel", 76}, {"isCharging", false}}},
-                       {"availableMemory", 61.5},
-                       {"settings", m_settings},
-                       {"screening_cfg", m_screeningCfg},
-                       {"results", m_data.shadowResults()}};
+                       {"results", m_data.shadowResults()},
+                       {"deviceModel", m_sim->options().model},
+                       {"battery", QJsonObject{{"batteryLevel", 80}, {"isCharging", false}}},
+                       {"availableMemory", 3.52},
+                       {"settings", m_settings.toJson()},
+                       {"screening_cfg", m_screeningCfg}};
 }
 
 void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJsonObject& request)
@@ -48,18 +45,8 @@ void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJso
             connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
         return;
     }
-    // The device takes the changed settings (and a screening configuration sent with
-    // them) and answers with its new shadow.
     if (name == names.newSettings) {
-        const QJsonObject payload = request.value(names.payload).toObject();
-        for (auto it = payload.constBegin(); it != payload.constEnd(); ++it) {
-            if (it.key() == QLatin1String("screening_cfg"))
-                m_screeningCfg = it.value().toObject();
-            else
-                m_settings.insert(it.key(), it.value());
-        }
-        if (SimConnection* connection = m_sim->connection(service))
-            connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
+        applyNewSettings(request.value(names.payload).toObject());
         return;
     }
     if (name != names.database && name != names.databaseAbe && name != names.databaseKer)
@@ -120,4 +107,27 @@ void SimDatabaseService::announceNewResults()
         if (SimConnection* connection = m_sim->connection(DeviceSimOptions::Service::Control))
             connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
     });
+}
+
+void SimDatabaseService::applyNewSettings(const QJsonObject& requested)
+{
+    const QStringList changed = m_settings.apply(requested);
+    // A screening configuration travels with the settings it belongs to.
+    if (requested.value(QLatin1String("screening_cfg")).isObject()) {
+        m_screeningCfg = requested.value(QLatin1String("screening_cfg")).toObject();
+        qInfo() << "[devicesim] screening configuration changed";
+    }
+    if (!changed.isEmpty())
+        qInfo() << "[devicesim] settings changed:" << changed.join(QLatin1String(", "));
+    if (requested.value(QLatin1String("factoryReset")).toBool()) {
+        m_settings.restoreDefaults();
+        qInfo() << "[devicesim] factory reset: default settings";
+    }
+    if (requested.value(QLatin1String("eraseData")).toBool() ||
+        requested.value(QLatin1String("factoryReset")).toBool()) {
+        qInfo() << "[devicesim] erasing" << m_data.size() << "results";
+        m_data.clear();
+    }
+    if (SimConnection* connection = m_sim->connection(DeviceSimOptions::Service::Control))
+        connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
 }

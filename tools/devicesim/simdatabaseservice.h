@@ -2,6 +2,7 @@
 
 #include "devicesimoptions.h"
 #include "simdataset.h"
+#include "simsettings.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -24,19 +25,23 @@ public:
     int requestsServed(const QString& name) const { return m_served.value(name); }
 
     QJsonObject shadow() const;
+    SimSettings& settings() { return m_settings; }
 
 private:
     void onRequest(DeviceSimOptions::Service service, const QJsonObject& request);
     void answerDatabase(const QString& name, const QJsonObject& payload);
     void announceNewResults();
+    // "newSettings": the settings it may change, then an erase or a factory reset;
+    // the device answers with its shadow.
+    void applyNewSettings(const QJsonObject& requested);
 
     DeviceSim* m_sim;
     DeviceSimOptions m_options;
     SimDataSet m_data;
-    QJsonObject m_settings;
     QJsonObject m_screeningCfg;
     QHash<QString, int> m_served;
     QSet<qint64> m_awaitingAck;
     bool m_dropped = false;
     bool m_newResultsAdded = false;
+    SimSettings m_settings;
 };

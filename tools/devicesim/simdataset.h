@@ -33,6 +33,8 @@ public:
 
     // Adds one more result (a measurement taken while the application is connected).
     void addResult();
+    // Forgets every result (the device's patient data erased).
+    void clear() { m_results.clear(); }
 
     // Up to `limit` records with an id above `afterId`; *hasMore when more follow.
     QJsonArray recordsAfter(int afterId, int limit, bool* hasMore) const;

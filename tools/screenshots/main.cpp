@@ -11,6 +11,9 @@
 #include "btservices.h"
 #include "btsimulatorconfig.h"
 #include "devicesim.h"
+#include "recordsfixture.h"
+#include "simconnection.h"
+#include "simdatabaseservice.h"
 #include "windowobjects.h"
 
 #include <QCoreApplication>
@@ -18,7 +21,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHttpServer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +32,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -387,7 +394,12 @@ private:
         planDiscoveryShots();
         planMenuShots();
         planPatientCardShots();
+        planScreeningShots();
         planPatientRecordShots();
+        planChartShots();
+        planSupportShots();
+        planRecordsShots();
+        planSettingsShots();
         planConnectedPageShots();
     }
 
@@ -553,6 +565,54 @@ private:
         }
     }
 
+    // --- screening screens ---
+    // The results page of a keratometry-model measurement (triggered, skipped and
+    // oblique rows) with the screening editor of its options menu (main page, a
+    // category page with a user guideline) and the screening block of the device
+    // settings, in English and in German, over the main view (ScreeningPreview.qml).
+    void planScreeningShots()
+    {
+        step([this] {
+            QObject* mainView = find("mainView");
+            QQmlComponent component(qmlEngine(m_window),
+                                    QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
+            auto* preview = qobject_cast<QQuickItem*>(component.create());
+            if (!preview || !mainView) {
+                qCritical() << "[Screenshots] no screening preview" << component.errors();
+                m_failed = true;
+                return;
+            }
+            preview->setObjectName(QStringLiteral("screeningPreview"));
+            preview->setParent(mainView);
+            preview->setParentItem(qobject_cast<QQuickItem*>(mainView));
+        });
+        call("screeningPreview", "seed");
+        for (const char* language : {"EN", "DE"}) {
+            with("screeningPreview", [language](QObject* preview) {
+                return QMetaObject::invokeMethod(preview, "setLanguage",
+                                                 Q_ARG(QVariant, QLatin1String(language)));
+            });
+            for (const ScreenClass& size : kScreenClasses) {
+                const QString suffix = QStringLiteral("%1-%2").arg(
+                    QLatin1String(language).toString().toLower(), QLatin1String(size.name));
+                resize(size);
+                call("screeningPreview", "showResults");
+                shoot(QStringLiteral("screening-results-") + suffix);
+                call("screeningPreview", "openEditor");
+                shoot(QStringLiteral("screening-editor-") + suffix);
+                with("screeningPreview", [](QObject* preview) {
+                    return QMetaObject::invokeMethod(preview, "openCategory", Q_ARG(QVariant, 1));
+                });
+                shoot(QStringLiteral("screening-category-") + suffix);
+                call("screeningPreview", "closeEditor");
+                call("screeningPreview", "showSettings");
+                shoot(QStringLiteral("screening-settings-") + suffix);
+            }
+        }
+        set("screeningPreview", "visible", false);
+    }
+    // --- end of the screening screens ---
+
     // --- patient card: prescriptions and additional information ---
     // The card holding a filled record and no record (every value "-"), the acuity in
     // its four notations and the eyes as R and L (the prescriptions' part of the
@@ -598,6 +658,417 @@ private:
         }
     }
     // --- end of the patient card's prescriptions and additional information ---
+
+    // --- aberrometry chart cards ---
+    // The wavefront map and Zernike coefficient cards on a page of the runner's own
+    // (ChartsPreview.qml) over the My Device section, with the surfaces of the program's
+    // own analysis asked for through the facade: each aberration mode at every size
+    // (the lower card scrolled into view where the cards stand one above the other),
+    // and both pop-ups. The 3-D map needs OpenGL, which only the X server gives here.
+    void planChartShots()
+    {
+        if (m_window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL) {
+            qWarning() << "[Screenshots] no OpenGL (run under Xvfb): the chart cards' shots are skipped";
+            return;
+        }
+        set("patientCardPreview", "visible", false);
+        step([this] {
+            auto* host = qobject_cast<QQuickItem*>(find("mainView"));
+            QQmlComponent charts(qmlEngine(m_window),
+                                 QUrl(QStringLiteral("qrc:/screenshots/ChartsPreview.qml")));
+            QObject* made = host ? charts.create(qmlContext(host)) : nullptr;
+            if (auto* page = qobject_cast<QQuickItem*>(made)) {
+                page->setObjectName(QStringLiteral("chartsPreview"));
+                page->setParent(host);
+                page->setParentItem(host);
+                return;
+            }
+            qCritical() << "[Screenshots] no chart cards:" << charts.errorString();
+            delete made;
+            m_failed = true;
+        });
+        settleUntil(QStringLiteral("the analysis answered"), [this] {
+            QObject* page = find("chartsPreview");
+            return page && page->property("answered").toBool();
+        });
+        const char* const modes[] = {"loahoa", "loa", "hoa"};
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            for (int mode = 1; mode <= 3; ++mode) {
+                set("chartsPreview", "aberrationsMode", mode);
+                set("chartsPreview", "scrollY", 0);
+                shoot(QStringLiteral("charts-%1-%2").arg(QLatin1String(modes[mode - 1]), suffix));
+                if (size.width <= 1050) {
+                    set("chartsPreview", "scrollY", 1000);
+                    shoot(QStringLiteral("charts-%1-lower-%2").arg(QLatin1String(modes[mode - 1]), suffix));
+                }
+            }
+            // The value tool tip over z8 and, on the large screen, both info tool tips.
+            set("chartsPreview", "scrollY", 1000);
+            with("chartsPreview/zernikeCoefficientsSection/chartView", [](QObject* chart) {
+                return QMetaObject::invokeMethod(chart, "calculateToolTipPosition", Q_ARG(QVariant, 2));
+            });
+            shoot(QStringLiteral("charts-value-tooltip-") + suffix);
+            set("chartsPreview", "scrollY", 0);
+            if (size.width > 1050) {
+                const std::pair<const char*, const char*> cards[] = {
+                    {"chartsPreview/wavefrontMapSection", "wavefront"},
+                    {"chartsPreview/zernikeCoefficientsSection", "zernike"}};
+                for (const auto& [card, name] : cards) {
+                    set(card, "__showToolTip", true);
+                    shoot(QStringLiteral("charts-info-tooltip-%1-").arg(QLatin1String(name)) + suffix);
+                    set(card, "__showToolTip", false);
+                }
+            }
+            set("chartsPreview", "aberrationsMode", 1);
+            shootPopup("chartsPreview/popupWaveFrontsMap",
+                       QStringLiteral("charts-popup-wavefront-") + suffix);
+            shootPopup("chartsPreview/popupZernikeCoefficient",
+                       QStringLiteral("charts-popup-zernike-") + suffix);
+        }
+    }
+    // --- end of the aberrometry chart cards ---
+
+    // --- support tab ---
+    // The support page, the technical support page (opened through the online probe,
+    // which asks the runner's own local server) with its advanced actions, its loading
+    // page at 40 %, the three service-request pages and the open country list.
+    void invokeWith(const char* objectName, const char* method, const QVariant& argument)
+    {
+        with(objectName, [method, argument](QObject* target) {
+            return QMetaObject::invokeMethod(target, method, Q_ARG(QVariant, argument));
+        });
+    }
+
+    void planSupportShots()
+    {
+        set("sideNavBar", "currentIndex", 2);
+        shootAtEverySize(QStringLiteral("support-main"));
+        invokeWith("supportSection", "rowClicked", 4);
+        settleUntil(QStringLiteral("the technical support page"),
+                    [this] { return find("technicalSupportPage"); });
+        const char* page = "technicalSupportPage";
+        set(page, "__advancedSettingsVisible", true);
+        const QString scan = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                             QStringLiteral("/scan 1 é.jpg");
+        step([scan] {
+            QFile file(scan);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("scan");
+        });
+        invokeWith(page, "addAttachment", QUrl::fromLocalFile(scan).toString(QUrl::FullyEncoded));
+        const QList<std::pair<const char*, QVariant>> values = {
+            {"__nameTextField", QStringLiteral("Ann Berg")},
+            {"__emailTextField", QStringLiteral("ann.berg@example.org")},
+            {"__phoneNumberTextField", QStringLiteral("+47 555 01 234")},
+            {"__addressTextField", QStringLiteral("Harbour Road 12")},
+            {"__countryFieldTextField", QStringLiteral("Norway")},
+            {"__productModelSelected", QStringLiteral("Brenvik Solo")},
+            {"__deviceSerialTextField", QStringLiteral("N2300042")}};
+        for (const auto& [property, value] : values)
+            set(page, property, value);
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            shoot(QStringLiteral("support-technical-") + suffix);
+            set(page, "__loadingPageEnabled", true);
+            set(page, "__technicalSupportProgressPercent", 40);
+            shoot(QStringLiteral("support-loading-") + suffix);
+            set(page, "__loadingPageEnabled", false);
+            set(page, "__technicalSupportProgressPercent", -1);
+            set(page, "__technicalSupportFormPopUpVisible", true);
+            shoot(QStringLiteral("support-form-1-") + suffix);
+            call("technicalSupportPage/serviceRequestPage1", "tryNext");
+            shoot(QStringLiteral("support-form-2-") + suffix);
+            set("technicalSupportPage/page2Flickable", "contentY", 300);
+            call("technicalSupportPage/countryPopup", "open");
+            shoot(QStringLiteral("support-country-list-") + suffix);
+            call("technicalSupportPage/countryPopup", "close");
+            call("technicalSupportPage/serviceRequestPage2", "tryNext");
+            shoot(QStringLiteral("support-form-3-") + suffix);
+            set("technicalSupportPage/page3Flickable", "contentY", 700);
+            shoot(QStringLiteral("support-form-3-lower-") + suffix);
+            call(page, "resetForm");
+            set(page, "__technicalSupportFormPopUpVisible", false);
+        }
+    }
+    // --- end of the support tab ---
+
+    // --- records page of the Patient Log ---
+    // A patient database of three devices and a few patients, written when the
+    // program runs; the page reads it when the section is shown. At every size: both
+    // tabs, the screening column and its outcome filter, the filter bar in use, a
+    // selection, an empty list and the busy list, the page's messages and the save
+    // dialog.
+    void fillPatientLog()
+    {
+        step([this] {
+            QObject* controller = facade();
+            QString patientsDir;
+            if (!controller || !QMetaObject::invokeMethod(controller, "getPatientsDir",
+                                                          Q_RETURN_ARG(QString, patientsDir))) {
+                qCritical() << "[Screenshots] no patients folder";
+                m_failed = true;
+                return;
+            }
+            const QStringList serials{QStringLiteral("K2300117"), QStringLiteral("N2100045"),
+                                      QStringLiteral("SIM000001")};
+            const QList<RecordsFixture::Patient> patients{
+                {QStringLiteral("00001"), QStringLiteral("Ana Lindqvist")},
+                {QStringLiteral("00002"), QStringLiteral("Bo Hansen")},
+                {QStringLiteral("SCH-2025-0147"), QStringLiteral("Carmen de la Fuente Villanueva-Ortega")},
+                {QStringLiteral("00004"), QStringLiteral("Dmitri Sokolov")},
+                {QStringLiteral("00005"), QStringLiteral("Eun-ji Park")}};
+            QList<RecordsFixture::ResultSet> sets;
+            const QDateTime start(QDate(2025, 1, 6), QTime(9, 15, 30));
+            for (int i = 0; i < 36; ++i) {
+                RecordsFixture::ResultSet set;
+                set.serialNumber = serials.at(i % 3);
+                set.patientId = 1 + i / 3;
+                set.measured = start.addDays(i * 2).addSecs(i * 600);
+                set.studyId = i % 4 == 3 ? QString() : patients.at(i % patients.size()).studyId;
+                set.sphere = -2.5 + (i % 9) * 0.5;
+                set.cylinder = -(i % 5) * 0.5;
+                sets.append(set);
+            }
+            if (!RecordsFixture::store(patientsDir, sets, patients)) {
+                qCritical() << "[Screenshots] cannot fill the patient database";
+                m_failed = true;
+            }
+        });
+    }
+
+    void callPage(const char* method, const QVariantList& arguments = {})
+    {
+        with("recordsPage", [method, arguments](QObject* page) {
+            QGenericArgument a[3];
+            for (int i = 0; i < arguments.size() && i < 3; ++i)
+                a[i] = Q_ARG(QVariant, arguments.at(i));
+            return QMetaObject::invokeMethod(page, method, a[0], a[1], a[2]);
+        });
+    }
+
+    bool pageBusy() const
+    {
+        QObject* page = find("recordsPage");
+        return !page || page->property("__busy").toBool();
+    }
+
+    void screening(bool on)
+    {
+        step([this, on] {
+            QObject* controller = facade();
+            if (!controller || !QMetaObject::invokeMethod(controller, "setScreeningConfiguration",
+                                                          Q_ARG(bool, on), Q_ARG(bool, false)))
+                m_failed = true;
+        });
+        settleUntil(QStringLiteral("the batch screening ends"), [this] { return !pageBusy(); });
+    }
+
+    void planRecordsShots()
+    {
+        set("patientCardPreview", "visible", false);
+        fillPatientLog();
+        set("sideNavBar", "currentIndex", 0);
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1Char('-') + QLatin1String(size.name);
+            resize(size);
+            shoot(QStringLiteral("records-results") + suffix);
+            callPage("switchTab", {true});
+            shoot(QStringLiteral("records-patients") + suffix);
+            screening(true);
+            shoot(QStringLiteral("records-patients-screening") + suffix);
+            callPage("switchTab", {false});
+            settleUntil(QStringLiteral("the batch screening ends"), [this] { return !pageBusy(); });
+            shoot(QStringLiteral("records-screening") + suffix);
+            callPage("passFilterChosen", {2});
+            shoot(QStringLiteral("records-screening-not-pass") + suffix);
+            callPage("passFilterChosen", {0});
+            screening(false);
+
+            set("recordsPage", "__dateFrom", QStringLiteral("2025-02-01"));
+            set("recordsPage", "__dateTo", QStringLiteral("2025-03-31"));
+            callPage("serialChosen", {1});
+            callPage("syncFilterUI");
+            settleUntil(QStringLiteral("the filtered rows"), [this] { return !pageBusy(); });
+            shoot(QStringLiteral("records-filters") + suffix);
+            callPage("resetFilters");
+
+            callPage("checkAction", {1, 0});
+            callPage("checkAction", {4, int(Qt::ShiftModifier)});
+            shoot(QStringLiteral("records-selection") + suffix);
+            callPage("deselectAllItems");
+
+            set("recordsPage", "__exportLoading", true);
+            shoot(QStringLiteral("records-busy") + suffix);
+            set("recordsPage", "__exportLoading", false);
+
+            set("recordsPage", "filter", QStringLiteral("no such record"));
+            callPage("filterRecords");
+            shoot(QStringLiteral("records-empty") + suffix);
+            set("recordsPage", "filter", QString());
+            callPage("filterRecords");
+        }
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1Char('-') + QLatin1String(size.name);
+            resize(size);
+            callPage("checkAction", {0, 0});
+            callPage("__deleteOrExportClicked", {0});
+            shoot(QStringLiteral("records-confirm-delete") + suffix);
+            call("msg", "close");
+            callPage("__deleteOrExportClicked", {1});
+            shoot(QStringLiteral("records-confirm-export") + suffix);
+            call("msg", "close");
+            callPage("deselectAllItems");
+            callPage("__showExportMessage",
+                     {2, QStringLiteral("The selected patient has no assigned results and cannot proceed.")});
+            shoot(QStringLiteral("records-export-error") + suffix);
+            call("warningExportingCsvMsg", "close");
+            step([this] {
+                QObject* controller = facade();
+                if (!controller || !QMetaObject::invokeMethod(controller, "exportFailed"))
+                    m_failed = true;
+            });
+            shoot(QStringLiteral("records-export-failed") + suffix);
+            call("warningExportingCsvMsg", "close");
+            callPage("showScreeningVersionBlockedMsg");
+            shoot(QStringLiteral("records-firmware-blocked") + suffix);
+            call("screeningVersionBlockedMsg", "close");
+            call("exportCSVFileDialog", "open");
+            shoot(QStringLiteral("records-save-dialog") + suffix);
+            call("exportCSVFileDialog", "close");
+        }
+    }
+    // --- end of the records page ---
+
+    // --- device settings pages ---
+    // The device settings page of the connected simulated device, for the model with
+    // keratometer and the basic model at every size (the single column also scrolled
+    // down), an option list, the keratometric-index warning, the erase confirmation,
+    // the synchronisation warning and the developer settings page.
+    SimDatabaseService* m_settingsDevice = nullptr;
+
+    QQuickItem* sectionPage() const
+    {
+        QObject* section = find("myDeviceSection");
+        return section ? section->property("currentItem").value<QQuickItem*>() : nullptr;
+    }
+
+    bool sectionShows(const QString& title) const
+    {
+        QQuickItem* page = sectionPage();
+        return page && page->property("__title").toString() == title;
+    }
+
+    // The simulated device of another model reports its shadow.
+    void deviceModel(int model)
+    {
+        step([this, model] {
+            DeviceSimOptions options = m_sim->options();
+            options.model = model;
+            m_sim->setOptions(options);
+            if (SimConnection* control = m_sim->connection(DeviceSimOptions::Service::Control))
+                control->sendMessage(QStringLiteral("shadowAvailable"), m_settingsDevice->shadow());
+        });
+    }
+
+    // Scrolls the settings to `contentY`, or as far down as they go.
+    void scrollSettings(qreal contentY)
+    {
+        with("deviceSettingsPage/settingsView", [contentY](QObject* view) {
+            const qreal end = view->property("contentHeight").toReal() - view->property("height").toReal();
+            return view->setProperty("contentY", qMax<qreal>(0, qMin(contentY, end)));
+        });
+    }
+
+    void clickButton(const char* path)
+    {
+        step([this, path] {
+            auto* item = qobject_cast<QQuickItem*>(find(path));
+            if (!item) {
+                qCritical() << "[Screenshots] no" << path;
+                m_failed = true;
+                return;
+            }
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        });
+    }
+
+    void planSettingsShots()
+    {
+        step([this] {
+            for (const char* preview : {"patientCardPreview", "screeningPreview"}) {
+                if (QObject* shown = find(preview))
+                    shown->setProperty("visible", false);
+            }
+        });
+        set("sideNavBar", "currentIndex", 1);
+        step([this] { m_settingsDevice = new SimDatabaseService(m_sim, m_sim->options()); });
+        with("myDeviceSection", [this](QObject*) {
+            QObject* controller = facade();
+            return controller &&
+                   QMetaObject::invokeMethod(controller, "connectToDevice",
+                                             Q_ARG(QString, QStringLiteral("00:00:00:00:00:01")));
+        });
+        settleUntil(
+            QStringLiteral("the connected page"),
+            [this] { return sectionShows(QStringLiteral("DeviceConnectedPage")); }, 30000);
+        step([this] {
+            QQuickItem* page = sectionPage();
+            if (!page || !QMetaObject::invokeMethod(page, "showSettingsScreen"))
+                m_failed = true;
+        });
+        settleUntil(QStringLiteral("the settings page"),
+                    [this] { return sectionShows(QStringLiteral("DeviceSettingsPage")); });
+        for (const int model : {1, 0}) {
+            deviceModel(model);
+            const QString name = model == 1 ? QStringLiteral("keratometry") : QStringLiteral("basic");
+            for (const ScreenClass& size : kScreenClasses) {
+                const QString suffix = QStringLiteral("%1-%2").arg(name, QLatin1String(size.name));
+                resize(size);
+                scrollSettings(0);
+                shoot(QStringLiteral("settings-") + suffix);
+                if (size.width <= 1050) {
+                    scrollSettings(700);
+                    shoot(QStringLiteral("settings-middle-") + suffix);
+                    scrollSettings(5000);
+                    shoot(QStringLiteral("settings-bottom-") + suffix);
+                }
+            }
+        }
+        deviceModel(1);
+        resize(kScreenClasses[1]);
+        scrollSettings(0);
+        clickButton("languageRow/roundButton");
+        shoot(QStringLiteral("settings-option-list-language-medium"));
+        call("basicSettingsMenu", "close");
+        clickButton("screenTimeoutRow/roundButton");
+        shoot(QStringLiteral("settings-option-list-timeout-medium"));
+        call("basicSettingsMenu", "close");
+        resize(kScreenClasses[2]);
+        clickButton("keratometricIdxMenu/roundButton");
+        shoot(QStringLiteral("settings-index-warning-large"));
+        clickButton("keratometryIndexWarningMsg/okBtn");
+        shoot(QStringLiteral("settings-index-list-large"));
+        call("prescriptionMenu", "close");
+        clickButton("eraseDataRow/roundButton");
+        shoot(QStringLiteral("settings-erase-confirmation-large"));
+        call("restoreConfirmationMsg", "close");
+        shootPopup("syncWarningMsg", QStringLiteral("settings-sync-warning-large"));
+        resize(kScreenClasses[0]);
+        shootPopup("notSentMsg", QStringLiteral("settings-not-sent-small"));
+        with("deviceStateSettings",
+             [](QObject* block) { return QMetaObject::invokeMethod(block, "openDeveloperSettings"); });
+        settleUntil(QStringLiteral("the developer page"),
+                    [this] { return sectionShows(QStringLiteral("DevelSettingsPage")); });
+        for (const ScreenClass& size : kScreenClasses) {
+            resize(size);
+            shoot(QStringLiteral("settings-developer-") + QLatin1String(size.name));
+        }
+    }
+    // --- end of the device settings pages ---
 
     // --- connected-device page ---
     // Both models over a device of the runner's own, the card folded and unfolded, the
@@ -714,8 +1185,26 @@ DeviceSim* startSimulatedDevice()
     return sim;
 }
 
+// The support tab's online probe asks a local server that answers 204, named in a
+// deployment file of the run's own.
+void answerTheOnlineProbe()
+{
+    auto* server = new QHttpServer(QCoreApplication::instance());
+    server->route("/", [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent); });
+    const quint16 port = server->listen(QHostAddress::LocalHost);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                         QStringLiteral("/screenshots-deployment.ini");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Deployment/OnlineProbeUrl"),
+                      QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    settings.sync();
+    qputenv("BRENVIK_DEPLOYMENT_FILE", file.toUtf8());
+}
+
 void scheduleScreenshots()
 {
+    answerTheOnlineProbe();
     auto* driver = new ScreenshotDriver;
     driver->setParent(QCoreApplication::instance());
     driver->setSimulatedDevice(startSimulatedDevice());

@@ -36,6 +36,16 @@ FakeFacadeBase {
         testPinInForce = "1234"
         testPinStoreFails = false
         testDetailedResultsRequestId = 0
+        testScreeningMode = false
+        testScreeningPopUp = false
+        testResetRecords()
+
+        testPdfReportRequestId = 0
+        testPdfReportPageCount = 1
+
+        testSettingsGoOut = true
+        testAlias = ""
+        testDbSynced = true
     }
     function testCallsNamed(name) {
         return testCalls.filter(c => c.name === name)
@@ -73,13 +83,21 @@ FakeFacadeBase {
     signal firmwareOfflineAvailable()
     signal firmwareUpdateCancel()
 
-    // Placeholders on the real facade: recorded, nothing else.
+    // The fake has no database to open: recorded only.
     function loadDatabase() { testRecord("loadDatabase", arguments) }
-    function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
+    // The deletions change the records store and announce it, as the real ones do.
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)
+        testResultSets = testResultSets.filter(r => r.patientId !== patientId || r.serialNumber !== serialNumber
+                                                    || r.resetIndex !== resetIndex)
+        databaseUpdated()
     }
-    function dbDeletePatient(studyId: string) { testRecord("dbDeletePatient", arguments) }
+    function dbDeletePatient(studyId: string) {
+        testRecord("dbDeletePatient", arguments)
+        testPatients = testPatients.filter(p => p.studyID !== studyId)
+        testResultSets = testResultSets.map(r => r.studyID === studyId ? Object.assign({}, r, { studyID: "" }) : r)
+        databaseUpdated()
+    }
 
     function getLanguageValidationOptions() {
         testRecord("getLanguageValidationOptions", arguments)
@@ -102,8 +120,12 @@ FakeFacadeBase {
     }
     function sendBtSecurityCode(code: string) { testRecord("sendBtSecurityCode", arguments) }
     function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testDeviceShadow }
-    // The real facade has one overload per value type (bool, int, string).
-    function updateSettings(key: string, value) { testRecord("updateSettings", arguments) }
+    // The real facade has one overload per value type (bool, int, string) and answers
+    // whether the change went out; testSettingsGoOut plays a link that is up or not.
+    function updateSettings(key: string, value): bool {
+        testRecord("updateSettings", arguments)
+        return testSettingsGoOut
+    }
     function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
 
     // --- device discovery: the link's Bluetooth controls. Outcomes of a connection
@@ -170,11 +192,11 @@ FakeFacadeBase {
         return testRecoveryCodeFor(pin)
     }
 
-    // --- patient records: the database is empty ---
+    // --- patient records: the records store (empty unless a test fills it) ---
     function getFilteredRecords(patientsTab: bool, filter: string, connectedSN: string, connectedResetIdx: int,
                                 snFilter: string, dateFrom: string, dateTo: string): var {
         testRecord("getFilteredRecords", arguments)
-        return []
+        return testListedRows(patientsTab, connectedSN, snFilter)
     }
     function getUnassignedFilteredRecords(filter: string): var {
         testRecord("getUnassignedFilteredRecords", arguments)
@@ -182,11 +204,12 @@ FakeFacadeBase {
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
         testRecord("getDistinctSerialNumbers", arguments)
-        return []
+        return [...new Set(testResultSets.map(r => r.serialNumber))].sort()
     }
     function getConnectedResetIndex(serialNumber: string): int {
         testRecord("getConnectedResetIndex", arguments)
-        return 0
+        return testResultSets.filter(r => serialNumber !== "" && r.serialNumber === serialNumber)
+            .reduce((highest, r) => Math.max(highest, r.resetIndex), 0)
     }
     function getPatient(plainStudyId: string): var { testRecord("getPatient", arguments); return ({}) }
     function getAllPatients(): var { testRecord("getAllPatients", arguments); return [] }
@@ -205,9 +228,18 @@ FakeFacadeBase {
     }
     function isStudyResultAssignedToPatient(studyId: string): bool {
         testRecord("isStudyResultAssignedToPatient", arguments)
-        return false
+        return testResultSets.some(r => r.studyID !== "" && r.studyID === studyId)
     }
-    function addPatient(): string { testRecord("addPatient", arguments); return "" }
+    // The next free study id, as the real facade generates them from "00001".
+    function addPatient(): string {
+        testRecord("addPatient", arguments)
+        let number = testPatients.length + 1
+        while (testPatients.some(p => p.studyID === String(number).padStart(5, "0")))
+            ++number
+        const studyId = String(number).padStart(5, "0")
+        testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(testPatients)
+        return studyId
+    }
     function createPatient(plainStudyId: string): string { testRecord("createPatient", arguments); return "" }
     function updatePatientField(field: string, value: string, plainStudyId: string) {
         testRecord("updatePatientField", arguments)
@@ -271,36 +303,13 @@ FakeFacadeBase {
         return true
     }
 
-    // --- connected-device page: unit, screening and report options answered inside the
-    // call, as the real facade does; a record store of one patient table for the page ---
-    property var testUnitDisplayOptions: ({ DiopterPrecision: 0, AxisPrecision: 0, CylinderNotation: 0,
-                                            EyeNotation: 0, KeratometryUnit: 0, KeratometryIndex: 3,
-                                            MatchCurrentDevice: 1, VaNotation: 0 })
-    property var testScreeningOptions: ({ SCREENING_MODE: false, SCREENING_POP_UP: false })
-    property string testAlias: ""
+    // --- connected-device page: the report settings answered inside the call, as the
+    // real facade does ---
     property var testPdfConfig: ({ storeName: "", storeAddress: "", storeLogoDir: "", visualExamHandle1: 1,
                                    visualExamHandle2: 3, customMessage: "", customMessageCheck: 0 })
 
-    signal newAlias(string alias)
-    signal getUnitDisplayConfigurationResults(var results)
-    signal setScreeningConfigurationResults()
-    signal getScreeningConfigurationResults(var results)
     signal readFinished(var data)
 
-    function getUnitDisplayOptions() {
-        testRecord("getUnitDisplayOptions", arguments)
-        getUnitDisplayConfigurationResults(testUnitDisplayOptions)
-    }
-    function getAlias(): string { testRecord("getAlias", arguments); return testAlias }
-    function setScreeningConfiguration(enable: bool, showPopUp: bool) {
-        testRecord("setScreeningConfiguration", arguments)
-        testScreeningOptions = { SCREENING_MODE: enable, SCREENING_POP_UP: showPopUp }
-        setScreeningConfigurationResults()
-    }
-    function getScreeningOptions() {
-        testRecord("getScreeningOptions", arguments)
-        getScreeningConfigurationResults(testScreeningOptions)
-    }
     function getPdfConfig() {
         testRecord("getPdfConfig", arguments)
         readFinished(testPdfConfig)
@@ -313,7 +322,6 @@ FakeFacadeBase {
                           customMessage: customMessage, customMessageCheck: customMessageCheck }
     }
     function copyStoreLogoToLocalFolder(sourcePath: string) { testRecord("copyStoreLogoToLocalFolder", arguments) }
-    function updateScreeningCfg(screeningCfg: var) { testRecord("updateScreeningCfg", arguments) }
     function manualDisconnectCheck() { testRecord("manualDisconnectCheck", arguments) }
     // Whole months to today; an empty, malformed or future birthday is the unknown age, 60.
     function patientAgeMonths(birthday: string): int {
@@ -341,6 +349,32 @@ FakeFacadeBase {
                                 cylinderNotation: int): int {
         testRecord("getDetailedResults", arguments)
         return ++testDetailedResultsRequestId
+    }
+
+    // --- PDF report: a request gets the next id; a test answers with pdfReportFinished ---
+    property int testPdfReportRequestId: 0
+    property int testPdfReportPageCount: 1
+
+    signal pdfReportFinished(bool ok, string message, int requestId)
+
+    function generatePdfReport(patientName: string, patientID: string, patientBirthday: string,
+                               patientGender: string, patientEthnicity: string, patientOccupation: string,
+                               patientStudentCurrentGrade: string, patientAcademicQualification: string,
+                               patientPhone: string, patientEmail: string, patientAddress: var,
+                               organizationName: string, organizationSite: string, patientUncorrectedVA: var,
+                               patientOcularConditions: var, patientOtherOcularConditions: string,
+                               patientCorrectionGiven: bool, patientAdditionalComments: string,
+                               selectedResultsOD: var, selectedResultsOS: var, subjectiveRefractionOD: var,
+                               subjectiveRefractionOS: var, currentGlassesOD: var, currentGlassesOS: var,
+                               vaNotation: int, cylynderNotation: int, pdfPath: string, jpgPaths: var,
+                               dicomPath: string, componentList: var, useSubjRefr: bool, needPDF: bool,
+                               needJPG: bool, needDicom: bool, dicomWithPDF: bool, dicomWithJPG: bool): int {
+        testRecord("generatePdfReport", arguments)
+        return ++testPdfReportRequestId
+    }
+    function pdfReportPageCount(componentList: var, selectedResultsOD: var, selectedResultsOS: var): int {
+        testRecord("pdfReportPageCount", arguments)
+        return testPdfReportPageCount
     }
 
     // --- cloud services: a job answers only when a test emits its signals ---
@@ -372,10 +406,163 @@ FakeFacadeBase {
     function sendComplainFormToWrike(formData: string, uploadedFilepaths: string) {
         testRecord("sendComplainFormToWrike", arguments)
     }
+    // The start-up upload tells the screens nothing: recorded, nothing else.
+    function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
     // The exports end later with databaseSaved or exportFailed, which a test emits itself.
     signal databaseSaved()
     signal exportFailed()
     function dbDownload() { testRecord("dbDownload", arguments) }
     function exportSelectionToCSV(list: var) { testRecord("exportSelectionToCSV", arguments) }
     function saveDatabase(path: string) { testRecord("saveDatabase", arguments) }
+
+    // --- support tab: the Bluetooth status answer, the device transfers and the
+    // countries. The status is answered inside the call, as on the real facade; a
+    // transfer's progress and end come when a test emits them. ---
+    property var testCountries: []
+    property var testWebAddresses: ({ manual: "", contact: "", store: "", manualsPage: "", onlineProbe: "" })
+    property string testDeviceLogsArchivePath: "/tmp/brenvik-test/deviceLogs/deviceLogs.enc"
+
+    signal bluetoothStatusRetrieved(int _btStatus)
+    signal technicalSupportProgressChanged(int progressPercent)
+    signal exportFileFinished(bool ok)
+    signal importFileFinished(bool ok)
+    signal sendWorldCountriesListToQML(var countryList)
+
+    function getBluetoothStatus() {
+        testRecord("getBluetoothStatus", arguments)
+        bluetoothStatusRetrieved(bluetoothStatus)
+    }
+    function obtainWorldCountriesList() {
+        testRecord("obtainWorldCountriesList", arguments)
+        sendWorldCountriesListToQML(testCountries)
+    }
+    function requestLogsExport(filePath: string) { testRecord("requestLogsExport", arguments) }
+    function requestConfigurationImport(filePath: string) { testRecord("requestConfigurationImport", arguments) }
+    function cancelLogsExportRequest() { testRecord("cancelLogsExportRequest", arguments) }
+    function getSupportWebAddresses(): var {
+        testRecord("getSupportWebAddresses", arguments)
+        return testWebAddresses
+    }
+    function getDeviceLogsArchivePath(): string {
+        testRecord("getDeviceLogsArchivePath", arguments)
+        return testDeviceLogsArchivePath
+    }
+
+    // --- screening options: stored and answered inside the call, as the real facade does ---
+    property bool testScreeningMode: false
+    property bool testScreeningPopUp: false
+
+    signal getScreeningConfigurationResults(var results)
+    signal setScreeningConfigurationResults()
+    function getScreeningOptions() {
+        testRecord("getScreeningOptions", arguments)
+        getScreeningConfigurationResults({ SCREENING_MODE: testScreeningMode, SCREENING_POP_UP: testScreeningPopUp })
+    }
+    function setScreeningConfiguration(enable: bool, showPopUp: bool) {
+        testRecord("setScreeningConfiguration", arguments)
+        testScreeningMode = enable
+        testScreeningPopUp = showPopUp
+        setScreeningConfigurationResults()
+    }
+
+    // --- records page: the records store, the option answers and the streamed rows ---
+    // The store's result sets {patientId, serialNumber, resetIndex, date, studyID} and
+    // patients {studyID, patientName, date}, newest first, as the queries list them.
+    property var testResultSets: []
+    property var testPatients: []
+    property var testUnitOptions: ({ DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0, EyeNotation: 0,
+                                     KeratometryUnit: 0, KeratometryIndex: 3, MatchCurrentDevice: 0,
+                                     VaNotation: 0 })
+
+    signal patientLogRecordsArrived(var records)
+    signal getUnitDisplayConfigurationResults(var results)
+    signal setUnitDisplayConfigurationResults()
+
+    function testResetRecords() {
+        testResultSets = []
+        testPatients = []
+        testUnitOptions = { DiopterPrecision: 0, AxisPrecision: 1, CylinderNotation: 0, EyeNotation: 0,
+                            KeratometryUnit: 0, KeratometryIndex: 3, MatchCurrentDevice: 0, VaNotation: 0 }
+        testScreeningMode = false
+        testScreeningPopUp = false
+    }
+    // What the records query returns for a tab: every result set of the connected
+    // serial number is marked; the serial filter keeps one device's sets.
+    function testListedRows(patientsTab, connectedSN, snFilter) {
+        if (patientsTab) {
+            return testPatients.map(p => ({ patientId: 0, patientName: p.patientName, date: p.date, resetIndex: 0,
+                                            serialNumber: "", studyID: p.studyID, isConnected: false }))
+        }
+        return testResultSets.filter(r => snFilter === "" || r.serialNumber === snFilter)
+            .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date, resetIndex: r.resetIndex,
+                         serialNumber: r.serialNumber, studyID: r.studyID,
+                         isConnected: connectedSN !== "" && r.serialNumber === connectedSN }))
+    }
+
+    function getUnitDisplayOptions() {
+        testRecord("getUnitDisplayOptions", arguments)
+        getUnitDisplayConfigurationResults(Object.assign({}, testUnitOptions))
+    }
+    function setUnitDisplayConfiguration(diopterPrecision: int, axisPrecision: int, cylinderNotation: int,
+                                         eyeNotation: int, keratometryUnit: int, keratometryIndex: int,
+                                         matchCurrentDevice: int, vaNotation: int) {
+        testRecord("setUnitDisplayConfiguration", arguments)
+        testUnitOptions = { DiopterPrecision: diopterPrecision, AxisPrecision: axisPrecision,
+                            CylinderNotation: cylinderNotation, EyeNotation: eyeNotation,
+                            KeratometryUnit: keratometryUnit, KeratometryIndex: keratometryIndex,
+                            MatchCurrentDevice: matchCurrentDevice, VaNotation: vaNotation }
+        setUnitDisplayConfigurationResults()
+    }
+    // The serial number of the shadow's device.
+    function connectedDatabase(): string {
+        testRecord("connectedDatabase", arguments)
+        try {
+            const shadow = JSON.parse(testDeviceShadow)
+            return shadow.serialNumber ? String(shadow.serialNumber) : ""
+        } catch (error) {
+            return ""
+        }
+    }
+    function updateScreeningCfg(screeningCfg: var) { testRecord("updateScreeningCfg", arguments) }
+
+    // --- device settings pages: the alias, the synchronisation state, the factory reset ---
+    property bool testSettingsGoOut: true
+    property string testAlias: ""
+    property bool testDbSynced: true
+
+    signal newAlias(string alias)
+
+    function getAlias(): string { testRecord("getAlias", arguments); return testAlias }
+    function setAlias(alias: string) {
+        testRecord("setAlias", arguments)
+        testAlias = alias
+        newAlias(alias)
+    }
+    function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testDbSynced }
+    function restoreSettings(): bool {
+        testRecord("restoreSettings", arguments)
+        return testSettingsGoOut
+    }
+    // A connected device's shadow for the settings pages: its model, firmware and
+    // settings, with `changes` over the defaults.
+    function testSettingsShadow(model: int, firmware: string, changes: var): string {
+        const settings = {
+            language: "EN", screen_timeout: 1, shutdown_time: 2, usageReminder: true, measurementTips: false,
+            foggingLensSuggestion: true, detailedResults: false, cyl_notation: 0, diopter_precision: 1,
+            axis_precision: 0, eye_notation: 0, keratometryUnit: 1, keratometricIdx: 3, va_notation: 2,
+            screening_mode: true, screening_pop_up: false, save_to_disk: false, serviceMode: false,
+            showHelp: true, modelEye: false, updateFolder: "Release", eraseData: false
+        }
+        Object.assign(settings, changes ?? {})
+        return JSON.stringify({
+            serialNumber: model === 1 ? "K2300117" : "S2300042",
+            resetIndex: 1,
+            softwareVersion: firmware,
+            deviceModel: model,
+            availableMemory: 2.675,
+            battery: { batteryLevel: 85, isCharging: false },
+            settings: settings,
+            screening_cfg: {}
+        })
+    }
 }

@@ -1,10 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 
-// Stands in for the screening configuration page until it is built: the same
-// inputs and signals and its main page, on a stack that steps back one page on
-// each rise of `backButton`.
+// The screening editor that the options menu shows: a stack of the main page and
+// the guideline page of one category, the configuration's import and export
+// dialogs, and the warning with the store's failures while the editor is open.
+// It reports the page on top (0 main, 1 refraction, 2 keratometry, 3 aberrometry),
+// steps back one page at each rise of `backButton` and passes the main page's
+// reports about the mode on. The configuration itself lives in BVScreening.
 Item {
     id: root
 
@@ -18,11 +23,47 @@ Item {
     signal screeningInteractionBlocked()
 
     readonly property int __contentPadding: 15
+    readonly property var __pageMarkers: ["isScreeningMainPage", "isScreeningRefractionPage",
+                                          "isScreeningKeratometryPage", "isScreeningAberrometryPage"]
+
+    // Reports of switches clicked less than 100 ms ago go out before their page does.
+    function __flushPendingReports() {
+        mainPage.flushPendingReports()
+        const top = stackView.currentItem
+        if (top && top !== mainPage && top.flushPendingReports)
+            top.flushPendingReports()
+    }
+
+    function __openCategory(index) {
+        const pages = [null, refractionPage, keratometryPage, aberrometryPage]
+        if (index >= 1 && index <= 3)
+            stackView.push(pages[index])
+    }
+
+    function __importFile(fileUrl) {
+        BVScreening.importFrom(fileUrl)
+    }
+
+    // A name typed without a suffix is stored as a .json file.
+    function __exportFile(fileUrl) {
+        let url = String(fileUrl)
+        const name = url.substring(url.lastIndexOf("/") + 1)
+        if (name !== "" && name.indexOf(".") < 0)
+            url += ".json"
+        BVScreening.exportTo(url)
+    }
 
     onBackButtonChanged: {
-        if (backButton && stackView.depth > 1)
-            stackView.pop()
+        if (!backButton || !stackView.currentItem || stackView.currentItem === mainPage)
+            return
+        __flushPendingReports()
+        stackView.pop()
     }
+
+    // A value the host passes down is shown again, after the page set its own.
+    onScreeningEnabledChanged: mainPage.screeningEnabled = screeningEnabled
+
+    StackView.onDeactivating: __flushPendingReports()
 
     StackView {
         id: stackView
@@ -33,31 +74,85 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: root.__contentPadding
         anchors.rightMargin: root.__contentPadding
-        initialItem: screeningMainPage
+        initialItem: mainPage
 
         onCurrentItemChanged: {
-            if (!currentItem)
+            const top = currentItem
+            if (!top || depth === 0)
                 return
-            pageIndex = currentItem.pageIndex
+            const index = root.__pageMarkers.findIndex(marker => top[marker] === true)
+            if (index >= 0)
+                pageIndex = index
             root.changeScreeningPage(pageIndex)
         }
     }
 
+    ScreeningMainPage {
+        id: mainPage
+        objectName: "screeningMainPage"
+        screeningEnabled: root.screeningEnabled
+        screeningConfig: BVScreening.categoryList
+        interactionEnabled: root.screeningInteractionEnabled
+        serialNumber: root.serialNumber
+
+        onChangeScreeningPage: (index) => root.__openCategory(index)
+        onLoadScreeningConfig: importDialog.open()
+        onSaveScreeningConfig: exportDialog.open()
+        onToggleCategoryActive: (category, checked) => BVScreening.setCategoryActive(category, checked)
+        onScreeningConfigurationChanged: (screeningEnabled) => root.screeningConfigurationChanged(screeningEnabled)
+        onScreeningInteractionBlocked: root.screeningInteractionBlocked()
+    }
+
     Component {
-        id: screeningMainPage
-
-        Item {
-            readonly property bool isScreeningMainPage: true
-            readonly property int pageIndex: 0
-
-            Text {
-                width: parent.width
-                text: VxLanguage.translatedText.Screening.Screening
-                color: Colors.darkGray
-                font.pixelSize: Sizes.h2FontSize
-                font.family: Sizes.fontBold.font.family
-                wrapMode: Text.WordWrap
-            }
+        id: refractionPage
+        ScreeningCategoryPage {
+            readonly property bool isScreeningRefractionPage: true
+            objectName: "screeningRefractionPage"
+            categoryKey: "refraction"
         }
+    }
+
+    Component {
+        id: keratometryPage
+        ScreeningCategoryPage {
+            readonly property bool isScreeningKeratometryPage: true
+            objectName: "screeningKeratometryPage"
+            categoryKey: "keratometry"
+        }
+    }
+
+    Component {
+        id: aberrometryPage
+        ScreeningCategoryPage {
+            readonly property bool isScreeningAberrometryPage: true
+            objectName: "screeningAberrometryPage"
+            categoryKey: "aberrometry"
+        }
+    }
+
+    FileDialog {
+        id: importDialog
+        objectName: "importDialog"
+        title: VxLanguage.translatedText.Screening.LoadHint
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["JSON files (*.json)", "All files (*)"]
+        currentFolder: ScreenFileUrls.folderUrl(BVScreening.documentsPath())
+        onAccepted: root.__importFile(selectedFile)
+    }
+
+    FileDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        title: VxLanguage.translatedText.Screening.SaveHint
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["JSON files (*.json)"]
+        defaultSuffix: "json"
+        currentFolder: ScreenFileUrls.folderUrl(BVScreening.documentsPath())
+        onAccepted: root.__exportFile(selectedFile)
+    }
+
+    ScreeningStoreWarning {
+        id: storeWarning
+        objectName: "screeningStoreWarning"
     }
 }

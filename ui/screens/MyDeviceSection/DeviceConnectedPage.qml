@@ -239,8 +239,11 @@ Page {
             MainController.setScreeningConfiguration(__screeningEnabled, __screeningShowPopUp)
         else
             __pendingScreeningCheck = false
-        // The store refuses an empty or invalid configuration and keeps an unchanged one.
-        BVScreening.save(shadow.screening_cfg || {})
+        // A device that carries no configuration leaves the application's in use; the
+        // store refuses an invalid one and keeps an unchanged one.
+        const config = shadow.screening_cfg
+        if (config && typeof config === "object" && Object.keys(config).length > 0)
+            BVScreening.save(config)
     }
 
     function showScreeningVersionBlockedMsg() {

@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import "../../../global/."
 import "../../UI/."
 
-// A modal list of options; a click reports the row and the host's type, then
-// the menu closes. A click outside or Escape closes it without a choice.
+// A modal list of options; a click reports the row and the owner's type, then
+// the list closes. A press outside or Escape closes it without a choice. Up to
+// five options show at once; more scroll.
 Popup {
     id: root
 
@@ -15,74 +16,108 @@ Popup {
 
     signal optionClicked(int opt, int type)
 
-    readonly property int __rowHeight: 44
-    readonly property int __visibleRows: 5
+    readonly property int __windowWidth: 300
+    readonly property int __titleHeight: 90
+    readonly property int __optionButtonWidth: 180
+    readonly property int __optionButtonHeight: 35
+    readonly property int __optionButtonRadius: 5
+    readonly property int __optionButtonSpacing: 10
+    readonly property int __visibleOptions: 5
 
-    width: 300
+    function __heightFor(n) {
+        const shown = Math.min(n, __visibleOptions)
+        return __titleHeight + __optionButtonHeight * shown + __optionButtonSpacing * (shown + 1)
+                + 2 * __optionButtonSpacing
+    }
+
+    width: __windowWidth
+    // The height is the title and the options exactly: no padding takes room from them.
+    padding: 0
     anchors.centerIn: Overlay.overlay
-    padding: 20
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Material.elevation: 24
 
     background: Rectangle {
         color: Colors.vxWhite
-        radius: 25
+        radius: 10
     }
 
-    contentItem: Column {
-        spacing: 10
+    // Fixed while open, whatever the list does meanwhile.
+    onAboutToShow: {
+        height = __heightFor(optionsList.count)
+        optionsView.interactive = optionsList.count > __visibleOptions
+        optionsView.positionViewAtBeginning()
+    }
 
-        Text {
+    contentItem: Item {
+        Item {
+            id: titleBand
+            anchors.top: parent.top
             width: parent.width
-            text: root.title
-            color: Colors.slateGray
-            font.pixelSize: Sizes.h2FontSize
-            font.family: Sizes.fontBold.font.family
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
+            height: root.__titleHeight
+
+            Text {
+                objectName: "menuTitle"
+                anchors.fill: parent
+                text: root.title
+                color: "black"
+                font.pixelSize: Sizes.h2FontSize
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+            }
         }
 
-        ListView {
-            id: optionsView
-            objectName: "optionsView"
+        Item {
+            anchors.top: titleBand.bottom
+            anchors.bottom: parent.bottom
             width: parent.width
-            height: Math.min(count, root.__visibleRows) * root.__rowHeight
-            clip: true
-            model: root.optionsList
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: count > root.__visibleRows
 
-            ScrollBar.vertical: ScrollBarDefault {
-                anchors.right: parent.right
-                active: optionsView.count > root.__visibleRows
-                visible: optionsView.count > root.__visibleRows
-            }
+            ListView {
+                id: optionsView
+                objectName: "optionsView"
+                anchors.fill: parent
+                anchors.bottomMargin: 2 * root.__optionButtonSpacing
+                topMargin: root.__optionButtonSpacing
+                spacing: root.__optionButtonSpacing
+                clip: true
+                model: root.optionsList
+                boundsBehavior: Flickable.StopAtBounds
 
-            delegate: ItemDelegate {
-                id: option
-                required property int index
-                required property string value
-                width: optionsView.width
-                height: root.__rowHeight
-
-                contentItem: Text {
-                    text: option.value
-                    color: Colors.darkGray
-                    font.pixelSize: Sizes.b1FontSize
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
+                ScrollBar.vertical: ScrollBarDefault {
+                    objectName: "optionsScrollBar"
+                    anchors.right: parent.right
+                    active: root.optionsList.count > root.__visibleOptions
+                    visible: root.optionsList.count > root.__visibleOptions
                 }
 
-                background: Rectangle {
-                    color: option.down || option.hovered ? Colors.activeBkgd : "transparent"
-                    radius: 10
-                }
+                delegate: Item {
+                    id: option
+                    required property int index
+                    required property string value
+                    width: optionsView.width
+                    height: root.__optionButtonHeight
 
-                onClicked: {
-                    root.optionClicked(option.index, root.type)
-                    root.close()
+                    SettingsButton {
+                        objectName: "optionButton" + option.index
+                        anchors.fill: undefined
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: root.__optionButtonWidth
+                        height: root.__optionButtonHeight
+                        value: option.value
+                        btnDarkMode: true
+                        btnFloatingMenu: true
+                        btnWidth: root.__optionButtonWidth
+                        btnHeight: root.__optionButtonHeight
+                        btnRadius: root.__optionButtonRadius
+
+                        onClicked: {
+                            root.optionClicked(option.index, root.type)
+                            root.close()
+                        }
+                    }
                 }
             }
         }

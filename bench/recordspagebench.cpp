@@ -1,0 +1,299 @@
+// Times the records page of the Patient Log against the real facade on a patient
+// database of 10,000 result sets (3 devices, 2,000 patients, a fifth of the sets
+// unassigned), rendered headless at 1280 x 880: the first load (page creation, its
+// query and the first frame), a search reload, a load with day bounds, a switch to the
+// Patients tab and back, the screening outcome filter after a batch screening, a
+// streamed batch of 50 rows and the frames of a flick through the list. Each figure
+// includes the frame that shows the result. Figures only: nothing is asserted.
+//
+// Usage: bench_recordspage [runs = 5]
+#include "applicationstartup.h"
+#include "bvscreening.h"
+#include "dbcontroller.h"
+#include "deviceshadowkeys.h"
+#include "maincontroller.h"
+#include "projectenums.h"
+#include "recordsfixture.h"
+#include "screeningcontroller.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+constexpr int kSets = 10000;
+constexpr int kPatients = 2000;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 880;
+const QStringList kSerials{QStringLiteral("K1000001"), QStringLiteral("N2000002"),
+                           QStringLiteral("SIM000001")};
+
+bool fill(const QString& patientsDir)
+{
+    QList<RecordsFixture::ResultSet> sets;
+    QList<RecordsFixture::Patient> patients;
+    const QDateTime start(QDate(2023, 1, 2), QTime(8, 0));
+    for (int p = 0; p < kPatients; ++p)
+        patients.append({QStringLiteral("P%1").arg(p, 5, 10, QLatin1Char('0')),
+                         QStringLiteral("Name %1").arg(p, 5, 10, QLatin1Char('0'))});
+    for (int s = 0; s < kSets; ++s) {
+        RecordsFixture::ResultSet set;
+        set.serialNumber = kSerials.at(s % kSerials.size());
+        set.resetIndex = 1 + s / 4000;
+        set.patientId = 1 + s / kSerials.size();
+        set.measured = start.addSecs(qint64(s) * 3 * 3600);
+        set.studyId = s % 5 == 4 ? QString() : patients.at(s % kPatients).studyId;
+        set.sphere = -3.0 + (s % 25) * 0.25;
+        set.cylinder = -(s % 9) * 0.25;
+        sets.append(set);
+    }
+    return RecordsFixture::store(patientsDir, sets, patients);
+}
+
+const char* const kPageDocument = R"(
+import QtQuick
+import "qrc:/store"
+import "qrc:/screens/PatientLog"
+Item {
+    width: %1
+    height: %2
+    property alias page: page
+    ListModel { id: languages }
+    RecordsPage {
+        id: page
+        anchors.fill: parent
+        filter: ""
+        statusText: ""
+        lastSync: ""
+        lastIdSelected: 0
+        language: "EN"
+        languageOptions: languages
+        lastHeaderSelected: "Results"
+        dataUsagePolicy: 0
+        active: true
+    }
+}
+)";
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2);
+}
+
+class PageBench
+{
+public:
+    PageBench(QQuickWindow& window, QObject* page)
+        : m_window(window)
+        , m_page(page)
+    {}
+
+    // One frame: polish, synchronise and render the scene.
+    void frame() { m_window.grabWindow(); }
+
+    double timed(const std::function<void()>& step)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        frame();
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    void call(const char* function) { QMetaObject::invokeMethod(m_page, function); }
+
+    void call(const char* function, const QVariant& argument)
+    {
+        QMetaObject::invokeMethod(m_page, function, Q_ARG(QVariant, argument));
+    }
+
+    int rows() const
+    {
+        auto* model = m_page->property("__myDeviceRecords").value<QObject*>();
+        return model ? model->property("count").toInt() : 0;
+    }
+
+    bool screening() const { return m_page->property("__screeningLoading").toBool(); }
+
+    QObject* list() const { return m_page->findChild<QObject*>(QStringLiteral("recordsList")); }
+
+private:
+    QQuickWindow& m_window;
+    QObject* m_page;
+};
+
+void report(const char* what, const QList<double>& values, int rows)
+{
+    std::printf("%-44s %9.1f %9.1f %7d\n", what, median(values),
+                *std::max_element(values.begin(), values.end()), rows);
+}
+
+QVariantList streamedRows(int first, int count)
+{
+    QVariantList rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QVariantMap{{QStringLiteral("patientId"), first + i},
+                                {QStringLiteral("patientName"), QStringLiteral("-")},
+                                {QStringLiteral("date"), QStringLiteral("09/03/2026")},
+                                {QStringLiteral("resetIndex"), 9},
+                                {QStringLiteral("serialNumber"), kSerials.last()},
+                                {QStringLiteral("studyID"), QString()},
+                                {QStringLiteral("isConnected"), true}});
+    return rows;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+
+    MainController controller;
+    const QString patientsDir = controller.getPatientsDir();
+    {
+        DbController initializer(patientsDir);
+        initializer.initializeDatabase();
+    }
+    if (!fill(patientsDir)) {
+        std::fprintf(stderr, "could not fill the patient database\n");
+        return 1;
+    }
+
+    ProjectEnums enums;
+    DeviceShadowKeys keys;
+    QQmlEngine engine;
+    engine.setOfflineStoragePath(patientsDir);
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", &controller);
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
+    BVScreening screening;
+    screening.load();
+    ScreeningController screeningController(&screening);
+    screeningController.setDbPath(DbController::databaseFilePath(patientsDir));
+    engine.rootContext()->setContextProperty(QStringLiteral("BVScreening"), &screening);
+    engine.rootContext()->setContextProperty(QStringLiteral("screeningController"), &screeningController);
+    engine.rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Bench"));
+
+    QQuickWindow window;
+    window.resize(kWidth, kHeight);
+    window.show();
+    QQmlComponent component(&engine);
+    component.setData(QString::fromLatin1(kPageDocument).arg(kWidth).arg(kHeight).toUtf8(),
+                      QUrl(QStringLiteral("qrc:/bench/RecordsPageBench.qml")));
+    // The screen class is Large at this width, before the page is made.
+    QQmlComponent viewport(&engine);
+    viewport.setData(
+        QStringLiteral("import QtQuick\nimport \"qrc:/store\"\nQtObject { Component.onCompleted: "
+                       "ViewportStore.updateScreenType(%1, %2) }")
+            .arg(kWidth)
+            .arg(kHeight)
+            .toUtf8(),
+        QUrl(QStringLiteral("qrc:/bench/Viewport.qml")));
+    delete viewport.create();
+
+    QElapsedTimer clock;
+    clock.start();
+    QObject* root = component.create();
+    if (!root) {
+        std::fprintf(stderr, "the records page could not be created: %s\n",
+                     qPrintable(component.errorString()));
+        return 1;
+    }
+    auto* rootItem = qobject_cast<QQuickItem*>(root);
+    rootItem->setParentItem(window.contentItem());
+    auto* page = root->property("page").value<QObject*>();
+    PageBench bench(window, page);
+    bench.frame();
+    const double firstLoad = clock.nsecsElapsed() / 1e6;
+
+    std::printf("%d result sets, %d patients, 3 devices; %d runs (ms, each with its frame)\n", kSets,
+                kPatients, runs);
+    std::printf("%-44s %9s %9s %7s\n", "step", "median", "worst", "rows");
+    // The facade's query alone, as the page calls it, for comparison.
+    QList<double> query;
+    int queried = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        queried = int(controller.getFilteredRecords(false, QString(), QString(), 0).size());
+        query << timer.nsecsElapsed() / 1e6;
+    }
+    report("facade query alone, Results tab", query, queried);
+    report("first load (creation, query, first frame)", {firstLoad}, bench.rows());
+
+    QList<double> reload, search, dates, tab;
+    for (int i = 0; i < runs; ++i) {
+        reload << bench.timed([&] { bench.call("filterRecords"); });
+        page->setProperty("filter", QStringLiteral("p01"));
+        search << bench.timed([&] { bench.call("filterRecords"); });
+        const int searchRows = bench.rows();
+        page->setProperty("filter", QString());
+        page->setProperty("__dateFrom", QStringLiteral("2024-01-01"));
+        page->setProperty("__dateTo", QStringLiteral("2024-06-30"));
+        dates << bench.timed([&] { bench.call("filterRecords"); });
+        const int dateRows = bench.rows();
+        page->setProperty("__dateFrom", QString());
+        page->setProperty("__dateTo", QString());
+        tab << bench.timed([&] { bench.call("switchTab", true); });
+        const int patientRows = bench.rows();
+        bench.timed([&] { bench.call("switchTab", false); });
+        if (i == runs - 1) {
+            report("reload, Results tab", reload, bench.rows());
+            report("search reload (\"p01\")", search, searchRows);
+            report("day bounds load (2024-01-01 to 2024-06-30)", dates, dateRows);
+            report("switch to the Patients tab", tab, patientRows);
+        }
+    }
+
+    // Screening mode on: the load starts a batch over every listed row.
+    QElapsedTimer batchClock;
+    batchClock.start();
+    controller.setScreeningConfiguration(true, false);
+    while (bench.screening() && batchClock.elapsed() < 600000)
+        QTest::qWait(20);
+    report("batch screening of the listed rows (wall)", {batchClock.nsecsElapsed() / 1e6}, bench.rows());
+    QList<double> pass;
+    int passed = 0;
+    for (int i = 0; i < runs; ++i) {
+        pass << bench.timed([&] { bench.call("passFilterChosen", 1); });
+        passed = page->property("__visibleCount").toInt();
+        bench.timed([&] { bench.call("passFilterChosen", 0); });
+    }
+    report("outcome filter \"Pass\"", pass, passed);
+    controller.setScreeningConfiguration(false, false);
+
+    QList<double> streamed;
+    for (int i = 0; i < runs; ++i)
+        streamed << bench.timed([&] { bench.call("addStreamedRecords", streamedRows(100000 + 50 * i, 50)); });
+    report("streamed batch of 50 rows", streamed, bench.rows());
+
+    // A flick: the view moves 60 px a frame, 200 frames.
+    QObject* list = bench.list();
+    QList<double> frames;
+    for (int i = 1; i <= 200; ++i) {
+        const double y = list->property("originY").toDouble() + i * 60.0;
+        frames << bench.timed([&] { list->setProperty("contentY", y); });
+    }
+    report("flick frame (60 px a frame)", frames, bench.rows());
+    delete root;
+    return 0;
+}

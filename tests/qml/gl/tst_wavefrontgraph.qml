@@ -1,0 +1,194 @@
+import QtQuick
+import QtTest
+import BrenvikSolo.Cpp.Extensions 1.0
+import BrenvikSolo.Testing 1.0
+import "../../../ui/global"
+import "../../../ui/store"
+import "../../../ui/components/MyDeviceSection/DetailedResults"
+import "../chartfixtures.js" as Fixtures
+
+// The wavefront map card's 3-D view, which needs OpenGL (tst_qml_gl runs it under
+// Xvfb with Mesa's software renderer): the colours of the range's ends, the outer
+// rings of the pupil, the blocked mouse wheel and the camera sliders.
+TestCase {
+    id: testCase
+    name: "WavefrontGraph"
+    when: windowShown
+    visible: true
+    width: 700
+    height: 600
+
+    property var answer: ({})
+    property var saddle: ({})
+
+    ListModel { id: allPoints }
+    ListModel { id: lowerPoints }
+    ListModel { id: higherPoints }
+    ListModel { id: outerRing }
+    ListModel { id: saddlePoints }
+
+    Component {
+        id: cardComponent
+        WaveFrontsMaps {
+            width: 640
+            height: 560
+            examDiameter: Fixtures.typicalPupil
+            aberrationsMode: ENUMS.LOAHOA
+            lOAhOAResults: allPoints
+            lOAResults: lowerPoints
+            hOAResults: higherPoints
+            axisVM: testCase.answer.axisWM
+            axisVM_LOA: testCase.answer.axisWM_LOA
+            axisVM_HOA: testCase.answer.axisWM_HOA
+        }
+    }
+
+    readonly property bool openGL: testCase.GraphicsInfo.api === GraphicsInfo.OpenGL
+
+    function initTestCase() {
+        if (!openGL)
+            return
+        VxLanguage.updateLanguage("EN")
+        answer = AnalysisFixture.detailedResults(Fixtures.typicalEye, Fixtures.typicalPupil)
+        Fixtures.fill(allPoints, answer.surface)
+        Fixtures.fill(lowerPoints, answer.LOA_surface)
+        Fixtures.fill(higherPoints, answer.HOA_surface)
+        Fixtures.fill(outerRing, answer.surface.filter(p => p.x === 60))
+        verify(outerRing.count > 100)
+        saddle = AnalysisFixture.detailedResults(Fixtures.mixedAstigmatism, Fixtures.typicalPupil)
+        Fixtures.fill(saddlePoints, saddle.surface)
+    }
+
+    function init() {
+        if (!openGL)
+            skip("needs OpenGL (run by tst_qml_gl)")
+    }
+
+    function cleanup() {
+        ViewportStore.screenType = Sizes.ScreenSize.Large
+    }
+
+    function createCard(props) {
+        const card = createTemporaryObject(cardComponent, testCase, props || {})
+        verify(card)
+        const loader = findChild(card, "scatter3DLoader")
+        tryCompare(loader, "status", Loader.Ready)
+        waitForRendering(card, 10000)
+        return card
+    }
+
+    function camera(card) {
+        return findChild(card, "scatter3DLoader").item.scene.activeCamera
+    }
+
+    // Counts the pixels of the view (right of the legend, below the exam diameter,
+    // above the zoom slider) whose colour the test names.
+    function countPixels(card, kinds) {
+        const loader = findChild(card, "scatter3DLoader")
+        const legend = findChild(card, "colorMapLegend")
+        const slider = findChild(card, "zoomSlider")
+        const label = findChild(card, "examDiameterLabel")
+        const image = grabImage(testCase)
+        const origin = loader.mapToItem(testCase, 0, 0)
+        const counts = {}
+        for (const kind in kinds)
+            counts[kind] = 0
+        for (let y = origin.y + label.y + label.height - loader.y; y < origin.y + slider.y - loader.y; y += 2) {
+            for (let x = origin.x + legend.width; x < origin.x + loader.width; x += 2) {
+                const c = image.pixel(x, y)
+                for (const kind in kinds) {
+                    if (kinds[kind](255 * c.r, 255 * c.g, 255 * c.b))
+                        ++counts[kind]
+                }
+            }
+        }
+        return counts
+    }
+
+    // Near the gradient's ends, allowing for the lighting of the points.
+    function yellow(r, g, b) {
+        return r > 150 && g > 150 && b < 90 && Math.abs(r - g) < 50
+    }
+
+    // Dark blue with red about as strong as green; the 0.25 stop, #3678fe, has far
+    // more green than red.
+    function blueViolet(r, g, b) {
+        return b > 110 && b > r + 80 && g < 100 && g - r < 30
+    }
+
+    function pointColoured(r, g, b) {
+        return Math.max(r, g, b) - Math.min(r, g, b) > 60
+    }
+
+    function test_rangeEndsColoured() {
+        const card = createCard({ lOAhOAResults: saddlePoints, axisVM: saddle.axisWM })
+        wait(500)
+        const counts = countPixels(card, { "yellow": yellow, "blueViolet": blueViolet })
+        verify(counts.yellow > 20, "yellow pixels: " + counts.yellow)
+        verify(counts.blueViolet > 20, "blue-violet pixels: " + counts.blueViolet)
+    }
+
+    // The pupil's outer rings are drawn: a list of only the points at radius 60.
+    function test_outerRingDrawn() {
+        const card = createCard({ lOAhOAResults: outerRing })
+        wait(500)
+        const counts = countPixels(card, { "point": pointColoured })
+        verify(counts.point > 50, "coloured pixels: " + counts.point)
+    }
+
+    function test_wheelDoesNotZoom() {
+        const card = createCard()
+        const loader = findChild(card, "scatter3DLoader")
+        const before = camera(card).zoomLevel
+        compare(before, 80)
+        mouseWheel(loader, loader.width / 2, loader.height / 2, 0, 240)
+        mouseWheel(loader, loader.width / 2, loader.height / 2, 0, -480)
+        const slider = findChild(card, "horizontalSlider")
+        mouseWheel(slider, slider.width / 2, slider.height / 2, 0, 240)
+        wait(100)
+        compare(camera(card).zoomLevel, before)
+    }
+
+    function test_slidersWriteOnlyTheirCameraProperty() {
+        const card = createCard()
+        const cam = camera(card)
+        const preset = [cam.xRotation, cam.yRotation]
+        const horizontal = findChild(card, "horizontalSlider")
+        mouseClick(horizontal, horizontal.width - 2, horizontal.height / 2)
+        compare(cam.xRotation, 180)
+        compare(cam.yRotation, preset[1])
+        compare(cam.zoomLevel, 80)
+        mouseClick(horizontal, 2, horizontal.height / 2)
+        compare(cam.xRotation, 0)
+
+        const vertical = findChild(card, "verticalSlider")
+        mouseClick(vertical, vertical.width / 2, 2)
+        compare(cam.yRotation, 90)
+        compare(cam.xRotation, 0)
+        mouseClick(vertical, vertical.width / 2, vertical.height - 2)
+        compare(cam.yRotation, 0)
+        compare(cam.zoomLevel, 80)
+    }
+
+    function test_zoomSteps() {
+        const card = createCard()
+        const cam = camera(card)
+        const zoom = findChild(card, "zoomSlider")
+        const rotation = [cam.xRotation, cam.yRotation]
+        const handle = zoom.handle.width
+        const seen = []
+        for (let x = 0; x <= zoom.width; x += 4) {
+            mousePress(zoom, x, zoom.height / 2)
+            mouseRelease(zoom, x, zoom.height / 2)
+            const position = Math.min(1, Math.max(0, (x - zoom.leftPadding - handle / 2)
+                                                      / (zoom.availableWidth - handle)))
+            const nearest = 80 + Math.round(position * 4) * 30
+            if (Math.abs(position * 4 - Math.round(position * 4)) > 0.1)
+                compare(cam.zoomLevel, nearest, "at " + x)
+            if (seen.indexOf(cam.zoomLevel) < 0)
+                seen.push(cam.zoomLevel)
+        }
+        compare(seen.sort((a, b) => a - b), [80, 110, 140, 170, 200])
+        compare([cam.xRotation, cam.yRotation], rotation)
+    }
+}

@@ -1,0 +1,1107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtTest
+import BrenvikSolo.Cpp.Extensions 1.0
+import "../../ui/global"
+import "../../ui/store"
+import "../../ui/screens/PatientLog"
+import "../../ui/components/Messages"
+
+// The records page against the fake facade and the fake batch controller: loads,
+// selection, deletions, exports, the batch screening, rows streamed during a
+// synchronisation, the filter bar and the page's reactions to the device.
+TestCase {
+    id: testCase
+    name: "RecordsPage"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 880
+
+    // The main window's section stack, which the page follows.
+    StackLayout {
+        id: mainstackLayout
+        visible: false
+        Item {}
+        Item {}
+    }
+
+    ListModel { id: languages }
+
+    Component {
+        id: pageComponent
+        RecordsPage {
+            width: testCase.width
+            height: testCase.height
+            filter: ""
+            statusText: ""
+            lastSync: ""
+            lastIdSelected: 0
+            language: "EN"
+            languageOptions: languages
+            lastHeaderSelected: "Results"
+            dataUsagePolicy: 0
+            active: true
+        }
+    }
+
+    SignalSpy { id: deleteRecordSpy; signalName: "deleteRecord" }
+    SignalSpy { id: deletePatientSpy; signalName: "deletePatient" }
+    SignalSpy { id: selectedSpy; signalName: "recordSelected" }
+    SignalSpy { id: quickstartSpy; signalName: "sendQuickstart" }
+
+    property var page: null
+
+    // Ten result sets of three devices, newest first; the first two have patients.
+    function resultSets(count) {
+        const sets = []
+        const serials = ["K1000001", "N2000002", "SIM000001"]
+        for (let i = 0; i < count; ++i) {
+            sets.push({ patientId: count - i, serialNumber: serials[i % 3], resetIndex: 1,
+                        date: "0" + (1 + i % 9) + "/03/2025", studyID: i < 2 ? "P000" + i : "" })
+        }
+        return sets
+    }
+
+    function initTestCase() {
+        VxLanguage.updateLanguage("EN")
+    }
+
+    function init() {
+        MainController.testReset()
+        screeningController.testReset()
+        ViewportStore.updateScreenType(testCase.width, testCase.height)
+        MainController.testResultSets = resultSets(10)
+        MainController.testPatients = [{ studyID: "P0001", patientName: "Ana", date: "02/03/2025" },
+                                       { studyID: "P0000", patientName: "Bo", date: "01/03/2025" },
+                                       { studyID: "P0042", patientName: "Cy", date: "05/01/2025" }]
+    }
+
+    function createPage(properties) {
+        page = createTemporaryObject(pageComponent, testCase, properties === undefined ? {} : properties)
+        verify(page)
+        deleteRecordSpy.target = page
+        deletePatientSpy.target = page
+        selectedSpy.target = page
+        quickstartSpy.target = page
+        deleteRecordSpy.clear()
+        deletePatientSpy.clear()
+        selectedSpy.clear()
+        waitForRendering(page)
+        MainController.testCalls = []
+        return page
+    }
+
+    function child(name) {
+        return findChild(page, name)
+    }
+
+    function rows() {
+        return page.__myDeviceRecords
+    }
+
+    function loads() {
+        return MainController.testCallsNamed("getFilteredRecords").length
+    }
+
+    function checkedIndexes() {
+        const indexes = []
+        for (let i = 0; i < rows().count; ++i) {
+            if (rows().get(i).checked)
+                indexes.push(i)
+        }
+        return indexes
+    }
+
+    function rowKeys() {
+        const keys = []
+        for (let i = 0; i < rows().count; ++i)
+            keys.push(rows().get(i).patientId + "|" + rows().get(i).serialNumber + "|" + rows().get(i).resetIndex)
+        return keys
+    }
+
+    function setScreening(on) {
+        MainController.testScreeningMode = on
+        MainController.getScreeningOptions()
+    }
+
+    function batch() {
+        return screeningController.testCurrentBatch
+    }
+
+    // --- loading ---
+
+    function test_creationLoadsOnceOnTheChosenTab_data() {
+        return [
+            { tag: "Results", header: "Results", patients: false, count: 10 },
+            { tag: "Patients", header: "Patients", patients: true, count: 3 }
+        ]
+    }
+
+    function test_creationLoadsOnceOnTheChosenTab(data) {
+        MainController.testCalls = []
+        page = createTemporaryObject(pageComponent, testCase, { lastHeaderSelected: data.header })
+        quickstartSpy.target = page
+        const calls = MainController.testCallsNamed("getFilteredRecords")
+        compare(calls.length, 1)
+        compare(calls[0].args[0], data.patients)
+        compare(rows().count, data.count)
+        compare(child("patientsHeader").active, data.patients)
+        compare(MainController.testCallsNamed("getAndUpdateQuickstart").length, 1)
+    }
+
+    function test_rowsOfTheConnectedDeviceAreAccented() {
+        MainController.testDeviceShadow = JSON.stringify({ serialNumber: "SIM000001", softwareVersion: "8.1.0",
+                                                           settings: {} })
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        createPage()
+        for (let i = 0; i < rows().count; ++i) {
+            const row = rows().get(i)
+            compare(Qt.color(row.textColor), row.serialNumber === "SIM000001" ? Colors.vxOrange : Colors.slateGray,
+                    row.serialNumber)
+        }
+        compare(page.__connectedResetIndex, 1)
+    }
+
+    // --- selection ---
+
+    // Each step: [index, shift]; the page starts with rows 3 and 4 hidden where
+    // a case says so.
+    function test_selection_data() {
+        return [
+            { tag: "toggle on", steps: [[2, false]], checked: [2], anchor: 2 },
+            { tag: "toggle off", steps: [[2, false], [2, false]], checked: [], anchor: 2 },
+            { tag: "shift without an anchor", steps: [[5, true]], checked: [5], anchor: 5 },
+            { tag: "shift on the anchor", steps: [[2, false], [2, true]], checked: [], anchor: 2 },
+            { tag: "range", steps: [[2, false], [6, true]], checked: [2, 3, 4, 5, 6], anchor: 6 },
+            { tag: "range over partly selected rows", steps: [[4, false], [5, false], [2, false], [6, true]],
+              checked: [2, 3, 4, 5, 6], anchor: 6 },
+            { tag: "range from a cleared anchor", steps: [[4, false], [4, false], [8, true]],
+              checked: [4, 5, 6, 7, 8], anchor: 8 },
+            { tag: "range upwards", steps: [[6, false], [3, true]], checked: [3, 4, 5, 6], anchor: 3 },
+            { tag: "range skips hidden rows", hidden: [3, 4], steps: [[1, false], [6, true]],
+              checked: [1, 2, 5, 6], anchor: 6 }
+        ]
+    }
+
+    function test_selection(data) {
+        createPage()
+        if (data.hidden)
+            hideRows(data.hidden)
+        for (const [index, shift] of data.steps)
+            page.checkAction(index, shift ? Qt.ShiftModifier : Qt.NoModifier)
+        compare(checkedIndexes(), data.checked)
+        compare(page.__nChecked, data.checked.length)
+        compare(page.__indexArray.slice().sort((a, b) => a - b), data.checked)
+        compare(page.__lastCheckedIndex, data.anchor)
+    }
+
+    function test_rangeBeyondTheRowsChangesNothing() {
+        createPage()
+        page.checkAction(2, Qt.NoModifier)
+        page.selectRange(2, rows().count)
+        compare(checkedIndexes(), [2])
+        compare(page.__lastCheckedIndex, 2)
+    }
+
+    function test_checkAllTakesShownRowsOnly() {
+        createPage()
+        hideRows([7])
+        page.checkAction(0, Qt.NoModifier)
+        verify(child("checkAllBtn").visible)
+        mouseClick(child("checkAllArea"))
+        verify(child("checkAllBtn").checked)
+        compare(page.__nChecked, 9)
+        verify(checkedIndexes().indexOf(7) < 0)
+
+        // Clearing one row's box unticks the check-all box.
+        page.checkAction(4, Qt.NoModifier)
+        verify(!child("checkAllBtn").checked)
+        compare(page.__nChecked, 8)
+
+        // Clearing the check-all box clears all and reads the rows once.
+        mouseClick(child("checkAllArea"))
+        verify(child("checkAllBtn").checked)
+        MainController.testCalls = []
+        mouseClick(child("checkAllArea"))
+        compare(page.__nChecked, 0)
+        compare(checkedIndexes(), [])
+        compare(loads(), 1)
+    }
+
+    function test_checkAllIsHiddenWithoutSelection() {
+        createPage()
+        tryVerify(() => !child("checkAllBtn").visible)
+        mouseClick(child("checkAllArea"))
+        compare(page.__nChecked, 0)
+    }
+
+    // Every way the rows are read again leaves nothing selected.
+    function test_everyReloadClearsTheSelection_data() {
+        return [
+            { tag: "filter timer", reload: () => page.filterRecords() },
+            { tag: "tab switch", reload: () => page.switchTab(false) },
+            { tag: "search", reload: () => child("topNavBarPatientLog").searchRecordsChanged("K1") },
+            { tag: "screening switched on", reload: () => setScreening(true) },
+            { tag: "section switch", reload: () => { mainstackLayout.currentIndex = 1 - mainstackLayout.currentIndex } }
+        ]
+    }
+
+    function test_everyReloadClearsTheSelection(data) {
+        createPage()
+        page.checkAction(1, Qt.NoModifier)
+        page.checkAction(3, Qt.ShiftModifier)
+        compare(page.__nChecked, 3)
+        data.reload()
+        compare(page.__nChecked, 0)
+        compare(page.__indexArray, [])
+        compare(page.__lastCheckedIndex, -1)
+        compare(checkedIndexes(), [])
+        verify(!page.__anyChecked)
+    }
+
+    function test_databaseUpdatedKeepsASelection() {
+        createPage()
+        page.checkAction(1, Qt.NoModifier)
+        MainController.databaseUpdated()
+        compare(loads(), 0)
+        compare(checkedIndexes(), [1])
+        page.checkAction(1, Qt.NoModifier)
+        MainController.databaseUpdated()
+        compare(loads(), 1)
+    }
+
+    // --- deletions and exports ---
+
+    function test_deletingThreeRows_data() {
+        return [
+            { tag: "Results", patients: false },
+            { tag: "Patients", patients: true }
+        ]
+    }
+
+    // The host's deletions make the facade announce a change at once; the page
+    // waits for the end of the confirmation and reads the rows once.
+    function test_deletingThreeRows(data) {
+        createPage({ lastHeaderSelected: data.patients ? "Patients" : "Results" })
+        page.deleteRecord.connect(MainController.dbDeleteRecord)
+        page.deletePatient.connect(MainController.dbDeletePatient)
+        const picked = data.patients ? [0, 2, 1] : [5, 1, 3]
+        const expected = picked.slice().sort((a, b) => b - a).map(i => rows().get(i))
+            .map(r => data.patients ? [r.studyID] : [r.patientId, r.serialNumber, r.resetIndex])
+        for (const index of picked)
+            page.checkAction(index, Qt.NoModifier)
+        verify(icon("deleteBtn").endsWith("DeleteSlateGray.svg"))
+        mouseClick(child("deleteBtn"))
+        verify(child("msg").visible)
+        compare(child("msg").msgType, Message.Type.Warning)
+        compare(child("msg").secondaryInfo, "Delete selected records from the Duzurarov App?")
+        MainController.testCalls = []
+        child("msg").okButtonClicked()
+        const spy = data.patients ? deletePatientSpy : deleteRecordSpy
+        compare(spy.count, 3)
+        for (let i = 0; i < 3; ++i)
+            compare(Array.from(spy.signalArguments[i]), expected[i])
+        compare(loads(), 1)
+        compare(rows().count, data.patients ? 0 : 7)
+        tryVerify(() => !child("msg").visible)
+        compare(page.__nChecked, 0)
+    }
+
+    function icon(button) {
+        return String(child(button).contentItem.children[0].source)
+    }
+
+    function test_deleteAndExportNeedASelection() {
+        createPage()
+        verify(icon("deleteBtn").endsWith("DeleteLightGray.svg"))
+        verify(icon("exportBtn").endsWith("ExportLightGray.svg"))
+        mouseClick(child("deleteBtn"))
+        mouseClick(child("exportBtn"))
+        tryVerify(() => !child("msg").visible)
+    }
+
+    function test_cancelKeepsTheSelection() {
+        createPage()
+        page.checkAction(2, Qt.NoModifier)
+        mouseClick(child("deleteBtn"))
+        child("msg").cancelButtonClicked()
+        tryVerify(() => !child("msg").visible)
+        compare(checkedIndexes(), [2])
+        compare(deleteRecordSpy.count, 0)
+    }
+
+    // Indexes remembered for rows that are no longer checked or gone are skipped.
+    function test_confirmationSkipsStaleIndexes() {
+        createPage()
+        page.checkAction(2, Qt.NoModifier)
+        page.__indexArray = [2, 2, 40, 5]
+        child("msg").type = 0
+        child("msg").okButtonClicked()
+        compare(deleteRecordSpy.count, 1)
+        compare(Array.from(deleteRecordSpy.signalArguments[0]), [8, "SIM000001", 1])
+    }
+
+    function test_exportPatients_data() {
+        return [
+            { tag: "one patient without results", picked: [2], message: "error", exported: null },
+            { tag: "one patient with results", picked: [0], message: "", exported: ["P0001"] },
+            { tag: "several, one without results", picked: [0, 2], message: "warning",
+              exported: ["P0042", "P0001"] }
+        ]
+    }
+
+    function test_exportPatients(data) {
+        MainController.testResultSets = [{ patientId: 3, serialNumber: "K1", resetIndex: 1, date: "01/03/2025",
+                                           studyID: "P0001" }]
+        createPage({ lastHeaderSelected: "Patients" })
+        for (const index of data.picked)
+            page.checkAction(index, Qt.NoModifier)
+        mouseClick(child("exportBtn"))
+        compare(child("msg").msgType, Message.Type.Standard)
+        compare(child("msg").secondaryInfo, "Export selected records to a CSV file?")
+        child("msg").okButtonClicked()
+        const message = child("warningExportingCsvMsg")
+        const exports = MainController.testCallsNamed("exportSelectionToCSV")
+        if (data.message === "error") {
+            verify(message.visible)
+            compare(message.msgType, Message.Type.Error)
+            compare(message.secondaryInfo, "The selected patient has no assigned results and cannot proceed.")
+        } else if (data.message === "warning") {
+            verify(message.visible)
+            compare(message.msgType, Message.Type.Warning)
+            compare(message.secondaryInfo,
+                    "Export will include only data from patients with at least one assigned result.")
+        } else {
+            tryVerify(() => !message.visible)
+        }
+        if (data.exported === null) {
+            compare(exports.length, 0)
+            verify(!page.__busy)
+        } else {
+            compare(exports.length, 1)
+            compare(exports[0].args[0].map(e => e.studyId), data.exported)
+            for (const entry of exports[0].args[0]) {
+                compare(entry.serialNumber, "%")
+                compare(entry.patientId, 0)
+                compare(entry.resetIndex, 0)
+            }
+            verify(page.__busy)
+            verify(!child("recordsList").enabled)
+            MainController.databaseSaved()
+            verify(!page.__busy)
+            tryVerify(() => child("exportCSVFileDialog").visible)
+            child("exportCSVFileDialog").close()
+        }
+        message.close()
+        compare(page.__nChecked, 0)
+    }
+
+    function test_exportResultSets() {
+        createPage()
+        page.checkAction(1, Qt.NoModifier)
+        page.checkAction(4, Qt.NoModifier)
+        mouseClick(child("exportBtn"))
+        child("msg").okButtonClicked()
+        const exports = MainController.testCallsNamed("exportSelectionToCSV")
+        compare(exports.length, 1)
+        compare(exports[0].args[0], [
+            { patientId: 6, serialNumber: "N2000002", resetIndex: 1, studyId: "" },
+            { patientId: 9, serialNumber: "N2000002", resetIndex: 1, studyId: "P0001" }
+        ])
+        compare(MainController.testCallsNamed("isStudyResultAssignedToPatient").length, 0)
+        compare(page.__exportList, [])
+    }
+
+    function test_failedExportsShowAMessage_data() {
+        return [
+            { tag: "selection", start: () => { page.checkAction(1, Qt.NoModifier); child("msg").type = 1
+                                              child("msg").okButtonClicked() } },
+            { tag: "whole database", start: () => child("topNavBarPatientLog").exportCSV() },
+            { tag: "saving the file", start: () => page.saveExportTo("file:///tmp/x.csv") }
+        ]
+    }
+
+    function test_failedExportsShowAMessage(data) {
+        createPage()
+        data.start()
+        MainController.exportFailed()
+        verify(!page.__busy)
+        const message = child("warningExportingCsvMsg")
+        verify(message.visible)
+        compare(message.msgType, Message.Type.Error)
+        compare(message.secondaryInfo, "The CSV file could not be written. Please try again.")
+        tryVerify(() => !child("exportCSVFileDialog").visible)
+        message.okButtonClicked()
+        tryVerify(() => !message.visible)
+    }
+
+    function test_wholeDatabaseExportWarnsAndWaits() {
+        createPage()
+        child("topNavBarPatientLog").exportCSV()
+        compare(MainController.testCallsNamed("dbDownload").length, 1)
+        compare(child("warningExportingCsvMsg").msgType, Message.Type.Warning)
+        verify(page.__busy)
+        MainController.databaseSaved()
+        verify(!page.__busy)
+        tryVerify(() => child("exportCSVFileDialog").visible)
+        child("exportCSVFileDialog").close()
+        child("warningExportingCsvMsg").close()
+    }
+
+    // The chosen file reaches the facade as the dialog's URL, whose local path the
+    // facade makes; nothing is cut off it here.
+    function test_savedFileGoesAsItsUrl_data() {
+        return [
+            { tag: "drive letter", url: "file:///C:/Users/Ana/patients.csv" },
+            { tag: "escaped blank", url: "file:///home/ana/my%20exports/patients.csv" },
+            { tag: "escaped hash", url: "file:///home/ana/report%231.csv" }
+        ]
+    }
+
+    function test_savedFileGoesAsItsUrl(data) {
+        createPage()
+        page.saveExportTo(Qt.url(data.url))
+        const passed = MainController.testCallsNamed("saveDatabase")[0].args[0]
+        compare(passed, String(Qt.url(data.url)))
+        verify(passed.startsWith("file:///"))
+    }
+
+    function test_addPatientOpensTheNewPatient() {
+        createPage({ lastHeaderSelected: "Patients" })
+        verify(findChild(child("patientHeader"), "addPatientArea").enabled)
+        mouseClick(findChild(child("patientHeader"), "captionText"))
+        compare(selectedSpy.count, 1)
+        compare(Array.from(selectedSpy.signalArguments[0]), ["00004", 0, 0, "", 0, "Patients"])
+        compare(rows().get(0).studyID, "00004")
+    }
+
+    function test_patientHeaderIsNoButtonOnResults() {
+        createPage()
+        verify(!findChild(child("patientHeader"), "addPatientArea").enabled)
+        compare(findChild(child("patientHeader"), "captionText").text, "Device ID")
+    }
+
+    // --- batch screening ---
+
+    function test_batchScreensTheListedRows() {
+        createPage()
+        setScreening(true)
+        compare(batch(), 1)
+        const start = screeningController.testStarts[0]
+        compare(start.records.length, 10)
+        compare(start.allRecordsMode, true)
+        compare(start.records[0], { studyID: "P0000", patientId: 10, serialNumber: "K1000001", resetIndex: 1,
+                                    screeningPassed: false })
+        compare(start.keratometryIndex, 3)
+        verify(page.__busy)
+        verify(child("animatedImg").visible)
+        verify(!child("screeningPassCombo").enabled)
+        screeningController.testResultReady(1, 2, true)
+        screeningController.testResultReady(1, -1, true)
+        screeningController.testResultReady(1, 10, true)
+        verify(rows().get(2).screeningPassed)
+        screeningController.testFinished(1)
+        verify(!page.__busy)
+    }
+
+    function test_signalsOfAnOlderBatchChangeNothing() {
+        createPage()
+        setScreening(true)
+        page.filterRecords()
+        compare(batch(), 2)
+        screeningController.testResultReady(1, 0, true)
+        screeningController.testFinished(1)
+        verify(!rows().get(0).screeningPassed)
+        verify(page.__screeningLoading)
+
+        // A load during a synchronisation starts no batch: the running one is no
+        // longer the rows'.
+        MainController.testSetDatabaseStatus(ENUMS.SYNCING)
+        page.filterRecords()
+        compare(batch(), 2)
+        compare(screeningController.testCancels, 1)
+        verify(!page.__screeningLoading)
+        screeningController.testResultReady(2, 0, true)
+        screeningController.testError(2, "late")
+        screeningController.testFinished(2)
+        verify(!rows().get(0).screeningPassed)
+        verify(!page.__busy)
+    }
+
+    function test_exportAndBatchEndApart() {
+        createPage()
+        setScreening(true)
+        page.exportDatabase()
+        screeningController.testFinished(1)
+        verify(page.__busy)
+        MainController.databaseSaved()
+        verify(!page.__busy)
+        tryVerify(() => child("exportCSVFileDialog").visible)
+        child("exportCSVFileDialog").close()
+        child("warningExportingCsvMsg").close()
+    }
+
+    function test_batchErrorEndsTheBusyState() {
+        createPage()
+        setScreening(true)
+        screeningController.testError(1, "ScreeningWorker: could not open database: gone")
+        verify(!page.__screeningLoading)
+        screeningController.testFinished(1)
+        verify(!page.__busy)
+    }
+
+    // --- outcome filter ---
+
+    function passOutcomes(pattern) {
+        for (let i = 0; i < pattern.length; ++i)
+            screeningController.testResultReady(batch(), i, pattern[i])
+        screeningController.testFinished(batch())
+    }
+
+    // The rows the list shows; the view holds exactly these.
+    function shownIndexes() {
+        const shown = []
+        for (let i = 0; i < rows().count; ++i) {
+            if (!page.isRowHidden(i))
+                shown.push(i)
+        }
+        compare(child("recordsList").count, shown.length)
+        compare(page.__visibleCount, shown.length)
+        return shown
+    }
+
+    // Screening on, every row passed but those given, and the filter on "Pass".
+    function hideRows(indexes) {
+        setScreening(true)
+        const pattern = []
+        for (let i = 0; i < rows().count; ++i)
+            pattern.push(indexes.indexOf(i) < 0)
+        passOutcomes(pattern)
+        page.passFilterChosen(1)
+        compare(shownIndexes().length, rows().count - indexes.length)
+    }
+
+    function test_outcomeFilterAppliesAfterTheBatch() {
+        createPage()
+        setScreening(true)
+        passOutcomes([true, false, true, false, false, false, false, false, false, true])
+        MainController.testCalls = []
+        page.passFilterChosen(1)
+        compare(shownIndexes(), [0, 2, 9])
+        compare(loads(), 0)
+        page.passFilterChosen(2)
+        compare(shownIndexes(), [1, 3, 4, 5, 6, 7, 8])
+        // The next load hides its rows until its batch has screened them.
+        page.filterRecords()
+        compare(shownIndexes(), [])
+        compare(child("noRecordsMessageContainer").visible, false)
+        passOutcomes([true, true, true, true, true, true, true, true, false, false])
+        compare(shownIndexes(), [8, 9])
+        page.passFilterChosen(0)
+        compare(shownIndexes().length, 10)
+    }
+
+    // Without a batch of their own the rows are shown whatever the outcome filter.
+    function test_rowsWithoutABatchAreShown_data() {
+        return [
+            { tag: "screening off", screening: false, status: ENUMS.SYNCED },
+            { tag: "during a synchronisation", screening: true, status: ENUMS.SYNCING }
+        ]
+    }
+
+    function test_rowsWithoutABatchAreShown(data) {
+        createPage()
+        setScreening(true)
+        passOutcomes([true, false, true, false, false, false, false, false, false, true])
+        page.passFilterChosen(1)
+        setScreening(data.screening)
+        MainController.testSetDatabaseStatus(data.status)
+        page.filterRecords()
+        compare(shownIndexes().length, 10)
+        verify(!page.__busy)
+    }
+
+    function test_hiddenRowsLeaveTheSelection() {
+        createPage()
+        setScreening(true)
+        passOutcomes([true, false, true, false, false, false, false, false, false, true])
+        page.checkAction(0, Qt.NoModifier)
+        page.checkAction(1, Qt.NoModifier)
+        page.passFilterChosen(1)
+        compare(checkedIndexes(), [0])
+        compare(page.__nChecked, 1)
+    }
+
+    // --- streamed rows ---
+
+    function streamed(patientId, serial) {
+        return { patientId: patientId, patientName: "-", date: "09/03/2025", resetIndex: 1, serialNumber: serial,
+                 studyID: "", isConnected: true }
+    }
+
+    function test_streamedRows() {
+        createPage()
+        MainController.testSetDatabaseStatus(ENUMS.SYNCING)
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        MainController.testCalls = []
+        // Row 10|K1000001|1 is listed already.
+        MainController.patientLogRecordsArrived([streamed(10, "K1000001"), streamed(20, "SIM000001"),
+                                                 streamed(21, "SIM000001"), streamed(20, "SIM000001")])
+        compare(rows().count, 12)
+        compare(rows().get(0).patientId, 21)
+        compare(rows().get(1).patientId, 20)
+        compare(Qt.color(rows().get(0).textColor), Colors.vxOrange)
+        compare(loads(), 0)
+
+        // A change of the database during the synchronisation reads nothing.
+        MainController.databaseUpdated()
+        compare(loads(), 0)
+        compare(rows().count, 12)
+
+        // The end of the synchronisation replaces them with the database's rows.
+        MainController.testSetDatabaseStatus(ENUMS.SYNCED)
+        MainController.dbStatusChanged(ENUMS.SYNCED, "2025-03-09 10:00")
+        compare(loads(), 1)
+        compare(rows().count, 10)
+    }
+
+    function test_streamedRowsIgnored_data() {
+        return [
+            { tag: "Patients tab", patients: true, select: false },
+            { tag: "rows selected", patients: false, select: true },
+            { tag: "empty batch", patients: false, select: false, records: [] }
+        ]
+    }
+
+    function test_streamedRowsIgnored(data) {
+        createPage({ lastHeaderSelected: data.patients ? "Patients" : "Results" })
+        if (data.select)
+            page.checkAction(0, Qt.NoModifier)
+        const before = rows().count
+        MainController.patientLogRecordsArrived(data.records !== undefined ? data.records : [streamed(30, "SIM000001")])
+        compare(rows().count, before)
+    }
+
+    function test_streamedRowsKeepAScrolledView() {
+        MainController.testResultSets = resultSets(60)
+        createPage()
+        const list = child("recordsList")
+        verify(list.contentHeight > list.height)
+        MainController.patientLogRecordsArrived([streamed(100, "SIM000001")])
+        verify(list.contentY - list.originY <= 2)
+        list.contentY = list.originY + 300
+        MainController.patientLogRecordsArrived([streamed(101, "SIM000001")])
+        verify(list.contentY - list.originY > 2)
+        compare(rows().get(0).patientId, 101)
+    }
+
+    function test_streamedRowsEndARunningBatch() {
+        createPage()
+        setScreening(true)
+        page.passFilterChosen(1)
+        page.filterRecords()
+        compare(shownIndexes(), [])
+        MainController.patientLogRecordsArrived([streamed(30, "SIM000001")])
+        compare(shownIndexes().length, 11)
+        verify(!page.__busy)
+        screeningController.testResultReady(batch(), 0, true)
+        verify(!rows().get(0).screeningPassed)
+    }
+
+    // --- filter bar ---
+
+    function typeInto(name, text) {
+        const field = child(name)
+        mouseClick(field)
+        for (const character of text)
+            keyClick(character)
+        return field
+    }
+
+    function test_dayFields_data() {
+        return [
+            { tag: "leap day", typed: "20240229", shown: "2024-02-29", bound: "2024-02-29", warning: false },
+            { tag: "no leap day", typed: "20230229", shown: "2023-02-29", bound: "", warning: true },
+            { tag: "1900 is no leap year", typed: "19000229", shown: "1900-02-29", bound: "", warning: true },
+            { tag: "2000 is a leap year", typed: "20000229", shown: "2000-02-29", bound: "2000-02-29",
+              warning: false },
+            { tag: "five digits", typed: "20240", shown: "2024-0", bound: "", warning: false },
+            { tag: "day first", typed: "29022024", shown: "2902-20-24", bound: "", warning: true },
+            { tag: "slashes and extra digits", typed: "2024/03/1599", shown: "2024-03-15", bound: "2024-03-15",
+              warning: false }
+        ]
+    }
+
+    function test_dayFields(data) {
+        createPage()
+        const field = typeInto("dateFromField", data.typed)
+        compare(field.text, data.shown)
+        compare(child("dateFromFieldSm").text, data.shown)
+        compare(page.__dateFrom, data.bound)
+        compare(field.invalid, data.warning)
+        compare(field.border.color, data.warning ? Colors.vxWarning : Colors.vxOrange)
+        compare(child("filterDebounce").running, data.bound !== "")
+        compare(child("resetBtn").visible, data.bound !== "")
+    }
+
+    function test_isValidDate_data() {
+        return [
+            { day: "2024-02-29", valid: true }, { day: "2023-02-29", valid: false },
+            { day: "1900-02-29", valid: false }, { day: "2000-02-29", valid: true },
+            { day: "0000-02-29", valid: true }, { day: "2024-04-31", valid: false },
+            { day: "2024-13-01", valid: false }, { day: "2024-1-1", valid: false },
+            { day: "2024/01/01", valid: false }, { day: "2024-00-10", valid: false }
+        ]
+    }
+
+    function test_isValidDate(data) {
+        createPage()
+        compare(page.isValidDate(data.day), data.valid, data.day)
+    }
+
+    function test_editsWithinTheDebounceMakeOneQuery() {
+        createPage()
+        page.checkAction(0, Qt.NoModifier)
+        typeInto("dateFromField", "20250101")
+        compare(page.__nChecked, 0)
+        page.serialChosen(2)
+        child("topNavBarPatientLog").searchRecordsChanged("K")
+        typeInto("dateToField", "20251231")
+        compare(loads(), 0)
+        tryVerify(() => loads() === 1, 1000)
+        wait(400)
+        compare(loads(), 1)
+        compare(MainController.testCallsNamed("getDistinctSerialNumbers").length, 1)
+        const args = MainController.testCallsNamed("getFilteredRecords")[0].args
+        compare(args[1], "K")
+        compare(args.slice(4), ["N2000002", "2025-01-01", "2025-12-31"])
+    }
+
+    function test_resetClearsEverythingWithOneReload() {
+        createPage()
+        setScreening(true)
+        screeningController.testFinished(batch())
+        typeInto("dateFromField", "20250101")
+        typeInto("dateToField", "20250301")
+        page.serialChosen(1)
+        page.passFilterChosen(2)
+        tryVerify(() => loads() === 1, 1000)
+        verify(child("resetBtn").visible)
+        MainController.testCalls = []
+        mouseClick(child("resetBtn"))
+        compare(page.__snFilter, "")
+        compare(page.__dateFrom, "")
+        compare(page.__dateTo, "")
+        compare(page.__screeningPassFilter, "all")
+        for (const name of ["dateFromField", "dateFromFieldSm", "dateToField", "dateToFieldSm"])
+            compare(child(name).text, "")
+        for (const name of ["snFilterCombo", "snFilterComboSm", "screeningPassCombo", "screeningPassComboSm"])
+            compare(child(name).currentIndex, 0, name)
+        tryVerify(() => !child("resetBtn").visible)
+        tryVerify(() => loads() === 1, 1000)
+        wait(400)
+        compare(loads(), 1)
+    }
+
+    function test_serialComboShowsTheFilteringSerial() {
+        createPage()
+        const combo = child("snFilterCombo")
+        compare(combo.count, 4)
+        combo.choiceMade(3)
+        compare(page.__snFilter, "SIM000001")
+        compare(child("snFilterComboSm").currentText, "SIM000001")
+        // The day range leaves that device out of the list: the combo still shows it.
+        MainController.testResultSets = resultSets(2)
+        page.loadSerialNumbers()
+        compare(combo.currentText, "SIM000001")
+        compare(child("snFilterComboSm").currentText, "SIM000001")
+        MainController.testResultSets = resultSets(10)
+        page.loadSerialNumbers()
+        compare(combo.currentText, "SIM000001")
+        compare(combo.count, 4)
+    }
+
+    function test_outcomeFilterOnlyInScreeningMode() {
+        createPage()
+        tryVerify(() => !child("screeningPassCombo").visible)
+        page.passFilterChosen(1)
+        tryVerify(() => !child("resetBtn").visible)
+        compare(shownIndexes().length, 10)
+        setScreening(true)
+        verify(child("screeningPassCombo").visible)
+        verify(child("resetBtn").visible)
+        // The longest choice fits its box.
+        page.passFilterChosen(2)
+        compare(child("screeningPassCombo").displayText, "Not Pass")
+        waitForRendering(page)
+        verify(!child("screeningPassCombo").contentItem.truncated)
+    }
+
+    function test_smallLayoutMirrorsTheWideOne() {
+        createPage()
+        ViewportStore.updateScreenType(420, 800)
+        verify(child("smallFilters").visible)
+        tryVerify(() => !child("wideFilters").visible)
+        compare(child("filterRow").height, 112)
+        typeInto("dateToFieldSm", "20250102")
+        compare(child("dateToField").text, "2025-01-02")
+        compare(page.__dateTo, "2025-01-02")
+        verify(child("resetBtnSm").visible)
+        ViewportStore.updateScreenType(testCase.width, testCase.height)
+        compare(child("filterRow").height, 58)
+    }
+
+    // --- the device and the options ---
+
+    function test_scanningReportsChangeNothing() {
+        createPage({ lastHeaderSelected: "Patients" })
+        page.checkAction(0, Qt.NoModifier)
+        for (let i = 0; i < 3; ++i)
+            MainController.testEmitBluetoothStatus(ENUMS.SCANNING, "Device " + i, "AA:00", "")
+        compare(loads(), 0)
+        verify(page.__patientsTab)
+        compare(page.__nChecked, 1)
+    }
+
+    function test_aDeviceGoingAwayShowsTheResults() {
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        createPage({ lastHeaderSelected: "Patients" })
+        MainController.testEmitBluetoothStatus(ENUMS.BTON, "", "", "")
+        verify(!page.__patientsTab)
+        compare(loads(), 1)
+        compare(MainController.testCallsNamed("getScreeningOptions").length, 1)
+        // A repeated report of a device that is gone changes nothing.
+        MainController.testEmitBluetoothStatus(ENUMS.BTON, "", "", "")
+        compare(loads(), 1)
+    }
+
+    function test_connectingLoadsOnce() {
+        createPage()
+        MainController.testDeviceShadow = JSON.stringify({ serialNumber: "SIM000001", softwareVersion: "8.1.0",
+                                                           settings: {} })
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "Dev", "AA", "")
+        compare(loads(), 1)
+        compare(page.__connectedSerialNumber, "SIM000001")
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "Dev", "AA", "")
+        compare(loads(), 1)
+    }
+
+    function shadow(settings, config) {
+        return JSON.stringify({ serialNumber: "SIM000001", softwareVersion: "8.1.0",
+                                settings: Object.assign({ diopter_precision: 1, axis_precision: 2, cyl_notation: 1,
+                                                          eye_notation: 0, keratometryUnit: 0, keratometricIdx: 3,
+                                                          va_notation: 0, screening_mode: false,
+                                                          screening_pop_up: false }, settings),
+                                screening_cfg: config })
+    }
+
+    // Shadows that change nothing the rows depend on read nothing and store nothing.
+    function test_shadowsReloadOnlyOnChange() {
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        MainController.testDeviceShadow = shadow({}, {})
+        createPage()
+        const config = JSON.stringify(BVScreening.config)
+        MainController.deviceShadowUpdated()
+        MainController.deviceShadowUpdated()
+        compare(loads(), 0)
+        compare(MainController.testCallsNamed("setScreeningConfiguration").length, 0)
+        compare(JSON.stringify(BVScreening.config), config)
+
+        // The device switches screening on: stored once, screened once.
+        MainController.testDeviceShadow = shadow({ screening_mode: true }, {})
+        MainController.deviceShadowUpdated()
+        compare(MainController.testCallsNamed("setScreeningConfiguration").length, 1)
+        verify(page.__screeningEnabled)
+        compare(loads(), 1)
+        compare(batch(), 1)
+        MainController.deviceShadowUpdated()
+        compare(loads(), 1)
+        compare(batch(), 1)
+
+        // New units on the device screen the rows again.
+        MainController.testDeviceShadow = shadow({ screening_mode: true, diopter_precision: 2 }, {})
+        MainController.deviceShadowUpdated()
+        compare(page.__diopterPrecision, 2)
+        compare(batch(), 2)
+    }
+
+    // An invalid configuration of the device is refused by the store's checked call.
+    function test_shadowConfigurationGoesThroughTheCheck() {
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        MainController.testDeviceShadow = shadow({ screening_mode: true }, {})
+        createPage()
+        const config = JSON.stringify(BVScreening.config)
+        MainController.testDeviceShadow = shadow({ screening_mode: true }, { refraction: { active: true } })
+        MainController.deviceShadowUpdated()
+        compare(JSON.stringify(BVScreening.config), config)
+        compare(loads(), 0)
+
+        // The configuration in use, as the device holds it: adopted as it is, nothing read again.
+        MainController.testDeviceShadow = shadow({ screening_mode: true }, BVScreening.config)
+        MainController.deviceShadowUpdated()
+        compare(loads(), 0)
+    }
+
+    function test_oldFirmwareBlocksScreening() {
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        MainController.testScreeningMode = true
+        MainController.testDeviceShadow = JSON.stringify({ serialNumber: "SIM000001", softwareVersion: "7.9.9",
+                                                           settings: { screening_mode: true } })
+        createPage()
+        verify(!page.__screeningEnabled)
+        verify(!child("topNavBarPatientLog").screeningInteractionEnabled)
+        child("topNavBarPatientLog").screeningConfigurationChanged(true)
+        verify(child("screeningVersionBlockedMsg").visible)
+        compare(MainController.testCallsNamed("updateSettings").length, 0)
+        child("screeningVersionBlockedMsg").okButtonClicked()
+        tryVerify(() => !child("screeningVersionBlockedMsg").visible)
+    }
+
+    function test_isVersionAtLeast_data() {
+        return [
+            { version: "8.0.0", result: true }, { version: "8", result: true }, { version: "8.0.0.1", result: true },
+            { version: "v8.1.2-beta", result: true }, { version: "7.9.9", result: false },
+            { version: "", result: false }, { version: "beta", result: false }, { version: "10.0", result: true }
+        ]
+    }
+
+    function test_isVersionAtLeast(data) {
+        createPage()
+        compare(page.isVersionAtLeast(data.version, "8.0.0"), data.result, data.version)
+    }
+
+    function test_unitOptions() {
+        createPage()
+        setScreening(true)
+        const bar = child("topNavBarPatientLog")
+        bar.displayConfigurationChanged(2, 1, 1, 0, 0, 3, 0, 0)
+        compare(MainController.testCallsNamed("setUnitDisplayConfiguration")[0].args, [2, 1, 1, 0, 0, 3, 0, 0])
+        compare(bar.diopterPrecision, 2)
+        compare(batch(), 2)
+        compare(screeningController.testStarts[1].diopterPrecision, 2)
+        // A set with -1 is not stored; the stored options come back at the next answer.
+        bar.displayConfigurationChanged(-1, 1, 1, 0, 0, 3, 0, 0)
+        compare(MainController.testCallsNamed("setUnitDisplayConfiguration").length, 1)
+        MainController.getUnitDisplayOptions()
+        compare(bar.diopterPrecision, 2)
+        // Another screen asking for unchanged options re-reads nothing here.
+        MainController.testCalls = []
+        MainController.getUnitDisplayOptions()
+        MainController.getScreeningOptions()
+        compare(loads(), 0)
+    }
+
+    function test_screeningSwitchWithoutDevice() {
+        createPage()
+        child("topNavBarPatientLog").screeningConfigurationChanged(true)
+        compare(MainController.testCallsNamed("setScreeningConfiguration")[0].args, [true, false])
+        verify(page.__screeningEnabled)
+        compare(batch(), 1)
+        child("topNavBarPatientLog").screeningConfigurationChanged(false)
+        verify(!page.__screeningEnabled)
+        compare(screeningController.testCancels, 1)
+        verify(!page.__busy)
+    }
+
+    function test_editedConfigurationGoesToTheDevice() {
+        createPage()
+        setScreening(true)
+        BVScreening.setCategoryActive("aberrometry", !BVScreening.categoryActive("aberrometry"))
+        compare(MainController.testCallsNamed("updateScreeningCfg").length, 1)
+        compare(batch(), 2)
+        page.active = false
+        BVScreening.setCategoryActive("aberrometry", !BVScreening.categoryActive("aberrometry"))
+        compare(MainController.testCallsNamed("updateScreeningCfg").length, 1)
+    }
+
+    function test_toolbarCommands() {
+        createPage()
+        const bar = child("topNavBarPatientLog")
+        bar.deleteDB()
+        compare(MainController.testCallsNamed("dbRestore").length, 1)
+        bar.dataPolicyChanged(1)
+        compare(MainController.testCallsNamed("setDataUsagePolicy")[0].args, [1])
+        const filterSpy = signalSpy.createObject(testCase, { target: page, signalName: "filterApplied" })
+        bar.searchRecordsChanged("ana")
+        compare(page.filter, "ana")
+        compare(filterSpy.signalArguments[0][0], "ana")
+        verify(child("filterDebounce").running)
+        filterSpy.destroy()
+    }
+
+    Component {
+        id: signalSpy
+        SignalSpy {}
+    }
+
+    // --- rows on screen ---
+
+    function test_emptyListShowsItsMessage() {
+        MainController.testResultSets = []
+        createPage()
+        verify(child("noRecordsMessageContainer").visible)
+        compare(child("noRecordsMessage").text, "No records yet")
+    }
+
+    function test_rowClickOpensTheRecord() {
+        createPage()
+        page.checkAction(0, Qt.NoModifier)
+        const list = child("recordsList")
+        const record = findChild(list.itemAtIndex(3), "testRecord")
+        mouseClick(findChild(record, "dateCell"))
+        compare(selectedSpy.count, 1)
+        compare(Array.from(selectedSpy.signalArguments[0]), ["", 7, 3, "K1000001", 1, "Results"])
+    }
+
+    function test_checkBoxClicksWithShift() {
+        createPage()
+        const list = child("recordsList")
+        const area = (i) => findChild(findChild(list.itemAtIndex(i), "testRecord"), "checkArea")
+        mouseMove(area(1))
+        mouseClick(area(1))
+        mouseClick(area(4), undefined, undefined, Qt.LeftButton, Qt.ShiftModifier)
+        compare(checkedIndexes(), [1, 2, 3, 4])
+    }
+
+    function test_columnWidths_data() {
+        return [
+            { tag: "Patients", patients: true, screening: false, n: 3, shown: ["patientHeader", "thirdHeader"] },
+            { tag: "Patients, screening", patients: true, screening: true, n: 4, shown: ["screeningHeader"] },
+            { tag: "Results", patients: false, screening: false, n: 4, shown: ["serialNumberHeader"] },
+            { tag: "Results, screening", patients: false, screening: true, n: 4, shown: ["screeningHeader"] }
+        ]
+    }
+
+    function test_columnWidths(data) {
+        createPage({ lastHeaderSelected: data.patients ? "Patients" : "Results" })
+        setScreening(data.screening)
+        const width = (child("contentContainer").width - 31.5) / data.n
+        compare(child("patientHeader").width, width)
+        for (const name of data.shown)
+            verify(child(name).visible, name)
+        compare(child("serialNumberHeader").visible, !data.patients && !data.screening)
+    }
+
+    // The list ends inside the page, above the bottom navigation bar where there is one.
+    function test_listEndsInsideThePage_data() {
+        return [
+            { tag: "small", width: 420, height: 800, navBar: 50 },
+            { tag: "medium", width: 820, height: 880, navBar: 50 },
+            { tag: "large", width: 1280, height: 880, navBar: 0 }
+        ]
+    }
+
+    function test_listEndsInsideThePage(data) {
+        ViewportStore.updateScreenType(data.width, data.height)
+        createPage()
+        page.width = data.width
+        page.height = data.height
+        waitForRendering(page)
+        const list = child("recordsList")
+        const bottom = list.mapToItem(page, 0, list.height).y
+        verify(list.height > 0)
+        compare(bottom, data.height - data.navBar)
+    }
+}

@@ -1,0 +1,312 @@
+#include "detailedresults.h"
+#include "maincontroller.h"
+#include "pdfreportjob.h"
+#include "reporttestsupport.h"
+#include "testenvironment.h"
+#include "unwritablefolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+
+using ReportTest::components;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A result whose lower- and higher-order wavefront differ from patient to patient.
+QVariantMap patientResult(double coma)
+{
+    QVariantMap row = ReportTest::result("K5678", -1.0, -0.5, 90);
+    row.insert("zk3", coma / 2);
+    row.insert("zk7", coma);
+    row.insert("zk8", -coma / 2);
+    return row;
+}
+
+struct Finish
+{
+    bool ok = false;
+    QString message;
+    int id = 0;
+};
+
+Finish finishOf(const QList<QVariant>& call)
+{
+    return {call.at(0).toBool(), call.at(1).toString(), call.at(2).toInt()};
+}
+} // namespace
+
+class TestPdfReportJob : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<QTemporaryDir> out;
+    QString imagesFolder;
+    QString reportFolder;
+    QStringList viewed;
+
+    std::unique_ptr<PdfReportJob> newJob()
+    {
+        auto job = std::make_unique<PdfReportJob>(imagesFolder, reportFolder);
+        job->setViewer([this](const QString& path) { viewed << path; });
+        return job;
+    }
+    QString path(const QString& name) const { return out->path() + QLatin1Char('/') + name; }
+    static PdfReportJob::Outputs pdfOnly() { return {}; }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        out = std::make_unique<QTemporaryDir>();
+        QVERIFY(ReportTest::installTranslations());
+        imagesFolder = out->path() + "/detailedResults/";
+        reportFolder = out->path() + "/pdfReport/";
+        QVERIFY(QDir().mkpath(imagesFolder) && QDir().mkpath(reportFolder));
+        viewed.clear();
+    }
+    void cleanup()
+    {
+        out.reset();
+        env.reset();
+    }
+
+    void aReportIsWrittenShownAndItsThreadsReleased()
+    {
+        auto job = newJob();
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        const QString target = path("report.pdf");
+        const int id = job->generate(ReportTest::request(target, components({0, 1, 2})), pdfOnly(), {});
+        QVERIFY(job->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const Finish end = finishOf(finished[0]);
+        QVERIFY2(end.ok, qPrintable(end.message));
+        QCOMPARE(end.id, id);
+        QCOMPARE(viewed, QStringList{target});
+        QCOMPARE(ReportTest::pdfPageCount(target), 2);
+        QVERIFY(!job->isBusy());
+        QVERIFY(job->findChildren<QThread*>().isEmpty());
+        QCOMPARE(job->kept().requestId, id);
+    }
+
+    void aTargetThatCannotBeWrittenEndsInFailureAndKeepsTheOlderFile()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.path() + "/report.pdf";
+        {
+            QFile older(target);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("another patient's report");
+        }
+        UnwritableFolder locked(folder.path());
+        if (!locked.isUnwritable())
+            QSKIP("the folder cannot be made unwritable here");
+        auto job = newJob();
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        const int id = job->generate(ReportTest::request(target, components({0, 1})), pdfOnly(), {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const Finish end = finishOf(finished[0]);
+        QVERIFY(!end.ok);
+        QCOMPARE(end.id, id);
+        QVERIFY(!end.message.isEmpty());
+        QVERIFY(viewed.isEmpty());
+        QCOMPARE(readAll(target), QByteArray("another patient's report"));
+    }
+
+    void aRequestDuringARunIsRefusedWithItsOwnAnswer()
+    {
+        auto job = newJob();
+        job->setImageJobPause(300);
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        const int first =
+            job->generate(ReportTest::request(path("a.pdf"), components({1, 3})), pdfOnly(), {});
+        const int second = job->generate(ReportTest::request(path("b.pdf"), components({0})), pdfOnly(), {});
+        QVERIFY(second != first);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        const Finish refusal = finishOf(finished[0]);
+        QCOMPARE(refusal.id, second);
+        QVERIFY(!refusal.ok);
+        QVERIFY(refusal.message.contains("already"));
+        const Finish done = finishOf(finished[1]);
+        QCOMPARE(done.id, first);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QVERIFY(!QFile::exists(path("b.pdf")));
+        // The running request keeps its fields for the DICOM step.
+        QCOMPARE(job->kept().requestId, first);
+        QCOMPARE(job->kept().request.pdfPath, path("a.pdf"));
+
+        job->setImageJobPause(0);
+        const int third = job->generate(ReportTest::request(path("c.pdf"), components({0})), pdfOnly(), {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 20000);
+        QCOMPARE(finishOf(finished[2]).id, third);
+        QVERIFY(finishOf(finished[2]).ok);
+    }
+
+    void aHungPictureJobFailsItsRequestAfterTheTimeOut()
+    {
+        auto job = newJob();
+        job->setImageJobPause(600000);
+        job->setImageStageTimeout(300);
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        QSignalSpy started(job.get(), &PdfReportJob::pdfReportStart);
+        const int id =
+            job->generate(ReportTest::request(path("hung.pdf"), components({1, 3})), pdfOnly(), {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const Finish end = finishOf(finished[0]);
+        QCOMPARE(end.id, id);
+        QVERIFY(!end.ok);
+        QVERIFY(end.message.contains("too long"));
+        QCOMPARE(started.size(), 0);
+        QVERIFY(!QFile::exists(path("hung.pdf")));
+        QVERIFY(!job->isBusy());
+
+        job->setImageJobPause(0);
+        const int next =
+            job->generate(ReportTest::request(path("next.pdf"), components({1, 3})), pdfOnly(), {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QCOMPARE(finishOf(finished[1]).id, next);
+        QVERIFY2(finishOf(finished[1]).ok, qPrintable(finishOf(finished[1]).message));
+        QCOMPARE(started.size(), 1);
+    }
+
+    // The wavefront pages take their pictures from this request's picture jobs, also when
+    // the simulation is not chosen.
+    void aWavefrontOnlyReportShowsThisPatientsMaps()
+    {
+        auto job = newJob();
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        QSignalSpy started(job.get(), &PdfReportJob::pdfReportStart);
+        ReportRequest a = ReportTest::request(path("a.pdf"), components({4}));
+        a.autorrefractionOD = a.autorrefractionOS = patientResult(0.3);
+        ReportRequest b = ReportTest::request(path("b.pdf"), components({4}));
+        b.autorrefractionOD = b.autorrefractionOS = patientResult(-0.2);
+        job->generate(a, pdfOnly(), {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        job->generate(b, pdfOnly(), {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QVERIFY(finishOf(finished[1]).ok);
+        QCOMPARE(started.size(), 2);
+        QCOMPARE(ReportTest::pdfPageCount(path("b.pdf")), 2);
+
+        QTemporaryDir alone;
+        DetailedResults onlyB(alone.path() + '/');
+        onlyB.setDetailedValuesPDF(b.autorrefractionOD, b.subjectiveRefractionOD, b.currentGlassesOD, 1);
+        onlyB.generateImagesFromPrescription();
+        QTemporaryDir aAlone;
+        DetailedResults onlyA(aAlone.path() + '/');
+        onlyA.setDetailedValuesPDF(a.autorrefractionOD, a.subjectiveRefractionOD, a.currentGlassesOD, 1);
+        onlyA.generateImagesFromPrescription();
+        for (const QString& name : DetailedResults::mapFileNames(1)) {
+            const QImage made(imagesFolder + name);
+            QVERIFY2(!made.isNull(), qPrintable(name));
+            QVERIFY2(made == QImage(alone.path() + '/' + name), qPrintable(name));
+            QVERIFY(made != QImage(aAlone.path() + '/' + name));
+        }
+    }
+
+    void filesMadeOnlyForOtherOutputsStayInTheReportFolder()
+    {
+        auto job = newJob();
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        PdfReportJob::Outputs dicomOnly;
+        dicomOnly.needPDF = false;
+        dicomOnly.needDicom = true;
+        dicomOnly.dicomWithPDF = true;
+        const QString requested = path(".hidden/../Ada\tQuill:report.pdf");
+        job->generate(ReportTest::request(requested, components({0})), dicomOnly, {});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QVERIFY(finishOf(finished[0]).ok);
+        const QString working = job->kept().request.pdfPath;
+        QCOMPARE(working, reportFolder + "AdaQuillreport.pdf");
+        QVERIFY(QFile::exists(working));
+        QVERIFY(QDir(out->path()).entryList({"*.pdf"}).isEmpty());
+        QVERIFY(viewed.isEmpty());
+    }
+
+    void safeFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << "Ada Quill 2025"
+                               << "Ada Quill 2025";
+        QTest::newRow("separators") << "a/b\\c:d"
+                                    << "abcd";
+        QTest::newRow("control characters") << QString("a\nb\tc") + QChar(0x7f) << "abc";
+        QTest::newRow("leading dots") << "..profile"
+                                      << "profile";
+        QTest::newRow("non-Latin") << QString::fromUtf8("Γιάννης 王") << QString::fromUtf8("Γιάννης 王");
+    }
+    void safeFileNames()
+    {
+        QFETCH(QString, name);
+        QTEST(PdfReportJob::safeFileName(name), "safe");
+    }
+
+    void teardownDuringAReportIsBounded()
+    {
+        auto job = newJob();
+        job->setImageJobPause(600000);
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        job->generate(ReportTest::request(path("t.pdf"), components({3})), pdfOnly(), {});
+        QTest::qWait(100);
+        job.reset();
+        QCOMPARE(finished.size(), 0);
+    }
+
+    // --- The facade ---
+
+    void theFacadeRelaysEachRequestsOutcome()
+    {
+        MainController facade;
+        facade.pdfReportJob().setViewer([this](const QString& p) { viewed << p; });
+        QSignalSpy finished(&facade, &MainController::pdfReportFinished);
+        QSignalSpy dicom(&facade, &MainController::dicomReportFinished);
+        const auto generate = [&](const ReportRequest& r, const QString& pdfPath, bool needPDF,
+                                  bool needDicom, bool dicomWithPDF) {
+            return facade.generatePdfReport(
+                r.patientName, r.patientID, r.patientBirthday, r.patientGender, r.patientEthnicity,
+                r.patientOccupation, r.patientStudentCurrentGrade, r.patientAcademicQualification,
+                r.patientPhone, r.patientEmail, r.patientAddress, r.organizationName, r.organizationSite,
+                r.patientUncorrectedVA, r.patientOcularConditions, r.patientOtherOcularConditions,
+                r.patientCorrectionGiven, r.patientAdditionalComments, r.autorrefractionOD,
+                r.autorrefractionOS, r.subjectiveRefractionOD, r.subjectiveRefractionOS, r.currentGlassesOD,
+                r.currentGlassesOS, r.vaNotation, r.cylinderNotation, pdfPath, QVariantList(), QString(),
+                r.componentList, false, needPDF, false, needDicom, dicomWithPDF, false);
+        };
+        const ReportRequest request = ReportTest::request(QString(), components({0, 1}));
+
+        const QString target = path("from a url.pdf");
+        const int id = generate(request, QUrl::fromLocalFile(target).toString(), true, false, false);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished[0], (QList<QVariant>{true, QString(), id}));
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(viewed, QStringList{target});
+        QCOMPARE(dicom.size(), 0);
+
+        // A failed report whose DICOM file would carry it makes no DICOM file.
+        const int failed = generate(ReportTest::request(QString(), components({})), target, true, true, true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+        QCOMPARE(finished[1].at(2).toInt(), failed);
+        QVERIFY(!finished[1].at(0).toBool());
+        QTRY_COMPARE(dicom.size(), 1);
+        QVERIFY(!dicom[0].at(0).toBool());
+
+        QCOMPARE(facade.pdfReportPageCount(components({0, 1, 6}), request.autorrefractionOD,
+                                           request.autorrefractionOS),
+                 3);
+    }
+};
+
+QTEST_MAIN(TestPdfReportJob)
+#include "tst_pdfreportjob.moc"

@@ -1,0 +1,555 @@
+// The report's measurement pages (simulation, results tables, wavefront and Zernike
+// pages, screening annex), its derived screening values and its JPG pages.
+#include "clock.h"
+#include "detailedresults.h"
+#include "reportdocument.h"
+#include "reportpages.h"
+#include "reporttestsupport.h"
+#include "screeningderivedvalues.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using ReportTest::components;
+
+class TestReportMeasurements : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<QTemporaryDir> out;
+    QString pictures;
+
+    QString path(const QString& name) const { return out->path() + QLatin1Char('/') + name; }
+
+    // Makes the report; true when it ended in success.
+    bool make(ReportDocument& document, const ReportRequest& request, QString* message = nullptr)
+    {
+        document.setReportData(request);
+        QSignalSpy finished(&document, &ReportDocument::pdfFinished);
+        document.doReportPdf();
+        if (finished.size() != 1)
+            return false;
+        if (message)
+            *message = finished[0][1].toString();
+        return finished[0][0].toBool();
+    }
+
+    // Pictures of one colour under the names the picture jobs write, for both eyes.
+    void writePictures(const QColor& letter, const QColor& map)
+    {
+        QVERIFY(QDir().mkpath(pictures));
+        for (int eye : {1, 2}) {
+            for (int kind : {DetailedResults::Uncorrected, DetailedResults::CurrentGlasses,
+                             DetailedResults::Autorrefraction, DetailedResults::SubjectiveRefraction}) {
+                QImage picture(500, 500, QImage::Format_ARGB32);
+                picture.fill(letter);
+                QVERIFY(picture.save(pictures + DetailedResults::letterFileName(kind, eye)));
+            }
+            for (const QString& name : DetailedResults::mapFileNames(eye)) {
+                QImage picture(760, 656, QImage::Format_ARGB32);
+                picture.fill(map);
+                QVERIFY(picture.save(pictures + name));
+            }
+        }
+    }
+
+    static bool nearly(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               30;
+    }
+
+    // A PDF of blank A4 pages.
+    static bool writeBlankPdf(const QString& file, int pages)
+    {
+        QPdfWriter writer(file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.drawText(100, 100, QString::number(page + 1));
+        }
+        return painter.end();
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        out = std::make_unique<QTemporaryDir>();
+        pictures = out->path() + QStringLiteral("/detailedResults/");
+        QVERIFY(ReportTest::installTranslations());
+        Clock::setSource([] { return QDateTime(QDate(2025, 3, 5), QTime(12, 0)); });
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        out.reset();
+        env.reset();
+    }
+
+    // --- Pages and layout ---
+
+    void theSimulationTakesAPageOfItsOwnAndNothingRunsIntoTheFooter()
+    {
+        writePictures(Qt::white, Qt::red);
+        ReportRequest request = ReportTest::request(path("layout.pdf"), components({1, 2, 3, 6}));
+        request.imagesFolder = pictures;
+        request.imagesWritten = true;
+        ReportDocument document;
+        QString message;
+        QVERIFY2(make(document, request, &message), qPrintable(message));
+
+        const int pages = ReportTest::pdfPageCount(request.pdfPath);
+        QCOMPARE(pages, 3); // exam, simulation, annex
+        const QList<ReportTest::Word> words = ReportTest::pdfWords(request.pdfPath);
+        for (int page = 1; page <= pages; ++page) {
+            QVERIFY(ReportTest::wordsIn(request.pdfPath, page, QRectF(0, 276, 210, 21))
+                        .contains(QStringLiteral("%1/%2").arg(page).arg(pages)));
+        }
+        for (const ReportTest::Word& word : words)
+            QVERIFY2(word.yMax <= 275.5 || word.yMin >= 276, qPrintable(word.text));
+        QVERIFY(!ReportTest::wordsIn(request.pdfPath, 1, QRectF(0, 0, 210, 276)).contains("simulation"));
+        QVERIFY(ReportTest::wordsIn(request.pdfPath, 2, QRectF(0, 40, 210, 20))
+                    .contains("Visual acuity simulation"));
+        QVERIFY(ReportTest::wordsIn(request.pdfPath, 2, QRectF(0, 262, 210, 14)).contains("Near"));
+    }
+
+    void annexBlocksGoOnOverCountedPages_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QString>("layout"); // per page: block:firstRow+rows, last parts marked "|"
+        QTest::newRow("no blocks") << QList<int>{} << "";
+        QTest::newRow("built-in sizes") << QList<int>{6, 5, 1} << "0:0+6| 1:0+5| 2:0+1|";
+        // 67.8 + 5.8 + 5.5 n + 7.3 <= 275 holds up to n = 35.
+        QTest::newRow("one long block fits") << QList<int>{35} << "0:0+35|";
+        QTest::newRow("one block too long") << QList<int>{36} << "0:0+35 / 0:35+1|";
+        QTest::newRow("second block goes on") << QList<int>{30, 10} << "0:0+30| 1:0+3 / 1:3+7|";
+        QTest::newRow("a very long block") << QList<int>{100} << "0:0+36 / 0:36+41 / 0:77+23|";
+    }
+    void annexBlocksGoOnOverCountedPages()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, layout);
+        const QList<QList<ReportPages::AnnexPart>> pages = ReportPages::annexLayout(rows);
+        QStringList described;
+        for (const QList<ReportPages::AnnexPart>& parts : pages) {
+            QStringList page;
+            for (const ReportPages::AnnexPart& part : parts) {
+                page << QStringLiteral("%1:%2+%3%4")
+                            .arg(part.block)
+                            .arg(part.firstRow)
+                            .arg(part.rows)
+                            .arg(part.last ? "|" : "");
+                const double bottom = part.top + ReportPages::annexHeadingHeight +
+                                      part.rows * ReportPages::annexRowHeight +
+                                      (part.last ? ReportPages::annexGuidelineHeight : 0);
+                QVERIFY(bottom <= ReportPages::annexBottom + 1e-6);
+            }
+            described << page.join(' ');
+        }
+        QCOMPARE(described.join(" / "), layout);
+
+        ReportPages::Components screening;
+        screening.screening = true;
+        // The visual exam page with its banner, then the annex pages.
+        QCOMPARE(ReportPages::sequence(screening, {}, {}, rows).size(), pages.size() + 1);
+    }
+
+    void aLongGuidelineGoesOnOverCountedPages()
+    {
+        // An imported guideline of 50 active factors.
+        QVariantList factors;
+        for (int i = 0; i < 50; ++i) {
+            factors << QVariantMap{{"id", QStringLiteral("factor_%1").arg(i)},
+                                   {"variableKey", "finalS"},
+                                   {"comparison", ">"},
+                                   {"cutoffLower", 1.0},
+                                   {"cutoffUpper", 1.0},
+                                   {"ageCutoffMonths", 60},
+                                   {"active", true},
+                                   {"unit", "D"}};
+        }
+        const QVariantMap guideline{
+            {"id", "g"}, {"name", "Long"}, {"selected", true}, {"riskFactors", factors}};
+        const QVariantMap config{
+            {"refraction", QVariantMap{{"active", true}, {"guidelines", QVariantList{guideline}}}},
+            {"keratometry", QVariantMap{{"active", false}, {"guidelines", QVariantList{}}}},
+            {"aberrometry", QVariantMap{{"active", false}, {"guidelines", QVariantList{}}}}};
+        const QString file = ReportTest::screeningConfigPath();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson());
+        json.close();
+
+        ReportRequest request = ReportTest::request(path("long.pdf"), components({6}));
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const int pages = ReportTest::pdfPageCount(request.pdfPath);
+        QCOMPARE(pages, 3); // exam page, annex, its continuation
+        // The wizard names as many JPG files.
+        QCOMPARE(ReportDocument::pageCountFor(request), pages);
+        for (int page = 1; page <= pages; ++page) {
+            QVERIFY(ReportTest::wordsIn(request.pdfPath, page, QRectF(0, 276, 210, 21))
+                        .contains(QStringLiteral("%1/%2").arg(page).arg(pages)));
+        }
+        for (const ReportTest::Word& word : ReportTest::pdfWords(request.pdfPath))
+            QVERIFY2(word.yMax <= 275.5 || word.yMin >= 276, qPrintable(word.text));
+        const QString last = ReportTest::wordsIn(request.pdfPath, 3, QRectF(0, 40, 210, 230));
+        QVERIFY(last.contains("factor_49"));
+        QVERIFY(last.contains("Guideline:") && last.contains("Long"));
+    }
+
+    // --- Simulation ---
+
+    void anUnmeasuredEyeShowsNoLetterPictures_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("pictures of this request") << true;
+        QTest::newRow("pictures left by another") << false;
+    }
+    void anUnmeasuredEyeShowsNoLetterPictures()
+    {
+        QFETCH(bool, written);
+        // A light letter picture prints dark.
+        writePictures(Qt::white, Qt::red);
+        ReportRequest request = ReportTest::request(path("simulation.pdf"), components({3}));
+        request.autorrefractionOS.clear();
+        request.imagesFolder = pictures;
+        request.imagesWritten = written;
+        ReportDocument document;
+        QVERIFY(make(document, request));
+
+        // The right eye moves up to row 1 (38 + 16 .. 52 mm); row 2 stays empty.
+        const QColor row1 = ReportTest::pdfColour(request.pdfPath, 0, QPointF(19 + 30 + 18, 38 + 30));
+        const QColor row2 = ReportTest::pdfColour(request.pdfPath, 0, QPointF(19 + 30 + 18, 38 + 70));
+        QVERIFY(nearly(row2, Qt::white));
+        QVERIFY2(nearly(row1, written ? Qt::black : Qt::white), qPrintable(row1.name()));
+        const QString labels = ReportTest::wordsIn(request.pdfPath, 1, QRectF(0, 50, 50, 60));
+        QVERIFY(labels.contains("Right eye"));
+        QVERIFY(!labels.contains("Left eye"));
+    }
+
+    // --- Results table ---
+
+    void resultsTableTexts()
+    {
+        ReportRequest request = ReportTest::request(path("table.pdf"), components({1}));
+        // Spherical equivalents 0.25 - 0.50 / 2 = 0.00.
+        request.currentGlassesOD = ReportTest::column("0.25", "-0.50", "90");
+        request.currentGlassesOS = ReportTest::column("0.25", "-0.50", "90");
+        request.autorrefractionOS.insert("s", 0.25);
+        request.autorrefractionOS.remove("add");
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QString text = ReportTest::pdfText(request.pdfPath);
+        // Compared without blanks: pdftotext joins "- D" into one word.
+        const auto line = [&](const QString& label) {
+            for (const QString& l : text.split('\n')) {
+                if (l.contains(label))
+                    return QString(l).remove(' ');
+            }
+            return QString();
+        };
+        const auto expected = [](QString cells) {
+            return cells.remove(' ');
+        };
+        QCOMPARE(line("Spherical equivalent"),
+                 expected("Spherical equivalent -1.38 D 0.00 D Spherical equivalent -1.50 D 0.00 D"));
+        QCOMPARE(line("Sphere"), expected("Sphere +0.25 D +0.25 D Sphere -1.25 D +0.25 D"));
+        QCOMPARE(line("Addition"), expected("Addition - D - D Addition 0.00 D - D"));
+        QCOMPARE(line("Axis"), expected("Axis 80º 90º Axis 90º 90º"));
+    }
+
+    // --- Helpers ---
+
+    void ages_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("age");
+        QTest::newRow("first birthday") << QDate(2011, 3, 5) << "05/03/2010"
+                                        << "1";
+        QTest::newRow("fifteenth") << QDate(2025, 3, 5) << "05/03/2010"
+                                   << "15";
+        QTest::newRow("the day before") << QDate(2025, 3, 4) << "05/03/2010"
+                                        << "14";
+        QTest::newRow("born today") << QDate(2025, 3, 5) << "05/03/2025"
+                                    << "0";
+        QTest::newRow("future") << QDate(2025, 3, 5) << "06/03/2025"
+                                << "-";
+        QTest::newRow("no such date") << QDate(2025, 3, 5) << "31/02/2010"
+                                      << "-";
+        QTest::newRow("other form") << QDate(2025, 3, 5) << "2010-02-01"
+                                    << "-";
+        QTest::newRow("empty") << QDate(2025, 3, 5) << ""
+                               << "-";
+    }
+    void ages()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, birthday);
+        QFETCH(QString, age);
+        Clock::setSource([today] { return QDateTime(today, QTime(12, 0)); });
+        QCOMPARE(ReportDocument::calculateAge(birthday), age);
+    }
+
+    void modelNames()
+    {
+        QCOMPARE(ReportDocument::modelName("N1234"), "Brenvik Solo");
+        QCOMPARE(ReportDocument::modelName("K5678"), "Brenvik Solo Max");
+        for (const char* serial : {"n1234", "k5678", "X1", ""})
+            QCOMPARE(ReportDocument::modelName(serial), QString());
+    }
+
+    void aPictureKeepsItsAspectRatio()
+    {
+        QImage page(720, 600, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QImage map(760, 656, QImage::Format_RGB32);
+        map.fill(Qt::red);
+        QPainter painter(&page);
+        ReportDocument::drawFittedImage(&painter, QRectF(0, 0, 720, 600), map);
+        painter.end();
+        int left = page.width();
+        int right = -1;
+        int top = page.height();
+        int bottom = -1;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (page.pixelColor(x, y) == QColor(Qt::red)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        const double width = right - left + 1;
+        const double height = bottom - top + 1;
+        QCOMPARE(height, 600.0);
+        QVERIFY2(std::abs(width - 600.0 * 760 / 656) <= 1, qPrintable(QString::number(width)));
+        QVERIFY(std::abs(left - (720 - width) / 2) <= 1);
+    }
+
+    // --- Wavefront and Zernike pages ---
+
+    void wavefrontPagesShowThePicturesOfThisRequestOnly_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written for this request") << true;
+        QTest::newRow("left by another") << false;
+    }
+    void wavefrontPagesShowThePicturesOfThisRequestOnly()
+    {
+        QFETCH(bool, written);
+        writePictures(Qt::white, Qt::red);
+        ReportRequest request = ReportTest::request(path("maps.pdf"), components({4}));
+        request.autorrefractionOD = ReportTest::result("K5678", -1.25, -0.5, 90);
+        request.autorrefractionOS = ReportTest::result("N1234", -1.0, -0.75, 80);
+        request.imagesFolder = pictures;
+        request.imagesWritten = written;
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        QCOMPARE(ReportTest::pdfPageCount(request.pdfPath), 1);
+        QVERIFY(ReportTest::wordsIn(request.pdfPath, 1, QRectF(0, 73, 210, 7)).contains("Right eye"));
+        // The first map box is (79, 80, 72 x 60 mm); the picture, 69.5 mm wide, leaves its edges white.
+        const QColor centre = ReportTest::pdfColour(request.pdfPath, 0, QPointF(79 + 36, 110));
+        QVERIFY2(nearly(centre, written ? Qt::red : Qt::white), qPrintable(centre.name()));
+        QVERIFY(nearly(ReportTest::pdfColour(request.pdfPath, 0, QPointF(79.4, 110)), Qt::white));
+    }
+
+    void anAllZeroZernikeChartHasASymmetricScale()
+    {
+        ReportRequest request = ReportTest::request(path("zernike.pdf"), components({5}));
+        request.autorrefractionOD = ReportTest::result("K5678", -1.25, -0.5, 90);
+        for (int j = 0; j < 21; ++j)
+            request.autorrefractionOD.insert(QStringLiteral("zk%1").arg(j), 0.0);
+        request.autorrefractionOS = ReportTest::result("N1234", -1.0, -0.75, 80);
+        request.autorrefractionOS.remove("spotSize");
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QString text = ReportTest::pdfText(request.pdfPath).simplified();
+        QVERIFY(text.contains("(left eye = - mm, right eye = 4.50 mm)."));
+        QVERIFY(text.contains(QStringLiteral("RMS: 0.00 \u03bcm")));
+        for (const char* tick : {"-0.10", "-0.06", "-0.02", "0.02", "0.06", "0.10"})
+            QVERIFY2(text.contains(QLatin1String(tick)), tick);
+        QVERIFY(!text.contains("nan", Qt::CaseInsensitive));
+        QVERIFY(ReportTest::wordsIn(request.pdfPath, 1, QRectF(0, 76, 210, 8)).contains("Right eye"));
+    }
+
+    void chartScale()
+    {
+        ReportRequest request = ReportTest::request(path("chart.pdf"), components({4, 5}));
+        request.autorrefractionOS = ReportTest::result("K5678", -1.0, -0.75, 80);
+        request.autorrefractionOS.insert("zk3", -0.5);
+        request.autorrefractionOS.insert("zk4", 1.0);
+        request.autorrefractionOS.insert("zk5", 0.25);
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const int zernikePage = 2;
+        const QString low = ReportTest::wordsIn(request.pdfPath, zernikePage, QRectF(0, 66, 210, 50));
+        for (const char* tick : {"-0.50", "-0.20", "0.10", "0.40", "0.70", "1.00", "z3", "z4", "z5"})
+            QVERIFY2(low.contains(QLatin1String(tick)), qPrintable(low));
+        QVERIFY(low.contains(QStringLiteral("RMS: 1.15")));
+    }
+
+    // --- Screening annex ---
+
+    void theAnnexListsEachEyesValues()
+    {
+        ReportRequest request = ReportTest::request(path("annex.pdf"), components({6}));
+        request.autorrefractionOD.insert("s", 4.0); // hyperopia beyond every built-in cut-off
+        request.autorrefractionOS.clear();
+        request.patientBirthday = "05/03/2015";
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        QCOMPARE(ReportTest::pdfPageCount(request.pdfPath), 2);
+        const QString annex = ReportTest::pdfText(request.pdfPath).split('\f').value(1);
+        QVERIFY(annex.contains("Screening details"));
+        QVERIFY(annex.contains("Guideline:"));
+        QString hyperopia;
+        for (const QString& line : annex.split('\n')) {
+            if (line.contains("Hyperopia"))
+                hyperopia = line.simplified();
+        }
+        // The left eye has no result: N/A; the right eye's value is triggered.
+        QVERIFY2(hyperopia.contains("N/A 4.00 D"), qPrintable(hyperopia));
+        QVERIFY(hyperopia.contains(QStringLiteral("> ")) || hyperopia.contains(QStringLiteral("\u2265 ")));
+    }
+
+    // --- Derived screening values, through the engine ---
+
+    void derivedValuesThroughTheEngine_data()
+    {
+        QTest::addColumn<int>("cylinderNotation");
+        QTest::newRow("minus cylinder shown") << 0;
+        QTest::newRow("plus cylinder shown") << 1;
+    }
+    void derivedValuesThroughTheEngine()
+    {
+        QFETCH(int, cylinderNotation);
+        ReportRequest request = ReportTest::request(path("derived.pdf"), components({6}));
+        request.cylinderNotation = cylinderNotation;
+        request.autorrefractionOD.insert("s", 1.0);
+        request.autorrefractionOD.insert("c", -2.0);
+        for (int j = 0; j < 21; ++j)
+            request.autorrefractionOD.insert(QStringLiteral("zk%1").arg(j), j == 12 ? 0.1 : 0.0);
+        request.autorrefractionOD.insert("spotSize", 6.0);
+        request.autorrefractionOS.insert("spotSize", 2.99);
+        ReportDocument document;
+        document.setReportData(request);
+        const QVariantMap& od = document.request.autorrefractionOD;
+        QCOMPARE(od.value("hyperopia").toDouble(), 1.0);
+        QCOMPARE(od.value("myopia").toDouble(), -1.0);
+        QCOMPARE(od.value("astigmatism").toDouble(), 2.0);
+        QVERIFY(od.value("rmshoaAvailable").toBool());
+        QVERIFY(std::abs(od.value("rmshoa").toDouble() - 0.00625) < 1e-9);
+        QVERIFY(!document.request.autorrefractionOS.value("rmshoaAvailable").toBool());
+
+        // The rescaled coefficients behind it.
+        const auto rescaled = ScreeningDerivedValues::rescaleTo3mm(
+            ScreeningDerivedValues::zernikeCoefficients(request.autorrefractionOD), 6.0);
+        QVERIFY(std::abs(rescaled[4] - -0.0726) < 5e-5);
+    }
+
+    // --- JPG pages ---
+
+    void jpgPagesFollowTheirPattern_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("four of five, by pattern")
+            << QStringList{"r_page_1.jpg", "r_page_2.jpg", "r_page_3.jpg", "r_page_4.jpg"} << true;
+        QTest::newRow("four of five, other names")
+            << QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg"} << false;
+        QTest::newRow("numbers out of place")
+            << QStringList{"r_page_1.jpg", "r_page_3.jpg", "r_page_4.jpg", "r_page_5.jpg"} << false;
+        QTest::newRow("six for five") << QStringList{"r_page_1.jpg", "r_page_2.jpg", "r_page_3.jpg",
+                                                     "r_page_4.jpg", "r_page_5.jpg", "r_page_6.jpg"}
+                                      << true;
+    }
+    void jpgPagesFollowTheirPattern()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, ok);
+        const QString pdf = path("five.pdf");
+        QVERIFY(writeBlankPdf(pdf, 5));
+        QStringList paths;
+        for (const QString& name : names)
+            paths << path(name);
+        const ReportDocument::JpgPages pages = ReportDocument::convertPdfToJpgPages(pdf, paths, 300);
+        QCOMPARE(pages.ok, ok);
+        if (!ok) {
+            QVERIFY(pages.written.isEmpty());
+            QVERIFY2(pages.error.contains("4") && pages.error.contains("5"), qPrintable(pages.error));
+            QCOMPARE(QDir(out->path()).entryList({"*.jpg"}), QStringList());
+            return;
+        }
+        QCOMPARE(pages.written.size(), 5);
+        for (int n = 1; n <= 5; ++n) {
+            const QString file = path(QStringLiteral("r_page_%1.jpg").arg(n));
+            QCOMPARE(pages.written.at(n - 1), file);
+            QImageReader reader(file);
+            const QImage picture = reader.read();
+            QCOMPARE(picture.size(), QSize(2479, 3508));
+            QCOMPARE(picture.dotsPerMeterX(), 11811);
+            QCOMPARE(picture.dotsPerMeterY(), 11811);
+            QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::white));
+            // Baseline: a start-of-frame 0 marker, no progressive one.
+            QFile jpg(file);
+            QVERIFY(jpg.open(QIODevice::ReadOnly));
+            const QByteArray bytes = jpg.readAll();
+            QVERIFY(bytes.contains(QByteArray("\xFF\xC0", 2)));
+            QVERIFY(!bytes.contains(QByteArray("\xFF\xC2", 2)));
+        }
+        QVERIFY(!QFile::exists(path("r_page_6.jpg")));
+    }
+
+    void oneFailedPageFailsTheStep()
+    {
+        const QString pdf = path("three.pdf");
+        QVERIFY(writeBlankPdf(pdf, 3));
+        const QStringList paths{path("x_page_1.jpg"), path("missing/x_page_2.jpg"), path("x_page_3.jpg")};
+        const ReportDocument::JpgPages pages = ReportDocument::convertPdfToJpgPages(pdf, paths, 300);
+        QVERIFY(!pages.ok);
+        QVERIFY(pages.written.isEmpty());
+        QVERIFY(!QFile::exists(paths[0]) && !QFile::exists(paths[2]));
+
+        QVERIFY(!ReportDocument::convertPdfToJpgPages(path("none.pdf"), {path("n_page_1.jpg")}, 300).ok);
+    }
+
+    void aReportWithJpgPagesTellsTheFilesItWrote()
+    {
+        // Screening only: the exam page and the annex, two pages for one path.
+        ReportRequest request = ReportTest::request(path("jpg.pdf"), components({6}));
+        request.needJPG = true;
+        request.needPDF = false;
+        request.jpgPaths = {path("jpg_page_1.jpg")};
+        ReportDocument document;
+        QSignalSpy told(&document, &ReportDocument::jpgPagesWritten);
+        QVERIFY(make(document, request));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0][0].toStringList(), (QStringList{path("jpg_page_1.jpg"), path("jpg_page_2.jpg")}));
+        QVERIFY(!QFile::exists(request.pdfPath));
+    }
+};
+
+QTEST_MAIN(TestReportMeasurements)
+#include "tst_reportmeasurements.moc"

@@ -1,0 +1,280 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Window
+import BrenvikSolo.Cpp.Extensions 1.0
+import "../../../global/."
+import "../../../store/."
+
+// The wavefront map card of the detailed results screen: one surface point list,
+// the one of the shared aberration mode, drawn as a rotatable 3-D polar surface
+// with its colour legend, camera sliders and mode tabs. The host creates it in its
+// page and in a pop-up, binds every input of both, stores the mode each reports
+// with `mode` and hands it back through `aberrationsMode`; the card never writes
+// that input. After refilling a list the host calls `forceModelUpdate`.
+//
+// The 3-D view needs OpenGL: it is loaded only while the window renders with it,
+// and otherwise the legend stands over an empty pane.
+Item {
+    id: root
+
+    property bool popUpActive: false
+    property int aberrationsMode: 0
+    property real axisVM: 0
+    property real axisVM_LOA: 0
+    property real axisVM_HOA: 0
+    // Surface point lists (rows radius, angle, magnitude) of all aberrations, of the
+    // low-order and of the high-order ones.
+    property var lOAhOAResults: null
+    property var lOAResults: null
+    property var hOAResults: null
+    required property real examDiameter
+
+    property bool __LOA_HOAVisible: false
+    property bool __LOAVisible: false
+    property bool __HOAVisible: false
+    property bool __horizontallyPlaced: false
+    property bool __showToolTip: false
+    property int __foregroundHeight: 30
+    property int __backgroundHeight: 25
+    property int __TabBarwidthSide: 100
+    property int __TabBarRadius: 5
+    property int __TabBarleftMargin: 10
+
+    // End of the amplitude range of the 3-D view and of the legend for the
+    // highlighted tab.
+    readonly property real __selectedMaximum: __roundedUpMaximum(
+        __LOA_HOAVisible ? axisVM : (__LOAVisible ? axisVM_LOA : axisVM_HOA))
+    // The list the 3-D view shows.
+    property var __shownResults: null
+
+    signal mode(int status)
+    signal popUpClicked
+
+    // Attaches the list of the current mode anew after the host has refilled a list;
+    // the argument is not used.
+    function forceModelUpdate(index) {
+        __attach(null)
+        __attach(__resultsOfMode())
+    }
+
+    // The largest absolute value rounded up to a tenth, so that no point lies above
+    // the range, and at least 0.1, so that the range is never empty. The maxima come
+    // in single precision: their last digits are not taken for a further tenth.
+    function __roundedUpMaximum(largest) {
+        if (!(largest > 0))
+            return 0.1
+        return Math.max(1, Math.ceil(Math.round(largest * 1e5) / 1e4)) / 10
+    }
+
+    function __resultsOfMode() {
+        if (aberrationsMode === ENUMS.LOA)
+            return lOAResults
+        if (aberrationsMode === ENUMS.HOA)
+            return hOAResults
+        return lOAhOAResults
+    }
+
+    // Each change of the shown list redraws the view 200 ms after the first change of
+    // a burst.
+    function __attach(list) {
+        if (__shownResults === list)
+            return
+        __shownResults = list
+        delayTimer.running = true
+    }
+
+    function __applyMode() {
+        __attach(__resultsOfMode())
+        __LOA_HOAVisible = aberrationsMode === ENUMS.LOAHOA
+        __LOAVisible = aberrationsMode === ENUMS.LOA
+        __HOAVisible = aberrationsMode === ENUMS.HOA
+        __requestRedraw()
+    }
+
+    function __requestRedraw() {
+        if (graphLoader.item)
+            graphLoader.item.update()
+    }
+
+    function __selectTab(index) {
+        __LOAVisible = index === 1
+        __HOAVisible = index === 2
+        __LOA_HOAVisible = index === 0
+        mode([ENUMS.LOAHOA, ENUMS.LOA, ENUMS.HOA][index])
+    }
+
+    onAberrationsModeChanged: __applyMode()
+    onAxisVMChanged: __requestRedraw()
+    Screen.onPrimaryOrientationChanged: __horizontallyPlaced = Screen.primaryOrientation === Qt.LandscapeOrientation
+
+    // The lists may reach the card after its mode during creation.
+    Component.onCompleted: {
+        __attach(__resultsOfMode())
+        __requestRedraw()
+    }
+
+    Timer {
+        id: delayTimer
+        objectName: "delayTimer"
+        interval: 200
+        repeat: false
+        onTriggered: root.__requestRedraw()
+    }
+
+    CardTitle {
+        id: header
+        objectName: "waveFrontsMaptitleText"
+        title: VxLanguage.translatedText.DetailedResults.WavefrontMaps
+        toolTipText: VxLanguage.translatedText.DetailedResults.WavefrontTooltip
+        showToolTip: root.__showToolTip
+        onInfoPressed: root.__showToolTip = Qt.platform.os === "android"
+    }
+
+    ModeTabRow {
+        id: backgroundTabBar
+        objectName: "backgroundTabBar"
+        anchors.top: header.bottom
+        anchors.topMargin: 7
+        width: root.width
+        height: root.__backgroundHeight
+        labels: ["LOA + HOA", "LOA", "HOA"]
+        names: ["loaHoaRect", "loaRect", "hoaRect"]
+        tabWidth: root.__TabBarwidthSide
+        leftMargin: root.__TabBarleftMargin
+        radius: root.__TabBarRadius
+        onTabClicked: index => root.__selectTab(index)
+    }
+
+    ElevatedPane {
+        id: content
+        objectName: "content"
+        anchors.bottom: root.bottom
+        width: root.width
+        height: root.height - header.height - backgroundTabBar.height - 7
+        radius: 20
+        Material.background: Colors.background
+
+        Loader {
+            id: graphLoader
+            objectName: "scatter3DLoader"
+            x: 15
+            y: 15
+            width: content.availableWidth - 60
+            height: content.availableHeight - 60
+            active: root.GraphicsInfo.api === GraphicsInfo.OpenGL
+            onActiveChanged: load()
+            Component.onCompleted: load()
+
+            function load() {
+                if (active && !item)
+                    setSource(Qt.resolvedUrl("WavefrontGraph.qml"), {"card": root})
+            }
+
+            // The sliders write to the camera from the start: the zoom level it has
+            // reached before the view was loaded applies now.
+            onLoaded: item.scene.activeCamera.zoomLevel = zoomSlider.value
+        }
+
+        Text {
+            id: examDiameterLabel
+            objectName: "examDiameterLabel"
+            anchors.right: graphLoader.right
+            anchors.top: graphLoader.top
+            anchors.topMargin: 2
+            width: graphLoader.width
+            height: 20
+            horizontalAlignment: Text.AlignRight
+            text: VxLanguage.translatedText.DetailedResults.ExamDiameter + ": " + root.examDiameter.toFixed(2) + " mm "
+            color: Colors.slateGray
+            font.pixelSize: Sizes.b2FontSize
+        }
+
+        // Keeps the wheel from zooming the view (the zoom slider does that) and left
+        // presses from selecting points; the right button still turns the camera.
+        MouseArea {
+            objectName: "wheelCatcher"
+            anchors.fill: parent
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        CameraSlider {
+            id: horizontalSlider
+            objectName: "horizontalSlider"
+            anchors.left: colorMapImage.left
+            anchors.top: graphLoader.bottom
+            width: graphLoader.width
+            visible: graphLoader.status === Loader.Ready
+            from: 0
+            to: 180
+            stepSize: 10
+            onValueChanged: if (graphLoader.item) graphLoader.item.scene.activeCamera.xRotation = value
+        }
+
+        CameraSlider {
+            id: verticalSlider
+            objectName: "verticalSlider"
+            anchors.left: graphLoader.right
+            anchors.top: graphLoader.top
+            height: graphLoader.height
+            orientation: Qt.Vertical
+            visible: graphLoader.status === Loader.Ready
+            from: 0
+            to: 90
+            stepSize: 10
+            onValueChanged: if (graphLoader.item) graphLoader.item.scene.activeCamera.yRotation = value
+        }
+
+        CameraSlider {
+            id: zoomSlider
+            objectName: "zoomSlider"
+            anchors.bottom: graphLoader.bottom
+            anchors.left: colorMapImage.right
+            anchors.leftMargin: 10
+            width: 100
+            visible: graphLoader.status === Loader.Ready
+            from: 80
+            to: 200
+            stepSize: 30
+            barColor: Colors.lightGray
+            lens: true
+            onValueChanged: if (graphLoader.item) graphLoader.item.scene.activeCamera.zoomLevel = value
+        }
+
+        ColorMapLegend {
+            id: colorMapImage
+            objectName: "colorMapLegend"
+            anchors.left: graphLoader.left
+            anchors.bottom: graphLoader.bottom
+            width: 30
+            height: graphLoader.height
+            maximumValue: root.__selectedMaximum
+            minimumValue: -root.__selectedMaximum
+        }
+
+        ZoomButton {
+            id: buttonPopUp
+            objectName: "buttonPopUp"
+            anchors.horizontalCenter: verticalSlider.horizontalCenter
+            anchors.verticalCenter: horizontalSlider.verticalCenter
+            popUpActive: root.popUpActive
+            horizontallyPlaced: root.__horizontallyPlaced
+            onClicked: root.popUpClicked()
+        }
+    }
+
+    ModeTabHighlights {
+        id: foregroundTabBar
+        objectName: "foregroundTabBar"
+        anchors.top: header.bottom
+        anchors.topMargin: 7
+        width: root.width
+        height: root.__foregroundHeight
+        labels: ["LOA + HOA", "LOA", "HOA"]
+        names: ["loaHoaRectForeground", "loaRectForeground", "hoaRectForeground"]
+        shown: [root.__LOA_HOAVisible, root.__LOAVisible, root.__HOAVisible]
+        tabWidth: root.__TabBarwidthSide
+        leftMargin: root.__TabBarleftMargin
+        radius: root.__TabBarRadius
+    }
+}

@@ -1,0 +1,102 @@
+import QtQuick
+import QtDataVisualization
+import "../../../global/."
+
+// The 3-D view of the wavefront map card (WaveFrontsMaps): the card's shown surface
+// point list as a polar scatter, each point at its angle and radius, raised to its
+// wavefront value and coloured by that height from blue-violet (-m) to yellow (+m),
+// m being the card's selected maximum. It needs OpenGL; the card loads it only then.
+Scatter3D {
+    id: scatter3D
+
+    required property Item card
+
+    // A five-step form of the colour map that the legend's bar shows.
+    readonly property ColorGradient surfaceGradient: ColorGradient {
+        ColorGradientStop {
+            position: 0.0
+            color: "#402ab4"
+        }
+        ColorGradientStop {
+            position: 0.25
+            color: "#3678fe"
+        }
+        ColorGradientStop {
+            position: 0.5
+            color: "#12beb9"
+        }
+        ColorGradientStop {
+            position: 0.75
+            color: "#c7c129"
+        }
+        ColorGradientStop {
+            position: 1.0
+            color: "#f8f719"
+        }
+    }
+
+    antialiasing: true
+    polar: true
+    shadowQuality: AbstractGraph3D.ShadowQualitySoftMedium
+    scene.activeCamera.cameraPreset: Camera3D.CameraPresetIsometricLeft
+
+    theme: Theme3D {
+        type: Theme3D.ThemeEbony
+        windowColor: Colors.cloudGray
+        font.family: Sizes.fontBold.font.family
+        font.pointSize: 45
+        labelBorderEnabled: false
+        labelBackgroundEnabled: false
+        labelBackgroundColor: Colors.cloudGray
+        backgroundEnabled: true
+        backgroundColor: Colors.vxWhite
+        labelTextColor: Colors.slateGray
+        gridLineColor: Colors.slateGray
+        colorStyle: Theme3D.ColorStyleRangeGradient
+        baseGradients: [scatter3D.surfaceGradient]
+    }
+
+    // Angle in degrees around the vertical.
+    axisX: ValueAxis3D {
+        min: 0
+        max: 360
+        segmentCount: 8
+        subSegmentCount: 2
+        labelFormat: "%i"
+    }
+
+    // The wavefront value in micrometres, symmetric about 0.
+    axisY: ValueAxis3D {
+        min: -scatter3D.card.__selectedMaximum
+        max: scatter3D.card.__selectedMaximum
+        segmentCount: 5
+        subSegmentCount: 2
+        labelFormat: "%g"
+    }
+
+    // Distance from the pupil's centre in grid cells, out to the pupil's edge: a label
+    // every 12 cells (more would overlap along the floor's edge), a ring every 3.
+    axisZ: ValueAxis3D {
+        min: 0
+        max: 60
+        segmentCount: 5
+        subSegmentCount: 4
+        labelFormat: "%i"
+    }
+
+    Scatter3DSeries {
+        id: wavefrontSeriesLOAHOA
+
+        // The theme's gradient does not reach the series by itself.
+        colorStyle: Theme3D.ColorStyleRangeGradient
+        baseGradient: scatter3D.surfaceGradient
+
+        ItemModelScatterDataProxy {
+            id: wavefrontListModel
+            itemModel: scatter3D.card.__shownResults
+            xPosRole: "angle"
+            yPosRole: "magnitude"
+            zPosRole: "radius"
+        }
+    }
+}
