@@ -13,7 +13,8 @@
 //
 // With --case connected it connects the keratometry model with screening on: the
 // cards show the device's values, a patient created for the result set is linked to
-// it, and a confirmed disconnect leads back to the discovery page.
+// it, a PDF report asked for through the page is written, and a confirmed disconnect
+// leads back to the discovery page.
 //
 //   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records|connected]
 #include "maincontroller.h"
@@ -24,11 +25,15 @@
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -466,6 +471,38 @@ private:
                    read(QStringLiteral("testResults/dateGroup/viewOD"), "count").toInt() ==
                        displayed("rightEye");
         });
+        act(QStringLiteral("ask for a PDF report of the newest right-eye result"), [=, this] {
+            auto* controller = qobject_cast<MainController*>(facade());
+            QObject* connected = find(page);
+            if (!controller || !connected || !m_reportFolder.isValid())
+                return false;
+            connect(controller, &MainController::pdfReportFinished, this,
+                    [this](bool ok, const QString&, int requestId) {
+                        if (requestId == m_reportRequest)
+                            m_reportOutcome = ok ? 1 : 0;
+                    });
+            // Patient information, refraction and keratometry.
+            QVariantList sections;
+            for (int row = 0; row < 7; ++row)
+                sections << QVariantMap{{QStringLiteral("checked"), row < 3}};
+            // More arguments than a meta-call takes: the page's function is called as script.
+            QJSEngine* engine = qmlEngine(connected);
+            if (!engine)
+                return false;
+            const QJSValue self = engine->toScriptValue(connected);
+            const QJSValue requestId =
+                self.property(QStringLiteral("requestPdfReport"))
+                    .callWithInstance(self,
+                                      {1, 0, false, engine->toScriptValue(sections),
+                                       m_reportFolder.filePath(QStringLiteral("report.pdf")),
+                                       engine->newArray(), QString(), true, false, false, false, false});
+            m_reportRequest = requestId.toInt();
+            return !requestId.isError() && m_reportRequest > 0;
+        });
+        until(QStringLiteral("the report is written"), [this] {
+            return m_reportOutcome == 1 &&
+                   QFileInfo(m_reportFolder.filePath(QStringLiteral("report.pdf"))).size() > 0;
+        });
         act(QStringLiteral("ask to disconnect"),
             [=, this] { return invoke(page, "showConfirmDisconnectionMessage"); });
         until(QStringLiteral("the disconnect confirmation shows"),
@@ -475,6 +512,9 @@ private:
         until(QStringLiteral("the discovery page shows again"),
               [this] { return sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
     }
+    QTemporaryDir m_reportFolder;
+    int m_reportRequest = 0;
+    int m_reportOutcome = -1;
     // --- end of the connected-device page ---
 
     QString m_code;

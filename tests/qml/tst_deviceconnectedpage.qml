@@ -19,6 +19,15 @@ TestCase {
         id: languages
     }
 
+    // The report wizard's sections, as its list hands them over.
+    ListModel {
+        id: sections
+        ListElement { name: "patient"; checked: true }
+        ListElement { name: "results"; checked: false }
+        ListElement { name: "prescription"; checked: true }
+        ListElement { name: "acuity"; checked: false }
+    }
+
     Component {
         id: pageComponent
         DeviceConnectedPage {
@@ -245,5 +254,114 @@ TestCase {
         compare(bar.height, 110)
         bar.__nColumns = 1
         compare(bar.height, 135)
+    }
+
+    // --- report request, patient age, study-id reassignment ---
+
+    function twoLeftResults() {
+        return shadow({ results: { patientID: 5, rightEye: [good(0)],
+                                   leftEye: [good(0), good(1, { measure_mode: 1, softwareVersion: "8.2.0" })] } })
+    }
+
+    function requestReport(page, odSelection, osSelection) {
+        return page.requestPdfReport(odSelection, osSelection, true, sections, "file:///tmp/r.pdf",
+                                     ["file:///tmp/r-1.jpg"], "", true, true, false, false, false)
+    }
+
+    function test_reportRequestCarriesTheChosenResults() {
+        const page = makePage({}, twoLeftResults())
+        const id = requestReport(page, 0, 2)
+        verify(id > 0)
+        const calls = MainController.testCallsNamed("generatePdfReport")
+        compare(calls.length, 1)
+        const args = calls[0].args
+        compare(args.length, 36)
+        compare(Object.keys(args[18]).length, 0)
+        compare(args[19].goodResultNumber, page.__leftResultsFiltered.get(1).goodResultNumber)
+        compare(args[19].dateTime, page.__leftResultsFiltered.get(1).dateTime)
+        // A set linked to no patient: every prescription row is "-".
+        compare(args[1], "-")
+        compare([...args[20]], ["-", "-", "-", "-", "-", "-", "-", "-"])
+        compare(args[23].length, 8)
+        compare(args[29].map(row => row.checked), [true, false, true, false])
+        compare(args[14].length, page.__eyeHealthConditions.count)
+        compare(args[26], "file:///tmp/r.pdf")
+        compare([...args[27]], ["file:///tmp/r-1.jpg"])
+        compare([args[30], args[31], args[32], args[33]], [true, true, true, false])
+    }
+
+    function test_reportCountersRiseOnlyAfterThatReportIsWritten() {
+        const page = makePage({}, twoLeftResults())
+        const first = requestReport(page, 0, 2)
+        const second = requestReport(page, 1, 0)
+        compare(MainController.testCallsNamed("updatePdfCounter").length, 0)
+        // Another request's success and this request's failure raise nothing.
+        MainController.pdfReportFinished(true, "", second + 100)
+        MainController.pdfReportFinished(false, "No space left", second)
+        compare(MainController.testCallsNamed("updatePdfCounter").length, 0)
+        MainController.pdfReportFinished(true, "", first)
+        const calls = MainController.testCallsNamed("updatePdfCounter")
+        compare(calls.length, 1)
+        const entry = page.__leftResultsFiltered.get(1)
+        const stamp = entry.dateTime.replace(/^(\d{4})-(\d{2})-(\d{2}) (\d{2}:\d{2}).*$/, "$3/$2/$1 $4")
+        compare([...calls[0].args], [5, "K2300117", 3, stamp, "OS", String(entry.measureMode), "8.1.0"])
+        // Each request counts once.
+        MainController.pdfReportFinished(true, "", first)
+        compare(MainController.testCallsNamed("updatePdfCounter").length, 1)
+    }
+
+    function test_counterRecordTakesZeroBasedPositions() {
+        const page = makePage({}, twoLeftResults())
+        page.updatePdfCounterRecord(-1, 0)
+        const calls = MainController.testCallsNamed("updatePdfCounter")
+        compare(calls.length, 1)
+        compare(calls[0].args[4], "OS")
+        compare(calls[0].args[3], "14/03/2025 10:21")
+        compare(calls[0].args[5], "1")
+        compare(calls[0].args[6], "8.2.0")
+    }
+
+    function test_theToolbarForwardsTheWizardsRequestAndPulsesItsEnd() {
+        const page = makePage()
+        const bar = findChild(page, "topNavBar")
+        bar.generatePdfReport(1, 1, false, sections, "/tmp/a.pdf", [], "/tmp/a.dcm", true, false, true, true, false)
+        compare(MainController.testCallsNamed("generatePdfReport").length, 1)
+        const menu = findChild(bar, "hamburgerMenu")
+        const pulse = spyOn(menu, "pdfFinishedChanged")
+        MainController.pdfReportFinished(true, "", 1)
+        compare(pulse.count, 2)
+        compare(menu.pdfFinished, false)
+    }
+
+    function test_theTimelineTakesThePatientsAge() {
+        const page = makePage()
+        const today = new Date()
+        const born = new Date(today.getFullYear(), today.getMonth() - 38, 1)
+        const two = n => String(n).padStart(2, "0")
+        page.__patientBirthday = two(born.getDate()) + "/" + two(born.getMonth() + 1) + "/" + born.getFullYear()
+        compare(findChild(page, "testResults").patientAge, 38)
+        page.__patientBirthday = ""
+        compare(findChild(page, "testResults").patientAge, 60)
+    }
+
+    function test_reassigningAsksFirstAndCancelKeepsTheLink() {
+        const page = makePage()
+        page.__studyID = "P-1"
+        page.updateStudyId("P-2", 2)
+        const message = findChild(page, "reassignMsg")
+        verify(message.visible)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+        message.cancelButtonClicked()
+        tryCompare(message, "visible", false)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+        compare(page.__studyID, "P-1")
+
+        page.updateStudyId("P-2", 2)
+        verify(message.visible)
+        message.okButtonClicked()
+        const calls = MainController.testCallsNamed("assignResultToPatient")
+        compare(calls.length, 1)
+        compare([...calls[0].args], ["P-2", 5, "K2300117", 3])
+        compare(MainController.testCallsNamed("createPatient").length, 0)
     }
 }

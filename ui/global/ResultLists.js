@@ -218,6 +218,13 @@ function convertToDisplay(isoText) {
     return date[2] + "/" + date[1] + "/" + date[0] + " " + parts[1]
 }
 
+// A device date "yyyy-MM-dd HH:mm[:ss]" in the stored form "dd/MM/yyyy HH:mm"; any
+// other value as it is.
+function storedTimestamp(value) {
+    var match = typeof value === "string" ? /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})/.exec(value) : null
+    return match ? match[3] + "/" + match[2] + "/" + match[1] + " " + match[4] + ":" + match[5] : value
+}
+
 // A result set's date in year-month-day order: the device's dates already are, the
 // database's "dd/MM/yyyy HH:mm[:ss]" are turned round.
 function sortKeyOf(dateTime) {

@@ -107,6 +107,19 @@ Page {
     property string __configCustomMessage: ""
     property int __configCustomMessageCheck: 0
 
+    // --- the last report request: what it handed to the facade ---
+    property var __autorrefractionOD: ({})
+    property var __autorrefractionOS: ({})
+    property var __subjectiveRefractionOD: []
+    property var __subjectiveRefractionOS: []
+    property var __currentGlassesOD: []
+    property var __currentGlassesOS: []
+    property var __componentList: []
+    property var __patientOcularConditions: []
+    // The report counters of each request still running, by its request id: they rise
+    // only once that request's report has been written.
+    property var __pendingReportCounters: ({})
+
     // --- screening ---
     property bool __screeningEnabled: false
     property bool __screeningShowPopUp: false
@@ -433,6 +446,86 @@ Page {
         return MainController.patientAgeMonths(birthday)
     }
 
+    // --- report request ---
+
+    // The counter updates of the chosen results: 0-based positions in the filtered
+    // lists, -1 for no result of that eye.
+    function __pdfCounterCalls(odSelected, osSelected) {
+        const calls = []
+        const add = (list, position, eye) => {
+            if (position < 0 || position >= list.count)
+                return
+            const entry = list.get(position)
+            calls.push({ datetime: ResultLists.storedTimestamp(entry.dateTime), eye: eye,
+                         measureMode: String(entry.measureMode), softwareVersion: String(entry.softwareVersion) })
+        }
+        add(__leftResultsFiltered, osSelected, "OS")
+        add(__rightResultsFiltered, odSelected, "OD")
+        return calls.map(call => Object.assign({ patientId: __patientId, serialNumber: __connectedDeviceSerialNumber,
+                                                 resetIndex: __resetIndex }, call))
+    }
+
+    function __raisePdfCounters(calls) {
+        for (const call of calls) {
+            MainController.updatePdfCounter(call.patientId, call.serialNumber, call.resetIndex, call.datetime,
+                                            call.eye, call.measureMode, call.softwareVersion)
+        }
+    }
+
+    function updatePdfCounterRecord(odSelected, osSelected) {
+        __raisePdfCounters(__pdfCounterCalls(odSelected, osSelected))
+    }
+
+    function __column(table, eye) {
+        const values = []
+        for (let row = 0; row < 8; ++row) {
+            const cell = row < table.count ? table.get(row)[eye] : undefined
+            values.push(cell === undefined ? "-" : cell)
+        }
+        return values
+    }
+
+    function __rows(list) {
+        const rows = []
+        const count = list ? (list.count !== undefined ? list.count : list.length) : 0
+        for (let i = 0; i < count; ++i)
+            rows.push(list.get !== undefined ? list.get(i) : list[i])
+        return rows
+    }
+
+    // The report wizard's request as its host hands it on: the chosen OD and OS results
+    // as 1-based positions in the page's filtered lists (0 for none), the sections'
+    // rows with their "checked" flags, the output paths and choices. Returns the
+    // facade's request id; the chosen results' report counters rise when that request
+    // ends with a written report.
+    function requestPdfReport(odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
+                              needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) {
+        const chosen = (list, selection) => selection > 0 && selection <= list.count
+                       ? ResultLists.plainEntry(list.get(selection - 1)) : ({})
+        __autorrefractionOD = chosen(__rightResultsFiltered, odSelection)
+        __autorrefractionOS = chosen(__leftResultsFiltered, osSelection)
+        __subjectiveRefractionOD = __column(__subjectiveRefraction, "OD")
+        __currentGlassesOD = __column(__currentGlasses, "OD")
+        __subjectiveRefractionOS = __column(__subjectiveRefraction, "OS")
+        __currentGlassesOS = __column(__currentGlasses, "OS")
+        __componentList = __rows(componentList).map(row => ({ checked: row.checked === true }))
+        __patientOcularConditions = __rows(__eyeHealthConditions).map(row => ({ key: row.key,
+                                                                                  checked: row.checked === true }))
+        const counters = __pdfCounterCalls(odSelection - 1, osSelection - 1)
+        const paths = __rows(jpgPaths).map(path => String(path))
+        const requestId = MainController.generatePdfReport(
+                __patientName, __studyID, __patientBirthday, __patientGender, __patientEthnicity, __patientOccupation,
+                __patientStudentCurrentGrade, __patientAcademicQualification, __patientPhone, __patientEmail,
+                __patientAddress, __organizationName, __organizationSite, __uncorrectedVa, __patientOcularConditions,
+                __otherEyeHealthConditions, __correctionGiven, __additionalComments, __autorrefractionOD,
+                __autorrefractionOS, __subjectiveRefractionOD, __subjectiveRefractionOS, __currentGlassesOD,
+                __currentGlassesOS, __vaNotation, __cylinderNotation, String(pdfPath), paths, String(dicomPath),
+                __componentList, useSubjRefr === true, needPDF === true, needJPG === true, needDicom === true,
+                dicomWithPDF === true, dicomWithJPG === true)
+        __pendingReportCounters[requestId] = counters
+        return requestId
+    }
+
     function __group(patientId, serialNumber, resetIndex) {
         return __resultsGrouped[patientId + "_" + serialNumber + "_" + resetIndex]
     }
@@ -495,6 +588,14 @@ Page {
                 }
             }
             root.loadDatabase()
+        }
+        function onPdfReportFinished(ok, message, requestId) {
+            const counters = root.__pendingReportCounters[requestId]
+            if (counters === undefined)
+                return
+            delete root.__pendingReportCounters[requestId]
+            if (ok)
+                root.__raisePdfCounters(counters)
         }
         function onReadFinished(data) {
             root.__configStoreName = data.storeName
@@ -579,6 +680,10 @@ Page {
 
         onSettingsBtnClicked: root.showSettingsScreen()
         onDisconnectBtnClicked: root.showConfirmDisconnectionMessage()
+        onGeneratePdfReport: (odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
+                              needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) =>
+            root.requestPdfReport(odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
+                                  needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG)
         onReadSettings: MainController.getPdfConfig()
         onSendSettings: (storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck) =>
             MainController.setPdfConfig(storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck)

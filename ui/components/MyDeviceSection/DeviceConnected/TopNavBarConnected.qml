@@ -71,6 +71,16 @@ ToolBar {
         function onScreenTypeChanged() { root.__nColumns = root.updateNColumns() }
     }
 
+    // A report's end reaches a wizard open in the options menu as one pulse of its
+    // pdfFinished; between reports it stays false.
+    Connections {
+        target: MainController
+        function onPdfReportFinished() {
+            hamburgerMenu.pdfFinished = true
+            hamburgerMenu.pdfFinished = false
+        }
+    }
+
     z: 1
     width: parent ? parent.width : 0
     height: Sizes.topNavBarMinHeight + (__nColumns === 1 ? __serNumberContainerHeight : 0)
