@@ -333,6 +333,11 @@ private:
     bool m_languageDownloadAsked = false;
 
 public:
+    // --- connected-device page ---
+    // The patient's age in whole months by the program's one age rule; an empty,
+    // malformed or future birthday gives the age that stands for an unknown one.
+    Q_INVOKABLE int patientAgeMonths(QString birthday) const;
+
     // --- support tab ---
     // (maincontroller_support.cpp) The web addresses of the deployment: "manual",
     // "contact", "store", "manualsPage" and "onlineProbe" (empty when not configured),

@@ -6,6 +6,7 @@
 #include "databaseinitjob.h"
 #include "dbcontroller.h"
 #include "maincontroller.h"
+#include "patientage.h"
 
 QVariantList MainController::getFilteredRecords(bool patientsTab, QString filter, QString connectedSN,
                                                 int connectedResetIdx, QString snFilter, QString dateFrom,
@@ -200,4 +201,9 @@ void MainController::exportSelectionToCSV(QVariantList list)
 void MainController::saveDatabase(QString path)
 {
     csvExports().saveDatabase(path);
+}
+
+int MainController::patientAgeMonths(QString birthday) const
+{
+    return PatientAge::months(birthday);
 }

@@ -85,6 +85,13 @@ public:
     Q_INVOKABLE int getPatientAge() const { return m_patientAge; }
     Q_INVOKABLE void setPatientAge(int patientAge) { m_patientAge = patientAge; }
 
+    // The derived values of one result set's rows, the OS rows and the OD rows each
+    // newest first: {"left": [...], "right": [...]}, one map of derived keys per row.
+    // The n-th newest rows of the two eyes are paired; rows without a partner get no
+    // anisometropia. The prisms are the patient's subjective prisms as stored.
+    Q_INVOKABLE QVariantMap derivedValues(const QVariantList& leftRows, const QVariantList& rightRows,
+                                          const QVariant& prismOS, const QVariant& prismOD) const;
+
     // For a store that evaluates a copy of another store's configuration: takes it
     // without touching the file and without a signal.
     void useConfiguration(const QVariantMap& config);

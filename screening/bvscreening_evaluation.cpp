@@ -2,6 +2,54 @@
 #include "bvscreening.h"
 
 #include "guidelineevaluator.h"
+#include "screeningderivedvalues.h"
+
+namespace {
+const QStringList kDerivedKeys{QStringLiteral("hyperopia"),
+                               QStringLiteral("myopia"),
+                               QStringLiteral("astigmatism"),
+                               QStringLiteral("anisometropia"),
+                               QStringLiteral("anisometropiaAvailable"),
+                               QStringLiteral("strabismus"),
+                               QStringLiteral("kAstigmatism"),
+                               QStringLiteral("kAnisometropia"),
+                               QStringLiteral("kAnisometropiaAvailable"),
+                               QStringLiteral("rmshoa"),
+                               QStringLiteral("rmshoaAvailable")};
+
+QList<QVariantMap> eyeRows(const QVariantList& rows, double prism)
+{
+    using namespace ScreeningDerivedValues;
+    QList<QVariantMap> out;
+    for (const QVariant& value : rows) {
+        QVariantMap row = value.toMap();
+        calculateHyperopia(row);
+        calculateMyopia(row);
+        calculateAstigmatism(row);
+        calculateStrabismus(row, prism);
+        calculatekAstigmatism(row);
+        calculateRmsHoa(row);
+        row.insert(QStringLiteral("anisometropia"), 0.0);
+        row.insert(QStringLiteral("anisometropiaAvailable"), false);
+        row.insert(QStringLiteral("kAnisometropia"), 0.0);
+        row.insert(QStringLiteral("kAnisometropiaAvailable"), false);
+        out.append(row);
+    }
+    return out;
+}
+
+QVariantList derivedKeysOf(const QList<QVariantMap>& rows)
+{
+    QVariantList out;
+    for (const QVariantMap& row : rows) {
+        QVariantMap derived;
+        for (const QString& key : kDerivedKeys)
+            derived.insert(key, row.value(key));
+        out.append(derived);
+    }
+    return out;
+}
+} // namespace
 
 const GuidelineEvaluator& BVScreening::evaluator() const
 {
@@ -76,4 +124,18 @@ bool BVScreening::hasActiveRiskFactors() const
 QVariantList BVScreening::selectedRiskFactors(const QString& category) const
 {
     return selectedGuideline(category).value(QStringLiteral("riskFactors")).toList();
+}
+
+QVariantMap BVScreening::derivedValues(const QVariantList& leftRows, const QVariantList& rightRows,
+                                       const QVariant& prismOS, const QVariant& prismOD) const
+{
+    using namespace ScreeningDerivedValues;
+    QList<QVariantMap> left = eyeRows(leftRows, prismValue(prismOS));
+    QList<QVariantMap> right = eyeRows(rightRows, prismValue(prismOD));
+    for (qsizetype i = 0; i < std::min(left.size(), right.size()); ++i) {
+        calculateAnisometropia(right[i], left[i]);
+        calculatekAnisometropia(right[i], left[i]);
+    }
+    return QVariantMap{{QStringLiteral("left"), derivedKeysOf(left)},
+                       {QStringLiteral("right"), derivedKeysOf(right)}};
 }

@@ -11,7 +11,12 @@
 // the Results tab of the Patient Log while they are synchronised; afterwards the list
 // is the database's, and a selection outlives a database update.
 //
-//   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records]
+// With --case connected it connects the keratometry model with screening on: the
+// cards show the device's values, a patient created for the result set is linked to
+// it, a PDF report asked for through the page is written, and a confirmed disconnect
+// leads back to the discovery page.
+//
+//   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records|connected]
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "uiscript.h"
@@ -20,10 +25,20 @@
 #include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -40,6 +55,16 @@ QString optionValue(const QString& name, const QString& fallback)
     return parser.isSet(name) ? parser.value(name) : fallback;
 }
 
+// A refraction value as a result card shows it at 1/4 D: halves away from zero, two
+// decimals, "+" before a positive value, then " D".
+QString quarterDioptres(double value)
+{
+    const double scaled = value * 4;
+    const double rounded = (scaled >= 0 ? std::floor(scaled + 0.5) : std::ceil(scaled - 0.5)) / 4;
+    const QString text = QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+    return (rounded > 0 ? QStringLiteral("+") : QString()) + text + QStringLiteral(" D");
+}
+
 class DiscoveryRun : public UiScript
 {
 public:
@@ -52,8 +77,11 @@ private:
     {
         m_code = optionValue(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
         planLogin(QString::number(kPin));
-        if (optionValue(QStringLiteral("case"), QString()) == QLatin1String("records"))
+        const QString runCase = optionValue(QStringLiteral("case"), QString());
+        if (runCase == QLatin1String("records"))
             planRecords();
+        else if (runCase == QLatin1String("connected"))
+            planConnectedPage();
         else
             planDiscovery();
     }
@@ -337,6 +365,157 @@ private:
     bool m_streamedAtTopOfView = false;
     bool m_streamedMisplaced = false;
     // --- end of the records page ---
+
+    // --- the connected-device page (the keratometry model, screening on) ---
+
+    QJsonObject shadow() const
+    {
+        QObject* controller = facade();
+        QString text;
+        if (controller)
+            QMetaObject::invokeMethod(controller, "getDeviceShadow", Q_RETURN_ARG(QString, text));
+        return QJsonDocument::fromJson(text.toUtf8()).object();
+    }
+
+    // The shadow's newest displayed right-eye result.
+    QJsonObject newestRightResult() const
+    {
+        QJsonObject newest;
+        for (const QJsonValue& value : shadow().value("results").toObject().value("rightEye").toArray()) {
+            const QJsonObject result = value.toObject();
+            if (result.value("display").toBool() && result.size() > 4 &&
+                (newest.isEmpty() ||
+                 result.value("goodResultNumber").toInt() > newest.value("goodResultNumber").toInt()))
+                newest = result;
+        }
+        return newest;
+    }
+
+    int displayed(const char* eye) const
+    {
+        int count = 0;
+        for (const QJsonValue& value : shadow().value("results").toObject().value(eye).toArray())
+            count += value.toObject().value("display").toBool() ? 1 : 0;
+        return count;
+    }
+
+    QString linkedStudyId() const
+    {
+        const QJsonObject device = shadow();
+        QString id;
+        if (QObject* controller = facade()) {
+            QMetaObject::invokeMethod(
+                controller, "getStudyIdForPatient", Q_RETURN_ARG(QString, id),
+                Q_ARG(QString, device.value("serialNumber").toString()),
+                Q_ARG(int, device.value("results").toObject().value("patientID").toInt()),
+                Q_ARG(int, device.value("resetIndex").toInt()));
+        }
+        return id;
+    }
+
+    void planConnectedPage()
+    {
+        const QString page = QStringLiteral("deviceConnectedPage");
+        const QString nearby = QStringLiteral("nearbyDevicesList");
+        const QString device = QStringLiteral("Brenvik Solo SIM");
+        until(QStringLiteral("the device is listed"),
+              [=, this] { return listedNames(nearby).contains(device) && shown(nearby); });
+        act(QStringLiteral("tap the device"),
+            [=, this] { return tapRow(nearby, int(listedNames(nearby).indexOf(device))); });
+        until(QStringLiteral("the device asks for its code"), [this] { return promptOpen(1); });
+        act(QStringLiteral("type the code"), [this] { return typeCode(m_code); });
+        act(QStringLiteral("submit the code"),
+            [this] { return click(QStringLiteral("btSecurityMsg/okBtn")); });
+        until(QStringLiteral("the connected page shows the keratometry model with screening on"), [=, this] {
+            return sectionPage() == QLatin1String("DeviceConnectedPage") &&
+                   read(page, "__deviceModel").toInt() == ProjectEnums::BVSOLO_MAX_KERATOMETRY &&
+                   read(page, "__screeningEnabled").toBool();
+        });
+        until(QStringLiteral("the timeline shows one card per displayed result of each eye"), [=, this] {
+            const int right = displayed("rightEye");
+            const int left = displayed("leftEye");
+            return right + left > 0 &&
+                   read(QStringLiteral("testResults/dateGroup/viewOD"), "count").toInt() == right &&
+                   read(QStringLiteral("testResults/dateGroup/viewOS"), "count").toInt() == left;
+        });
+        act(QStringLiteral("the newest right-eye card shows the shadow's sphere at 1/4 D"), [=, this] {
+            const QString expected = quarterDioptres(newestRightResult().value("s").toDouble());
+            const QString shown =
+                read(QStringLiteral("testResults/dateGroup/viewOD/sResult"), "value").toString();
+            if (shown != expected)
+                QTextStream(stdout) << "e2e_ui: card shows " << shown << ", expected " << expected << "\n";
+            return shown == expected;
+        });
+        until(QStringLiteral("the synchronisation has stored the set, not linked"), [this] {
+            QObject* controller = facade();
+            return controller && controller->property("databaseStatus").toInt() == ProjectEnums::SYNCED &&
+                   linkedStudyId().isEmpty();
+        });
+        act(QStringLiteral("create a patient for the result set"), [=, this] {
+            QObject* connected = find(page);
+            return set(QStringLiteral("patientInfoLoader/idTextInput"), "text", QString()) && connected &&
+                   QMetaObject::invokeMethod(connected, "updateStudyId",
+                                             Q_ARG(QVariant, QStringLiteral("Create patient")),
+                                             Q_ARG(QVariant, 0));
+        });
+        until(QStringLiteral("the set is linked to the new patient"), [=, this] {
+            const QString id = read(page, "studyID").toString();
+            return !id.isEmpty() && id != QLatin1String("-") && linkedStudyId() == id &&
+                   read(page, "__studyID").toString() == id;
+        });
+        until(QStringLiteral("after the synchronisation the set's results stay with the patient"), [=, this] {
+            QObject* controller = facade();
+            const QString id = read(page, "studyID").toString();
+            return controller && controller->property("databaseStatus").toInt() == ProjectEnums::SYNCED &&
+                   !id.isEmpty() && linkedStudyId() == id &&
+                   read(QStringLiteral("testResults/dateGroup/viewOD"), "count").toInt() ==
+                       displayed("rightEye");
+        });
+        act(QStringLiteral("ask for a PDF report of the newest right-eye result"), [=, this] {
+            auto* controller = qobject_cast<MainController*>(facade());
+            QObject* connected = find(page);
+            if (!controller || !connected || !m_reportFolder.isValid())
+                return false;
+            connect(controller, &MainController::pdfReportFinished, this,
+                    [this](bool ok, const QString&, int requestId) {
+                        if (requestId == m_reportRequest)
+                            m_reportOutcome = ok ? 1 : 0;
+                    });
+            // Patient information, refraction and keratometry.
+            QVariantList sections;
+            for (int row = 0; row < 7; ++row)
+                sections << QVariantMap{{QStringLiteral("checked"), row < 3}};
+            // More arguments than a meta-call takes: the page's function is called as script.
+            QJSEngine* engine = qmlEngine(connected);
+            if (!engine)
+                return false;
+            const QJSValue self = engine->toScriptValue(connected);
+            const QJSValue requestId =
+                self.property(QStringLiteral("requestPdfReport"))
+                    .callWithInstance(self,
+                                      {1, 0, false, engine->toScriptValue(sections),
+                                       m_reportFolder.filePath(QStringLiteral("report.pdf")),
+                                       engine->newArray(), QString(), true, false, false, false, false});
+            m_reportRequest = requestId.toInt();
+            return !requestId.isError() && m_reportRequest > 0;
+        });
+        until(QStringLiteral("the report is written"), [this] {
+            return m_reportOutcome == 1 &&
+                   QFileInfo(m_reportFolder.filePath(QStringLiteral("report.pdf"))).size() > 0;
+        });
+        act(QStringLiteral("ask to disconnect"),
+            [=, this] { return invoke(page, "showConfirmDisconnectionMessage"); });
+        until(QStringLiteral("the disconnect confirmation shows"),
+              [this] { return read(QStringLiteral("deviceConnectedPage/msg"), "opened").toBool(); });
+        act(QStringLiteral("confirm"),
+            [this] { return click(QStringLiteral("deviceConnectedPage/msg/okBtn")); });
+        until(QStringLiteral("the discovery page shows again"),
+              [this] { return sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
+    }
+    QTemporaryDir m_reportFolder;
+    int m_reportRequest = 0;
+    int m_reportOutcome = -1;
+    // --- end of the connected-device page ---
 
     QString m_code;
 };

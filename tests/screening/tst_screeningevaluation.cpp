@@ -361,6 +361,33 @@ private slots:
             QCOMPARE(rights[i].toMap().value("kAnisometropiaAvailable"), QVariant(false));
         }
     }
+
+    void storeDerivesTheValuesOfAResultSet()
+    {
+        // The screens' call: each eye's rows newest first, the n-th newest paired.
+        const QVariantMap right{{"s", "1"},         {"c", "-1"},           {"measureMode", 0},
+                                {"kErrorType", 0},  {"kAvgDiopter", 43.0}, {"kCylDiopter", -0.75},
+                                {"spotSize", "2.9"}};
+        const QVariantMap left{
+            {"s", "0"}, {"c", "0"}, {"measureMode", 0}, {"kErrorType", 0}, {"kAvgDiopter", 44.5}};
+        BVScreening store;
+        const QVariantMap derived = store.derivedValues({left}, {right, right, right}, "-", "2.5");
+        const QVariantList rights = derived.value("right").toList();
+        const QVariantList lefts = derived.value("left").toList();
+        QCOMPARE(rights.size(), 3);
+        QCOMPARE(lefts.size(), 1);
+        QCOMPARE(rights[0].toMap().value("anisometropia").toDouble(), 1.0);
+        QCOMPARE(lefts[0].toMap().value("anisometropia").toDouble(), 1.0);
+        QCOMPARE(lefts[0].toMap().value("kAnisometropia").toDouble(), 1.5);
+        QCOMPARE(rights[1].toMap().value("anisometropiaAvailable"), QVariant(false));
+        QCOMPARE(rights[2].toMap().value("kAnisometropia").toDouble(), 0.0);
+        QCOMPARE(rights[0].toMap().value("astigmatism").toDouble(), 1.0);
+        QCOMPARE(rights[0].toMap().value("kAstigmatism").toDouble(), 0.75);
+        QCOMPARE(rights[0].toMap().value("strabismus").toDouble(), 2.5);
+        QCOMPARE(lefts[0].toMap().value("strabismus").toDouble(), 0.0);
+        QCOMPARE(rights[0].toMap().value("rmshoaAvailable"), QVariant(false));
+        QCOMPARE(rights[0].toMap().keys().size(), 11);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScreeningEvaluation)

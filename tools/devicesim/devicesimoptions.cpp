@@ -39,6 +39,7 @@ struct Parser
                                 QStringLiteral("version"), QStringLiteral("8.2.0")};
     QCommandLineOption serial{QStringLiteral("serial"), QStringLiteral("Serial number (SIM000001)."),
                               QStringLiteral("text"), QStringLiteral("SIM000001")};
+    QCommandLineOption screening{QStringLiteral("screening"), QStringLiteral("Screening mode switched on.")};
     QCommandLineOption resetIndex{QStringLiteral("reset-index"), QStringLiteral("Reset index (1)."),
                                   QStringLiteral("n"), QStringLiteral("1")};
     QCommandLineOption seed{QStringLiteral("seed"), QStringLiteral("Seed of the generated data set (1)."),
@@ -87,7 +88,7 @@ struct Parser
                            faultOn, firmware, serial, resetIndex, seed, results, page, dropOn, dropAt,
                            newResults});
         parser.addOptions({transferFault, transferFaultOn, transferFaultAt});
-        parser.addOptions({model, refuseSetting});
+        parser.addOptions({model, refuseSetting, screening});
     }
 };
 
@@ -198,6 +199,7 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
     options.transferFaultIn = *transfer;
     options.firmware = p.parser.value(p.firmware);
     options.serialNumber = p.parser.value(p.serial);
+    options.screening = p.parser.isSet(p.screening);
     options.dropOnRequest = p.parser.value(p.dropOn);
     const QStringList names{QString(), QStringLiteral("database"), QStringLiteral("databaseAbe"),
                             QStringLiteral("databaseKer")};

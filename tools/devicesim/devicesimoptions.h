@@ -38,6 +38,7 @@ struct DeviceSimOptions
     QString firmware = QStringLiteral("8.2.0");
     QString serialNumber = QStringLiteral("SIM000001");
     int resetIndex = 1;
+    bool screening = false; // the device's screening mode
     quint32 seed = 1;
     int results = 0;         // results generated at start, in every measure mode
     int recordsPerPage = 25; // records per "database" answer

@@ -19,6 +19,8 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     connect(sim, &DeviceSim::requestReceived, this, &SimDatabaseService::onRequest);
     connect(sim, &DeviceSim::acknowledged, this,
             [this](DeviceSimOptions::Service, qint64 id) { m_awaitingAck.remove(id); });
+    if (options.screening)
+        m_settings.apply(QJsonObject{{"screening_mode", true}});
 }
 
 QJsonObject SimDatabaseService::shadow() const
@@ -30,7 +32,8 @@ QJsonObject SimDatabaseService::shadow() const
                        {"deviceModel", m_sim->options().model},
                        {"battery", QJsonObject{{"batteryLevel", 80}, {"isCharging", false}}},
                        {"availableMemory", 3.52},
-                       {"settings", m_settings.toJson()}};
+                       {"settings", m_settings.toJson()},
+                       {"screening_cfg", m_screeningCfg}};
 }
 
 void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJsonObject& request)
@@ -109,6 +112,11 @@ void SimDatabaseService::announceNewResults()
 void SimDatabaseService::applyNewSettings(const QJsonObject& requested)
 {
     const QStringList changed = m_settings.apply(requested);
+    // A screening configuration travels with the settings it belongs to.
+    if (requested.value(QLatin1String("screening_cfg")).isObject()) {
+        m_screeningCfg = requested.value(QLatin1String("screening_cfg")).toObject();
+        qInfo() << "[devicesim] screening configuration changed";
+    }
     if (!changed.isEmpty())
         qInfo() << "[devicesim] settings changed:" << changed.join(QLatin1String(", "));
     if (requested.value(QLatin1String("factoryReset")).toBool()) {

@@ -38,6 +38,7 @@ private:
     DeviceSim* m_sim;
     DeviceSimOptions m_options;
     SimDataSet m_data;
+    QJsonObject m_screeningCfg;
     QHash<QString, int> m_served;
     QSet<qint64> m_awaitingAck;
     bool m_dropped = false;

@@ -148,13 +148,55 @@ QJsonObject SimDataSet::shadowResults() const
     const int patientId = m_results.isEmpty() ? 0 : m_results.last().record.value("patient_id").toInt();
     QJsonArray rightEye;
     QJsonArray leftEye;
+    int goodResults[2] = {0, 0};
     for (const Result& result : m_results) {
-        if (result.record.value("patient_id").toInt() != patientId)
+        const QJsonObject& record = result.record;
+        if (record.value("patient_id").toInt() != patientId)
             continue;
-        const QDateTime taken =
-            QDateTime::fromString(result.record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss");
-        const QJsonObject entry{{"dateTime", taken.toString("yyyy-MM-dd HH:mm:ss")}, {"display", true}};
-        (result.record.value("eye").toString() == "OD" ? rightEye : leftEye).append(entry);
+        const bool right = record.value("eye").toString() == "OD";
+        const QString taken =
+            QDateTime::fromString(record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss")
+                .toString("yyyy-MM-dd HH:mm:ss");
+        const int mode = record.value("measure_mode").toInt();
+        const double k1 = record.value("k1_diopter").toDouble(43.0);
+        const double k2 = record.value("k2_diopter").toDouble(44.0);
+        const double sphere = record.value("sphere").toDouble();
+        const double cylinder = record.value("cylinder").toDouble();
+        QJsonObject entry{{"display", true},
+                          {"resultNumber", record.value("measurement_number").toInt()},
+                          {"goodResultNumber", goodResults[right ? 0 : 1]++},
+                          {"dateTime", taken},
+                          {"s", sphere},
+                          {"c", cylinder},
+                          {"a", record.value("axis").toInt()},
+                          {"se", rounded(sphere + cylinder / 2.0)},
+                          {"kErrorType", 0},
+                          {"k1Diopter", k1},
+                          {"k2Diopter", k2},
+                          {"k1Mm", rounded(337.5 / k1)},
+                          {"k2Mm", rounded(337.5 / k2)},
+                          {"k1Axis", record.value("axis").toInt()},
+                          {"k2Axis", (record.value("axis").toInt() + 90) % 180},
+                          {"kAvgMm", rounded(337.5 / ((k1 + k2) / 2.0))},
+                          {"kAvgDiopter", rounded((k1 + k2) / 2.0)},
+                          {"kCylinder_D", rounded(k1 - k2)},
+                          {"kCylinder_A", record.value("axis").toInt()},
+                          {"kPupilSize", record.value("pupil").toDouble()},
+                          {"measure_mode", mode},
+                          {"spotSize", record.value("pupil").toDouble()},
+                          {"softwareVersion", record.value("softwareVersion").toString()},
+                          {"isFoggingResult", false}};
+        for (int j = 3; j <= 20; ++j)
+            entry.insert(QStringLiteral("z%1").arg(j),
+                         rounded(0.05 * std::sin(double(j + record.value("id").toInt()))));
+        (right ? rightEye : leftEye).append(entry);
+    }
+    // The device also lists the measurements that failed; it does not display them.
+    if (!rightEye.isEmpty()) {
+        rightEye.append(QJsonObject{{"display", false},
+                                    {"resultNumber", rightEye.size() + 1},
+                                    {"errorType", 3},
+                                    {"dateTime", rightEye.last().toObject().value("dateTime")}});
     }
     return QJsonObject{{"patientID", patientId}, {"rightEye", rightEye}, {"leftEye", leftEye}};
 }

@@ -402,6 +402,7 @@ private:
         planRecordsShots();
         planSettingsShots();
         planDetailedResultsShots();
+        planConnectedPageShots();
     }
 
     // --- options menu ---
@@ -1182,6 +1183,66 @@ private:
         }
     }
     // --- end of the detailed results screen ---
+
+    // --- connected-device page ---
+    // Both models over a device of the runner's own, the card folded and unfolded, the
+    // timeline with a keratometry error and screening verdicts, and the page's messages.
+    void planConnectedPageShots()
+    {
+        set("patientCardPreview", "visible", false);
+        step([this] {
+            QObject* mainView = find("mainView");
+            QQmlComponent component(qmlEngine(m_window),
+                                    QUrl(QStringLiteral("qrc:/screenshots/ConnectedPagePreview.qml")));
+            auto* preview = qobject_cast<QQuickItem*>(component.create());
+            if (!preview || !mainView) {
+                qCritical() << "[Screenshots] no connected page preview" << component.errors();
+                m_failed = true;
+                return;
+            }
+            preview->setObjectName(QStringLiteral("connectedPagePreview"));
+            preview->setParent(mainView);
+            preview->setParentItem(qobject_cast<QQuickItem*>(mainView));
+        });
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            const bool large = size.width > 1050;
+            resize(size);
+            set("connectedPagePreview", "model", 1);
+            set("connectedPagePreview", "__alias", QStringLiteral("Brenvik Solo 2"));
+            set("connectedPagePreview", "screening", false);
+            // A new serial number asks for the firmware check; offline it opens a message.
+            call("offlineUpdateMsg", "close");
+            set("connectedPagePreview", "__folded", true);
+            set("connectedPagePreview", "scrollY", 0);
+            shoot(QStringLiteral("connected-keratometry-folded-") + suffix);
+            set("connectedPagePreview", "scrollY", large ? 300 : 520);
+            shoot(QStringLiteral("connected-keratometry-timeline-") + suffix);
+            set("connectedPagePreview", "screening", true);
+            shoot(QStringLiteral("connected-keratometry-screening-") + suffix);
+            set("connectedPagePreview", "scrollY", 0);
+            set("connectedPagePreview", "__folded", false);
+            shoot(QStringLiteral("connected-keratometry-unfolded-") + suffix);
+            set("connectedPagePreview", "__folded", true);
+            set("connectedPagePreview", "model", 0);
+            set("connectedPagePreview", "screening", false);
+            call("offlineUpdateMsg", "close");
+            shoot(QStringLiteral("connected-basic-folded-") + suffix);
+            set("connectedPagePreview", "scrollY", large ? 300 : 520);
+            shoot(QStringLiteral("connected-basic-timeline-") + suffix);
+            set("connectedPagePreview", "scrollY", 0);
+            const char* const messages[][2] = {{"disconnect", "openDisconnectMessage"},
+                                               {"blocked", "openBlockedMessage"},
+                                               {"unlink", "openUnlinkMessage"}};
+            for (const auto& message : messages) {
+                call("connectedPagePreview", message[1]);
+                shoot(QStringLiteral("connected-message-%1-%2").arg(QLatin1String(message[0]), suffix));
+                call("connectedPagePreview", "closeMessages");
+            }
+        }
+        set("connectedPagePreview", "visible", false);
+    }
+    // --- end of the connected-device page ---
 
     void runNext()
     {

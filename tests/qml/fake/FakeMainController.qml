@@ -312,6 +312,40 @@ FakeFacadeBase {
         return true
     }
 
+    // --- connected-device page: the report settings answered inside the call, as the
+    // real facade does ---
+    property var testPdfConfig: ({ storeName: "", storeAddress: "", storeLogoDir: "", visualExamHandle1: 1,
+                                   visualExamHandle2: 3, customMessage: "", customMessageCheck: 0 })
+
+    signal readFinished(var data)
+
+    function getPdfConfig() {
+        testRecord("getPdfConfig", arguments)
+        readFinished(testPdfConfig)
+    }
+    function setPdfConfig(storeName: string, storeAddress: string, storeLogoDir: string, visualExamHandle1: real,
+                          visualExamHandle2: real, customMessage: string, customMessageCheck: int) {
+        testRecord("setPdfConfig", arguments)
+        testPdfConfig = { storeName: storeName, storeAddress: storeAddress, storeLogoDir: storeLogoDir,
+                          visualExamHandle1: visualExamHandle1, visualExamHandle2: visualExamHandle2,
+                          customMessage: customMessage, customMessageCheck: customMessageCheck }
+    }
+    function copyStoreLogoToLocalFolder(sourcePath: string) { testRecord("copyStoreLogoToLocalFolder", arguments) }
+    function manualDisconnectCheck() { testRecord("manualDisconnectCheck", arguments) }
+    // Whole months to today; an empty, malformed or future birthday is the unknown age, 60.
+    function patientAgeMonths(birthday: string): int {
+        testRecord("patientAgeMonths", arguments)
+        const parts = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(birthday)
+        const born = parts ? new Date(+parts[3], +parts[2] - 1, +parts[1]) : null
+        const today = new Date()
+        if (!born || born.getDate() !== +parts[1] || born > today)
+            return 60
+        let months = (today.getFullYear() - born.getFullYear()) * 12 + today.getMonth() - born.getMonth()
+        if (today.getDate() < born.getDate())
+            --months
+        return months < 1 ? 60 : months
+    }
+
     // --- detailed results: a request gets the next id; a test answers with the two signals ---
     property int testDetailedResultsRequestId: 0
 

@@ -1,0 +1,367 @@
+import QtQuick
+import QtTest
+import BrenvikSolo.Cpp.Extensions
+import "../../ui/global"
+import "../../ui/screens/MyDeviceSection"
+
+// The connected-device page over device-shadow fixtures: results into result sets and
+// cards in the device's units, a new device patient, the screening gate and message,
+// the toolbar's screening switch, unlinking the page's own result set.
+TestCase {
+    id: testCase
+    name: "DeviceConnectedPage"
+    when: windowShown
+    visible: true
+    width: 1300
+    height: 900
+
+    ListModel {
+        id: languages
+    }
+
+    // The report wizard's sections, as its list hands them over.
+    ListModel {
+        id: sections
+        ListElement { name: "patient"; checked: true }
+        ListElement { name: "results"; checked: false }
+        ListElement { name: "prescription"; checked: true }
+        ListElement { name: "acuity"; checked: false }
+    }
+
+    Component {
+        id: pageComponent
+        DeviceConnectedPage {
+            width: 1280
+            height: 900
+            studyID: ""
+            prevPatientID: 0
+            language: "EN"
+            languageOptions: languages
+            active: true
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function initTestCase() {
+        VxLanguage.updateLanguage("EN")
+    }
+
+    function init() {
+        MainController.testReset()
+    }
+
+    function good(number, extra) {
+        return Object.assign({ display: true, resultNumber: number + 1, goodResultNumber: number, s: 1.12, c: -0.75,
+                               a: 175, se: 0.75, dateTime: "2025-03-14 10:2" + number + ":05", kErrorType: 0,
+                               k1Mm: 7.5, k2Mm: 7.8, k1Diopter: 45, k2Diopter: 43.27, k1Axis: 10, k2Axis: 100,
+                               kAvgMm: 7.65, kAvgDiopter: 44.12, kCylinder_D: 1.73, kCylinder_A: 10,
+                               kPupilSize: 4, measure_mode: 0, z3: 0.01, spotSize: 4.5, softwareVersion: "8.1.0",
+                               isFoggingResult: false }, extra || {})
+    }
+
+    function shadow(extra) {
+        return JSON.stringify(Object.assign({
+            serialNumber: "K2300117", resetIndex: 3, softwareVersion: "8.1.0", deviceModel: 1,
+            battery: { batteryLevel: 80, isCharging: false }, availableMemory: 12.5,
+            settings: { diopter_precision: 0, axis_precision: 2, cyl_notation: 1, eye_notation: 0,
+                        keratometryUnit: 1, keratometricIdx: 3, va_notation: 0, screening_mode: false,
+                        screening_pop_up: false },
+            screening_cfg: {},
+            results: { patientID: 5,
+                       rightEye: [good(0), { display: false, resultNumber: 2, errorType: 4,
+                                             dateTime: "2025-03-14 10:21:00" }, good(1)],
+                       leftEye: [good(0, { kErrorType: 7 })] }
+        }, extra || {}))
+    }
+
+    function makePage(properties, shadowText) {
+        MainController.testDeviceShadow = shadowText === undefined ? shadow() : shadowText
+        const page = createTemporaryObject(pageComponent, testCase, properties || {})
+        verify(page)
+        return page
+    }
+
+    function spyOn(target, signalName) {
+        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+    }
+
+    function test_resultsBecomeOneSetInTheDevicesUnits() {
+        const page = makePage()
+        const groups = page.orderResults()
+        compare(groups.length, 1)
+        const set = groups[0]
+        compare(set.patientId, "5")
+        compare(set.serialNumber, "K2300117")
+        compare(set.resetIndex, "3")
+        compare(set.nRightTests, 2)
+        compare(set.nLeftTests, 1)
+        compare(set.rawRightResults.count, 3)
+        // Newest first; 1.12 / -0.75 x 175 in plus cylinder at 1/4 D and 10 degrees.
+        compare(set.rightResults.get(0).goodResultNumber, 2)
+        compare(set.rightResults.get(1).goodResultNumber, 1)
+        compare(set.rightResults.get(0).s, "0.25")
+        compare(set.rightResults.get(0).c, "0.75")
+        compare(set.rightResults.get(0).a, "90")
+        compare(set.rightResults.get(0).k1Diopter, 45)
+        // The screening store derived the values the guidelines read.
+        compare(set.rightResults.get(0).astigmatism, 0.75)
+        compare(set.rightResults.get(0).anisometropiaAvailable, true)
+        compare(set.rightResults.get(1).anisometropiaAvailable, false)
+        compare(page.__date, "2025-03-14 10:21:05")
+        compare(page.__anyResults, true)
+        compare(page.__rightResultsFiltered.count, 2)
+    }
+
+    function test_noResultsNoSet() {
+        const page = makePage({}, shadow({ results: { patientID: 5, rightEye: [], leftEye: [] } }))
+        compare(page.orderResults().length, 0)
+        compare(page.__anyResults, false)
+        compare(page.__date, "")
+    }
+
+    function test_aNewDevicePatientAsksForANewPage() {
+        const page = makePage({ prevPatientID: 5 })
+        const refresh = spyOn(page, "refreshPage")
+        MainController.testDeviceShadow = shadow({ results: { patientID: 6, rightEye: [good(0)], leftEye: [] } })
+        MainController.deviceShadowUpdated()
+        compare(refresh.count, 1)
+        compare(page.prevPatientID, 6)
+    }
+
+    function test_theFirstPatientNumberIsOnlyRemembered() {
+        const page = makePage({ prevPatientID: 0 })
+        compare(page.prevPatientID, 5)
+        compare(page.studyID, "")
+    }
+
+    function test_screeningMessageOncePerDevice() {
+        const on = shadow({ settings: { diopter_precision: 0, axis_precision: 0, cyl_notation: 0, eye_notation: 0,
+                                        keratometryUnit: 0, keratometricIdx: 3, va_notation: 0,
+                                        screening_mode: true, screening_pop_up: true } })
+        let page = makePage({}, on)
+        compare(MainController.testCallsNamed("setScreeningConfiguration").length, 1)
+        verify(findChild(page, "screeningConfigChangedMsg").visible)
+        compare(page.__pendingScreeningCheck, false)
+        page.destroy()
+        page = makePage({ lastScreeningPopUpSN: "K2300117" }, on)
+        verify(!findChild(page, "screeningConfigChangedMsg").visible)
+        // The options stored already: an unchanged shadow stores nothing.
+        compare(MainController.testCallsNamed("setScreeningConfiguration").length, 1)
+    }
+
+    function test_aDeviceWithoutConfigurationLeavesTheApplicationsInUse() {
+        const refused = spyOn(BVScreening, "errorOccurred")
+        const adopted = spyOn(BVScreening, "configChangedShadow")
+        makePage()
+        compare(refused.count, 0)
+        compare(adopted.count, 0)
+    }
+
+    function test_oldFirmwareClosesTheScreeningGate() {
+        const page = makePage({}, shadow({ softwareVersion: "7.9.9" }))
+        compare(page.__screeningVersionValid, false)
+        compare(MainController.testCallsNamed("setScreeningConfiguration").length, 0)
+        findChild(page, "topNavBar").screeningConfigurationChanged(true)
+        verify(findChild(page, "screeningVersionBlockedMsg").visible)
+        compare(MainController.testCallsNamed("updateSettings").length, 0)
+        compare(page.__screeningEnabled, false)
+    }
+
+    function test_screeningSwitchGoesToTheDevice() {
+        const page = makePage()
+        findChild(page, "topNavBar").screeningConfigurationChanged(true)
+        const calls = MainController.testCallsNamed("updateSettings")
+        compare(calls.length, 1)
+        compare(calls[0].args[0], "screening_mode")
+        compare(calls[0].args[1], true)
+        compare(page.__screeningEnabled, true)
+    }
+
+    function test_unlinkNamesThePagesSet() {
+        const page = makePage()
+        findChild(page, "testResults").unassignResultBtnPressed("2025-03-14 10:21:05")
+        const message = findChild(page, "unassignMsg")
+        compare(message.__date, "14/03/2025 10:21")
+        message.okButtonClicked()
+        const calls = MainController.testCallsNamed("unassignResult")
+        compare(calls.length, 1)
+        compare([...calls[0].args], [5, "K2300117", 3])
+    }
+
+    function test_detailedResultsCarryTheRawList() {
+        const page = makePage({ studyID: "" })
+        const spy = spyOn(page, "detailedResultBtnPressed")
+        findChild(page, "testResults").detailedResultBtnPressed("OD", 2, "2025-03-14 10:21:05", "5", "K2300117", "3")
+        compare(spy.count, 1)
+        const args = spy.signalArguments[0]
+        compare(args[1].count, 3)
+        compare(args[2], "OD")
+        compare(args[3], 1)
+        compare(args[5], 2)
+        compare(args[6], 5)
+        compare(args[7], 1)
+    }
+
+    function test_deviceValuesReachTheToolbar() {
+        MainController.testAlias = "Clinic room 2"
+        const page = makePage()
+        const bar = findChild(page, "topNavBar")
+        compare(findChild(bar, "deviceName").text, "Clinic room 2")
+        compare(findChild(bar, "serialNumberText").text, "Serial no. K2300117")
+        compare(findChild(bar, "batteryText").text, "80%")
+        MainController.newAlias("Room 3")
+        compare(findChild(bar, "deviceName").text, "Room 3")
+    }
+
+    function test_studyIdChangesAreRefusedWhenEmptyOrUnknown() {
+        const page = makePage()
+        page.updateStudyId("--", -1)
+        verify(findChild(page, "emptyIdMsg").visible)
+        findChild(page, "emptyIdMsg").close()
+        findChild(page, "patientInfoLoader").item.idTextInput.text = "P-77"
+        page.updateStudyId("P-77", -1)
+        verify(findChild(page, "createPatientMsg").visible)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+    }
+
+    function test_aFailedCreationLinksNothing() {
+        const page = makePage()
+        findChild(page, "patientInfoLoader").item.idTextInput.text = ""
+        page.updateStudyId("Create patient", 0)
+        compare(MainController.testCallsNamed("createPatient").length, 1)
+        verify(findChild(page, "createPatientFailedMsg").visible)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+    }
+
+    function test_aDeletedPatientIsNotLinkedAgain() {
+        const page = makePage({ studyID: "" })
+        page.__newPatient = false
+        page.studyID = "P-1"
+        MainController.databaseUpdated()
+        compare(MainController.testCallsNamed("studyIdExistsInPatients").length, 1)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+        compare(page.studyID, "")
+    }
+
+    function test_toolbarHeightFollowsTheColumns() {
+        const page = makePage()
+        const bar = findChild(page, "topNavBar")
+        bar.__nColumns = 2
+        compare(bar.height, 110)
+        bar.__nColumns = 1
+        compare(bar.height, 135)
+    }
+
+    // --- report request, patient age, study-id reassignment ---
+
+    function twoLeftResults() {
+        return shadow({ results: { patientID: 5, rightEye: [good(0)],
+                                   leftEye: [good(0), good(1, { measure_mode: 1, softwareVersion: "8.2.0" })] } })
+    }
+
+    function requestReport(page, odSelection, osSelection) {
+        return page.requestPdfReport(odSelection, osSelection, true, sections, "file:///tmp/r.pdf",
+                                     ["file:///tmp/r-1.jpg"], "", true, true, false, false, false)
+    }
+
+    function test_reportRequestCarriesTheChosenResults() {
+        const page = makePage({}, twoLeftResults())
+        const id = requestReport(page, 0, 2)
+        verify(id > 0)
+        const calls = MainController.testCallsNamed("generatePdfReport")
+        compare(calls.length, 1)
+        const args = calls[0].args
+        compare(args.length, 36)
+        compare(Object.keys(args[18]).length, 0)
+        compare(args[19].goodResultNumber, page.__leftResultsFiltered.get(1).goodResultNumber)
+        compare(args[19].dateTime, page.__leftResultsFiltered.get(1).dateTime)
+        // A set linked to no patient: every prescription row is "-".
+        compare(args[1], "-")
+        compare([...args[20]], ["-", "-", "-", "-", "-", "-", "-", "-"])
+        compare(args[23].length, 8)
+        compare(args[29].map(row => row.checked), [true, false, true, false])
+        compare(args[14].length, page.__eyeHealthConditions.count)
+        compare(args[26], "file:///tmp/r.pdf")
+        compare([...args[27]], ["file:///tmp/r-1.jpg"])
+        compare([args[30], args[31], args[32], args[33]], [true, true, true, false])
+    }
+
+    function test_reportCountersRiseOnlyAfterThatReportIsWritten() {
+        const page = makePage({}, twoLeftResults())
+        const first = requestReport(page, 0, 2)
+        const second = requestReport(page, 1, 0)
+        compare(MainController.testCallsNamed("updatePdfCounter").length, 0)
+        // Another request's success and this request's failure raise nothing.
+        MainController.pdfReportFinished(true, "", second + 100)
+        MainController.pdfReportFinished(false, "No space left", second)
+        compare(MainController.testCallsNamed("updatePdfCounter").length, 0)
+        MainController.pdfReportFinished(true, "", first)
+        const calls = MainController.testCallsNamed("updatePdfCounter")
+        compare(calls.length, 1)
+        const entry = page.__leftResultsFiltered.get(1)
+        const stamp = entry.dateTime.replace(/^(\d{4})-(\d{2})-(\d{2}) (\d{2}:\d{2}).*$/, "$3/$2/$1 $4")
+        compare([...calls[0].args], [5, "K2300117", 3, stamp, "OS", String(entry.measureMode), "8.1.0"])
+        // Each request counts once.
+        MainController.pdfReportFinished(true, "", first)
+        compare(MainController.testCallsNamed("updatePdfCounter").length, 1)
+    }
+
+    function test_counterRecordTakesZeroBasedPositions() {
+        const page = makePage({}, twoLeftResults())
+        page.updatePdfCounterRecord(-1, 0)
+        const calls = MainController.testCallsNamed("updatePdfCounter")
+        compare(calls.length, 1)
+        compare(calls[0].args[4], "OS")
+        compare(calls[0].args[3], "14/03/2025 10:21")
+        compare(calls[0].args[5], "1")
+        compare(calls[0].args[6], "8.2.0")
+    }
+
+    function test_theToolbarForwardsTheWizardsRequestAndPulsesItsEnd() {
+        const page = makePage()
+        const bar = findChild(page, "topNavBar")
+        bar.generatePdfReport(1, 1, false, sections, "/tmp/a.pdf", [], "/tmp/a.dcm", true, false, true, true, false)
+        compare(MainController.testCallsNamed("generatePdfReport").length, 1)
+        const menu = findChild(bar, "hamburgerMenu")
+        const pulse = spyOn(menu, "pdfFinishedChanged")
+        MainController.pdfReportFinished(true, "", 1)
+        compare(pulse.count, 2)
+        compare(menu.pdfFinished, false)
+    }
+
+    function test_theTimelineTakesThePatientsAge() {
+        const page = makePage()
+        const today = new Date()
+        const born = new Date(today.getFullYear(), today.getMonth() - 38, 1)
+        const two = n => String(n).padStart(2, "0")
+        page.__patientBirthday = two(born.getDate()) + "/" + two(born.getMonth() + 1) + "/" + born.getFullYear()
+        compare(findChild(page, "testResults").patientAge, 38)
+        page.__patientBirthday = ""
+        compare(findChild(page, "testResults").patientAge, 60)
+    }
+
+    function test_reassigningAsksFirstAndCancelKeepsTheLink() {
+        const page = makePage()
+        page.__studyID = "P-1"
+        page.updateStudyId("P-2", 2)
+        const message = findChild(page, "reassignMsg")
+        verify(message.visible)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+        message.cancelButtonClicked()
+        tryCompare(message, "visible", false)
+        compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
+        compare(page.__studyID, "P-1")
+
+        page.updateStudyId("P-2", 2)
+        verify(message.visible)
+        message.okButtonClicked()
+        const calls = MainController.testCallsNamed("assignResultToPatient")
+        compare(calls.length, 1)
+        compare([...calls[0].args], ["P-2", 5, "K2300117", 3])
+        compare(MainController.testCallsNamed("createPatient").length, 0)
+    }
+}
