@@ -324,9 +324,12 @@ TestCase {
     function test_theToolbarForwardsTheWizardsRequestAndPulsesItsEnd() {
         const page = makePage()
         const bar = findChild(page, "topNavBar")
-        bar.generatePdfReport(1, 1, false, sections, "/tmp/a.pdf", [], "/tmp/a.dcm", true, false, true, true, false)
-        compare(MainController.testCallsNamed("generatePdfReport").length, 1)
         const menu = findChild(bar, "hamburgerMenu")
+        menu.generatePdfReport(1, 1, false, sections, "/tmp/a.pdf", [], "/tmp/a.dcm", true, false, true, true, false)
+        compare(MainController.testCallsNamed("generatePdfReport").length, 1)
+        // The wizard follows the outcome of the request the page made.
+        compare(menu.pdfReportRequestId, MainController.testPdfReportRequestId)
+        verify(menu.pdfReportRequestId > 0)
         const pulse = spyOn(menu, "pdfFinishedChanged")
         MainController.pdfReportFinished(true, "", 1)
         compare(pulse.count, 2)

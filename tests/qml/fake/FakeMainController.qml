@@ -312,25 +312,7 @@ FakeFacadeBase {
         return true
     }
 
-    // --- connected-device page: the report settings answered inside the call, as the
-    // real facade does ---
-    property var testPdfConfig: ({ storeName: "", storeAddress: "", storeLogoDir: "", visualExamHandle1: 1,
-                                   visualExamHandle2: 3, customMessage: "", customMessageCheck: 0 })
-
-    signal readFinished(var data)
-
-    function getPdfConfig() {
-        testRecord("getPdfConfig", arguments)
-        readFinished(testPdfConfig)
-    }
-    function setPdfConfig(storeName: string, storeAddress: string, storeLogoDir: string, visualExamHandle1: real,
-                          visualExamHandle2: real, customMessage: string, customMessageCheck: int) {
-        testRecord("setPdfConfig", arguments)
-        testPdfConfig = { storeName: storeName, storeAddress: storeAddress, storeLogoDir: storeLogoDir,
-                          visualExamHandle1: visualExamHandle1, visualExamHandle2: visualExamHandle2,
-                          customMessage: customMessage, customMessageCheck: customMessageCheck }
-    }
-    function copyStoreLogoToLocalFolder(sourcePath: string) { testRecord("copyStoreLogoToLocalFolder", arguments) }
+    // --- connected-device page ---
     function manualDisconnectCheck() { testRecord("manualDisconnectCheck", arguments) }
     // Whole months to today; an empty, malformed or future birthday is the unknown age, 60.
     function patientAgeMonths(birthday: string): int {

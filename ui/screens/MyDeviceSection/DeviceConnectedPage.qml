@@ -681,9 +681,11 @@ Page {
         onSettingsBtnClicked: root.showSettingsScreen()
         onDisconnectBtnClicked: root.showConfirmDisconnectionMessage()
         onGeneratePdfReport: (odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
-                              needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) =>
-            root.requestPdfReport(odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
-                                  needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG)
+                              needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) => {
+            topNavBar.pdfReportRequestId = root.requestPdfReport(odSelection, osSelection, useSubjRefr, componentList,
+                                                                 pdfPath, jpgPaths, dicomPath, needPDF, needJPG,
+                                                                 needDicom, dicomWithPDF, dicomWithJPG)
+        }
         onReadSettings: MainController.getPdfConfig()
         onSendSettings: (storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck) =>
             MainController.setPdfConfig(storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck)

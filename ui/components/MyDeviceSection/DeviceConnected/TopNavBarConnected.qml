@@ -42,6 +42,9 @@ ToolBar {
     required property ListModel languageOptions
     property bool screeningEnabled: false
     property bool screeningInteractionEnabled: true
+    // The id of the report the options menu's wizard asked for; the host sets it while
+    // it handles generatePdfReport, so the wizard follows that request's outcome.
+    property int pdfReportRequestId: 0
 
     property int __nColumns: updateNColumns()
     readonly property int __nameContainerHeight: 40
@@ -232,6 +235,7 @@ ToolBar {
             id: hamburgerMenu
             objectName: "hamburgerMenu"
             anchors.fill: parent
+            pdfReportRequestId: root.pdfReportRequestId
             page: ENUMS.CONNECTED_PAGE
             language: root.language
             languageOptions: root.languageOptions
