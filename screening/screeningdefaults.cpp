@@ -6,7 +6,7 @@ namespace {
 const QString kDegree = QStringLiteral("\u00BA");
 const QString kMicrometre = QStringLiteral("\u00B5m");
 
-struct FactorSpec
+struct BuiltInFactor
 {
     const char* id;
     const char* variableKey;
@@ -16,27 +16,27 @@ struct FactorSpec
     bool degrees;
 };
 
-QVariantMap riskFactor(const FactorSpec& spec)
+QVariantMap riskFactor(const BuiltInFactor& factor)
 {
     return QVariantMap{
-        {QStringLiteral("id"), QString::fromLatin1(spec.id)},
-        {QStringLiteral("variableKey"), QString::fromLatin1(spec.variableKey)},
+        {QStringLiteral("id"), QString::fromLatin1(factor.id)},
+        {QStringLiteral("variableKey"), QString::fromLatin1(factor.variableKey)},
         {QStringLiteral("ageCutoffMonths"), 60},
-        {QStringLiteral("cutoffLower"), spec.cutoff},
-        {QStringLiteral("cutoffUpper"), spec.cutoff},
-        {QStringLiteral("comparison"), QString::fromLatin1(spec.comparison)},
-        {QStringLiteral("unit"), spec.degrees ? kDegree : QStringLiteral("D")},
-        {QStringLiteral("isBinocular"), spec.binocular},
+        {QStringLiteral("cutoffLower"), factor.cutoff},
+        {QStringLiteral("cutoffUpper"), factor.cutoff},
+        {QStringLiteral("comparison"), QString::fromLatin1(factor.comparison)},
+        {QStringLiteral("unit"), factor.degrees ? kDegree : QStringLiteral("D")},
+        {QStringLiteral("isBinocular"), factor.binocular},
         {QStringLiteral("active"), true},
     };
 }
 
 QVariantMap guideline(const char* id, const char* name, bool selected,
-                      std::initializer_list<FactorSpec> factors)
+                      std::initializer_list<BuiltInFactor> factors)
 {
     QVariantList list;
-    for (const FactorSpec& spec : factors)
-        list.append(riskFactor(spec));
+    for (const BuiltInFactor& factor : factors)
+        list.append(riskFactor(factor));
     return QVariantMap{
         {QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("name"), QString::fromLatin1(name)},
         {QStringLiteral("selected"), selected},          {QStringLiteral("editable"), false},
