@@ -15,6 +15,7 @@
 #include "logexport.h"
 #include "pinlogin.h"
 #include "prioritytransfers.h"
+#include "reportworkfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "duzurarovsettings.h"
 #include "projectenums.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -28,6 +29,7 @@ class InactivityMonitor;
 class PdfReportJob;
 class PinLogin;
 class PriorityTransfers;
+class ReportWorkFolders;
 class QThread;
 
 // The one object between the screens and the logic (registered as MainController).
@@ -100,7 +102,8 @@ public:
     Q_INVOKABLE bool copyStoreLogoToLocalFolder(QString sourcePath);
     // A new empty folder under the pdfReport folder for a report's working files (the
     // files made only to build the outputs asked for); empty when none could be made.
-    Q_INVOKABLE QString newReportWorkFolder() const;
+    // The report whose working files it holds removes it when it ends.
+    Q_INVOKABLE QString newReportWorkFolder();
 
     // --- language ---
     Q_INVOKABLE QString getCurrentLanguage() const { return m_settings.currentLanguage; }
@@ -377,7 +380,11 @@ private:
     // The DICOM step of the kept request, when one was asked for.
     void onPdfGenerationCompleted(bool success);
     void generateDicomReport();
+    ReportWorkFolders& reportWorkFolders();
     PdfReportJob* m_pdfReport = nullptr;
+    std::unique_ptr<ReportWorkFolders> m_reportWorkFolders;
+    // The working folders each running request claimed, by request id.
+    QHash<int, QStringList> m_reportWorkFoldersOf;
 
 public:
     // --- DICOM export ---

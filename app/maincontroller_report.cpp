@@ -2,6 +2,7 @@
 #include "maincontroller.h"
 #include "pdfreportjob.h"
 #include "reportdocument.h"
+#include "reportworkfolders.h"
 #include "screenpath.h"
 
 #include <QDebug>
@@ -14,6 +15,18 @@ PdfReportJob& MainController::pdfReportJob()
         connect(m_pdfReport, &PdfReportJob::finished, this, &MainController::onPdfReportJobFinished);
     }
     return *m_pdfReport;
+}
+
+ReportWorkFolders& MainController::reportWorkFolders()
+{
+    if (!m_reportWorkFolders)
+        m_reportWorkFolders = std::make_unique<ReportWorkFolders>(m_pdfReportDir);
+    return *m_reportWorkFolders;
+}
+
+QString MainController::newReportWorkFolder()
+{
+    return reportWorkFolders().create();
 }
 
 int MainController::generatePdfReport(
@@ -63,8 +76,24 @@ int MainController::generatePdfReport(
     request.dicomPath = ScreenPath::toLocalPath(dicomPath);
     request.useSubjRefr = useSubjRefr;
     request.languageID = getCurrentLanguage();
+    // The working files name the folder made for them, which goes when this request ends.
+    QStringList workFolders;
+    const auto claim = [&](const QString& path) {
+        const QString folder = reportWorkFolders().claim(path);
+        if (!folder.isEmpty())
+            workFolders << folder;
+    };
+    if (!needPDF)
+        claim(request.pdfPath);
+    if (!needJPG) {
+        for (const QVariant& path : std::as_const(request.jpgPaths))
+            claim(path.toString());
+    }
     const PdfReportJob::Outputs outputs{needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG};
-    return pdfReportJob().generate(request, outputs, m_settings.pdfReport);
+    const int id = pdfReportJob().generate(request, outputs, m_settings.pdfReport);
+    if (!workFolders.isEmpty())
+        m_reportWorkFoldersOf.insert(id, workFolders);
+    return id;
 }
 
 int MainController::pdfReportPageCount(QVariantList componentList, QVariantMap selectedResultsOD,
@@ -83,6 +112,10 @@ void MainController::onPdfReportJobFinished(bool ok, QString message, int reques
     // A refused request was never kept and has no DICOM step.
     if (pdfReportJob().kept().requestId == requestId)
         onPdfGenerationCompleted(ok);
+    // The DICOM step has read the files it carries when it started: the working files
+    // are done with, whatever the outcome.
+    for (const QString& folder : m_reportWorkFoldersOf.take(requestId))
+        reportWorkFolders().remove(folder);
 }
 
 void MainController::onPdfGenerationCompleted(bool success)

@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringConverter>
@@ -161,19 +160,6 @@ bool MainController::copyStoreLogoToLocalFolder(QString sourcePath)
     if (!ok)
         emit saveFinished(false);
     return ok;
-}
-
-QString MainController::newReportWorkFolder() const
-{
-    QDir base(m_pdfReportDir);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name =
-            QStringLiteral("work-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        if (!base.exists(name) && base.mkpath(name))
-            return base.filePath(name);
-    }
-    qWarning() << "[Main Controller - newReportWorkFolder] could not make a folder under" << m_pdfReportDir;
-    return QString();
 }
 
 void MainController::setCurrentLanguage(QString newLanguage)

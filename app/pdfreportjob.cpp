@@ -9,10 +9,12 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
-
 #include <QUrl>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -76,10 +78,13 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
     }
 
     // Files made only for the JPG pages or the DICOM file go into the report folder,
-    // never beside the user's files.
-    if (!outputs.needPDF)
+    // never beside the user's files; the screens may have named a folder of it already.
+    if (!outputs.needPDF && !inReportFolder(request.pdfPath))
         request.pdfPath = workingPdfPath(request.pdfPath);
-    if (!outputs.needJPG && outputs.dicomWithJPG)
+    if (!outputs.needJPG && outputs.dicomWithJPG &&
+        (request.jpgPaths.isEmpty() ||
+         !std::all_of(request.jpgPaths.cbegin(), request.jpgPaths.cend(),
+                      [this](const QVariant& path) { return inReportFolder(path.toString()); })))
         request.jpgPaths = workingJpgPaths(request);
     request.needPDF = outputs.needPDF || outputs.dicomWithPDF;
     request.needJPG = outputs.needJPG || outputs.dicomWithJPG;
@@ -203,6 +208,12 @@ QString PdfReportJob::workingPdfPath(const QString& requestedPath) const
     if (name.isEmpty())
         name = QStringLiteral("report");
     return m_reportFolder + name + QStringLiteral(".pdf");
+}
+
+bool PdfReportJob::inReportFolder(const QString& path) const
+{
+    const QString folder = QDir::cleanPath(QFileInfo(m_reportFolder).absoluteFilePath()) + QLatin1Char('/');
+    return !path.isEmpty() && QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(folder);
 }
 
 QVariantList PdfReportJob::workingJpgPaths(const ReportRequest& request) const

@@ -82,6 +82,7 @@ private:
     void end(bool ok, const QString& message);
     void refuse(int requestId, const QString& message);
     QVariantList workingJpgPaths(const ReportRequest& request) const;
+    bool inReportFolder(const QString& path) const;
 
     QString m_imagesFolder;
     QString m_reportFolder;

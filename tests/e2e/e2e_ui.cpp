@@ -490,10 +490,12 @@ private:
             if (!engine)
                 return false;
             const QJSValue self = engine->toScriptValue(connected);
+            const QJSValue rows = self.property(QStringLiteral("__rightResultsFiltered"));
+            const QJSValue newest = rows.property(QStringLiteral("get")).callWithInstance(rows, {0});
             const QJSValue requestId =
                 self.property(QStringLiteral("requestPdfReport"))
                     .callWithInstance(self,
-                                      {1, 0, false, engine->toScriptValue(sections),
+                                      {newest, engine->newObject(), false, engine->toScriptValue(sections),
                                        m_reportFolder.filePath(QStringLiteral("report.pdf")),
                                        engine->newArray(), QString(), true, false, false, false, false});
             m_reportRequest = requestId.toInt();

@@ -3,6 +3,7 @@ import QtTest
 import BrenvikSolo.Cpp.Extensions
 import "../../ui/global"
 import "../../ui/screens/MyDeviceSection"
+import "menufixtures.js" as Fixtures
 
 // The connected-device page over device-shadow fixtures: results into result sets and
 // cards in the device's units, a new device patient, the screening gate and message,
@@ -263,14 +264,14 @@ TestCase {
                                    leftEye: [good(0), good(1, { measure_mode: 1, softwareVersion: "8.2.0" })] } })
     }
 
-    function requestReport(page, odSelection, osSelection) {
-        return page.requestPdfReport(odSelection, osSelection, true, sections, "file:///tmp/r.pdf",
+    function requestReport(page, resultOD, resultOS) {
+        return page.requestPdfReport(resultOD, resultOS, true, sections, "file:///tmp/r.pdf",
                                      ["file:///tmp/r-1.jpg"], "", true, true, false, false, false)
     }
 
     function test_reportRequestCarriesTheChosenResults() {
         const page = makePage({}, twoLeftResults())
-        const id = requestReport(page, 0, 2)
+        const id = requestReport(page, {}, page.__leftResultsFiltered.get(1))
         verify(id > 0)
         const calls = MainController.testCallsNamed("generatePdfReport")
         compare(calls.length, 1)
@@ -292,8 +293,8 @@ TestCase {
 
     function test_reportCountersRiseOnlyAfterThatReportIsWritten() {
         const page = makePage({}, twoLeftResults())
-        const first = requestReport(page, 0, 2)
-        const second = requestReport(page, 1, 0)
+        const first = requestReport(page, {}, page.__leftResultsFiltered.get(1))
+        const second = requestReport(page, page.__rightResultsFiltered.get(0), {})
         compare(MainController.testCallsNamed("updatePdfCounter").length, 0)
         // Another request's success and this request's failure raise nothing.
         MainController.pdfReportFinished(true, "", second + 100)
@@ -334,6 +335,50 @@ TestCase {
         MainController.pdfReportFinished(true, "", 1)
         compare(pulse.count, 2)
         compare(menu.pdfFinished, false)
+    }
+
+    // Two result sets: the wizard lists each set's rows in turn, and the page reports the
+    // measurement of the row ticked, not the one at that position in its own list.
+    function test_theReportTakesTheRowTheWizardShowed() {
+        const page = makePage()
+        const row = (number, day, resetIndex) => Fixtures.result({
+            goodResultNumber: number, dateTime: "2025-03-" + day + " 10:2" + number + ":05", display: true,
+            serialNumber: "K2300117", patientId: 5, resetIndex: resetIndex, softwareVersion: "8.1.0", kPupilSize: 4 })
+        const older = Fixtures.resultGroups(testCase, [{ right: [row(5, 14, 3), row(4, 14, 3), row(3, 14, 3)],
+                                                          left: [row(1, 14, 3)] }])[0]
+        const newer = Fixtures.resultGroups(testCase, [{ right: [row(2, 15, 4), row(1, 15, 4)], left: [] }])[0]
+        page.__resultsGrouped = { "5_K2300117_3": Object.assign(older, { sortKey: "2025-03-14", date: "14/03/2025" }),
+                                  "5_K2300117_4": Object.assign(newer, { sortKey: "2025-03-15", date: "15/03/2025" }) }
+        const menu = findChild(findChild(page, "topNavBar"), "hamburgerMenu")
+        mouseClick(findChild(menu, "menuButton"))
+        waitForRendering(findChild(menu, "moreOptionsPane"))
+        mouseClick(findChild(menu, "pdfReportBtn"))
+        tryVerify(() => findChild(menu, "pdfMainPopUp") !== null)
+        const wizard = findChild(menu, "pdfMainPopUp")
+        wizard.opensDialogs = false
+        const wizardStack = findChild(wizard, "pdfStackView")
+        tryVerify(() => !wizardStack.busy && wizardStack.currentItem.isMeasurementsSelectionPage)
+        compare(wizard.rightTests.count, 5)
+        compare(wizard.rightTests.get(3).text.split("\n")[0], "Test 2/3")
+        wizard.rightTests.setProperty(0, "checked", false)
+        wizard.rightTests.setProperty(3, "checked", true)
+        wizardStack.currentItem.nextButtonClicked()
+        tryVerify(() => !wizardStack.busy && wizardStack.currentItem.isCustomizationScreenPage)
+        const customization = wizardStack.currentItem
+        customization.startExportDialogs()
+        customization.pdfAccepted("file:///tmp/connected-page-report-test/r.pdf")
+
+        const calls = MainController.testCallsNamed("generatePdfReport")
+        compare(calls.length, 1)
+        compare(calls[0].args[18].dateTime, "2025-03-14 10:24:05")
+        compare(calls[0].args[18].resetIndex, 3)
+        compare(calls[0].args[19].dateTime, "2025-03-14 10:21:05")
+        compare(menu.pdfReportRequestId, MainController.testPdfReportRequestId)
+        // The counters of those two measurements rise once the report is written.
+        MainController.pdfReportFinished(true, "", menu.pdfReportRequestId)
+        const counted = MainController.testCallsNamed("updatePdfCounter").map(call => [call.args[2], call.args[3],
+                                                                                      call.args[4]])
+        compare(counted, [[3, "14/03/2025 10:21", "OS"], [3, "14/03/2025 10:24", "OD"]])
     }
 
     function test_theTimelineTakesThePatientsAge() {

@@ -23,6 +23,12 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // A result whose lower- and higher-order wavefront differ from patient to patient.
 QVariantMap patientResult(double coma)
 {
@@ -64,6 +70,22 @@ class TestPdfReportJob : public QObject
     }
     QString path(const QString& name) const { return out->path() + QLatin1Char('/') + name; }
     static PdfReportJob::Outputs pdfOnly() { return {}; }
+
+    // The facade's request with the request's contents and these files.
+    static int generateThrough(MainController& facade, const ReportRequest& r, const QString& pdfPath,
+                               const QVariantList& jpgPaths, const QString& dicomPath,
+                               const PdfReportJob::Outputs& o)
+    {
+        return facade.generatePdfReport(
+            r.patientName, r.patientID, r.patientBirthday, r.patientGender, r.patientEthnicity,
+            r.patientOccupation, r.patientStudentCurrentGrade, r.patientAcademicQualification, r.patientPhone,
+            r.patientEmail, r.patientAddress, r.organizationName, r.organizationSite, r.patientUncorrectedVA,
+            r.patientOcularConditions, r.patientOtherOcularConditions, r.patientCorrectionGiven,
+            r.patientAdditionalComments, r.autorrefractionOD, r.autorrefractionOS, r.subjectiveRefractionOD,
+            r.subjectiveRefractionOS, r.currentGlassesOD, r.currentGlassesOS, r.vaNotation,
+            r.cylinderNotation, pdfPath, jpgPaths, dicomPath, r.componentList, false, o.needPDF, o.needJPG,
+            o.needDicom, o.dicomWithPDF, o.dicomWithJPG);
+    }
 
 private slots:
     void init()
@@ -274,15 +296,8 @@ private slots:
         QSignalSpy dicom(&facade, &MainController::dicomReportFinished);
         const auto generate = [&](const ReportRequest& r, const QString& pdfPath, bool needPDF,
                                   bool needDicom, bool dicomWithPDF) {
-            return facade.generatePdfReport(
-                r.patientName, r.patientID, r.patientBirthday, r.patientGender, r.patientEthnicity,
-                r.patientOccupation, r.patientStudentCurrentGrade, r.patientAcademicQualification,
-                r.patientPhone, r.patientEmail, r.patientAddress, r.organizationName, r.organizationSite,
-                r.patientUncorrectedVA, r.patientOcularConditions, r.patientOtherOcularConditions,
-                r.patientCorrectionGiven, r.patientAdditionalComments, r.autorrefractionOD,
-                r.autorrefractionOS, r.subjectiveRefractionOD, r.subjectiveRefractionOS, r.currentGlassesOD,
-                r.currentGlassesOS, r.vaNotation, r.cylinderNotation, pdfPath, QVariantList(), QString(),
-                r.componentList, false, needPDF, false, needDicom, dicomWithPDF, false);
+            return generateThrough(facade, r, pdfPath, {}, QString(),
+                                   {needPDF, false, needDicom, dicomWithPDF});
         };
         const ReportRequest request = ReportTest::request(QString(), components({0, 1}));
 
@@ -305,6 +320,74 @@ private slots:
         QCOMPARE(facade.pdfReportPageCount(components({0, 1, 6}), request.autorrefractionOD,
                                            request.autorrefractionOS),
                  3);
+    }
+
+    // A working folder the screens asked for goes once its report has ended, its DICOM
+    // step included, whatever the outcome; no other folder or file goes with it.
+    void workingFoldersGoWhenTheirReportEnds()
+    {
+        MainController facade;
+        facade.pdfReportJob().setViewer([this](const QString& p) { viewed << p; });
+        QSignalSpy finished(&facade, &MainController::pdfReportFinished);
+        QSignalSpy dicom(&facade, &MainController::dicomReportFinished);
+        const QString userPdf = path("P-0042.pdf");
+        QVERIFY(writeAll(userPdf, "the user's own"));
+        const QString otherFile = facade.pdfReportDir() + "other.txt";
+        QVERIFY(writeAll(otherFile, "kept"));
+        const QString notYetSent = facade.newReportWorkFolder();
+        const ReportRequest request = ReportTest::request(QString(), components({0, 1}));
+
+        // The DICOM file alone, carrying a PDF made for it.
+        const QString dicomOnly = facade.newReportWorkFolder();
+        bool madeInItsFolder = false;
+        connect(&facade, &MainController::pdfReportFinished, this, [&] {
+            madeInItsFolder = madeInItsFolder || QFileInfo(dicomOnly + "/P-0042.pdf").size() > 0;
+        });
+        generateThrough(facade, request, dicomOnly + "/P-0042.pdf", {}, path("P-0042.dcm"),
+                        {false, false, true, true, false});
+        QTRY_COMPARE_WITH_TIMEOUT(dicom.size(), 1, 30000);
+        QVERIFY2(dicom[0].at(0).toBool(), qPrintable(dicom[0].at(1).toString()));
+        QVERIFY(QFileInfo(path("P-0042.dcm")).size() > 0);
+        QVERIFY(madeInItsFolder);
+        QVERIFY(!QFileInfo::exists(dicomOnly));
+
+        // A failed report whose DICOM file was to carry pages made for it.
+        const QString failing = facade.newReportWorkFolder();
+        generateThrough(facade, ReportTest::request(QString(), components({})), path("none.pdf"),
+                        {failing + "/none_page_1.jpg"}, path("none.dcm"), {true, false, true, false, true});
+        QTRY_COMPARE_WITH_TIMEOUT(dicom.size(), 2, 30000);
+        QVERIFY(!finished.last().at(0).toBool() && !dicom.last().at(0).toBool());
+        QVERIFY(!QFileInfo::exists(failing));
+
+        // A request refused while another runs takes only its own folder, not the running
+        // one's that it names too.
+        facade.pdfReportJob().setImageJobPause(300);
+        const QString running = facade.newReportWorkFolder();
+        const int first =
+            generateThrough(facade, ReportTest::request(QString(), components({3})), running + "/a.pdf", {},
+                            path("a.dcm"), {false, false, true, true, false});
+        const QString refusedOwn = facade.newReportWorkFolder();
+        const int refused =
+            generateThrough(facade, request, running + "/a.pdf", {refusedOwn + "/b_page_1.jpg"},
+                            path("b.dcm"), {false, false, true, false, true});
+        QTRY_VERIFY(finished.last().at(2).toInt() == refused);
+        QVERIFY(!finished.last().at(0).toBool());
+        QVERIFY(!QFileInfo::exists(refusedOwn));
+        QVERIFY(QFileInfo(running).isDir());
+        QTRY_VERIFY_WITH_TIMEOUT(finished.last().at(2).toInt() == first, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(dicom.size(), 3, 30000);
+        QVERIFY(!QFileInfo::exists(running));
+
+        // A file asked for in such a folder is the user's: the folder stays.
+        const QString chosen = facade.newReportWorkFolder();
+        const int mine = generateThrough(facade, request, chosen + "/mine.pdf", {}, QString(), pdfOnly());
+        QTRY_VERIFY_WITH_TIMEOUT(finished.last().at(2).toInt() == mine, 30000);
+        QVERIFY(finished.last().at(0).toBool());
+        QVERIFY(QFileInfo::exists(chosen + "/mine.pdf"));
+
+        QCOMPARE(readAll(userPdf), QByteArray("the user's own"));
+        QCOMPARE(readAll(otherFile), QByteArray("kept"));
+        QVERIFY(QFileInfo(notYetSent).isDir());
     }
 };
 

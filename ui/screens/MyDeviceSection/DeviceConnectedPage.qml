@@ -448,21 +448,29 @@ Page {
 
     // --- report request ---
 
-    // The counter updates of the chosen results: 0-based positions in the filtered
-    // lists, -1 for no result of that eye.
-    function __pdfCounterCalls(odSelected, osSelected) {
+    // The counter updates of the chosen results (an empty map or none for an eye
+    // without a choice), left eye first; each result counts in its own result set.
+    function __pdfCounterCallsFor(resultOD, resultOS) {
         const calls = []
-        const add = (list, position, eye) => {
-            if (position < 0 || position >= list.count)
+        const add = (entry, eye) => {
+            if (!entry || entry.dateTime === undefined)
                 return
-            const entry = list.get(position)
-            calls.push({ datetime: ResultLists.storedTimestamp(entry.dateTime), eye: eye,
+            calls.push({ patientId: entry.patientId !== undefined ? Number(entry.patientId) : __patientId,
+                         serialNumber: entry.serialNumber !== undefined ? String(entry.serialNumber)
+                                                                         : __connectedDeviceSerialNumber,
+                         resetIndex: entry.resetIndex !== undefined ? Number(entry.resetIndex) : __resetIndex,
+                         datetime: ResultLists.storedTimestamp(entry.dateTime), eye: eye,
                          measureMode: String(entry.measureMode), softwareVersion: String(entry.softwareVersion) })
         }
-        add(__leftResultsFiltered, osSelected, "OS")
-        add(__rightResultsFiltered, odSelected, "OD")
-        return calls.map(call => Object.assign({ patientId: __patientId, serialNumber: __connectedDeviceSerialNumber,
-                                                 resetIndex: __resetIndex }, call))
+        add(resultOS, "OS")
+        add(resultOD, "OD")
+        return calls
+    }
+
+    // The same for 0-based positions in the filtered lists, -1 for no result of that eye.
+    function __pdfCounterCalls(odSelected, osSelected) {
+        const at = (list, position) => position >= 0 && position < list.count ? list.get(position) : null
+        return __pdfCounterCallsFor(at(__rightResultsFiltered, odSelected), at(__leftResultsFiltered, osSelected))
     }
 
     function __raisePdfCounters(calls) {
@@ -493,17 +501,15 @@ Page {
         return rows
     }
 
-    // The report wizard's request as its host hands it on: the chosen OD and OS results
-    // as 1-based positions in the page's filtered lists (0 for none), the sections'
-    // rows with their "checked" flags, the output paths and choices. Returns the
-    // facade's request id; the chosen results' report counters rise when that request
-    // ends with a written report.
-    function requestPdfReport(odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
+    // The report wizard's request as its host hands it on: the OD and OS results the
+    // wizard resolved from the rows it showed (an empty map for an eye without a
+    // choice), the sections' rows with their "checked" flags, the output paths and
+    // choices. Returns the facade's request id; the chosen results' report counters rise
+    // when that request ends with a written report.
+    function requestPdfReport(resultOD, resultOS, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
                               needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) {
-        const chosen = (list, selection) => selection > 0 && selection <= list.count
-                       ? ResultLists.plainEntry(list.get(selection - 1)) : ({})
-        __autorrefractionOD = chosen(__rightResultsFiltered, odSelection)
-        __autorrefractionOS = chosen(__leftResultsFiltered, osSelection)
+        __autorrefractionOD = resultOD ? ResultLists.plainEntry(resultOD) : ({})
+        __autorrefractionOS = resultOS ? ResultLists.plainEntry(resultOS) : ({})
         __subjectiveRefractionOD = __column(__subjectiveRefraction, "OD")
         __currentGlassesOD = __column(__currentGlasses, "OD")
         __subjectiveRefractionOS = __column(__subjectiveRefraction, "OS")
@@ -511,7 +517,7 @@ Page {
         __componentList = __rows(componentList).map(row => ({ checked: row.checked === true }))
         __patientOcularConditions = __rows(__eyeHealthConditions).map(row => ({ key: row.key,
                                                                                   checked: row.checked === true }))
-        const counters = __pdfCounterCalls(odSelection - 1, osSelection - 1)
+        const counters = __pdfCounterCallsFor(__autorrefractionOD, __autorrefractionOS)
         const paths = __rows(jpgPaths).map(path => String(path))
         const requestId = MainController.generatePdfReport(
                 __patientName, __studyID, __patientBirthday, __patientGender, __patientEthnicity, __patientOccupation,
@@ -682,9 +688,10 @@ Page {
         onDisconnectBtnClicked: root.showConfirmDisconnectionMessage()
         onGeneratePdfReport: (odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
                               needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) => {
-            topNavBar.pdfReportRequestId = root.requestPdfReport(odSelection, osSelection, useSubjRefr, componentList,
-                                                                 pdfPath, jpgPaths, dicomPath, needPDF, needJPG,
-                                                                 needDicom, dicomWithPDF, dicomWithJPG)
+            // The wizard resolved its rows into results; its positions are its own.
+            topNavBar.pdfReportRequestId = root.requestPdfReport(
+                        topNavBar.pdfReportResultOD, topNavBar.pdfReportResultOS, useSubjRefr, componentList, pdfPath,
+                        jpgPaths, dicomPath, needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG)
         }
         onReadSettings: MainController.getPdfConfig()
         onSendSettings: (storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck) =>

@@ -45,6 +45,9 @@ ToolBar {
     // The id of the report the options menu's wizard asked for; the host sets it while
     // it handles generatePdfReport, so the wizard follows that request's outcome.
     property int pdfReportRequestId: 0
+    // The results the wizard resolved for its last request; the host reports these.
+    readonly property var pdfReportResultOD: hamburgerMenu.pdfReportResultOD
+    readonly property var pdfReportResultOS: hamburgerMenu.pdfReportResultOS
 
     property int __nColumns: updateNColumns()
     readonly property int __nameContainerHeight: 40
