@@ -23,7 +23,6 @@
 #include "windowobjects.h"
 
 #include <QAbstractItemModel>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJSEngine>
@@ -43,17 +42,6 @@
 namespace {
 
 constexpr int kPin = 2580;
-
-QString optionValue(const QString& name, const QString& fallback)
-{
-    QCommandLineParser parser;
-    const QCommandLineOption code(QStringLiteral("security-code"), QString(), QStringLiteral("code"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("s"));
-    const QCommandLineOption runCase(QStringLiteral("case"), QString(), QStringLiteral("name"));
-    parser.addOptions({code, timeout, runCase});
-    parser.parse(QCoreApplication::arguments());
-    return parser.isSet(name) ? parser.value(name) : fallback;
-}
 
 // A refraction value as a result card shows it at 1/4 D: halves away from zero, two
 // decimals, "+" before a positive value, then " D".
@@ -75,61 +63,15 @@ public:
 private:
     void plan() override
     {
-        m_code = optionValue(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
+        m_code = option(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
         planLogin(QString::number(kPin));
-        const QString runCase = optionValue(QStringLiteral("case"), QString());
+        const QString runCase = option(QStringLiteral("case"), QString());
         if (runCase == QLatin1String("records"))
             planRecords();
         else if (runCase == QLatin1String("connected"))
             planConnectedPage();
         else
             planDiscovery();
-    }
-
-    bool shown(const QString& path) const
-    {
-        auto* item = qobject_cast<QQuickItem*>(find(path));
-        return item && item->isVisible() && item->opacity() > 0;
-    }
-
-    // The device names a device list shows, in its order.
-    QStringList listedNames(const QString& list) const
-    {
-        auto* model = qobject_cast<QAbstractItemModel*>(read(list, "devicesList").value<QObject*>());
-        QStringList names;
-        if (!model)
-            return names;
-        const int role = model->roleNames().key("devName", -1);
-        for (int row = 0; row < model->rowCount(); ++row)
-            names << model->data(model->index(row, 0), role).toString();
-        return names;
-    }
-
-    bool tapRow(const QString& list, int position)
-    {
-        auto* view = qobject_cast<QQuickItem*>(find(list + QStringLiteral("/devicesListView")));
-        QQuickItem* row = nullptr;
-        if (!view ||
-            !QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
-                                       Q_ARG(int, position)) ||
-            !row)
-            return false;
-        return click(qobject_cast<QQuickItem*>(WindowObjects::findIn(row, QStringLiteral("nameArea"))));
-    }
-
-    bool typeCode(const QString& code)
-    {
-        if (!click(QStringLiteral("btSecurityMsg/securityCode")))
-            return false;
-        for (const QChar digit : code)
-            QTest::keyClick(window(), digit.toLatin1());
-        return read(QStringLiteral("btSecurityMsg/securityCode"), "text").toString() == code;
-    }
-
-    bool promptOpen(int type) const
-    {
-        return read(QStringLiteral("btSecurityMsg"), "opened").toBool() &&
-               read(QStringLiteral("btSecurityMsg"), "msgType").toInt() == type;
     }
 
     bool idleAndEnabled() const
@@ -416,19 +358,9 @@ private:
     void planConnectedPage()
     {
         const QString page = QStringLiteral("deviceConnectedPage");
-        const QString nearby = QStringLiteral("nearbyDevicesList");
-        const QString device = QStringLiteral("Brenvik Solo SIM");
-        until(QStringLiteral("the device is listed"),
-              [=, this] { return listedNames(nearby).contains(device) && shown(nearby); });
-        act(QStringLiteral("tap the device"),
-            [=, this] { return tapRow(nearby, int(listedNames(nearby).indexOf(device))); });
-        until(QStringLiteral("the device asks for its code"), [this] { return promptOpen(1); });
-        act(QStringLiteral("type the code"), [this] { return typeCode(m_code); });
-        act(QStringLiteral("submit the code"),
-            [this] { return click(QStringLiteral("btSecurityMsg/okBtn")); });
+        planConnect(m_code);
         until(QStringLiteral("the connected page shows the keratometry model with screening on"), [=, this] {
-            return sectionPage() == QLatin1String("DeviceConnectedPage") &&
-                   read(page, "__deviceModel").toInt() == ProjectEnums::BVSOLO_MAX_KERATOMETRY &&
+            return read(page, "__deviceModel").toInt() == ProjectEnums::BVSOLO_MAX_KERATOMETRY &&
                    read(page, "__screeningEnabled").toBool();
         });
         until(QStringLiteral("the timeline shows one card per displayed result of each eye"), [=, this] {
@@ -451,13 +383,7 @@ private:
             return controller && controller->property("databaseStatus").toInt() == ProjectEnums::SYNCED &&
                    linkedStudyId().isEmpty();
         });
-        act(QStringLiteral("create a patient for the result set"), [=, this] {
-            QObject* connected = find(page);
-            return set(QStringLiteral("patientInfoLoader/idTextInput"), "text", QString()) && connected &&
-                   QMetaObject::invokeMethod(connected, "updateStudyId",
-                                             Q_ARG(QVariant, QStringLiteral("Create patient")),
-                                             Q_ARG(QVariant, 0));
-        });
+        act(QStringLiteral("create a patient for the result set"), [this] { return createPatient(); });
         until(QStringLiteral("the set is linked to the new patient"), [=, this] {
             const QString id = read(page, "studyID").toString();
             return !id.isEmpty() && id != QLatin1String("-") && linkedStudyId() == id &&
@@ -524,10 +450,7 @@ private:
 
 void scheduleRun()
 {
-    auto* run = new DiscoveryRun;
-    run->setParent(QCoreApplication::instance());
-    const int limitMs = optionValue(QStringLiteral("timeout"), QStringLiteral("60")).toInt() * 1000;
-    QTimer::singleShot(0, run, [run, limitMs] { run->start(limitMs); });
+    UiScript::startSoon(new DiscoveryRun);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "applicationstartup.h"
 #include "windowobjects.h"
 
+#include <QAbstractItemModel>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -36,6 +38,24 @@ void UiScript::start(int stepLimitMs)
     m_stepClock.start();
     connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
     m_poll.start(kPollMs);
+}
+
+QString UiScript::option(const QString& name, const QString& fallback)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption code(QStringLiteral("security-code"), QString(), QStringLiteral("code"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("s"));
+    const QCommandLineOption runCase(QStringLiteral("case"), QString(), QStringLiteral("name"));
+    parser.addOptions({code, timeout, runCase});
+    parser.parse(QCoreApplication::arguments());
+    return parser.isSet(name) ? parser.value(name) : fallback;
+}
+
+void UiScript::startSoon(UiScript* run)
+{
+    run->setParent(QCoreApplication::instance());
+    const int limitMs = option(QStringLiteral("timeout"), QStringLiteral("60")).toInt() * 1000;
+    QTimer::singleShot(0, run, [run, limitMs] { run->start(limitMs); });
 }
 
 int UiScript::runProgram(const QString& name, int argc, char* argv[])
@@ -187,4 +207,72 @@ void UiScript::planLogin(const QString& pin)
     });
     until(QStringLiteral("the discovery page shows"),
           [this] { return sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
+}
+
+void UiScript::planConnect(const QString& code)
+{
+    const QString nearby = QStringLiteral("nearbyDevicesList");
+    const QString device = QStringLiteral("Brenvik Solo SIM");
+    until(QStringLiteral("the device is listed"),
+          [=, this] { return listedNames(nearby).contains(device) && shown(nearby); });
+    act(QStringLiteral("tap the device"),
+        [=, this] { return tapRow(nearby, int(listedNames(nearby).indexOf(device))); });
+    until(QStringLiteral("the device asks for its code"), [this] { return promptOpen(1); });
+    act(QStringLiteral("type the code"), [this, code] { return typeCode(code); });
+    act(QStringLiteral("submit the code"), [this] { return click(QStringLiteral("btSecurityMsg/okBtn")); });
+    until(QStringLiteral("the connected page shows"),
+          [this] { return sectionPage() == QLatin1String("DeviceConnectedPage"); });
+}
+
+bool UiScript::createPatient()
+{
+    QObject* connected = find(QStringLiteral("deviceConnectedPage"));
+    return set(QStringLiteral("patientInfoLoader/idTextInput"), "text", QString()) && connected &&
+           QMetaObject::invokeMethod(connected, "updateStudyId",
+                                     Q_ARG(QVariant, QStringLiteral("Create patient")), Q_ARG(QVariant, 0));
+}
+
+QStringList UiScript::listedNames(const QString& list) const
+{
+    auto* model = qobject_cast<QAbstractItemModel*>(read(list, "devicesList").value<QObject*>());
+    QStringList names;
+    if (!model)
+        return names;
+    const int role = model->roleNames().key("devName", -1);
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->data(model->index(row, 0), role).toString();
+    return names;
+}
+
+bool UiScript::tapRow(const QString& list, int position)
+{
+    auto* view = qobject_cast<QQuickItem*>(find(list + QStringLiteral("/devicesListView")));
+    QQuickItem* row = nullptr;
+    if (!view ||
+        !QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row),
+                                   Q_ARG(int, position)) ||
+        !row)
+        return false;
+    return click(qobject_cast<QQuickItem*>(WindowObjects::findIn(row, QStringLiteral("nameArea"))));
+}
+
+bool UiScript::typeCode(const QString& code)
+{
+    if (!click(QStringLiteral("btSecurityMsg/securityCode")))
+        return false;
+    for (const QChar digit : code)
+        QTest::keyClick(m_window, digit.toLatin1());
+    return read(QStringLiteral("btSecurityMsg/securityCode"), "text").toString() == code;
+}
+
+bool UiScript::promptOpen(int type) const
+{
+    return read(QStringLiteral("btSecurityMsg"), "opened").toBool() &&
+           read(QStringLiteral("btSecurityMsg"), "msgType").toInt() == type;
+}
+
+bool UiScript::shown(const QString& path) const
+{
+    auto* item = qobject_cast<QQuickItem*>(find(path));
+    return item && item->isVisible() && item->opacity() > 0;
 }

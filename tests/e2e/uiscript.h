@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QTimer>
 #include <QVariant>
@@ -26,6 +27,12 @@ public:
 
     // Finds the window, lets plan() add the steps and starts them.
     void start(int stepLimitMs);
+
+    // A value of the runs' command-line options (--security-code, --timeout, --case).
+    static QString option(const QString& name, const QString& fallback);
+    // Starts `run` once the program's window is up, each step within --timeout
+    // seconds (60); the application owns it.
+    static void startSoon(UiScript* run);
 
     // The program from qrc:/main, headless unless a platform is set, in a temporary
     // data folder, against the device at BRENVIK_SIMULATOR (2 when it is not set).
@@ -52,6 +59,20 @@ protected:
 
     // The first PIN set-up and the login with that PIN, up to the discovery page.
     void planLogin(const QString& pin);
+    // From the discovery page: taps the simulated device under "Other available
+    // devices", answers its security code and waits for the connected page.
+    void planConnect(const QString& code);
+
+    // On the connected page: creates a patient for the device's result set, as the
+    // patient card's "Create patient" does.
+    bool createPatient();
+
+    // The device names a device list shows, in its order.
+    QStringList listedNames(const QString& list) const;
+    bool tapRow(const QString& list, int position);
+    bool typeCode(const QString& code);
+    bool promptOpen(int type) const;
+    bool shown(const QString& path) const;
 
     QQuickWindow* window() const { return m_window; }
 
