@@ -207,9 +207,16 @@ FakeFacadeBase {
         testRecord("getFilteredRecords", arguments)
         return testListedRows(patientsTab, connectedSN, snFilter)
     }
+    // The sets of no patient whose serial number, four-digit device patient id or
+    // date holds the query, in any case.
     function getUnassignedFilteredRecords(filter: string): var {
         testRecord("getUnassignedFilteredRecords", arguments)
-        return []
+        const query = filter.toLowerCase()
+        return testResultSets.filter(r => r.studyID === "" || r.studyID === "-")
+            .filter(r => [r.serialNumber, String(r.patientId).padStart(4, "0"), r.date]
+                    .some(text => String(text).toLowerCase().includes(query)))
+            .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date, resetIndex: r.resetIndex,
+                         serialNumber: r.serialNumber, studyID: r.studyID, isConnected: false }))
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
         testRecord("getDistinctSerialNumbers", arguments)
