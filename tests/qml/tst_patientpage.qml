@@ -206,6 +206,8 @@ TestCase {
         compare(page.__patientAddress.City, "-")
         compare(page.__uncorrectedVa.Bino, "-")
         compare(page.__eyeHealthConditions.count, 0)
+        // A set without a patient offers no unlink; a patients page offers adding.
+        compare(findChild(page, "iconWrapper").visible, data.properties.headerSelected === "Patients")
         for (let row = 0; row < 8; ++row)
             compare(page.__currentGlasses.get(row).OS, "-")
         if (data.properties.headerSelected === "Patients") {

@@ -569,7 +569,8 @@ Page {
                     width: widgetsContainer.columnWidth
                     height: Math.max(implicitHeight, widgetsContainer.height - patientInfoLoader.height - 20)
                     anchors.horizontalCenter: parent.horizontalCenter
-                    studyId: root.__studyID
+                    // A set without a patient has nothing to unlink.
+                    studyId: root.isEmptyId(root.__studyID) ? "" : root.__studyID
                     date: root.__date
                     headerSelected: root.headerSelected
                     newShadow: root.__newShadow

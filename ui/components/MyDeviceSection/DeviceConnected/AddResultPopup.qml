@@ -52,6 +52,24 @@ Popup {
             }
         }
 
+        Row {
+            width: parent.width
+            height: 50
+
+            Repeater {
+                model: [VxLanguage.translatedText.PatientLog.SerialNo, VxLanguage.translatedText.PatientLog.DeviceID,
+                        VxLanguage.translatedText.PatientLog.Date]
+
+                ColumnHeader {
+                    required property string modelData
+                    width: parent.width / 3
+                    height: parent.height
+                    componentText: modelData
+                    isButton: false
+                }
+            }
+        }
+
         Text {
             visible: root.__myDeviceRecords.count === 0
             text: VxLanguage.translatedText.PatientLog.NoRecords
@@ -63,7 +81,7 @@ Popup {
             id: recordsList
             objectName: "recordsList"
             width: parent.width
-            height: 400
+            height: 335
             clip: true
             model: root.__myDeviceRecords
             delegate: TestRecord {
