@@ -219,6 +219,23 @@ TestCase {
         }
     }
 
+    // A load while the user types in the card leaves the card; it is rebuilt once, when
+    // the focus leaves it.
+    function test_theCardIsRebuiltWhenTheFocusLeavesIt() {
+        const page = makePage()
+        const typing = card(page)
+        typing.idTextInput.forceActiveFocus()
+        tryCompare(typing, "hasInputFocus", true)
+        MainController.databaseUpdated()
+        verify(card(page) === typing)
+        testCase.forceActiveFocus()
+        tryCompare(typing, "hasInputFocus", false)
+        tryVerify(() => card(page) !== typing)
+        const rebuilt = card(page)
+        MainController.databaseUpdated()
+        verify(card(page) !== rebuilt)
+    }
+
     // --- study ids: the Patients tab renames ---
 
     function test_renaming_data() {

@@ -874,17 +874,27 @@ private:
     // tabs, the screening column and its outcome filter, the filter bar in use, a
     // selection, an empty list and the busy list, the page's messages and the save
     // dialog.
+    // The program's patients folder; empty (and the run failed) when there is none.
+    QString patientsFolder()
+    {
+        QObject* controller = facade();
+        QString folder;
+        if (!controller ||
+            !QMetaObject::invokeMethod(controller, "getPatientsDir", Q_RETURN_ARG(QString, folder)) ||
+            folder.isEmpty()) {
+            qCritical() << "[Screenshots] no patients folder";
+            m_failed = true;
+            return QString();
+        }
+        return folder;
+    }
+
     void fillPatientLog()
     {
         step([this] {
-            QObject* controller = facade();
-            QString patientsDir;
-            if (!controller || !QMetaObject::invokeMethod(controller, "getPatientsDir",
-                                                          Q_RETURN_ARG(QString, patientsDir))) {
-                qCritical() << "[Screenshots] no patients folder";
-                m_failed = true;
+            const QString patientsDir = patientsFolder();
+            if (patientsDir.isEmpty())
                 return;
-            }
             const QStringList serials{QStringLiteral("K2300117"), QStringLiteral("N2100045"),
                                       QStringLiteral("SIM000001")};
             const QList<RecordsFixture::Patient> patients{
@@ -1252,14 +1262,9 @@ private:
     void fillPatientPageRecords()
     {
         step([this] {
-            QObject* controller = facade();
-            QString patientsDir;
-            if (!controller || !QMetaObject::invokeMethod(controller, "getPatientsDir",
-                                                          Q_RETURN_ARG(QString, patientsDir))) {
-                qCritical() << "[Screenshots] no patients folder";
-                m_failed = true;
+            const QString patientsDir = patientsFolder();
+            if (patientsDir.isEmpty())
                 return;
-            }
             QList<RecordsFixture::ResultSet> sets;
             const struct
             {
