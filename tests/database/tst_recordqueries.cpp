@@ -300,7 +300,11 @@ private slots:
         QTest::newRow("unassigned and the no-patient id")
             << "" << QStringList{"3/k0000003/1", "7/K0000001/1", "7/N0000002/1"};
         QTest::newRow("07 finds device patient 7") << "07" << QStringList{"7/K0000001/1", "7/N0000002/1"};
-        QTest::newRow("serial number, any case") << "N0000002" << QStringList{"7/N0000002/1"};
+        QTest::newRow("0007, as the list shows the id")
+            << "0007" << QStringList{"7/K0000001/1", "7/N0000002/1"};
+        QTest::newRow("serial number") << "N0000002" << QStringList{"7/N0000002/1"};
+        QTest::newRow("small letters find capitals") << "n00000" << QStringList{"7/N0000002/1"};
+        QTest::newRow("capitals find small letters") << "K0000003" << QStringList{"3/k0000003/1"};
         QTest::newRow("day") << "03/05" << QStringList{"7/N0000002/1"};
         QTest::newRow("time is not searched") << "10:3" << QStringList{};
         QTest::newRow("assigned sets are not listed") << "0009" << QStringList{};

@@ -485,11 +485,11 @@ TestCase {
         const dialog = findChild(page, "fileDialog")
         mouseClick(findChild(page, "generateBtn"))
         tryCompare(dialog, "visible", true)
-        // The URL goes on whole: the writer decodes it.
+        // The URL leaves as the file's local path, its escapes decoded.
         dialog.selectedFile = "file:///tmp/a%20b/%231.txt"
         dialog.accepted()
         compare(textSpy.count, 1)
-        compare(textSpy.signalArguments[0][0], "file:///tmp/a b/%231.txt")
+        compare(textSpy.signalArguments[0][0], "/tmp/a b/#1.txt")
         verify(textSpy.signalArguments[0][1].startsWith("----------------------\nTest results\n"))
         verify(!pane(menu).visible)
     }

@@ -527,8 +527,9 @@ TestCase {
         const ticked = page.orderResults()[0].rightResults.get(1)
 
         const bar = findChild(page, "topNavBar")
-        bar.pdfReportResultOD = wizard.chosenResult(true)
-        bar.pdfReportResultOS = wizard.chosenResult(false) || {}
+        // What the options menu takes from its wizard when the wizard asks for the report.
+        findChild(bar, "hamburgerMenu").__pdfReportResults = { od: wizard.chosenResult(true),
+                                                               os: wizard.chosenResult(false) || {} }
         bar.generatePdfReport(2, 0, false, sections, "/tmp/r.pdf", [], "", true, false, false, false, false)
         const calls = MainController.testCallsNamed("generatePdfReport")
         compare(calls.length, 1)

@@ -403,6 +403,7 @@ private:
         planSettingsShots();
         planDetailedResultsShots();
         planConnectedPageShots();
+        planPatientToolbarShots();
         planPatientPageShots();
     }
 
@@ -1254,6 +1255,47 @@ private:
         set("connectedPagePreview", "visible", false);
     }
     // --- end of the connected-device page ---
+
+    // --- patient page toolbar and add-result pop-up ---
+    // The toolbar of a result set and of a patient, with its options menu, and the
+    // add-result pop-up over the patient database the records shots stored: its
+    // unassigned sets, a query, and a query that matches nothing.
+    void searchAddResult(const QString& query)
+    {
+        with("patientToolbarPreview", [query](QObject* preview) {
+            return QMetaObject::invokeMethod(preview, "search", Q_ARG(QVariant, query));
+        });
+    }
+
+    void planPatientToolbarShots()
+    {
+        set("sideNavBar", "currentIndex", 0);
+        addPage(QStringLiteral("qrc:/screenshots/PatientToolbarPreview.qml"),
+                QStringLiteral("patientToolbarPreview"));
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            resize(size);
+            for (const QString& tab : {QStringLiteral("Results"), QStringLiteral("Patients")}) {
+                set("patientToolbarPreview", "headerSelected", tab);
+                shoot(QStringLiteral("patient-toolbar-%1-%2").arg(tab.toLower(), suffix));
+            }
+            call("patientToolbarPreview/patientToolbar/hamburgerMenu", "menuClicked");
+            shoot(QStringLiteral("patient-toolbar-menu-") + suffix);
+            call("patientToolbarPreview/patientToolbar/hamburgerMenu", "menuClicked");
+            call("patientToolbarPreview", "openAddResult");
+            const QString queries[][2] = {{QString(), QString()},
+                                          {QStringLiteral("k23"), QStringLiteral("-search")},
+                                          {QStringLiteral("no such set"), QStringLiteral("-empty")}};
+            for (const auto& query : queries) {
+                searchAddResult(query[0]);
+                shoot(QStringLiteral("add-result%1-%2").arg(query[1], suffix));
+            }
+            searchAddResult(QString());
+            call("patientToolbarPreview", "closeAddResult");
+        }
+        set("patientToolbarPreview", "visible", false);
+    }
+    // --- end of the patient page toolbar and add-result pop-up ---
 
     // --- patient page ---
     // A patient with two result sets of the keratometry model, opened from the Patients

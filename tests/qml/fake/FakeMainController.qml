@@ -207,7 +207,8 @@ FakeFacadeBase {
         testRecord("getFilteredRecords", arguments)
         return testListedRows(patientsTab, connectedSN, snFilter)
     }
-    // The sets no patient owns, newest first; the query as the real one reads it.
+    // The sets of no patient whose serial number, four-digit device patient id or
+    // date holds the query, in any case; the date of a set without its time.
     function getUnassignedFilteredRecords(filter: string): var {
         testRecord("getUnassignedFilteredRecords", arguments)
         const query = filter.toLowerCase()
@@ -215,8 +216,8 @@ FakeFacadeBase {
             .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date.split(" ")[0],
                          resetIndex: r.resetIndex, serialNumber: r.serialNumber, studyID: r.studyID,
                          isConnected: false }))
-            .filter(r => query === "" || r.serialNumber.toLowerCase().includes(query)
-                         || String(r.patientId).padStart(4, "0").includes(query) || r.date.includes(query))
+            .filter(r => [r.serialNumber, String(r.patientId).padStart(4, "0"), r.date]
+                    .some(text => String(text).toLowerCase().includes(query)))
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
         testRecord("getDistinctSerialNumbers", arguments)

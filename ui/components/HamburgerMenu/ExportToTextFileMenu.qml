@@ -362,7 +362,7 @@ Item {
         title: VxLanguage.translatedText.PatientRecord.GeneratePDF
 
         onAccepted: {
-            root.fileNameText = selectedFile.toString()
+            root.fileNameText = ScreenFileUrls.localPath(selectedFile.toString())
             root.exportedToTextFile(root.fileNameText, root.__exportText)
         }
     }

@@ -1,10 +1,18 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
+import "../../store/."
+import "../Layout/."
+import "../HamburgerMenu/."
+import "../MyDeviceSection/DeviceSettings/."
 
-// The patient page's toolbar: the back link, the title and the serial number of a
-// result set, and the options menu. Every choice leaves as a signal for the page.
-ToolBar {
+// The header of the patient page: the way back to the records, the title (a patient
+// or a result set), the device's serial number of a result set, and the options
+// menu of the patient page. It owns no data: what the page passes in goes on to the
+// menu, and every choice made there goes up unchanged as one of its signals.
+PageToolBar {
     id: root
 
     required property int patientId
@@ -36,11 +44,16 @@ ToolBar {
     required property ListModel languageOptions
     property bool screeningEnabled: false
     property bool screeningInteractionEnabled: true
-    // The report the wizard asked for: its request id, set by the host while it handles
-    // generatePdfReport, and the results the wizard resolved for it.
+    // The id of the report the menu's wizard asked for; the page sets it while it
+    // handles generatePdfReport, so the wizard follows that request's outcome.
     property int pdfReportRequestId: 0
-    property var pdfReportResultOD: ({})
-    property var pdfReportResultOS: ({})
+    // The entries the wizard resolved for its last request ({} for an eye left out).
+    readonly property var pdfReportResultOD: hamburgerMenu.pdfReportResultOD
+    readonly property var pdfReportResultOS: hamburgerMenu.pdfReportResultOS
+
+    readonly property int __backBtnHeight: 50
+    readonly property int __serNumberContainerHeight: 25
+    readonly property bool __resultsTab: headerSelected === "Results"
 
     signal returnBtnClicked()
     signal deleteBtnClicked()
@@ -60,37 +73,72 @@ ToolBar {
     signal screeningConfigurationChanged(bool screeningEnabled)
     signal screeningInteractionBlocked()
 
-    height: Sizes.topNavBarMinHeight
+    height: Sizes.topNavBarMinHeight + (__nColumns === 1 ? __serNumberContainerHeight : 0)
 
-    background: Rectangle {
-        color: Colors.background
-    }
+    TopNavBarContent {
+        id: content
+        anchors.rightMargin: 0
 
-    Column {
-        x: Sizes.lateralPadding
-        y: Sizes.topNavBarPadding
-        spacing: 10
+        TopNavBarBackButton {
+            id: backBtnContainer
+            objectName: "backBtnContainer"
+            height: root.__backBtnHeight
+            onClicked: root.returnBtnClicked()
+        }
 
-        Text {
-            objectName: "backBtnText"
-            text: VxLanguage.translatedText.PatientRecord.Back
-            color: Colors.slateGray
-            font.pixelSize: Sizes.b2FontSize
+        GridLayout {
+            id: titleGrid
+            objectName: "titleGrid"
+            anchors.top: backBtnContainer.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 40
+            columns: root.__nColumns
+            flow: root.__nColumns === 2 ? GridLayout.LeftToRight : GridLayout.TopToBottom
+            columnSpacing: 10
+            rowSpacing: 0
 
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.returnBtnClicked()
+            Text {
+                id: sectionNameText
+                objectName: "sectionNameText"
+                Layout.alignment: Qt.AlignLeft | (root.__nColumns === 2 ? Qt.AlignBottom : Qt.AlignTop)
+                text: root.__resultsTab ? VxLanguage.translatedText.PatientRecord.ResultRecord
+                                        : VxLanguage.translatedText.PatientRecord.PatientRecord
+                color: Colors.darkGray
+                font.pixelSize: Sizes.h1FontSize
+                font.family: Sizes.fontBold.font.family
+                verticalAlignment: Text.AlignVCenter
+                clip: true
+            }
+
+            Item {
+                id: serNumberTextContainer
+                objectName: "serNumberTextContainer"
+                Layout.fillWidth: true
+                Layout.preferredHeight: root.__serNumberContainerHeight
+                Layout.alignment: Qt.AlignLeft | Qt.AlignBottom
+
+                Text {
+                    id: serNumber
+                    objectName: "serNumber"
+                    anchors.fill: parent
+                    text: root.__resultsTab ? VxLanguage.translatedText.PatientLog.SerialNo + " " + root.serialNumber
+                                            : ""
+                    color: Colors.darkGray
+                    font.pixelSize: Sizes.b3FontSize
+                    wrapMode: Text.WordWrap
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
         }
 
-        Text {
-            objectName: "sectionNameText"
-            text: root.headerSelected === "Results" ? VxLanguage.translatedText.PatientRecord.ResultRecord
-                                                    : VxLanguage.translatedText.PatientRecord.PatientRecord
-            color: Colors.darkGray
-            font.family: Sizes.fontBold.font.family
-            font.pixelSize: Sizes.h1FontSize
+        ToolBarOptionsMenu {
+            id: hamburgerMenu
+            objectName: "hamburgerMenu"
+            toolbar: root
+            page: ENUMS.PATIENT_PAGE
+            pdfFinished: false
         }
     }
 }

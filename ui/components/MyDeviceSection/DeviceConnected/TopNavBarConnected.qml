@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 import "../../../store/."
@@ -13,7 +11,7 @@ import "PatientInfoSubcomponents/."
 // The header of the connected-device page: the device's name, serial number and
 // battery, the disconnect and settings buttons and the options menu. It keeps no
 // data; every action leaves as a signal that the page acts on.
-ToolBar {
+PageToolBar {
     id: root
 
     required property string deviceName
@@ -46,7 +44,6 @@ ToolBar {
     // it handles generatePdfReport, so the wizard follows that request's outcome.
     property int pdfReportRequestId: 0
 
-    property int __nColumns: updateNColumns()
     readonly property int __nameContainerHeight: 40
     readonly property int __serNumberContainerHeight: 25
 
@@ -65,15 +62,6 @@ ToolBar {
     signal screeningConfigurationChanged(bool screeningEnabled)
     signal screeningInteractionBlocked()
 
-    function updateNColumns() {
-        return ViewportStore.screenType === Sizes.ScreenSize.Large ? 2 : 1
-    }
-
-    Connections {
-        target: ViewportStore
-        function onScreenTypeChanged() { root.__nColumns = root.updateNColumns() }
-    }
-
     // A report's end reaches a wizard open in the options menu as one pulse of its
     // pdfFinished; between reports it stays false.
     Connections {
@@ -84,19 +72,7 @@ ToolBar {
         }
     }
 
-    z: 1
-    width: parent ? parent.width : 0
     height: Sizes.topNavBarMinHeight + (__nColumns === 1 ? __serNumberContainerHeight : 0)
-    Material.elevation: 2
-
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: root.Material.elevation > 0
-        layer.effect: ElevationEffect {
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
-    }
 
     component BarButton: Item {
         id: barButton
@@ -231,50 +207,12 @@ ToolBar {
             }
         }
 
-        HamburgerMenu {
+        ToolBarOptionsMenu {
             id: hamburgerMenu
             objectName: "hamburgerMenu"
-            anchors.fill: parent
-            pdfReportRequestId: root.pdfReportRequestId
+            toolbar: root
             page: ENUMS.CONNECTED_PAGE
-            language: root.language
-            languageOptions: root.languageOptions
-            resultsGrouped: root.resultsGrouped
-            serialNumber: root.serialNumber
-            patientId: root.patientId
-            studyId: root.studyId
-            headerSelected: root.headerSelected
-            eyeNotation: root.eyeNotation
-            keratometryUnit: root.keratometryUnit
-            vaNotation: root.vaNotation
-            deviceModel: root.deviceModel
             deviceConnected: true
-            configStoreName: root.configStoreName
-            configStoreAddress: root.configStoreAddress
-            configStoreLogoDir: root.configStoreLogoDir
-            configVisualExamHandle1: root.configVisualExamHandle1
-            configVisualExamHandle2: root.configVisualExamHandle2
-            configCustomMessage: root.configCustomMessage
-            configCustomMessageCheck: root.configCustomMessageCheck
-            saveStatusPdfReport: root.saveStatusPdfReport
-            subjectiveRefraction: root.subjectiveRefraction
-            currentGlasses: root.currentGlasses
-            screeningEnabled: root.screeningEnabled
-            screeningInteractionEnabled: root.screeningInteractionEnabled
-
-            onGeneratePdfReport: (odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
-                                  needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) =>
-                root.generatePdfReport(odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths,
-                                       dicomPath, needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG)
-            onReadSettings: root.readSettings()
-            onSendSettings: (storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck) =>
-                root.sendSettings(storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck)
-            onSendStoreLogoDir: (dir) => root.sendStoreLogoDir(dir)
-            onLanguageSelectedChanged: (newLanguageID) => root.languageSelectedChanged(newLanguageID)
-            onExportedToTextFile: (fileName, text) => root.exportedToTextFile(fileName, text)
-            onSignOutBtnClicked: root.signOutBtnClicked()
-            onScreeningConfigurationChanged: (enabled) => root.screeningConfigurationChanged(enabled)
-            onScreeningInteractionBlocked: root.screeningInteractionBlocked()
         }
     }
 }
