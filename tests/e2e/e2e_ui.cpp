@@ -16,7 +16,13 @@
 // it, a PDF report asked for through the page is written, and a confirmed disconnect
 // leads back to the discovery page.
 //
-//   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records|connected]
+// With --case patient it connects the device and, once its result sets are stored,
+// opens one that no patient owns from the Results tab of the Patient Log, links it to
+// a patient made with "Create patient", opens that patient from the Patients tab,
+// adds a second set through the add-result pop-up, and finds both sets stored under
+// the patient's study id.
+//
+//   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records|connected|patient]
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "uiscript.h"
@@ -70,6 +76,8 @@ private:
             planRecords();
         else if (runCase == QLatin1String("connected"))
             planConnectedPage();
+        else if (runCase == QLatin1String("patient"))
+            planPatientPage();
         else
             planDiscovery();
     }
@@ -252,24 +260,13 @@ private:
 
     void planRecords()
     {
-        const QString nearby = QStringLiteral("nearbyDevicesList");
-        const QString device = QStringLiteral("Brenvik Solo SIM");
         act(QStringLiteral("watch the rows streamed to the records page"), [this] {
             auto* controller = qobject_cast<MainController*>(facade());
             return controller &&
                    connect(controller, &MainController::patientLogRecordsArrived, this,
                            [this](const QVariantList& records) { checkStreamedBatch(records); });
         });
-        until(QStringLiteral("the device is listed"),
-              [=, this] { return listedNames(nearby).contains(device); });
-        act(QStringLiteral("tap the device"),
-            [=, this] { return tapRow(nearby, int(listedNames(nearby).indexOf(device))); });
-        until(QStringLiteral("the device asks for its code"), [this] { return promptOpen(1); });
-        act(QStringLiteral("type the code"), [this] { return typeCode(m_code); });
-        act(QStringLiteral("submit the code"),
-            [this] { return click(QStringLiteral("btSecurityMsg/okBtn")); });
-        until(QStringLiteral("the connected page shows"),
-              [this] { return sectionPage() == QLatin1String("DeviceConnectedPage"); });
+        planConnect(m_code);
         act(QStringLiteral("open the Patient Log"),
             [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
         until(QStringLiteral("the records page lists the database after the synchronisation"), [this] {
@@ -444,6 +441,154 @@ private:
     int m_reportRequest = 0;
     int m_reportOutcome = -1;
     // --- end of the connected-device page ---
+
+    // --- the patient page ---
+
+    QVariantList unassignedSets() const
+    {
+        QVariantList sets;
+        if (QObject* controller = facade())
+            QMetaObject::invokeMethod(controller, "getUnassignedFilteredRecords",
+                                      Q_RETURN_ARG(QVariantList, sets), Q_ARG(QString, QString()));
+        return sets;
+    }
+
+    QVariantList setsOfPatient(const QString& studyId) const
+    {
+        QVariantList sets;
+        if (QObject* controller = facade())
+            QMetaObject::invokeMethod(controller, "getInfoRowsByStudyId", Q_RETURN_ARG(QVariantList, sets),
+                                      Q_ARG(QString, studyId));
+        return sets;
+    }
+
+    QString studyIdOf(const QVariantMap& set) const
+    {
+        QString id;
+        if (QObject* controller = facade())
+            QMetaObject::invokeMethod(controller, "getStudyIdForPatient", Q_RETURN_ARG(QString, id),
+                                      Q_ARG(QString, set.value("serialNumber").toString()),
+                                      Q_ARG(int, set.value("patientId").toInt()),
+                                      Q_ARG(int, set.value("resetIndex").toInt()));
+        return id;
+    }
+
+    static bool sameSet(const QVariantMap& a, const QVariantMap& b)
+    {
+        return a.value("patientId").toInt() == b.value("patientId").toInt() &&
+               a.value("serialNumber").toString() == b.value("serialNumber").toString() &&
+               a.value("resetIndex").toInt() == b.value("resetIndex").toInt();
+    }
+
+    // The records page opens a record as a click on its row does.
+    bool openRecord(const QString& studyId, const QVariantMap& set, const QString& tab)
+    {
+        QObject* page = recordsPage();
+        return page &&
+               QMetaObject::invokeMethod(page, "recordSelected", Q_ARG(QString, studyId),
+                                         Q_ARG(int, set.value("patientId").toInt()), Q_ARG(int, 0),
+                                         Q_ARG(QString, set.value("serialNumber").toString()),
+                                         Q_ARG(int, set.value("resetIndex").toInt()), Q_ARG(QString, tab));
+    }
+
+    int groupsShown() const
+    {
+        QObject* page = find(QStringLiteral("patientPage"));
+        QVariant groups;
+        if (page)
+            QMetaObject::invokeMethod(page, "orderResults", Q_RETURN_ARG(QVariant, groups));
+        if (groups.metaType() == QMetaType::fromType<QJSValue>())
+            return groups.value<QJSValue>().property(QStringLiteral("length")).toInt();
+        return int(groups.toList().size());
+    }
+
+    void planPatientPage()
+    {
+        const QString page = QStringLiteral("patientPage");
+        planConnect(m_code);
+        until(QStringLiteral("the synchronisation stored two sets that no patient owns"), [this] {
+            QObject* controller = facade();
+            return controller && controller->property("databaseStatus").toInt() == ProjectEnums::SYNCED &&
+                   unassignedSets().size() >= 2;
+        });
+        act(QStringLiteral("open the Patient Log"),
+            [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
+        until(QStringLiteral("the records page shows"), [this] { return recordsPage() != nullptr; });
+        act(QStringLiteral("open the first unlinked set from the Results tab"), [this] {
+            const QVariantList sets = unassignedSets();
+            if (sets.size() < 2)
+                return false;
+            m_firstSet = sets.at(0).toMap();
+            m_secondSet = sets.at(1).toMap();
+            return openRecord(QString(), m_firstSet, QStringLiteral("Results"));
+        });
+        until(QStringLiteral("the result record shows the set without a patient"), [=, this] {
+            return read(page, "headerSelected").toString() == QLatin1String("Results") &&
+                   read(page, "__studyID").toString() == QLatin1String("-") && groupsShown() == 1;
+        });
+        act(QStringLiteral("link it through \"Create patient\" with the field left empty"), [=, this] {
+            QObject* patient = find(page);
+            return set(QStringLiteral("patientPage/patientInfoLoader/idTextInput"), "text", QString()) &&
+                   patient &&
+                   QMetaObject::invokeMethod(patient, "updateStudyId",
+                                             Q_ARG(QVariant, QStringLiteral("Create patient")),
+                                             Q_ARG(QVariant, 0));
+        });
+        until(QStringLiteral("the set is stored under the new patient"), [=, this] {
+            m_studyId = read(page, "__studyID").toString();
+            return !m_studyId.isEmpty() && m_studyId != QLatin1String("-") &&
+                   studyIdOf(m_firstSet) == m_studyId;
+        });
+        act(QStringLiteral("back to the records"), [=, this] { return invoke(page, "backToRecords"); });
+        until(QStringLiteral("the records page shows again"),
+              [=, this] { return recordsPage() != nullptr && find(page) == nullptr; });
+        act(QStringLiteral("open the patient from the Patients tab"),
+            [this] { return openRecord(m_studyId, QVariantMap(), QStringLiteral("Patients")); });
+        until(QStringLiteral("the patient record shows its one set"), [=, this] {
+            return read(page, "headerSelected").toString() == QLatin1String("Patients") &&
+                   read(page, "__studyID").toString() == m_studyId && groupsShown() == 1;
+        });
+        act(QStringLiteral("open the add-result pop-up"),
+            [this] { return invoke(QStringLiteral("patientPage/testResults"), "addResultBtnClicked"); });
+        until(QStringLiteral("the pop-up lists the second set"), [this] {
+            QObject* popup = find(QStringLiteral("patientPage/addResultPopup"));
+            auto* rows = popup ? popup->property("__myDeviceRecords").value<QAbstractItemModel*>() : nullptr;
+            if (!popup || !popup->property("opened").toBool() || !rows)
+                return false;
+            const int role = rows->roleNames().key("serialNumber", -1);
+            const int idRole = rows->roleNames().key("patientId", -1);
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                const QModelIndex index = rows->index(row, 0);
+                if (rows->data(index, role).toString() == m_secondSet.value("serialNumber").toString() &&
+                    rows->data(index, idRole).toInt() == m_secondSet.value("patientId").toInt())
+                    return true;
+            }
+            return false;
+        });
+        act(QStringLiteral("pick the second set"), [this] {
+            QObject* popup = find(QStringLiteral("patientPage/addResultPopup"));
+            return popup && QMetaObject::invokeMethod(
+                                popup, "recordAssigned", Q_ARG(int, m_secondSet.value("patientId").toInt()),
+                                Q_ARG(QString, m_secondSet.value("serialNumber").toString()),
+                                Q_ARG(int, m_secondSet.value("resetIndex").toInt()));
+        });
+        until(QStringLiteral("the database holds both sets under the study id, and the page shows them"),
+              [=, this] {
+                  const QVariantList sets = setsOfPatient(m_studyId);
+                  bool first = false;
+                  bool second = false;
+                  for (const QVariant& value : sets) {
+                      first = first || sameSet(value.toMap(), m_firstSet);
+                      second = second || sameSet(value.toMap(), m_secondSet);
+                  }
+                  return sets.size() == 2 && first && second && studyIdOf(m_secondSet) == m_studyId &&
+                         groupsShown() == 2;
+              });
+    }
+    QVariantMap m_firstSet;
+    QVariantMap m_secondSet;
+    QString m_studyId;
+    // --- end of the patient page ---
 
     QString m_code;
 };

@@ -230,6 +230,7 @@ TestCase {
     }
 
     function test_aFailedCreationLinksNothing() {
+        MainController.testCreatePatientFails = true
         const page = makePage()
         findChild(page, "patientInfoLoader").item.idTextInput.text = ""
         page.updateStudyId("Create patient", 0)

@@ -57,6 +57,10 @@ TestCase {
     }
 
     function openPatient(header) {
+        MainController.testPatients = [{ studyID: "S-42", patientName: "Ana", date: "01/01/2026" }]
+        MainController.testResultSets = [3, 17].map(patientId => ({ patientId: patientId, serialNumber: "N123",
+                                                                    resetIndex: 2, date: "01/01/2026 10:00:00",
+                                                                    studyID: "S-42" }))
         section.currentItem.recordSelected("S-42", 3, 5, "N123", 2, header)
         settle()
     }
@@ -182,6 +186,22 @@ TestCase {
         section.currentItem.returnBtnClicked()
         settle()
         compare(section.currentItem.serialNumber, "K9")
+        results.destroy()
+    }
+
+    // A study id renamed or linked on the patient page is the one the next patient page
+    // (after a results page) opens.
+    function test_theNewStudyIdReachesTheNextPatientPage() {
+        openPatient("Patients")
+        section.currentItem.studyIdUpdated("S-43")
+        const results = Qt.createQmlObject('import QtQuick; ListModel { ListElement { s: "-1.00" } }', testCase)
+        section.currentItem.detailedResultBtnPressed(results, "OD", 1, "01/01/2026", 1, "3", 0, results, results)
+        settle()
+        compare(section.currentItem.studyId, "S-43")
+        section.currentItem.returnBtnClicked()
+        settle()
+        compare(section.currentItem.studyID, "S-43")
+        compare(section.currentItem.headerSelected, "Patients")
         results.destroy()
     }
 

@@ -179,6 +179,21 @@ TestCase {
         compare(basic.get(0).k1Diopter, 1)
     }
 
+    // A refraction-only result read from the database: its keratometry columns are NULL,
+    // read as null or as empty text. They take the defaults, and no power is made of
+    // the missing radii (the cards and the list would get texts and infinities).
+    function test_storedNullsTakeTheDefaults() {
+        const entry = ResultLists.normalizeResultEntry({ s: -1.25, c: null, a: 90, se: "", kErrorType: "",
+                                                         k1Mm: null, k2Mm: "", kAvgMm: null, k1Axis: "",
+                                                         softwareVersion: null, measureMode: 1 })
+        compare([entry.s, entry.c, entry.se], ["-1.25", "0", "0"])
+        compare([entry.kErrorType, entry.k1Mm, entry.k2Mm, entry.k1Axis, entry.softwareVersion], [0, 0, 0, 0, ""])
+        const list = makeList([entry])
+        ResultLists.setDisplayConfiguration(list, quarterMinus)
+        compare(list.get(0).k1Diopter, 0)
+        compare(list.get(0).kCylDiopter, 0)
+    }
+
     function test_keratometricIndex() {
         compare(ResultLists.applyKerIndexNotation(7.5, 3), 45)
         compare(ResultLists.applyKerIndexNotation(7.5, 9), 45)

@@ -404,6 +404,7 @@ private:
         planDetailedResultsShots();
         planConnectedPageShots();
         planPatientToolbarShots();
+        planPatientPageShots();
     }
 
     // --- options menu ---
@@ -874,17 +875,27 @@ private:
     // tabs, the screening column and its outcome filter, the filter bar in use, a
     // selection, an empty list and the busy list, the page's messages and the save
     // dialog.
+    // The program's patients folder; empty (and the run failed) when there is none.
+    QString patientsFolder()
+    {
+        QObject* controller = facade();
+        QString folder;
+        if (!controller ||
+            !QMetaObject::invokeMethod(controller, "getPatientsDir", Q_RETURN_ARG(QString, folder)) ||
+            folder.isEmpty()) {
+            qCritical() << "[Screenshots] no patients folder";
+            m_failed = true;
+            return QString();
+        }
+        return folder;
+    }
+
     void fillPatientLog()
     {
         step([this] {
-            QObject* controller = facade();
-            QString patientsDir;
-            if (!controller || !QMetaObject::invokeMethod(controller, "getPatientsDir",
-                                                          Q_RETURN_ARG(QString, patientsDir))) {
-                qCritical() << "[Screenshots] no patients folder";
-                m_failed = true;
+            const QString patientsDir = patientsFolder();
+            if (patientsDir.isEmpty())
                 return;
-            }
             const QStringList serials{QStringLiteral("K2300117"), QStringLiteral("N2100045"),
                                       QStringLiteral("SIM000001")};
             const QList<RecordsFixture::Patient> patients{
@@ -1285,6 +1296,109 @@ private:
         set("patientToolbarPreview", "visible", false);
     }
     // --- end of the patient page toolbar and add-result pop-up ---
+
+    // --- patient page ---
+    // A patient with two result sets of the keratometry model, opened from the Patients
+    // tab, with the timeline scrolled into view, the add-result pop-up and the page's
+    // five study-id messages; a set no patient owns, opened from the Results tab.
+    void fillPatientPageRecords()
+    {
+        step([this] {
+            const QString patientsDir = patientsFolder();
+            if (patientsDir.isEmpty())
+                return;
+            QList<RecordsFixture::ResultSet> sets;
+            const struct
+            {
+                int patientId;
+                QDateTime measured;
+                const char* studyId;
+                double sphere;
+                double cylinder;
+            } rows[] = {{41, QDateTime(QDate(2025, 5, 12), QTime(10, 4, 12)), "SCH-2025-0200", -1.75, -0.75},
+                        {42, QDateTime(QDate(2025, 6, 2), QTime(14, 30, 5)), "SCH-2025-0200", -2.0, -0.5},
+                        {43, QDateTime(QDate(2025, 6, 3), QTime(9, 12, 40)), "", 0.75, -1.25}};
+            for (const auto& row : rows) {
+                RecordsFixture::ResultSet set;
+                set.serialNumber = QStringLiteral("K2300117");
+                set.resetIndex = 2;
+                set.patientId = row.patientId;
+                set.measured = row.measured;
+                set.studyId = QString::fromLatin1(row.studyId);
+                set.sphere = row.sphere;
+                set.cylinder = row.cylinder;
+                sets.append(set);
+            }
+            if (!RecordsFixture::store(
+                    patientsDir, sets,
+                    {{QStringLiteral("SCH-2025-0200"), QStringLiteral("Ingrid Solberg")}})) {
+                qCritical() << "[Screenshots] cannot add the patient page's records";
+                m_failed = true;
+            }
+        });
+    }
+
+    // The records page opens a record as a click on its row does.
+    void openRecord(const QString& studyId, int patientId, const QString& tab)
+    {
+        with("recordsPage", [=](QObject* page) {
+            return QMetaObject::invokeMethod(
+                page, "recordSelected", Q_ARG(QString, studyId), Q_ARG(int, patientId), Q_ARG(int, 0),
+                Q_ARG(QString, QStringLiteral("K2300117")), Q_ARG(int, 2), Q_ARG(QString, tab));
+        });
+        settleUntil(QStringLiteral("the patient page shows"),
+                    [this] { return find("patientPage") != nullptr; });
+    }
+
+    void closePatientPage()
+    {
+        call("patientPage", "backToRecords");
+        settleUntil(QStringLiteral("the records page shows again"),
+                    [this] { return find("patientPage") == nullptr && find("recordsPage") != nullptr; });
+    }
+
+    void scrollPatientPage(int y)
+    {
+        with("patientPage/scroll", [y](QObject* scroll) {
+            auto* flickable = scroll->property("contentItem").value<QObject*>();
+            return flickable && flickable->setProperty("contentY", y);
+        });
+    }
+
+    void planPatientPageShots()
+    {
+        set("patientCardPreview", "visible", false);
+        fillPatientPageRecords();
+        set("sideNavBar", "currentIndex", 0);
+        const char* const messages[][2] = {{"duplicated-id", "patientPage/duplicatedIdMsg"},
+                                           {"empty-id", "patientPage/emptyIdMsg"},
+                                           {"create-patient", "patientPage/createPatientMsg"},
+                                           {"reassign", "patientPage/reassignMsg"},
+                                           {"unassign", "patientPage/unassignMsg"}};
+        for (const ScreenClass& size : kScreenClasses) {
+            const QString suffix = QLatin1String(size.name);
+            const bool large = size.width > 1050;
+            resize(size);
+            openRecord(QStringLiteral("SCH-2025-0200"), 0, QStringLiteral("Patients"));
+            shoot(QStringLiteral("patient-two-sets-") + suffix);
+            scrollPatientPage(large ? 380 : 520);
+            shoot(QStringLiteral("patient-two-sets-timeline-") + suffix);
+            scrollPatientPage(0);
+            call("patientPage/addResultPopup", "open");
+            shoot(QStringLiteral("patient-add-result-") + suffix);
+            call("patientPage/addResultPopup", "close");
+            for (const auto& message : messages) {
+                call(message[1], "open");
+                shoot(QStringLiteral("patient-message-%1-%2").arg(QLatin1String(message[0]), suffix));
+                call(message[1], "close");
+            }
+            closePatientPage();
+            openRecord(QString(), 43, QStringLiteral("Results"));
+            shoot(QStringLiteral("patient-unlinked-set-") + suffix);
+            closePatientPage();
+        }
+    }
+    // --- end of the patient page ---
 
     void runNext()
     {

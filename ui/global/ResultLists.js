@@ -26,11 +26,13 @@ function numberText(value) {
     return number === 0 ? "0" : String(number)
 }
 
-// Completes an entry in place: every field present, the refraction and Zernike values
-// as decimal text.
+// Completes an entry in place: every field present (a stored NULL, which reads as null
+// or as an empty text, takes the default too), the refraction and Zernike values as
+// decimal text.
 function normalizeResultEntry(entry) {
     for (var key in __entryDefaults) {
-        if (!(key in entry))
+        var value = entry[key]
+        if (value === undefined || value === null || (value === "" && typeof __entryDefaults[key] === "number"))
             entry[key] = __entryDefaults[key]
     }
     for (var i = 0; i < __numberKeys.length; ++i) {
@@ -185,6 +187,16 @@ function applyKerIndexNotation(radiusMm, keratometryIndex) {
     return (index === undefined ? 337.5 : index) / radiusMm
 }
 
+function __hasRadii(entry) {
+    var radii = [entry.k1Mm, entry.k2Mm, entry.kAvgMm]
+    for (var i = 0; i < radii.length; ++i) {
+        var radius = Number(radii[i])
+        if (radii[i] === null || radii[i] === "" || !isFinite(radius) || radius === 0)
+            return false
+    }
+    return true
+}
+
 // `settings`: diopterPrecision, axisPrecision, cylinderNotation, keratometryIndex and
 // deviceModel (0, the basic model, leaves the keratometry as delivered).
 function setDisplayConfiguration(results, settings) {
@@ -196,7 +208,9 @@ function setDisplayConfiguration(results, settings) {
         results.setProperty(i, "c", numberText(applyDiopterPrecision(rx.C, settings.diopterPrecision)))
         results.setProperty(i, "a", numberText(applyAxisPrecision(rx.A, settings.axisPrecision)))
         results.setProperty(i, "se", numberText(applyDiopterPrecision(entry.se, settings.diopterPrecision)))
-        if (settings.deviceModel === 0)
+        // The basic model leaves the keratometry as delivered; so does a result without
+        // radii (a refraction-only result read from the database), which has no powers.
+        if (settings.deviceModel === 0 || !__hasRadii(entry))
             continue
         var k1 = applyKerIndexNotation(entry.k1Mm, settings.keratometryIndex)
         var k2 = applyKerIndexNotation(entry.k2Mm, settings.keratometryIndex)

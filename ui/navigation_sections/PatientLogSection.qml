@@ -125,6 +125,9 @@ StackView {
             active: root.active
 
             onBackToRecords: root.__showNewRecordsPage()
+            // The next patient page, after a results page, finds the record under the id
+            // it goes by now.
+            onStudyIdUpdated: (studyId) => root.__studyID = studyId
             // The list the user returns to is a new one, in the patient page's
             // place, so that repeated deletions do not pile up records pages.
             onDeleteBtnClicked: (studyId, patientId, serialNumber, resetIndex) => {

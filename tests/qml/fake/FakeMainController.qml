@@ -208,15 +208,16 @@ FakeFacadeBase {
         return testListedRows(patientsTab, connectedSN, snFilter)
     }
     // The sets of no patient whose serial number, four-digit device patient id or
-    // date holds the query, in any case.
+    // date holds the query, in any case; the date of a set without its time.
     function getUnassignedFilteredRecords(filter: string): var {
         testRecord("getUnassignedFilteredRecords", arguments)
         const query = filter.toLowerCase()
         return testResultSets.filter(r => r.studyID === "" || r.studyID === "-")
+            .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date.split(" ")[0],
+                         resetIndex: r.resetIndex, serialNumber: r.serialNumber, studyID: r.studyID,
+                         isConnected: false }))
             .filter(r => [r.serialNumber, String(r.patientId).padStart(4, "0"), r.date]
                     .some(text => String(text).toLowerCase().includes(query)))
-            .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date, resetIndex: r.resetIndex,
-                         serialNumber: r.serialNumber, studyID: r.studyID, isConnected: false }))
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
         testRecord("getDistinctSerialNumbers", arguments)
@@ -227,20 +228,43 @@ FakeFacadeBase {
         return testResultSets.filter(r => serialNumber !== "" && r.serialNumber === serialNumber)
             .reduce((highest, r) => Math.max(highest, r.resetIndex), 0)
     }
-    function getPatient(plainStudyId: string): var { testRecord("getPatient", arguments); return ({}) }
-    function getAllPatients(): var { testRecord("getAllPatients", arguments); return [] }
-    function getInfoRowsByStudyId(plainStudyId: string): var { testRecord("getInfoRowsByStudyId", arguments); return [] }
+    // A patient's columns: the study id and name, then what the test stored in `record`.
+    function getPatient(plainStudyId: string): var {
+        testRecord("getPatient", arguments)
+        const patient = testPatients.find(p => p.studyID === plainStudyId)
+        return patient ? Object.assign({ study_ID: patient.studyID, patient_name: patient.patientName },
+                                       patient.record ?? {})
+                       : ({})
+    }
+    function getAllPatients(): var {
+        testRecord("getAllPatients", arguments)
+        return testPatients.map(p => ({ StudyId: p.studyID, PatientName: p.patientName }))
+    }
+    // A patient's sets, oldest first; no patient ("" or "-") owns none.
+    function getInfoRowsByStudyId(plainStudyId: string): var {
+        testRecord("getInfoRowsByStudyId", arguments)
+        if (plainStudyId === "" || plainStudyId === "-")
+            return []
+        return testResultSets.filter(r => r.studyID === plainStudyId)
+            .sort((x, y) => testDateKey(x.date).localeCompare(testDateKey(y.date)))
+            .map(r => ({ patientId: r.patientId, serialNumber: r.serialNumber, resetIndex: r.resetIndex }))
+    }
+    // One eye's stored results of a set (`right` and `left` of the set), the latest
+    // stored first, completed as the real query completes them.
     function getResultsForEye(eye: string, patientId: int, serialNumber: string, resetIndex: int): var {
         testRecord("getResultsForEye", arguments)
-        return []
+        const set = testFindSet(patientId, serialNumber, resetIndex)
+        const stored = set ? (eye === "OD" ? set.right : set.left) ?? [] : []
+        return stored.map(entry => Object.assign(testStoredResult(set), entry)).reverse()
     }
     function getStudyIdForPatient(serialNumber: string, patientId: int, resetIndex: int): string {
         testRecord("getStudyIdForPatient", arguments)
-        return "-"
+        const set = testFindSet(patientId, serialNumber, resetIndex)
+        return set ? set.studyID : "-"
     }
     function studyIdExistsInPatients(plainStudyId: string): bool {
         testRecord("studyIdExistsInPatients", arguments)
-        return false
+        return testPatients.some(p => p.studyID === plainStudyId)
     }
     function isStudyResultAssignedToPatient(studyId: string): bool {
         testRecord("isStudyResultAssignedToPatient", arguments)
@@ -256,7 +280,21 @@ FakeFacadeBase {
         testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(testPatients)
         return studyId
     }
-    function createPatient(plainStudyId: string): string { testRecord("createPatient", arguments); return "" }
+    // An empty id gets the next free one; an existing id (or testCreatePatientFails)
+    // creates nothing and gives "".
+    function createPatient(plainStudyId: string): string {
+        testRecord("createPatient", arguments)
+        let studyId = plainStudyId
+        for (let number = testPatients.length + 1; studyId === ""; ++number) {
+            const candidate = String(number).padStart(5, "0")
+            if (!testPatients.some(p => p.studyID === candidate))
+                studyId = candidate
+        }
+        if (testCreatePatientFails || testPatients.some(p => p.studyID === studyId))
+            return ""
+        testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(testPatients)
+        return studyId
+    }
     function updatePatientField(field: string, value: string, plainStudyId: string) {
         testRecord("updatePatientField", arguments)
     }
@@ -273,6 +311,9 @@ FakeFacadeBase {
     }
     function updatePatientStudyId(newPlainId: string, oldPlainId: string) {
         testRecord("updatePatientStudyId", arguments)
+        testPatients = testPatients.map(p => p.studyID === oldPlainId ? Object.assign({}, p, { studyID: newPlainId })
+                                                                       : p)
+        testSetStudyId(r => r.studyID === oldPlainId, newPlainId)
     }
     function updatePdfCounter(patientId: int, serialNumber: string, resetIndex: int, datetime: string, eye: string,
                               measureMode: string, softwareVersion: string) {
@@ -282,10 +323,14 @@ FakeFacadeBase {
     function copyPatientInfo(plainStudyId: string) { testRecord("copyPatientInfo", arguments) }
     function assignResultToPatient(plainStudyId: string, patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("assignResultToPatient", arguments)
+        if (!testPatients.some(p => p.studyID === plainStudyId))
+            testPatients = [{ studyID: plainStudyId, patientName: "", date: "" }].concat(testPatients)
+        testSetStudyId(r => testIsSet(r, patientId, serialNumber, resetIndex), plainStudyId)
     }
     // The patient page's form of the overload; the date form is not offered to fake screens.
     function unassignResult(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("unassignResult", arguments)
+        testSetStudyId(r => testIsSet(r, patientId, serialNumber, resetIndex), "")
     }
     function dbRestore() {
         testRecord("dbRestore", arguments)
@@ -540,16 +585,50 @@ FakeFacadeBase {
     }
 
     // --- records page: the records store, the option answers and the streamed rows ---
-    // The store's result sets {patientId, serialNumber, resetIndex, date, studyID} and
-    // patients {studyID, patientName, date}, newest first, as the queries list them.
+    // The store's result sets {patientId, serialNumber, resetIndex, date, studyID, and
+    // optionally right and left: the stored results of each eye, oldest first} and
+    // patients {studyID, patientName, date, optionally record: more of its columns},
+    // newest first, as the queries list them.
     property var testResultSets: []
     property var testPatients: []
 
     signal patientLogRecordsArrived(var records)
 
+    property bool testCreatePatientFails: false
+
+    function testIsSet(r, patientId, serialNumber, resetIndex) {
+        return r.patientId === patientId && r.serialNumber === serialNumber && r.resetIndex === resetIndex
+    }
+    function testFindSet(patientId, serialNumber, resetIndex) {
+        return testResultSets.find(r => testIsSet(r, patientId, serialNumber, resetIndex))
+    }
+    function testSetStudyId(matches, studyId) {
+        testResultSets = testResultSets.map(r => matches(r) ? Object.assign({}, r, { studyID: studyId }) : r)
+    }
+    // "dd/MM/yyyy HH:mm" in an order that sorts as text.
+    function testDateKey(date) {
+        const parts = /^(\d{2})\/(\d{2})\/(\d{4})(.*)$/.exec(date)
+        return parts ? parts[3] + parts[2] + parts[1] + parts[4] : date
+    }
+    // A stored result of a set as getResultsForEye gives it before the test's values.
+    function testStoredResult(set) {
+        const entry = { display: true, goodResultNumber: 1, s: 0, c: 0, a: 0, se: 0, dateTime: set.date,
+                        kErrorType: 0, k1Mm: 7.5, k2Mm: 7.6, k1Diopter: 45, k2Diopter: 44.41, k1Axis: 0, k2Axis: 90,
+                        kAvgMm: 7.55, kAvgDiopter: 44.7, kCylDiopter: 0.59, kCylAxis: 0, kPupilSize: 4,
+                        kPupilSizeMax: 4, kPupilSizeMin: 4, kPupilSizeSTD: 0, spotSize: 4, serialNumber: set.serialNumber,
+                        measureMode: 0, softwareVersion: "8.1.0", patientId: set.patientId,
+                        resetIndex: set.resetIndex, isFoggingResult: 0, screeningAvailable: true, hyperopia: 0,
+                        myopia: 0, astigmatism: 0, anisometropia: 0, strabismus: 0, kAnisometropia: 0,
+                        kAstigmatism: 0, rmshoa: 0, anisometropiaAvailable: false, kAnisometropiaAvailable: false,
+                        rmshoaAvailable: false }
+        for (let z = 0; z <= 20; ++z)
+            entry["zk" + z] = 0
+        return entry
+    }
     function testResetRecords() {
         testResultSets = []
         testPatients = []
+        testCreatePatientFails = false
         testScreeningMode = false
         testScreeningPopUp = false
     }

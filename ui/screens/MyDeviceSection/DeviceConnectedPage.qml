@@ -6,18 +6,18 @@ import "../../store/."
 import "../../components/UI/."
 import "../../components/Messages/."
 import "../../components/MyDeviceSection/DeviceConnected/."
-import "../../global/PatientFields.js" as PatientFields
 import "../../global/ResultLists.js" as ResultLists
+import "../."
 
 // The My Device tab while a device is connected: the device's name, serial number and
 // battery in the header, the patient linked to the device's current result set on its
 // card, and that set's results on the timeline. Everything about the device comes
 // from its shadow; the patient comes from the patient database.
-Page {
+PatientRecordPage {
     id: root
     objectName: "deviceConnectedPage"
 
-    required property string studyID
+    required studyID
     required property int prevPatientID
     required property string language
     required property ListModel languageOptions
@@ -44,160 +44,30 @@ Page {
     // --- the device ---
     property string __alias: ""
     property string __connectedDeviceSerialNumber: ""
-    property int __resetIndex: 0
-    property int __deviceModel: 0
     property int __batteryLevel: 0
     property bool __batteryIsCharging: false
     property real __availableMemory: 0
-    property int __patientId: 0
-    property string __softwareVersion: ""
-
-    // --- display options: the stored ones, then the device's ---
-    property int __diopterPrecision: -1
-    property int __axisPrecision: -1
-    property int __cylinderNotation: -1
-    property int __eyeNotation: -1
-    property int __keratometryUnit: -1
-    property int __keratometryIndex: -1
-    property int __matchCurrentDevice: -1
-    property int __vaNotation: -1
-
-    // --- the device patient's results ---
-    property ListModel __rightResults: ListModel {}
-    property ListModel __leftResults: ListModel {}
-    property ListModel __rightResultsFiltered: __rightResults
-    property ListModel __leftResultsFiltered: __leftResults
-    property var __resultsGrouped: ({})
-    property string __date: ""
-    property bool __newShadow: false
     property bool __anyResults: false
     property bool __newPatient: true
-    readonly property string __headerSelected: "Results"
-    property bool __folded: true
-
-    // --- the linked patient ---
-    property string __studyID: ""
-    property string __patientName: ""
-    property string __patientBirthday: ""
-    property string __patientGender: ""
-    property string __patientEthnicity: ""
-    property string __patientOccupation: ""
-    property string __patientStudentCurrentGrade: ""
-    property string __patientAcademicQualification: ""
-    property string __patientPhone: ""
-    property string __patientEmail: ""
-    property var __patientAddress: ({})
-    property string __organizationName: ""
-    property string __organizationSite: ""
-    property var __uncorrectedVa: ({})
-    property ListModel __subjectiveRefraction: ListModel {}
-    property ListModel __currentGlasses: ListModel {}
-    property ListModel __eyeHealthConditions: ListModel {}
-    property string __otherEyeHealthConditions: ""
-    property bool __correctionGiven: false
-    property string __additionalComments: ""
-    property var __patients: []
-
-    // --- report settings ---
-    property string __configStoreName: ""
-    property string __configStoreAddress: ""
-    property string __configStoreLogoDir: ""
-    property double __configVisualExamHandle1: 1
-    property double __configVisualExamHandle2: 3
-    property string __configCustomMessage: ""
-    property int __configCustomMessageCheck: 0
-
-    // --- the last report request: what it handed to the facade ---
-    property var __autorrefractionOD: ({})
-    property var __autorrefractionOS: ({})
-    property var __subjectiveRefractionOD: []
-    property var __subjectiveRefractionOS: []
-    property var __currentGlassesOD: []
-    property var __currentGlassesOS: []
-    property var __componentList: []
-    property var __patientOcularConditions: []
-    // The report counters of each request still running, by its request id: they rise
-    // only once that request's report has been written.
-    property var __pendingReportCounters: ({})
 
     // --- screening ---
-    property bool __screeningEnabled: false
-    property bool __screeningShowPopUp: false
-    property bool __screeningVersionValid: false
     property bool __pendingScreeningCheck: false
     // The options last stored, so that an unchanged shadow stores nothing.
     property var __storedScreeningOptions: null
     property bool __readingStoredScreeningOptions: false
 
-    readonly property bool __isLarge: ViewportStore.screenType === Sizes.ScreenSize.Large
+    __openSet: ({ patientId: __patientId, serialNumber: __connectedDeviceSerialNumber, resetIndex: __resetIndex })
 
     // --- device shadow ---
 
-    function isVersionAtLeast(currentVersion, minimumVersion) {
-        return ResultLists.isVersionAtLeast(currentVersion, minimumVersion)
-    }
-
-    function __shadow() {
-        try {
-            return JSON.parse(MainController.getDeviceShadow())
-        } catch (error) {
-            return {}
-        }
-    }
-
-    function __applyDeviceUnits(settings) {
-        if (!settings)
-            return
-        __diopterPrecision = settings.diopter_precision
-        __axisPrecision = settings.axis_precision
-        __cylinderNotation = settings.cyl_notation
-        __eyeNotation = settings.eye_notation
-        __keratometryUnit = settings.keratometryUnit
-        __keratometryIndex = settings.keratometricIdx
-        __vaNotation = settings.va_notation
-    }
-
     function loadShadowUnits() {
         __applyDeviceUnits(__shadow().settings)
-    }
-
-    function __displaySettings(renumber) {
-        return { diopterPrecision: __diopterPrecision, axisPrecision: __axisPrecision,
-                 cylinderNotation: __cylinderNotation, keratometryIndex: __keratometryIndex,
-                 deviceModel: __deviceModel, renumber: renumber }
     }
 
     function __fillEye(list, elements, serialNumber) {
         list.clear()
         for (const element of elements || [])
             list.append(ResultLists.resultEntryFromShadow(element, serialNumber, __patientId, __resetIndex))
-    }
-
-    function __prism(eye) {
-        return __subjectiveRefraction.count > 5 ? __subjectiveRefraction.get(5)[eye] : ""
-    }
-
-    // The screening store derives the values the guidelines read from the set's
-    // converted lists.
-    function __deriveValues(group) {
-        const derived = BVScreening.derivedValues(ResultLists.screeningRows(group.leftResults),
-                                                  ResultLists.screeningRows(group.rightResults), __prism("OS"),
-                                                  __prism("OD"))
-        ResultLists.writeDerivedValues(group.leftResults, derived.left)
-        ResultLists.writeDerivedValues(group.rightResults, derived.right)
-    }
-
-    function groupResults() {
-        return ResultLists.groupResults(__leftResults, __rightResults, __displaySettings(false), createListModel,
-                                        __deriveValues)
-    }
-
-    function orderResults() {
-        return ResultLists.orderResults(__resultsGrouped)
-    }
-
-    function createListModel() {
-        return listModelComponent.createObject(root)
     }
 
     function loadShadow() {
@@ -218,9 +88,7 @@ Page {
         __fillEye(__rightResults, results.rightEye, __connectedDeviceSerialNumber)
         __fillEye(__leftResults, results.leftEye, __connectedDeviceSerialNumber)
         __resultsGrouped = groupResults()
-        const settings = __displaySettings(false)
-        ResultLists.setDisplayConfiguration(ResultLists.sortResults(ResultLists.filterResults(__rightResults)), settings)
-        ResultLists.setDisplayConfiguration(ResultLists.sortResults(ResultLists.filterResults(__leftResults)), settings)
+        __prepareEyeLists()
         __newShadow = !__newShadow
         const groups = orderResults()
         __anyResults = groups.length > 0
@@ -252,15 +120,7 @@ Page {
             MainController.setScreeningConfiguration(__screeningEnabled, __screeningShowPopUp)
         else
             __pendingScreeningCheck = false
-        // A device that carries no configuration leaves the application's in use; the
-        // store refuses an invalid one and keeps an unchanged one.
-        const config = shadow.screening_cfg
-        if (config && typeof config === "object" && Object.keys(config).length > 0)
-            BVScreening.save(config)
-    }
-
-    function showScreeningVersionBlockedMsg() {
-        screeningVersionBlockedMsg.open()
+        __adoptScreeningConfig(shadow.screening_cfg)
     }
 
     function showConfirmDisconnectionMessage() {
@@ -287,253 +147,21 @@ Page {
         reload()
     }
 
-    function loadPatient(studyId) {
-        const subjective = createListModel()
-        const glasses = createListModel()
-        const record = studyId !== "" && studyId !== "-" ? MainController.getPatient(studyId) : {}
-        const hasPatient = Object.keys(record).length > 0
-        const text = column => record[column] === undefined || record[column] === null ? "" : String(record[column])
-        __studyID = text("study_ID") !== "" ? text("study_ID") : "-"
-        const name = text("patient_name")
-        __patientName = name === "-" ? "" : name
-        __patientBirthday = text("patient_birthday")
-        __patientGender = text("patient_gender")
-        __patientEthnicity = text("patient_ethnicity")
-        __patientOccupation = text("patient_occupation")
-        __patientStudentCurrentGrade = text("patient_student_current_grade")
-        __patientAcademicQualification = text("patient_academic_qualification")
-        __patientPhone = text("patient_phone")
-        __patientEmail = text("patient_email")
-        __organizationName = text("organization_name")
-        __organizationSite = text("organization_site")
-        __otherEyeHealthConditions = text("other_eye_health_conditions")
-        __additionalComments = text("additional_comments")
-        __patientAddress = hasPatient ? PatientFields.parseAddress(record.patient_address)
-                                      : PatientFields.noPatientAddress()
-        __uncorrectedVa = hasPatient ? { OD: text("uncorrected_va_right"), OS: text("uncorrected_va_left"),
-                                         Bino: text("uncorrected_va_bino") }
-                                     : { OD: "-", OS: "-", Bino: "-" }
-        const conditions = createListModel()
-        if (hasPatient) {
-            for (const element of PatientFields.parseEyeHealthConditions(record.eye_health_conditions))
-                conditions.append(element)
-        }
-        __eyeHealthConditions = conditions
-        __correctionGiven = parseInt(text("correction_given"), 10) === 1
-        PatientFields.fillPrescriptionTable(subjective, record, "subjective")
-        PatientFields.fillPrescriptionTable(glasses, record, "glasses")
-        __subjectiveRefraction = subjective
-        __currentGlasses = glasses
-        __storedConditions = text("eye_health_conditions")
-    }
-    property string __storedConditions: ""
-
-    function filterPatients(text) {
-        const t = (text || "").toLowerCase()
-        const list = createListModel()
-        list.append({ StudyId: "Create patient", PatientName: "" })
-        for (const patient of __patients) {
-            const id = patient.StudyId || ""
-            const name = patient.PatientName || ""
-            if (id.toLowerCase().includes(t) || name.toLowerCase().includes(t))
-                list.append({ StudyId: id, PatientName: name })
-        }
-        return list
+    function __unlinkDate(date) {
+        return ResultLists.convertToDisplay(date.substring(0, date.length - 3))
     }
 
-    function createPatient(studyId) {
-        return MainController.createPatient(studyId)
+    function __showDetailedResult(group, eye, test, date) {
+        const right = eye === "OD"
+        const nTests = right ? group.nRightTests : group.nLeftTests
+        detailedResultBtnPressed(__studyID, right ? group.rawRightResults : group.rawLeftResults, eye, nTests - test + 1,
+                                 date, nTests, __patientId, __deviceModel, __currentGlasses, __subjectiveRefraction)
     }
 
-    function assignResult(studyId, patientId, serialNumber, resetIndex) {
-        MainController.assignResultToPatient(studyId, patientId, serialNumber, resetIndex)
-        loadDatabase()
-    }
-
-    // Unlinks the page's own result set, named by its patient number, serial number
-    // and reset index: a date names no set for sure.
-    function unassignResult() {
-        MainController.unassignResult(__patientId, __connectedDeviceSerialNumber, __resetIndex)
-        loadDatabase()
-    }
-
-    function __isEmptyId(id) {
-        return id === "" || id === "-" || id === "--"
-    }
-
-    function __idField() {
-        return patientInfoLoader.item ? patientInfoLoader.item.idTextInput : null
-    }
-
-    function updateStudyId(newId, index) {
-        const currentId = __studyID
-        const field = __idField()
-        const newIdText = field ? field.text : newId
-        const requested = index < 1 ? (newIdText !== currentId || __isEmptyId(newIdText)) : newId !== currentId
-        if (!requested) {
-            if (field) {
-                field.text = index < 1 ? newIdText : newId
-                field.focus = false
-            }
-            return
-        }
-        if (__isEmptyId(index < 1 ? newIdText : newId) && index !== 0) {
-            emptyIdMsg.open()
-            reload()
-            return
-        }
-        if (index === -1 && !MainController.studyIdExistsInPatients(newIdText)) {
-            createPatientMsg.open()
-            reload()
-            return
-        }
-        if (!__isEmptyId(currentId)) {
-            if (field)
-                field.text = index < 1 ? newIdText : newId
-            reassignMsg.pendingId = newId
-            reassignMsg.pendingText = newIdText
-            reassignMsg.pendingIndex = index
-            reassignMsg.open()
-            return
-        }
-        __changeStudyId(newId, newIdText, index)
-        reload()
-    }
-
-    function __changeStudyId(newId, newIdText, index) {
-        let id = index < 1 ? newIdText : newId
-        if (index === 0 && (__isEmptyId(id) || !MainController.studyIdExistsInPatients(id))) {
-            id = createPatient(__isEmptyId(id) ? "" : id)
-            if (id === "") {
-                // The store could not create the patient: nothing to link to.
-                createPatientFailedMsg.open()
-                return
-            }
-        }
-        studyID = id
-        assignResult(id, __patientId, __connectedDeviceSerialNumber, __resetIndex)
-    }
-
-    function reload() {
-        patientInfoLoader.active = false
-        patientInfoLoader.active = true
-    }
-
-    function __storeField(column, value) {
-        MainController.updatePatientField(column, value, __studyID)
-        loadDatabase()
-    }
-
-    function __storeCardEdit(name, value) {
-        if (name === "subRefractionUpdated")
-            MainController.updatePatientPrescription(PatientFields.prescriptionForStore(value), __studyID)
-        else if (name === "glassesUpdated")
-            MainController.updatePatientGlasses(PatientFields.prescriptionForStore(value), __studyID)
-        else if (name === "addressUpdated")
-            MainController.updatePatientAddress(value, __studyID)
-        else if (name === "vaUncorrectedUpdated")
-            MainController.updatePatientVaUncorrected(value.OD, value.OS, value.Bino, __studyID)
-        else if (name === "eyeConditionsUpdated")
-            MainController.updatePatientEyeConditions(PatientFields.eyeConditionsForStore(value, __storedConditions),
-                                                      __studyID)
-        else
-            MainController.updatePatientField(PatientFields.cardFieldColumns[name], PatientFields.cardFieldText(value),
-                                              __studyID)
-        loadDatabase()
-    }
-
-    function getPatientAgeMonths(birthday) {
-        return MainController.patientAgeMonths(birthday)
-    }
-
-    // --- report request ---
-
-    // The counter updates of the chosen results (an empty map or none for an eye
-    // without a choice), left eye first; each result counts in its own result set.
-    function __pdfCounterCallsFor(resultOD, resultOS) {
-        const calls = []
-        const add = (entry, eye) => {
-            if (!entry || entry.dateTime === undefined)
-                return
-            calls.push({ patientId: entry.patientId !== undefined ? Number(entry.patientId) : __patientId,
-                         serialNumber: entry.serialNumber !== undefined ? String(entry.serialNumber)
-                                                                         : __connectedDeviceSerialNumber,
-                         resetIndex: entry.resetIndex !== undefined ? Number(entry.resetIndex) : __resetIndex,
-                         datetime: ResultLists.storedTimestamp(entry.dateTime), eye: eye,
-                         measureMode: String(entry.measureMode), softwareVersion: String(entry.softwareVersion) })
-        }
-        add(resultOS, "OS")
-        add(resultOD, "OD")
-        return calls
-    }
-
-    // The same for 0-based positions in the filtered lists, -1 for no result of that eye.
-    function __pdfCounterCalls(odSelected, osSelected) {
-        const at = (list, position) => position >= 0 && position < list.count ? list.get(position) : null
-        return __pdfCounterCallsFor(at(__rightResultsFiltered, odSelected), at(__leftResultsFiltered, osSelected))
-    }
-
-    function __raisePdfCounters(calls) {
-        for (const call of calls) {
-            MainController.updatePdfCounter(call.patientId, call.serialNumber, call.resetIndex, call.datetime,
-                                            call.eye, call.measureMode, call.softwareVersion)
-        }
-    }
-
-    function updatePdfCounterRecord(odSelected, osSelected) {
-        __raisePdfCounters(__pdfCounterCalls(odSelected, osSelected))
-    }
-
-    function __column(table, eye) {
-        const values = []
-        for (let row = 0; row < 8; ++row) {
-            const cell = row < table.count ? table.get(row)[eye] : undefined
-            values.push(cell === undefined ? "-" : cell)
-        }
-        return values
-    }
-
-    function __rows(list) {
-        const rows = []
-        const count = list ? (list.count !== undefined ? list.count : list.length) : 0
-        for (let i = 0; i < count; ++i)
-            rows.push(list.get !== undefined ? list.get(i) : list[i])
-        return rows
-    }
-
-    // The report wizard's request as its host hands it on: the OD and OS results the
-    // wizard resolved from the rows it showed (an empty map for an eye without a
-    // choice), the sections' rows with their "checked" flags, the output paths and
-    // choices. Returns the facade's request id; the chosen results' report counters rise
-    // when that request ends with a written report.
-    function requestPdfReport(resultOD, resultOS, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
-                              needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) {
-        __autorrefractionOD = resultOD ? ResultLists.plainEntry(resultOD) : ({})
-        __autorrefractionOS = resultOS ? ResultLists.plainEntry(resultOS) : ({})
-        __subjectiveRefractionOD = __column(__subjectiveRefraction, "OD")
-        __currentGlassesOD = __column(__currentGlasses, "OD")
-        __subjectiveRefractionOS = __column(__subjectiveRefraction, "OS")
-        __currentGlassesOS = __column(__currentGlasses, "OS")
-        __componentList = __rows(componentList).map(row => ({ checked: row.checked === true }))
-        __patientOcularConditions = __rows(__eyeHealthConditions).map(row => ({ key: row.key,
-                                                                                  checked: row.checked === true }))
-        const counters = __pdfCounterCallsFor(__autorrefractionOD, __autorrefractionOS)
-        const paths = __rows(jpgPaths).map(path => String(path))
-        const requestId = MainController.generatePdfReport(
-                __patientName, __studyID, __patientBirthday, __patientGender, __patientEthnicity, __patientOccupation,
-                __patientStudentCurrentGrade, __patientAcademicQualification, __patientPhone, __patientEmail,
-                __patientAddress, __organizationName, __organizationSite, __uncorrectedVa, __patientOcularConditions,
-                __otherEyeHealthConditions, __correctionGiven, __additionalComments, __autorrefractionOD,
-                __autorrefractionOS, __subjectiveRefractionOD, __subjectiveRefractionOS, __currentGlassesOD,
-                __currentGlassesOS, __vaNotation, __cylinderNotation, String(pdfPath), paths, String(dicomPath),
-                __componentList, useSubjRefr === true, needPDF === true, needJPG === true, needDicom === true,
-                dicomWithPDF === true, dicomWithJPG === true)
-        __pendingReportCounters[requestId] = counters
-        return requestId
-    }
-
-    function __group(patientId, serialNumber, resetIndex) {
-        return __resultsGrouped[patientId + "_" + serialNumber + "_" + resetIndex]
+    function __showScreeningResult(group, eye, test, date, serialNumber) {
+        const nTests = eye === "OD" ? group.nRightTests : group.nLeftTests
+        screeningResultBtnPressed(__studyID, eye, nTests - test + 1, date, nTests, __patientId, __deviceModel,
+                                  serialNumber, true)
     }
 
     // --- start and the facade's answers ---
@@ -595,23 +223,6 @@ Page {
             }
             root.loadDatabase()
         }
-        function onPdfReportFinished(ok, message, requestId) {
-            const counters = root.__pendingReportCounters[requestId]
-            if (counters === undefined)
-                return
-            delete root.__pendingReportCounters[requestId]
-            if (ok)
-                root.__raisePdfCounters(counters)
-        }
-        function onReadFinished(data) {
-            root.__configStoreName = data.storeName
-            root.__configStoreAddress = data.storeAddress
-            root.__configStoreLogoDir = data.storeLogoDir
-            root.__configVisualExamHandle1 = data.visualExamHandle1
-            root.__configVisualExamHandle2 = data.visualExamHandle2
-            root.__configCustomMessage = data.customMessage
-            root.__configCustomMessageCheck = data.customMessageCheck
-        }
         function onGetUnitDisplayConfigurationResults(results) {
             root.__diopterPrecision = results.DiopterPrecision
             root.__axisPrecision = results.AxisPrecision
@@ -649,11 +260,6 @@ Page {
         }
     }
 
-    Component {
-        id: listModelComponent
-        ListModel {}
-    }
-
     header: TopNavBarConnected {
         id: topNavBar
         objectName: "topNavBar"
@@ -663,7 +269,7 @@ Page {
         chargingState: root.__batteryIsCharging
         patientId: root.__patientId
         studyId: root.__studyID
-        headerSelected: root.__headerSelected
+        headerSelected: root.headerSelected
         resultsGrouped: root.orderResults()
         subjectiveRefraction: root.__subjectiveRefraction
         currentGlasses: root.__currentGlasses
@@ -711,155 +317,6 @@ Page {
         }
     }
 
-    background: Rectangle {
-        color: Colors.backgroundGray
-    }
-
-    ScrollView {
-        id: scroll
-        objectName: "scroll"
-        anchors.fill: parent
-        contentWidth: availableWidth
-        contentHeight: colContainer.height + 2 * Sizes.lateralPadding
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical: ScrollBarDefault {
-            parent: scroll
-            anchors.right: parent.right
-            height: scroll.availableHeight
-            visible: scroll.height < scroll.contentHeight
-        }
-
-        Item {
-            id: colContainer
-            x: Sizes.lateralPadding
-            y: Sizes.lateralPadding
-            width: scroll.width - 2 * Sizes.lateralPadding
-            height: root.__isLarge ? (root.__folded ? 1330 : 1890)
-                                   : Sizes.itemNavBarHeight + (root.__folded ? 1060 : 3250)
-
-            Column {
-                id: widgetsContainer
-                anchors.fill: parent
-                spacing: 20
-
-                readonly property int maximumWidth: root.__isLarge ? Sizes.connectedColumnMaximumWidthLarge
-                                                                   : Sizes.connectedColumnMaximumWidthSmall
-                readonly property int minimumWidth: root.__isLarge ? 740 : (Qt.platform.os === "android" ? 10 : 200)
-                readonly property int columnWidth: Math.max(minimumWidth, Math.min(width, maximumWidth))
-
-                Loader {
-                    id: patientInfoLoader
-                    objectName: "patientInfoLoader"
-                    width: widgetsContainer.columnWidth
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    active: true
-                    sourceComponent: patientInfoComponent
-                }
-
-                TestResultsWidget {
-                    id: testResults
-                    objectName: "testResults"
-                    width: widgetsContainer.columnWidth
-                    height: Math.max(implicitHeight, widgetsContainer.height - patientInfoLoader.height - 20)
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    studyId: root.__studyID
-                    date: root.__date
-                    headerSelected: root.__headerSelected
-                    newShadow: root.__newShadow
-                    keratometry: root.__deviceModel === ENUMS.BVSOLO_MAX_KERATOMETRY
-                    keratometryMm: root.__keratometryUnit === 0
-                    eyeNotation: root.__eyeNotation
-                    resultsGrouped: root.orderResults()
-                    patientAge: root.getPatientAgeMonths(root.__patientBirthday)
-                    screeningEnabled: root.__screeningEnabled
-
-                    onDetailedResultBtnPressed: (eye, test, date, patientId, serialNumber, resetIndex) => {
-                        const group = root.__group(patientId, serialNumber, resetIndex)
-                        if (!group)
-                            return
-                        const right = eye === "OD"
-                        const nTests = right ? group.nRightTests : group.nLeftTests
-                        root.detailedResultBtnPressed(root.__studyID, right ? group.rawRightResults
-                                                                             : group.rawLeftResults, eye,
-                                                      nTests - test + 1, date, nTests, root.__patientId,
-                                                      root.__deviceModel, root.__currentGlasses,
-                                                      root.__subjectiveRefraction)
-                    }
-                    onScreeningResultBtnPressed: (eye, test, date, patientId, serialNumber, resetIndex) => {
-                        if (!root.__screeningVersionValid) {
-                            root.showScreeningVersionBlockedMsg()
-                            return
-                        }
-                        const group = root.__group(patientId, serialNumber, resetIndex)
-                        if (!group)
-                            return
-                        const nTests = eye === "OD" ? group.nRightTests : group.nLeftTests
-                        root.screeningResultBtnPressed(root.__studyID, eye, nTests - test + 1, date, nTests,
-                                                       root.__patientId, root.__deviceModel, serialNumber, true)
-                    }
-                    onUnassignResultBtnPressed: (date) => {
-                        unassignMsg.__date = ResultLists.convertToDisplay(date.substring(0, date.length - 3))
-                        unassignMsg.open()
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: patientInfoComponent
-
-        PatientInfoWidget {
-            studyID: root.__studyID
-            patientName: root.__patientName
-            patientBirthday: root.__patientBirthday
-            patientGender: root.__patientGender
-            patientEthnicity: root.__patientEthnicity
-            patientOccupation: root.__patientOccupation
-            patientStudentCurrentGrade: root.__patientStudentCurrentGrade
-            patientAcademicQualification: root.__patientAcademicQualification
-            patientPhone: root.__patientPhone
-            patientEmail: root.__patientEmail
-            patientAddress: root.__patientAddress
-            organizationName: root.__organizationName
-            organizationSite: root.__organizationSite
-            uncorrectedVa: root.__uncorrectedVa
-            eyeHealthConditions: root.__eyeHealthConditions
-            otherEyeHealthConditions: root.__otherEyeHealthConditions
-            correctionGiven: root.__correctionGiven
-            additionalComments: root.__additionalComments
-            eyeNotation: root.__eyeNotation
-            vaNotation: root.__vaNotation
-            subjectiveRefraction: root.__subjectiveRefraction
-            currentGlasses: root.__currentGlasses
-            folded: root.__folded
-            filteredPatients: root.filterPatients(idTextInput.text)
-            headerSelected: root.__headerSelected
-
-            onIdUpdated: (newId, index) => root.updateStudyId(newId, index)
-            onFoldWidget: (newFoldedState) => root.__folded = newFoldedState
-            onNameUpdated: (value) => root.__storeCardEdit("nameUpdated", value)
-            onBirthdayUpdated: (value) => root.__storeCardEdit("birthdayUpdated", value)
-            onGenderUpdated: (value) => root.__storeCardEdit("genderUpdated", value)
-            onEthnicityUpdated: (value) => root.__storeCardEdit("ethnicityUpdated", value)
-            onOccupationUpdated: (value) => root.__storeCardEdit("occupationUpdated", value)
-            onStudentCurrentGradeUpdated: (value) => root.__storeCardEdit("studentCurrentGradeUpdated", value)
-            onAcademicQualificationUpdated: (value) => root.__storeCardEdit("academicQualificationUpdated", value)
-            onPhoneUpdated: (value) => root.__storeCardEdit("phoneUpdated", value)
-            onEmailUpdated: (value) => root.__storeCardEdit("emailUpdated", value)
-            onOrganizationNameUpdated: (value) => root.__storeCardEdit("organizationNameUpdated", value)
-            onOrganizationSiteUpdated: (value) => root.__storeCardEdit("organizationSiteUpdated", value)
-            onOtherEyeConditionsUpdated: (value) => root.__storeCardEdit("otherEyeConditionsUpdated", value)
-            onCommentsUpdated: (value) => root.__storeCardEdit("commentsUpdated", value)
-            onCorrectionGivenUpdated: (value) => root.__storeCardEdit("correctionGivenUpdated", value)
-            onAddressUpdated: (value) => root.__storeCardEdit("addressUpdated", value)
-            onVaUncorrectedUpdated: (value) => root.__storeCardEdit("vaUncorrectedUpdated", value)
-            onSubRefractionUpdated: (value) => root.__storeCardEdit("subRefractionUpdated", value)
-            onGlassesUpdated: (value) => root.__storeCardEdit("glassesUpdated", value)
-            onEyeConditionsUpdated: (value) => root.__storeCardEdit("eyeConditionsUpdated", value)
-        }
-    }
-
     Message {
         id: msg
         objectName: "msg"
@@ -877,82 +334,5 @@ Page {
         secondaryInfo: VxLanguage.translatedText.Screening.ScreeningConfigChangedMsg
         standardButtons: Message.Buttons.Ok
         onOkButtonClicked: close()
-    }
-
-    Message {
-        id: screeningVersionBlockedMsg
-        objectName: "screeningVersionBlockedMsg"
-        msgType: Message.Type.Warning
-        primaryInfo: VxLanguage.translatedText.Messages.InvalidSoftwareVersion
-        secondaryInfo: VxLanguage.translatedText.Messages.UpdateYourDevice
-        standardButtons: Message.Buttons.Ok
-        onOkButtonClicked: close()
-    }
-
-    Message {
-        id: emptyIdMsg
-        objectName: "emptyIdMsg"
-        msgType: Message.Type.Warning
-        primaryInfo: VxLanguage.translatedText.Messages.EmptyIDMsg
-        standardButtons: Message.Buttons.Ok
-        onOkButtonClicked: close()
-    }
-
-    Message {
-        id: createPatientMsg
-        objectName: "createPatientMsg"
-        msgType: Message.Type.Warning
-        primaryInfo: VxLanguage.translatedText.Messages.InvalidIDMsg
-        standardButtons: Message.Buttons.Ok
-        onOkButtonClicked: close()
-    }
-
-    Message {
-        id: createPatientFailedMsg
-        objectName: "createPatientFailedMsg"
-        msgType: Message.Type.Error
-        primaryInfo: VxLanguage.translatedText.Messages.CreatePatientFailedMsg
-        standardButtons: Message.Buttons.Ok
-        onOkButtonClicked: close()
-    }
-
-    Message {
-        id: reassignMsg
-        objectName: "reassignMsg"
-
-        property string pendingId: ""
-        property string pendingText: ""
-        property int pendingIndex: -1
-
-        msgType: Message.Type.Warning
-        primaryInfo: VxLanguage.translatedText.Messages.ReassignMsg
-        secondaryInfo: VxLanguage.translatedText.Messages.ReassignMsg2
-        standardButtons: Message.Buttons.Ok | Message.Buttons.Cancel
-        onOkButtonClicked: {
-            close()
-            root.__changeStudyId(pendingId, pendingText, pendingIndex)
-            root.reload()
-        }
-        onCancelButtonClicked: {
-            close()
-            root.reload()
-        }
-    }
-
-    Message {
-        id: unassignMsg
-        objectName: "unassignMsg"
-
-        property string __date: ""
-
-        msgType: Message.Type.Warning
-        primaryInfo: VxLanguage.translatedText.Messages.UnassignMsg
-        secondaryInfo: VxLanguage.translatedText.Messages.UnassignMsg2
-        standardButtons: Message.Buttons.Ok | Message.Buttons.Cancel
-        onOkButtonClicked: {
-            close()
-            root.unassignResult()
-        }
-        onCancelButtonClicked: close()
     }
 }

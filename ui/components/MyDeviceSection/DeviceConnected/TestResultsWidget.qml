@@ -31,6 +31,9 @@ Item {
     signal screeningResultBtnPressed(string eye, int test, string date, string patientId, string serialNumber,
                                      string resetIndex)
     signal unassignResultBtnPressed(string date)
+    // A group's badge names its result set too, {patientId, serialNumber, resetIndex}:
+    // dates do not tell sets apart. Follows the badge's unassignResultBtnPressed.
+    signal unassignSetPressed(string date, var resultSet)
     signal addResultBtnClicked()
 
     function __groupWidth(nRight, nLeft) {
@@ -177,7 +180,12 @@ Item {
                                 root.detailedResultBtnPressed(eye, test, date, patientId, serialNumber, resetIndex)
                             onScreeningResultBtnPressed: (eye, test, date, patientId, serialNumber, resetIndex) =>
                                 root.screeningResultBtnPressed(eye, test, date, patientId, serialNumber, resetIndex)
-                            onUnassignResultBtnPressed: date => root.unassignResultBtnPressed(date)
+                            onUnassignResultBtnPressed: date => {
+                                root.unassignResultBtnPressed(date)
+                                root.unassignSetPressed(date, { patientId: modelData.patientId,
+                                                                serialNumber: modelData.serialNumber,
+                                                                resetIndex: modelData.resetIndex })
+                            }
                         }
                     }
                 }
