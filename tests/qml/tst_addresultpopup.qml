@@ -120,8 +120,9 @@ TestCase {
         compare(row.height, 45)
         const record = findChild(row, "record")
         compare(record.height, 31.5)
-        // The row's own rule shortens a serial number below the Large class; its tool tip has it whole.
-        compare(findChild(findChild(record, "serialNumberCell"), "cellText").text, "K230011...")
+        // The pop-up is as wide on every screen, so serial numbers and dates stay whole.
+        compare(findChild(findChild(record, "serialNumberCell"), "cellText").text, "K2300117")
+        compare(findChild(findChild(record, "dateCell"), "cellText").text, "14/03/2025")
         compare(findChild(record, "serialNumberCell").tooltipText, "K2300117")
         compare(findChild(findChild(record, "patientIdCell"), "cellText").text, "0007")
         compare(findChild(record, "dateCell").tooltipText, "14/03/2025")

@@ -31,9 +31,10 @@ Rectangle {
     readonly property real __checkHeight: 0.35 * __itemHeight
     readonly property int __nColumns: (patientsRecordsActive || popUp) && !screeningEnabled ? 3 : 4
     readonly property real __columnWidth: (width - (popUp ? 0 : __iconHeight)) / __nColumns
-    readonly property bool __isLarge: ViewportStore.screenType === Sizes.ScreenSize.Large
-    readonly property int sizeText3: __isLarge ? 26 : 10
-    readonly property int sizeText4: __isLarge ? 16 : 7
+    // The pop-up keeps its width on every screen, so it keeps the long texts too.
+    readonly property bool __longTexts: popUp || ViewportStore.screenType === Sizes.ScreenSize.Large
+    readonly property int sizeText3: __longTexts ? 26 : 10
+    readonly property int sizeText4: __longTexts ? 16 : 7
     readonly property bool __isAndroid: Qt.platform.os === "android"
     readonly property bool __checkShown: (hover.hovered && !__isAndroid) || anyChecked
     readonly property string __paddedId: String(patientId).padStart(4, "0")
