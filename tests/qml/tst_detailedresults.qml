@@ -279,6 +279,40 @@ TestCase {
         compare(requests().length, 1)
     }
 
+    // A device result of keratometry only at the large size: new units change the
+    // panes' texts in place. Texts recreated inside their column layouts, as the
+    // screen settles, could be reached by the layout after their removal.
+    function test_keratometryOnlyKeepsItsTextsWhenUnitsChange() {
+        const shadow = index => JSON.stringify({ settings: { diopter_precision: 0, axis_precision: 0, cyl_notation: 0,
+                                                             eye_notation: 0, keratometryUnit: 0,
+                                                             keratometricIdx: index } })
+        MainController.testDeviceShadow = shadow(3)
+        const screen = open({ measureMode: 2, spotSize: "0" }, { zernikesFromShadow: true, isDevicePage: true })
+        waitForRendering(screen)
+        const texts = name => {
+            const column = findChild(findChild(screen, "keratometryPaneCard"), name)
+            const found = []
+            for (let i = 0; i < column.children.length; ++i) {
+                if (column.children[i].text !== undefined)
+                    found.push(column.children[i])
+            }
+            return found
+        }
+        const before = texts("columnValues")
+        compare(before.length, 7)
+        const shownBefore = before.map(text => text.text)
+        const pupil = findChild(findChild(screen, "pupilSizePaneCard"), "leftValue0")
+        MainController.testDeviceShadow = shadow(0)
+        MainController.deviceShadowUpdated()
+        waitForRendering(screen)
+        const after = texts("columnValues")
+        compare(after.length, 7)
+        for (let i = 0; i < 7; ++i)
+            verify(after[i] === before[i], "row " + i + " was made anew")
+        verify(after.map(text => text.text).join() !== shownBefore.join())
+        verify(findChild(findChild(screen, "pupilSizePaneCard"), "leftValue0") === pupil)
+    }
+
     // With match-current-device the stored options' answer asks for the link's state.
     function test_matchCurrentDeviceAsksForTheLink() {
         storedOptions([0, 1, 0, 0, 0, 3, 1, 0])

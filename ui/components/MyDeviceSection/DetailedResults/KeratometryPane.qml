@@ -37,24 +37,28 @@ ResultPaneCard {
     cardName: "keratometryPane"
 
     // A single-value row shows its value in the right column.
+    // The Repeater counts the rows: new values change its texts in place, since a Qt 6.4
+    // layout can reach for a removed text while it lays the column out.
     component RowColumn: ColumnLayout {
+        id: rowColumn
         property int cell
         property int alignment: Text.AlignLeft
         property var rows
         height: parent.height
         spacing: 10
         Repeater {
-            model: parent.rows
+            model: rowColumn.rows.length
             Text {
-                readonly property bool single: modelData[3] === " "
+                readonly property var row: rowColumn.rows[index]
+                readonly property bool single: row[3] === " "
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                horizontalAlignment: parent.alignment
+                horizontalAlignment: rowColumn.alignment
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: Sizes.b1FontSize
                 color: Colors.darkGray
-                text: parent.cell === 1 ? (single ? " " : modelData[1])
-                    : parent.cell === 3 ? (single ? modelData[1] : modelData[3]) : modelData[parent.cell]
+                text: rowColumn.cell === 1 ? (single ? " " : row[1])
+                    : rowColumn.cell === 3 ? (single ? row[1] : row[3]) : row[rowColumn.cell]
             }
         }
     }

@@ -5,7 +5,9 @@ import "../../UI/."
 
 // Two label-and-value pairs on each side of a vertical separator, filling the card's
 // content area: labels at the outer edges, values lined up on their right edges
-// against the separator and against the right edge.
+// against the separator and against the right edge. The Repeaters count the entries:
+// new values change their texts in place, since a Qt 6.4 layout can reach for a
+// removed text while it lays a column out.
 Item {
     id: root
 
@@ -37,8 +39,8 @@ Item {
         height: parent.height
         spacing: 10
         Repeater {
-            model: root.leftNames
-            Cell { text: modelData }
+            model: root.leftNames.length
+            Cell { text: root.leftNames[index] }
         }
     }
 
@@ -49,10 +51,10 @@ Item {
         height: parent.height
         spacing: 10
         Repeater {
-            model: root.leftValues
+            model: root.leftValues.length
             Cell {
                 objectName: "leftValue" + index
-                text: modelData
+                text: root.leftValues[index]
                 horizontalAlignment: Text.AlignRight
             }
         }
@@ -65,8 +67,8 @@ Item {
         height: parent.height
         spacing: 10
         Repeater {
-            model: root.rightNames
-            Cell { text: modelData }
+            model: root.rightNames.length
+            Cell { text: root.rightNames[index] }
         }
     }
 
@@ -77,10 +79,10 @@ Item {
         height: parent.height
         spacing: 10
         Repeater {
-            model: root.rightValues
+            model: root.rightValues.length
             Cell {
                 objectName: "rightValue" + index
-                text: modelData
+                text: root.rightValues[index]
                 horizontalAlignment: Text.AlignRight
             }
         }
