@@ -641,20 +641,7 @@ private:
     // settings, in English and in German, over the main view (ScreeningPreview.qml).
     void planScreeningShots()
     {
-        step([this] {
-            QObject* mainView = find("mainView");
-            QQmlComponent component(qmlEngine(m_window),
-                                    QUrl(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml")));
-            auto* preview = qobject_cast<QQuickItem*>(component.create());
-            if (!preview || !mainView) {
-                qCritical() << "[Screenshots] no screening preview" << component.errors();
-                m_failed = true;
-                return;
-            }
-            preview->setObjectName(QStringLiteral("screeningPreview"));
-            preview->setParent(mainView);
-            preview->setParentItem(qobject_cast<QQuickItem*>(mainView));
-        });
+        addPage(QStringLiteral("qrc:/screenshots/ScreeningPreview.qml"), QStringLiteral("screeningPreview"));
         call("screeningPreview", "seed");
         for (const char* language : {"EN", "DE"}) {
             with("screeningPreview", [language](QObject* preview) {
@@ -1202,20 +1189,8 @@ private:
     void planConnectedPageShots()
     {
         set("patientCardPreview", "visible", false);
-        step([this] {
-            QObject* mainView = find("mainView");
-            QQmlComponent component(qmlEngine(m_window),
-                                    QUrl(QStringLiteral("qrc:/screenshots/ConnectedPagePreview.qml")));
-            auto* preview = qobject_cast<QQuickItem*>(component.create());
-            if (!preview || !mainView) {
-                qCritical() << "[Screenshots] no connected page preview" << component.errors();
-                m_failed = true;
-                return;
-            }
-            preview->setObjectName(QStringLiteral("connectedPagePreview"));
-            preview->setParent(mainView);
-            preview->setParentItem(qobject_cast<QQuickItem*>(mainView));
-        });
+        addPage(QStringLiteral("qrc:/screenshots/ConnectedPagePreview.qml"),
+                QStringLiteral("connectedPagePreview"));
         for (const ScreenClass& size : kScreenClasses) {
             const QString suffix = QLatin1String(size.name);
             const bool large = size.width > 1050;
