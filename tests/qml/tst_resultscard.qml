@@ -78,6 +78,18 @@ TestCase {
         verify(findChild(card, "foggingIcon").visible)
     }
 
+    // A longer translation of the title, with the fogging icon, keeps clear of the time.
+    function test_longTitleLeavesTheTimeClear() {
+        VxLanguage.updateLanguage("DE")
+        const card = makeCard({ eye: "OD", test: 2, nTests: 3, isFoggingResult: true })
+        const icon = findChild(card, "foggingIcon")
+        const title = findChild(card, "testText")
+        verify(title.text.length > "OD Test 2/3".length)
+        tryVerify(() => icon.x + icon.width <= findChild(card, "timeText").x)
+        verify(title.x + title.contentWidth <= icon.x)
+        VxLanguage.updateLanguage("EN")
+    }
+
     function test_rowsByMeasureMode_data() {
         return [
             { tag: "both", mode: ENUMS.AR_K_MODE, rx: ["+1.50 D", "-0.75 D", "90º", "+1.13 D"],

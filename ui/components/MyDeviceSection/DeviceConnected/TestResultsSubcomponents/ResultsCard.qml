@@ -155,18 +155,22 @@ Pane {
         Text {
             id: testText
             objectName: "testText"
+            // Longer translations of the title shrink rather than run under the icon and the time.
+            width: parent.width - timeText.implicitWidth - 4 - (foggingIcon.visible ? foggingIcon.width + 3 : 0)
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             text: ResultLists.cardTitle(root, VxLanguage.translatedText)
             font.family: Sizes.fontBold.font.family
             font.pixelSize: Sizes.b3FontSize
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
             color: Colors.darkGray
         }
 
         Image {
+            id: foggingIcon
             objectName: "foggingIcon"
-            anchors.left: testText.right
-            anchors.leftMargin: 3
+            x: testText.contentWidth + 3
             anchors.verticalCenter: parent.verticalCenter
             width: Sizes.devIconHeight * 0.23
             height: width
