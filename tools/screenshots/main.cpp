@@ -321,7 +321,7 @@ private:
                 return QMetaObject::invokeMethod(page, "showScanError", Q_ARG(QVariant, 6));
             });
             shoot(QStringLiteral("discovery-no-adapter") + suffix);
-            call("msg", "close");
+            call("deviceNotConnectedPage/msg", "close");
 
             deviceSilent(true);
             with("nearbyDevicesList", [](QObject* list) {
@@ -332,9 +332,9 @@ private:
             // The link retries three times before it reports the silent device.
             settleUntil(
                 QStringLiteral("the connection error"),
-                [this] { return visible("msg") && !visible("loadingInd"); }, 60000);
+                [this] { return visible("deviceNotConnectedPage/msg") && !visible("loadingInd"); }, 60000);
             shoot(QStringLiteral("discovery-connection-error") + suffix);
-            call("msg", "close");
+            call("deviceNotConnectedPage/msg", "close");
             call("loadingInd", "cancelButtonClicked");
             deviceSilent(false);
             rescan();
@@ -987,10 +987,10 @@ private:
             callPage("checkAction", {0, 0});
             callPage("__deleteOrExportClicked", {0});
             shoot(QStringLiteral("records-confirm-delete") + suffix);
-            call("msg", "close");
+            call("recordsPage/msg", "close");
             callPage("__deleteOrExportClicked", {1});
             shoot(QStringLiteral("records-confirm-export") + suffix);
-            call("msg", "close");
+            call("recordsPage/msg", "close");
             callPage("deselectAllItems");
             callPage("__showExportMessage",
                      {2, QStringLiteral("The selected patient has no assigned results and cannot proceed.")});
@@ -1180,6 +1180,7 @@ private:
             set("detailedResultsPreview", "measureMode", 2);
             shoot(QStringLiteral("detailed-results-keratometry-only-") + suffix);
         }
+        set("detailedResultsPreview", "visible", false);
     }
     // --- end of the detailed results screen ---
 
@@ -1382,6 +1383,10 @@ private:
             QCoreApplication::exit(m_failed ? 1 : 0);
             return;
         }
+        // The runner's calls are no input events: without this the inactivity logout
+        // ends the session half-way through a run.
+        if (QObject* controller = facade())
+            QMetaObject::invokeMethod(controller, "resetInactivityTimer");
         m_steps[m_next++]();
         QTimer::singleShot(kSettleMs, this, [this] { runNext(); });
     }
