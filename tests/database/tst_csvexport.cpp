@@ -601,7 +601,7 @@ private slots:
         QTest::newRow("two years old") << "28/02/2022"
                                        << "> 1.00 (1.50)";
         QTest::newRow("born today") << "28/02/2024"
-                                    << "> 3.00 (1.50)";
+                                    << "> 1.00 (1.50)";
         QTest::newRow("one month old") << "28/01/2024"
                                        << "> 1.00 (1.50)";
         QTest::newRow("not a date") << "someday"
