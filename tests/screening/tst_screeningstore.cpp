@@ -424,8 +424,51 @@ private slots:
                                                            {"cutoffLower", 0.0},
                                                            {"active", true}}));
         QCOMPARE(store.defaultRiskFactors("refraction").size(), 5);
-        QCOMPARE(store.defaultRiskFactors("keratometry").at(2).toMap().value("comparison"), QVariant("<"));
         QVERIFY(store.defaultRiskFactors("vision").isEmpty());
+    }
+
+    // A guideline made from the keratometry template flags corneal astigmatism above
+    // its cut-off, as the built-in one does; a guideline stored with "<" keeps it.
+    void keratometryTemplateFlagsHighAstigmatism_data()
+    {
+        QTest::addColumn<QString>("storedComparison"); // empty: the template's
+        QTest::addColumn<double>("kAstigmatism");
+        QTest::addColumn<bool>("triggered");
+        QTest::newRow("template, above") << QString() << 3.0 << true;
+        QTest::newRow("template, at the cut-off") << QString() << 2.0 << false;
+        QTest::newRow("template, below") << QString() << 0.5 << false;
+        QTest::newRow("stored \"<\", below") << "<" << 0.5 << true;
+        QTest::newRow("stored \"<\", above") << "<" << 3.0 << false;
+    }
+    void keratometryTemplateFlagsHighAstigmatism()
+    {
+        QFETCH(QString, storedComparison);
+        QFETCH(double, kAstigmatism);
+        QFETCH(bool, triggered);
+        BVScreening store;
+        store.useConfiguration(ScreeningDefaults::buildDefaultConfig());
+        QVariantList riskFactors;
+        for (const QVariant& entry : store.defaultRiskFactors("keratometry")) {
+            QVariantMap factor = entry.toMap();
+            if (factor.value("id") == "corneal_astigmatism") {
+                factor.insert("cutoffLower", 2.0);
+                factor.insert("cutoffUpper", 2.0);
+                if (!storedComparison.isEmpty())
+                    factor.insert("comparison", storedComparison);
+                riskFactors = {factor};
+            }
+        }
+        store.createGuideline("keratometry", QVariantMap{{"id", "keratometry_custom_1"},
+                                                         {"name", "Custom 1"},
+                                                         {"selected", true},
+                                                         {"editable", true},
+                                                         {"riskFactors", riskFactors}});
+        store.selectGuideline("keratometry", "keratometry_custom_1", false);
+        const QVariantMap row{{"serialNumber", "K0000001"}, {"kAstigmatism", kAstigmatism}};
+        const QVariantMap result = store.evaluate("keratometry", row, 24);
+        const QVariantList results = result.value("results").toList();
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().toMap().value("triggered").toBool(), triggered);
     }
 };
 
