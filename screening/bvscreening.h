@@ -80,6 +80,8 @@ public:
     Q_INVOKABLE bool hasActiveRiskFactors(const QString& category) const;
     Q_INVOKABLE bool hasActiveRiskFactors() const;
     Q_INVOKABLE QVariantList selectedRiskFactors(const QString& category) const;
+    // The decimals a result row's value is shown with, the precision it is judged at.
+    Q_INVOKABLE int displayDecimals(const QString& category, const QString& riskFactorId) const;
     Q_INVOKABLE QVariantMap getMeasurements() const { return m_measurements; }
     Q_INVOKABLE void setMeasurements(const QVariantMap& measurements) { m_measurements = measurements; }
     Q_INVOKABLE int getPatientAge() const { return m_patientAge; }
