@@ -36,8 +36,13 @@ public:
     QString configFilePath() const { return m_configFilePath; }
 
     // --- File, import and export ---
-    // Reads the file; without a usable one the built-in configuration is written.
+    // Reads the file; without a usable one the built-in configuration is used and
+    // written, and a file that holds something else is first kept aside under
+    // ".invalid". Only the application's store on the interface thread calls it.
     Q_INVOKABLE bool load();
+    // Reads the file as load() does, without ever writing or moving it: for the stores
+    // of an export or a report on their own threads.
+    bool loadForReading();
     // Writes the configuration now.
     Q_INVOKABLE bool save();
     // Adopts the configuration a device carries, when it passes the check and differs
@@ -114,8 +119,11 @@ signals:
     void errorOccurred(QString message);
 
 private:
-    enum class ReadStatus { Missing, Unreadable, Invalid, Parsed };
-    QVariantMap readFromFile(const QString& path, ReadStatus* status);
+    // Invalid: not JSON; Rejected: JSON that fails the configuration check.
+    enum class ReadStatus { Missing, Unreadable, Invalid, Rejected, Parsed };
+    // The file's configuration; `problem` says why an Invalid or Rejected file is unused.
+    static QVariantMap readFromFile(const QString& path, ReadStatus* status, QString* problem);
+    bool loadFile(bool repair);
     bool keepInvalidFileAside(const QString& path);
     // Writes the configuration file; reports a failure with "Cannot write: ...".
     bool writeToFile(const QString& path);

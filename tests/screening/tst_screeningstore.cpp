@@ -137,17 +137,32 @@ private slots:
     void unusableFilesAreReplaced_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("keptAside"); // with a parse message
-        QTest::newRow("empty object") << QByteArray("{}") << false;
-        QTest::newRow("array") << QByteArray("[]") << false;
-        QTest::newRow("blanks") << QByteArray("   \n") << true;
-        QTest::newRow("cut off") << QByteArray("{\"refraction\": {\"active\": tr") << true;
+        // The start of the message after the file's path; empty: none, and nothing kept aside.
+        QTest::addColumn<QString>("message");
+        const QString parseError = "JSON parse error in %1: ";
+        const QString unusable = "The screening configuration in %1 is unusable (";
+        QTest::newRow("empty object") << QByteArray("{}") << QString();
+        QTest::newRow("array") << QByteArray("[]") << QString();
+        QTest::newRow("blanks") << QByteArray("   \n") << parseError;
+        QTest::newRow("cut off") << QByteArray("{\"refraction\": {\"active\": tr") << parseError;
+        // Valid JSON of the wrong shape would make every result pass.
+        QTest::newRow("categories are strings")
+            << QByteArray("{\"refraction\": \"on\", \"keratometry\": \"off\"}") << unusable;
+        QTest::newRow("categories are arrays")
+            << QByteArray("{\"refraction\": [], \"aberrometry\": [1]}") << unusable;
+        QTest::newRow("one category a string")
+            << QByteArray("{\"refraction\": {\"active\": true, \"guidelines\": []}, \"keratometry\": \"x\"}")
+            << unusable;
+        QTest::newRow("guidelines a string")
+            << QByteArray("{\"refraction\": {\"active\": true, \"guidelines\": \"AAPOS\"}}") << unusable;
     }
     void unusableFilesAreReplaced()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, keptAside);
+        QFETCH(QString, message);
         const QString path = configPath();
+        if (!message.isEmpty())
+            message = message.arg(path);
         QVERIFY(writeAll(path, content));
 
         BVScreening store;
@@ -155,14 +170,30 @@ private slots:
         QVERIFY(store.load());
         QCOMPARE(readAll(path), builtInFileBytes());
         QCOMPARE(store.config(), ScreeningDefaults::buildDefaultConfig());
-        QCOMPARE(QFile::exists(path + ".invalid"), keptAside);
-        if (keptAside) {
+        QCOMPARE(QFile::exists(path + ".invalid"), !message.isEmpty());
+        if (!message.isEmpty())
             QCOMPARE(readAll(path + ".invalid"), content);
-            QCOMPARE(log.errors.size(), 1);
-            QVERIFY(log.errors.first().startsWith("JSON parse error in " + path + ": "));
-        } else {
-            QVERIFY(log.errors.isEmpty());
-        }
+        // Told once, after start-up, when the screens are there to show it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(log.errors.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(log.errors.first().startsWith(message), qPrintable(log.errors.first()));
+    }
+
+    void anEmptyGuidelineListLoads()
+    {
+        const QByteArray bytes("{\"refraction\": {\"active\": true, \"guidelines\": []}}");
+        QVERIFY(writeAll(configPath(), bytes));
+        BVScreening store;
+        SignalLog log(&store);
+        QTest::ignoreMessage(QtInfoMsg,
+                             "[BVScreening] The screening configuration has no refraction guidelines");
+        QVERIFY(store.load());
+        QCOMPARE(store.config(), QJsonDocument::fromJson(bytes).object().toVariantMap());
+        QCOMPARE(readAll(configPath()), bytes);
+        QCoreApplication::processEvents();
+        QVERIFY(log.errors.isEmpty());
     }
 
     void aFileWithoutAberrometryLoadsUnchanged()
