@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,9 +18,11 @@ bool contains(const QString& id, QLatin1String word)
     return id.contains(word, Qt::CaseInsensitive);
 }
 
+// Decimals 0 to 3, those a value is displayed with.
 double roundToDecimals(double x, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
+    static constexpr double scales[] = {1.0, 10.0, 100.0, 1000.0};
+    const double scale = scales[std::clamp(decimals, 0, 3)];
     return std::round(x * scale) / scale;
 }
 
