@@ -417,8 +417,9 @@ cv::Mat DetailedResults::convolveLetter(cv::Mat letter, cv::Mat psf, double psfA
         return cv::Mat::zeros(letter.size(), CV_8U);
     cv::Mat kernel = AberrometryMathLibrary::resamplePSF(
         psf, psfArcminPitch, AberrometryMathLibrary::letterPitchArcmin(letter.cols));
-    // The point-spread function's rows run up (+y), the picture's down.
-    cv::flip(kernel, kernel, 0);
+    // No flip: the point-spread function is that of the negated received wavefront,
+    // whose +y is the picture's down, so its rows already run as the picture's (and as
+    // PSF.png's) and the letter moves the way the patient sees it.
     const cv::Mat blurred = AberrometryMathLibrary::conv2(letter, kernel, QStringLiteral("same"));
     cv::Mat scaled;
     cv::normalize(blurred, scaled, 0, 255, cv::NORM_MINMAX, CV_8U);

@@ -32,7 +32,7 @@ std::optional<int> wholeMonths(const QString& birthday, const QDate& today)
 int PatientAge::months(const QString& birthday, const QDate& today)
 {
     const std::optional<int> whole = wholeMonths(birthday, today);
-    return whole && *whole > 0 ? *whole : unknownMonths;
+    return whole ? *whole : unknownMonths;
 }
 
 std::optional<int> PatientAge::years(const QString& birthday, const QDate& today)

@@ -14,8 +14,8 @@ namespace PatientAge {
 constexpr int unknownMonths = 60;
 
 // Whole months from a stored birthday ("dd/MM/yyyy", plain text) to `today`: a month
-// is complete on the day of the month of the birth. An empty, malformed, impossible
-// or future birthday, and a patient less than one whole month old, give unknownMonths.
+// is complete on the day of the month of the birth, so a patient less than one whole
+// month old is 0. An empty, malformed, impossible or future birthday gives unknownMonths.
 int months(const QString& birthday, const QDate& today = Clock::today());
 
 // Whole calendar years from a stored birthday to `today` (a year is complete on the

@@ -248,7 +248,7 @@ CsvScreening::CsvScreening(const t_UnitDisplayOptions& options)
     : m_options(options)
     , m_store(std::make_unique<BVScreening>())
 {
-    m_store->load();
+    m_store->loadForReading(); // the application's store alone repairs the file
     for (const QString& category : kCategories)
         describeCategory(category);
 }
@@ -318,7 +318,6 @@ QVariantMap CsvScreening::measurementMap(const Row& row) const
     double unusedAxis = 0; // the map keeps the corneal axes as stored
     applyCornealCylinderNotation(Variant::MeasurementMap, kCylDiopter, unusedAxis,
                                  m_options.cylinderNotation);
-    const int index = m_options.keratometryIndex;
 
     std::array<QVariant, MapKeys::Count> values;
     values[MapKeys::MeasureMode] = row.measureMode;
@@ -329,9 +328,6 @@ QVariantMap CsvScreening::measurementMap(const Row& row) const
     values[MapKeys::C] = cylinder;
     values[MapKeys::A] = axis;
     values[MapKeys::Se] = se;
-    values[MapKeys::KAvgDiopter] = cornealPower(Variant::MeasurementMap, row.kAvgMm, index);
-    values[MapKeys::K1Diopter] = cornealPower(Variant::MeasurementMap, row.k1Mm, index);
-    values[MapKeys::K2Diopter] = cornealPower(Variant::MeasurementMap, row.k2Mm, index);
     values[MapKeys::KCylDiopter] = kCylDiopter;
     values[MapKeys::K1Axis] = row.k1Axis;
     values[MapKeys::K2Axis] = row.k2Axis;
@@ -340,14 +336,16 @@ QVariantMap CsvScreening::measurementMap(const Row& row) const
     values[MapKeys::K2Mm] = row.k2Mm;
     for (int j = 0; j < 21; ++j)
         values[MapKeys::Zk0 + j] = row.zk[j];
-    for (int key : {MapKeys::Anisometropia, MapKeys::KAnisometropia, MapKeys::Hyperopia, MapKeys::Myopia,
-                    MapKeys::Astigmatism, MapKeys::KAstigmatism, MapKeys::Rmshoa, MapKeys::Strabismus})
+    for (int key : {MapKeys::KAvgDiopter, MapKeys::K1Diopter, MapKeys::K2Diopter, MapKeys::Anisometropia,
+                    MapKeys::KAnisometropia, MapKeys::Hyperopia, MapKeys::Myopia, MapKeys::Astigmatism,
+                    MapKeys::KAstigmatism, MapKeys::Rmshoa, MapKeys::Strabismus})
         values[key] = 0.0;
     for (int key :
          {MapKeys::AnisometropiaAvailable, MapKeys::KAnisometropiaAvailable, MapKeys::RmshoaAvailable})
         values[key] = false;
 
     QVariantMap map = MapKeys::filled(values);
+    Derived::calculateCornealPowers(map, m_options.keratometryIndex);
     Derived::calculateHyperopia(map);
     Derived::calculateMyopia(map);
     Derived::calculateAstigmatism(map);

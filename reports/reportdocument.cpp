@@ -6,13 +6,10 @@
 #include "patientage.h"
 #include "reportfonts.h"
 #include "savedfile.h"
-#include "screeningdefaults.h"
 #include "screeningderivedvalues.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -235,24 +232,6 @@ int ReportDocument::getPatientAgeMonths(const QString& birthday)
     return PatientAge::months(birthday, Clock::today());
 }
 
-QVariantMap ReportDocument::readScreeningConfiguration() const
-{
-    // Read only: the screens own the file and may be saving it at this moment.
-    QFile file(screening->configFilePath());
-    if (!file.exists())
-        return ScreeningDefaults::buildDefaultConfig();
-    if (file.open(QIODevice::ReadOnly)) {
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-        const QVariantMap config = document.object().toVariantMap();
-        if (parseError.error == QJsonParseError::NoError && !config.isEmpty())
-            return config;
-    }
-    qWarning().noquote()
-        << kTag << "The screening configuration is unusable; the report uses the built-in guidelines.";
-    return ScreeningDefaults::buildDefaultConfig();
-}
-
 void ReportDocument::addScreeningResults()
 {
     using namespace ScreeningDerivedValues;
@@ -286,7 +265,7 @@ void ReportDocument::addScreeningResults()
 
 void ReportDocument::evaluateScreening()
 {
-    screening->useConfiguration(readScreeningConfiguration());
+    screening->loadForReading(); // the screens own the file and may be saving it at this moment
     addScreeningResults();
     const int age = getPatientAgeMonths(request.patientBirthday);
     if (hasResultOD)

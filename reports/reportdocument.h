@@ -94,7 +94,6 @@ private:
     // --- Screening ---
     void addScreeningResults();
     void evaluateScreening();
-    QVariantMap readScreeningConfiguration() const;
 
     // --- Page sequence and output ---
     QList<ReportPages::Page> pageSequence() const;

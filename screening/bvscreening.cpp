@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
@@ -42,17 +43,34 @@ BVScreening::~BVScreening()
 
 bool BVScreening::load()
 {
+    return loadFile(true);
+}
+
+bool BVScreening::loadForReading()
+{
+    return loadFile(false);
+}
+
+bool BVScreening::loadFile(bool repair)
+{
     ReadStatus status = ReadStatus::Missing;
-    const QVariantMap read = readFromFile(m_configFilePath, &status);
+    QString problem;
+    const QVariantMap read = readFromFile(m_configFilePath, &status, &problem);
     if (status == ReadStatus::Parsed && !read.isEmpty()) {
         replaceConfig(read);
         emit fileLoaded(m_configFilePath);
     } else {
         replaceConfig(ScreeningDefaults::buildDefaultConfig());
         m_savePending = false;
+        if (!problem.isEmpty()) {
+            // Queued, so that the screens made after start-up show it.
+            QMetaObject::invokeMethod(
+                this, [this, problem] { emit errorOccurred(problem); }, Qt::QueuedConnection);
+        }
         // "{}" and "[]" hold nothing to keep; anything else the user may want back.
-        const bool keep = status == ReadStatus::Unreadable || status == ReadStatus::Invalid;
-        if ((!keep || keepInvalidFileAside(m_configFilePath)) && writeToFile(m_configFilePath))
+        const bool keep = status == ReadStatus::Unreadable || status == ReadStatus::Invalid ||
+                          status == ReadStatus::Rejected;
+        if (repair && (!keep || keepInvalidFileAside(m_configFilePath)) && writeToFile(m_configFilePath))
             emit fileSaved(m_configFilePath);
     }
     rebuildCategoryList();
@@ -149,7 +167,7 @@ void BVScreening::useConfiguration(const QVariantMap& config)
     replaceConfig(config);
 }
 
-QVariantMap BVScreening::readFromFile(const QString& path, ReadStatus* status)
+QVariantMap BVScreening::readFromFile(const QString& path, ReadStatus* status, QString* problem)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -160,11 +178,29 @@ QVariantMap BVScreening::readFromFile(const QString& path, ReadStatus* status)
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         *status = ReadStatus::Invalid;
-        emit errorOccurred(QStringLiteral("JSON parse error in %1: %2").arg(path, parseError.errorString()));
+        *problem = QStringLiteral("JSON parse error in %1: %2").arg(path, parseError.errorString());
         return QVariantMap();
     }
+    const QJsonObject object = document.object(); // an array gives an empty object
+    if (!object.isEmpty()) {
+        const QString rejected = ScreeningConfigCheck::problem(object);
+        if (!rejected.isEmpty()) {
+            *status = ReadStatus::Rejected;
+            *problem = QStringLiteral("The screening configuration in %1 is unusable (%2); the built-in "
+                                      "guidelines are used")
+                           .arg(path, rejected);
+            return QVariantMap();
+        }
+        for (const QString& category : GuidelineEvaluator::categoryOrder()) {
+            const QJsonValue guidelines =
+                object.value(category).toObject().value(QLatin1String("guidelines"));
+            if (guidelines.isArray() && guidelines.toArray().isEmpty())
+                qInfo().noquote() << "[BVScreening] The screening configuration has no" << category
+                                  << "guidelines";
+        }
+    }
     *status = ReadStatus::Parsed;
-    return document.object().toVariantMap(); // an array gives an empty map
+    return object.toVariantMap();
 }
 
 bool BVScreening::keepInvalidFileAside(const QString& path)

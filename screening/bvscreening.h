@@ -36,8 +36,13 @@ public:
     QString configFilePath() const { return m_configFilePath; }
 
     // --- File, import and export ---
-    // Reads the file; without a usable one the built-in configuration is written.
+    // Reads the file; without a usable one the built-in configuration is used and
+    // written, and a file that holds something else is first kept aside under
+    // ".invalid". Only the application's store on the interface thread calls it.
     Q_INVOKABLE bool load();
+    // Reads the file as load() does, without ever writing or moving it: for the stores
+    // of an export or a report on their own threads.
+    bool loadForReading();
     // Writes the configuration now.
     Q_INVOKABLE bool save();
     // Adopts the configuration a device carries, when it passes the check and differs
@@ -80,6 +85,8 @@ public:
     Q_INVOKABLE bool hasActiveRiskFactors(const QString& category) const;
     Q_INVOKABLE bool hasActiveRiskFactors() const;
     Q_INVOKABLE QVariantList selectedRiskFactors(const QString& category) const;
+    // The decimals a result row's value is shown with, the precision it is judged at.
+    Q_INVOKABLE int displayDecimals(const QString& category, const QString& riskFactorId) const;
     Q_INVOKABLE QVariantMap getMeasurements() const { return m_measurements; }
     Q_INVOKABLE void setMeasurements(const QVariantMap& measurements) { m_measurements = measurements; }
     Q_INVOKABLE int getPatientAge() const { return m_patientAge; }
@@ -112,8 +119,11 @@ signals:
     void errorOccurred(QString message);
 
 private:
-    enum class ReadStatus { Missing, Unreadable, Invalid, Parsed };
-    QVariantMap readFromFile(const QString& path, ReadStatus* status);
+    // Invalid: not JSON; Rejected: JSON that fails the configuration check.
+    enum class ReadStatus { Missing, Unreadable, Invalid, Rejected, Parsed };
+    // The file's configuration; `problem` says why an Invalid or Rejected file is unused.
+    static QVariantMap readFromFile(const QString& path, ReadStatus* status, QString* problem);
+    bool loadFile(bool repair);
     bool keepInvalidFileAside(const QString& path);
     // Writes the configuration file; reports a failure with "Cannot write: ...".
     bool writeToFile(const QString& path);

@@ -121,6 +121,11 @@ bool BVScreening::hasActiveRiskFactors() const
     return false;
 }
 
+int BVScreening::displayDecimals(const QString& category, const QString& riskFactorId) const
+{
+    return GuidelineEvaluator::displayDecimals(category, riskFactorId);
+}
+
 QVariantList BVScreening::selectedRiskFactors(const QString& category) const
 {
     return selectedGuideline(category).value(QStringLiteral("riskFactors")).toList();

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,9 +18,12 @@ bool contains(const QString& id, QLatin1String word)
     return id.contains(word, Qt::CaseInsensitive);
 }
 
-double roundToCutoffPrecision(double x)
+// Decimals 0 to 3, those a value is displayed with.
+double roundToDecimals(double x, int decimals)
 {
-    return std::round(x * 100.0) / 100.0;
+    static constexpr double scales[] = {1.0, 10.0, 100.0, 1000.0};
+    const double scale = scales[std::clamp(decimals, 0, 3)];
+    return std::round(x * scale) / scale;
 }
 
 double pickCutoff(int ageCutoffMonths, double lower, double upper, int patientAgeMonths)
@@ -43,6 +47,7 @@ struct GuidelineEvaluator::ObliqueRow
     double value = 0.0;
     double cutoff = 0.0;
     Comparison comparison = Comparison::None;
+    int decimals = 0;
     QString op;
 };
 
@@ -106,25 +111,35 @@ double GuidelineEvaluator::resolveValue(const QString& variableKey, const QVaria
     return RowValue::number(measurements, mapVariableKey(variableKey));
 }
 
-bool GuidelineEvaluator::applyComparison(const QString& op, double value, double cutoff)
+int GuidelineEvaluator::displayDecimals(const QString& category, const QString& riskFactorId)
 {
-    return compare(parseComparison(op), value, cutoff);
+    if (riskFactorId.startsWith(QLatin1String("oblique_astigmatism")))
+        return 0;
+    if (riskFactorId == QLatin1String("anisometropia"))
+        return category == QLatin1String("keratometry") ? 3 : 2;
+    static const QStringList twoDecimals{QStringLiteral("hyperopia"), QStringLiteral("myopia"),
+                                         QStringLiteral("astigmatism"), QStringLiteral("strabismus")};
+    return twoDecimals.contains(riskFactorId) ? 2 : 3;
 }
 
-bool GuidelineEvaluator::compare(Comparison comparison, double value, double cutoff)
+bool GuidelineEvaluator::applyComparison(const QString& op, double value, double cutoff, int decimals)
+{
+    return compare(parseComparison(op), value, cutoff, decimals);
+}
+
+bool GuidelineEvaluator::compare(Comparison comparison, double value, double cutoff, int decimals)
 {
     // NaN stays NaN through the rounding, and every comparison with it is false.
-    const double v = roundToCutoffPrecision(value);
-    const double c = roundToCutoffPrecision(cutoff);
+    const double v = roundToDecimals(value, decimals);
     switch (comparison) {
     case Comparison::Less:
-        return v < c;
+        return v < cutoff;
     case Comparison::LessOrEqual:
-        return v <= c;
+        return v <= cutoff;
     case Comparison::Greater:
-        return v > c;
+        return v > cutoff;
     case Comparison::GreaterOrEqual:
-        return v >= c;
+        return v >= cutoff;
     case Comparison::None:
         break;
     }
@@ -169,6 +184,7 @@ GuidelineEvaluator::Category GuidelineEvaluator::compile(const QString& name, co
         factor.ageCutoffMonths = map.value(QStringLiteral("ageCutoffMonths"), 60).toInt();
         factor.cutoffLower = map.value(QStringLiteral("cutoffLower")).toDouble();
         factor.cutoffUpper = map.value(QStringLiteral("cutoffUpper")).toDouble();
+        factor.decimals = displayDecimals(name, factor.id);
 
         // Factors on derived values read them under their own keys; each rule that
         // matches replaces the key an earlier one chose.
@@ -241,9 +257,10 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
             row.skipped = obliqueSkipped;
             row.cutoff = cutoff;
             row.comparison = factor.comparison;
+            row.decimals = factor.decimals;
             row.op = factor.comparisonText;
             row.value = obliqueSkipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
-            row.triggered = !obliqueSkipped && compare(factor.comparison, row.value, cutoff);
+            row.triggered = !obliqueSkipped && compare(factor.comparison, row.value, cutoff, factor.decimals);
             if (!obliqueRows[0].filled || !obliqueRows[1].filled)
                 continue;
             const ObliqueRow& lower = obliqueRows[0];
@@ -254,8 +271,8 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
                 // An axis past 90 degrees names the mirrored oblique meridian.
                 const double turned = std::fmod(lower.value - 90 + 180, 180);
                 triggered = (lower.triggered && upper.triggered) ||
-                            (compare(lower.comparison, turned, lower.cutoff) &&
-                             compare(upper.comparison, turned, upper.cutoff));
+                            (compare(lower.comparison, turned, lower.cutoff, lower.decimals) &&
+                             compare(upper.comparison, turned, upper.cutoff, upper.decimals));
             }
             if (triggered)
                 passed = false;
@@ -280,7 +297,7 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
             !factor.availableKey.isEmpty() && !RowValue::at(measurements, factor.availableKey).toBool();
         const bool skipped = !factor.active || categorySkipped || unavailable;
         const double value = skipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
-        const bool triggered = !skipped && compare(factor.comparison, value, cutoff);
+        const bool triggered = !skipped && compare(factor.comparison, value, cutoff, factor.decimals);
         if (triggered)
             passed = false;
         if (results) {

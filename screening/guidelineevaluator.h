@@ -36,9 +36,13 @@ public:
     // The measurement key of a configuration variable key; other keys map to themselves.
     static QString mapVariableKey(const QString& variableKey);
     static double resolveValue(const QString& variableKey, const QVariantMap& measurements);
-    // Compares value and cut-off rounded to two decimals, the precision of a cut-off,
-    // so that 1.10 + 0.20 is not above 1.30. Any other comparison never triggers.
-    static bool applyComparison(const QString& op, double value, double cutoff);
+    // The decimals the screening result pane shows a risk factor's value with: 0 for
+    // the oblique axis, 2 for the refraction dioptres and prism, 3 for the rest.
+    static int displayDecimals(const QString& category, const QString& riskFactorId);
+    // Compares the value rounded to `decimals` with the cut-off as entered, so that the
+    // verdict agrees with the value shown: 0.054 is above 0.05, and 1.10 + 0.20 is not
+    // above 1.30. Any other comparison never triggers.
+    static bool applyComparison(const QString& op, double value, double cutoff, int decimals);
 
 private:
     enum class Oblique { None, First, Second };
@@ -50,6 +54,7 @@ private:
         QString valueKey;     // measurement key the value is read from
         QString availableKey; // flag that must be true for the factor to count; empty: none
         Oblique oblique = Oblique::None;
+        int decimals = 3; // of the value, as displayed
         bool active = true;
         int ageCutoffMonths = 60;
         double cutoffLower = 0.0;
@@ -68,7 +73,7 @@ private:
     static Category compile(const QString& name, const QVariantMap& category);
     static bool isSkipped(Skip skip, const QVariantMap& measurements);
     static double cutoffFor(const Factor& factor, int patientAgeMonths);
-    static bool compare(Comparison comparison, double value, double cutoff);
+    static bool compare(Comparison comparison, double value, double cutoff, int decimals);
     // The category's verdict; fills `results` when given.
     static bool evaluateCategory(const Category& category, const QVariantMap& measurements,
                                  int patientAgeMonths, QVariantList* results);

@@ -23,9 +23,16 @@ QString ScreeningConfigCheck::problem(const QJsonObject& config)
 {
     bool hasGuidelines = false;
     for (const QString& category : GuidelineEvaluator::categoryOrder()) {
-        const QJsonValue guidelines = config.value(category).toObject().value(QLatin1String("guidelines"));
-        if (!guidelines.isArray())
+        const QJsonValue value = config.value(category);
+        if (value.isUndefined())
             continue;
+        if (!value.isObject())
+            return QStringLiteral("a %1 category that is not an object").arg(category);
+        const QJsonValue guidelines = value.toObject().value(QLatin1String("guidelines"));
+        if (guidelines.isUndefined())
+            continue;
+        if (!guidelines.isArray())
+            return QStringLiteral("a %1 guidelines list that is not a list").arg(category);
         hasGuidelines = true;
         for (const QJsonValue& guideline : guidelines.toArray()) {
             const QJsonObject object = guideline.toObject();

@@ -73,8 +73,7 @@ const QHash<QString, QVariantList>& templates()
         {QStringLiteral("keratometry"),
          {templateFactor("flat_cornea", "finalKavg_D", QStringLiteral("D"), false, "<"),
           templateFactor("steep_cornea", "finalKavg_D", QStringLiteral("D"), false, ">="),
-          // "<" here, ">" in the built-in Rabinowitz guideline: both as shipped.
-          templateFactor("corneal_astigmatism", "finalCylinder_D", QStringLiteral("D"), false, "<"),
+          templateFactor("corneal_astigmatism", "finalCylinder_D", QStringLiteral("D"), false, ">"),
           templateFactor("oblique_astigmatism_1", "finalK2axis", kDegree, false, ">="),
           templateFactor("oblique_astigmatism_2", "finalK2axis", kDegree, false, "<="),
           templateFactor("anisometropia", "finalKavg_D", QStringLiteral("D"), true, ">")}},

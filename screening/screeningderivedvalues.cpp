@@ -2,6 +2,7 @@
 
 #include "projectenums.h"
 #include "rowvalue.h"
+#include "unitdisplayconversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,18 @@ void calculateAstigmatism(QVariantMap& row)
 void calculateStrabismus(QVariantMap& row, double prism)
 {
     row.insert(QStringLiteral("strabismus"), finiteOrZero(prism));
+}
+
+void calculateCornealPowers(QVariantMap& row, int keratometryIndex)
+{
+    using namespace UnitDisplayConversion;
+    static const std::array<std::pair<QString, QString>, 3> radiusToPower{{
+        {QStringLiteral("kAvgMm"), QStringLiteral("kAvgDiopter")},
+        {QStringLiteral("k1Mm"), QStringLiteral("k1Diopter")},
+        {QStringLiteral("k2Mm"), QStringLiteral("k2Diopter")},
+    }};
+    for (const auto& [radius, power] : radiusToPower)
+        row.insert(power, cornealPower(Variant::MeasurementMap, number(row, radius), keratometryIndex));
 }
 
 void calculatekAstigmatism(QVariantMap& row)

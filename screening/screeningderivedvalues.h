@@ -36,6 +36,10 @@ void calculateMyopia(QVariantMap& row);
 void calculateAstigmatism(QVariantMap& row);
 // The prism, whatever the measure mode; 0.0 when it is not a number.
 void calculateStrabismus(QVariantMap& row, double prism);
+// The corneal powers "kAvgDiopter", "k1Diopter" and "k2Diopter" from the radii
+// "kAvgMm", "k1Mm" and "k2Mm" with the keratometric index the values are displayed
+// with (t_UnitDisplayOptions::keratometryIndex); 0.0 for a radius not above 0.
+void calculateCornealPowers(QVariantMap& row, int keratometryIndex);
 // |kCylDiopter|; 0.0 without a valid keratometry.
 void calculatekAstigmatism(QVariantMap& row);
 // The RMS of the third and fourth orders over a 3 mm pupil; unavailable without a

@@ -235,6 +235,12 @@ bool ScreeningWorker::screenRows(QList<QVariant>& right, QList<QVariant>& left, 
 {
     applyDisplayConfig(right);
     applyDisplayConfig(left);
+    // The corneal powers as the records list shows them, as the CSV export screens them.
+    for (QList<QVariant>* rows : {&right, &left}) {
+        forEachRow(*rows, [this](QVariantMap& row) {
+            ScreeningDerivedValues::calculateCornealPowers(row, m_keratometryIndex);
+        });
+    }
     calculateHyperopia(right);
     calculateHyperopia(left);
     calculateMyopia(right);

@@ -72,6 +72,6 @@ private:
     int m_cylinderNotation = 0;
     int m_diopterPrecision = 0;
     int m_axisPrecision = 2;
-    int m_keratometryIndex = 3; // kept: the batch evaluates the stored corneal powers
+    int m_keratometryIndex = 3; // of the corneal powers screened, as the records list shows them
     const QString m_connectionName;
 };

@@ -362,30 +362,42 @@ private slots:
                  qPrintable(QString("%1' for %2'").arg(width).arg(expected)));
     }
 
-    void letterPictureShowsUpAsUp()
+    // The letter moves as the patient sees it, against the perfect eye's: by the mean
+    // slope of the received (OSA-signed) wavefront, √8·c/r for coma, 4.05 px for 0.2 µm
+    // over a 4 mm pupil at 0.24′ a pixel; defocus blurs it in place.
+    void letterPictureMovesThePatientsWay_data()
     {
-        // A tilt W = a·y sends the light a mrad towards +y, which the picture shows above.
+        QTest::addColumn<int>("term");
+        QTest::addColumn<float>("received"); // µm
+        QTest::addColumn<double>("right");   // px, the expected centroid shift
+        QTest::addColumn<double>("down");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("vertical coma +0.2: up") << 7 << 0.2f << 0.0 << -4.0 << 0.3;
+        QTest::newRow("vertical coma -0.2: down") << 7 << -0.2f << 0.0 << 4.0 << 0.3;
+        QTest::newRow("horizontal coma +0.2: left") << 8 << 0.2f << -4.0 << 0.0 << 0.3;
+        // -2.00 D: c4 = 2 · 2² / (4√3) µm.
+        QTest::newRow("defocus -2.00 D: in place")
+            << 4 << float(8.0 / (4.0 * std::sqrt(3.0))) << 0.0 << 0.0 << 0.05;
+    }
+    void letterPictureMovesThePatientsWay()
+    {
+        QFETCH(int, term);
+        QFETCH(float, received);
+        QFETCH(double, right);
+        QFETCH(double, down);
+        QFETCH(double, tolerance);
         DetailedResults job("");
-        cv::Mat spot = cv::Mat::zeros(500, 500, CV_64F);
-        spot.at<double>(250, 250) = 1.0;
-        const float radius = 2.0f;
-        const float c1 = 0.5f;
-        psfOutput p = job.mathLibrary.calculatePSF(row21({{1, c1}}), radius, 500);
-        cv::Point at;
-        cv::minMaxLoc(job.convolveLetter(spot, p.psf, p.arcminPitch), nullptr, nullptr, nullptr, &at);
-        const double up = 2.0 * c1 / radius * 1e-3 * kRadToArcmin / (120.0 / 500.0);
-        QVERIFY2(std::abs((250 - at.y) - up) <= 1.0,
-                 qPrintable(QString("%1 rows up for %2").arg(250 - at.y).arg(up)));
-        QCOMPARE(at.x, 250);
-
-        // Horizontal coma flares along the picture's rows: symmetric top to bottom only.
-        p = job.mathLibrary.calculatePSF(row21({{8, 0.3f}}), 2.5f, 500);
-        const cv::Mat flare = job.convolveLetter(spot, p.psf, p.arcminPitch)(cv::Rect(200, 200, 101, 101));
-        cv::Mat upDown, leftRight;
-        cv::flip(flare, upDown, 0);
-        cv::flip(flare, leftRight, 1);
-        QVERIFY(cv::norm(flare, upDown, cv::NORM_INF) <= 1.0);
-        QVERIFY(cv::norm(flare, leftRight, cv::NORM_INF) > 50.0);
+        const cv::Mat letter = DetailedResults::loadOptotype();
+        // The letter's centroid, px, through the job's own negation of what it received.
+        const auto centroid = [&job, &letter](const Eigen::MatrixXf& received) {
+            job.zernikes = received;
+            const psfOutput p = job.mathLibrary.calculatePSF(job.recalculateZKS(), 2.0f, letter.cols);
+            const cv::Moments m = cv::moments(job.convolveLetter(letter, p.psf, p.arcminPitch));
+            return cv::Point2d(m.m10 / m.m00, m.m01 / m.m00);
+        };
+        const cv::Point2d moved = centroid(row21({{term, received}})) - centroid(row21({}));
+        QVERIFY2(std::abs(moved.x - right) <= tolerance && std::abs(moved.y - down) <= tolerance,
+                 qPrintable(QString("moved %1 px right, %2 px down").arg(moved.x).arg(moved.y)));
     }
 
     void greyPictures()

@@ -6,6 +6,7 @@
 #include "dbtestsupport.h"
 #include "patientsfolder.h"
 #include "pythoncsv.h"
+#include "screeningworker.h"
 #include "syncfixtures.h"
 #include "testenvironment.h"
 #include "unwritablefolder.h"
@@ -601,7 +602,7 @@ private slots:
         QTest::newRow("two years old") << "28/02/2022"
                                        << "> 1.00 (1.50)";
         QTest::newRow("born today") << "28/02/2024"
-                                    << "> 3.00 (1.50)";
+                                    << "> 1.00 (1.50)";
         QTest::newRow("one month old") << "28/01/2024"
                                        << "> 1.00 (1.50)";
         QTest::newRow("not a date") << "someday"
@@ -663,6 +664,74 @@ private slots:
             QCOMPARE(cell(records, id, "screening_result"), QString("NOT PASS"));
         QCOMPARE(cell(records, alone, "screening_result"), QString("PASS"));
         QCOMPARE(cell(records, alone, aniso), QString("-"));
+    }
+
+    // The records list's batch and the export screen the same corneal power: the one
+    // of the stored radius with the keratometric index chosen, whatever power is stored.
+    void batchAndExportAgreeOnCornealPower_data()
+    {
+        QTest::addColumn<double>("radiusMm");
+        QTest::addColumn<double>("storedPower");
+        QTest::addColumn<int>("keratometryIndex");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("41.67 D, stored 43.00 D") << 8.1 << 43.0 << 3 << false;
+        QTest::newRow("45.00 D, stored 41.00 D") << 7.5 << 41.0 << 3 << true;
+        QTest::newRow("41.67 D as stored") << 8.1 << 337.5 / 8.1 << 3 << false;
+        QTest::newRow("7.9 mm at 1.3315: 41.96 D") << 7.9 << 337.5 / 7.9 << 0 << false;
+        QTest::newRow("7.9 mm at 1.3375: 42.72 D") << 7.9 << 331.5 / 7.9 << 3 << true;
+    }
+    void batchAndExportAgreeOnCornealPower()
+    {
+        QFETCH(double, radiusMm);
+        QFETCH(double, storedPower);
+        QFETCH(int, keratometryIndex);
+        QFETCH(bool, passed);
+        const QVariantMap config{
+            {"keratometry", category(true, {factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)})}};
+        setScreeningMode(true);
+        setScreeningConfig(config);
+        const qint64 id = addResult({{"k_avg_mm", radiusMm}, {"k_avg_diopter", storedPower}});
+
+        ScreeningWorker worker;
+        worker.setParams({QVariantMap{{"patientId", 1}, {"serialNumber", kK}, {"resetIndex", 1}}}, true,
+                         path(), 0, 0, 0, keratometryIndex, config);
+        QList<bool> batch;
+        connect(&worker, &ScreeningWorker::resultReady, [&batch](int, bool ok) { batch << ok; });
+        worker.run();
+        QCOMPARE(batch, QList<bool>{passed});
+        QCOMPARE(cell(exported(options(0, keratometryIndex)), id, "screening_result"),
+                 QString(passed ? "PASS" : "NOT PASS"));
+    }
+
+    // The export reads the screening file and never repairs it: that is the screens'
+    // store's work. Without a usable file it screens with the built-in guidelines.
+    void theExportOnlyReadsTheScreeningFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("{\"refraction\": {\"active\": tr");
+        QTest::newRow("categories of the wrong shape") << QByteArray("{\"refraction\": \"on\"}");
+    }
+    void theExportOnlyReadsTheScreeningFile()
+    {
+        QFETCH(QByteArray, content);
+        const QString file = m_folder->appDataDir() + "/screening/screening.json";
+        if (!content.isNull()) {
+            QVERIFY(QDir().mkpath(m_folder->appDataDir() + "/screening"));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+        setScreeningMode(true);
+        const qint64 id = addResult({});
+        QCOMPARE(cell(exported(), id, "refraction_guideline"), QString("Modified Orinda (Brenvik Solo)"));
+        QFile in(file);
+        QCOMPARE(in.exists(), !content.isNull());
+        if (!content.isNull()) {
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), content);
+        }
+        QVERIFY(!QFile::exists(file + ".invalid"));
     }
 
     void screeningModeOffAddsNoColumns()

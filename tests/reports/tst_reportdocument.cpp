@@ -537,9 +537,15 @@ private slots:
         QCOMPARE(document.refractionGuidelineName, QString("Hyperopia only"));
     }
 
+    void theScreeningFileIsOnlyRead_data()
+    {
+        QTest::addColumn<QByteArray>("broken");
+        QTest::newRow("not JSON") << QByteArray("{ this is not json");
+        QTest::newRow("a category of the wrong shape") << QByteArray("{\"refraction\": \"on\"}");
+    }
     void theScreeningFileIsOnlyRead()
     {
-        const QByteArray broken = "{ this is not json";
+        QFETCH(QByteArray, broken);
         QVERIFY(writeFile(ReportTest::screeningConfigPath(), broken));
         ReportDocument document;
         document.setReportData(ReportTest::request(pdf("s.pdf"), components({6})));

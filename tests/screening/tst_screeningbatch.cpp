@@ -204,7 +204,8 @@ private slots:
         QTest::addColumn<int>("months");
         QTest::newRow("a day before 5 years") << "15/06/2020" << QDate(2025, 6, 14) << 59;
         QTest::newRow("5 years") << "15/06/2020" << QDate(2025, 6, 15) << 60;
-        QTest::newRow("end of month") << "31/01/2024" << QDate(2024, 2, 29) << 60; // not yet one month
+        QTest::newRow("end of month") << "31/01/2024" << QDate(2024, 2, 29) << 0; // not yet one month
+        QTest::newRow("born today") << "15/06/2025" << QDate(2025, 6, 15) << 0;
         QTest::newRow("one month") << "31/01/2024" << QDate(2024, 3, 31) << 2;
         QTest::newRow("blanks around") << " 01/01/2024 " << QDate(2024, 3, 1) << 2;
         QTest::newRow("impossible date") << "31/02/2020" << QDate(2025, 6, 15) << 60;

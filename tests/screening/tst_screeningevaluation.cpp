@@ -76,9 +76,6 @@ private slots:
         QTest::newRow("no comparison never triggers")
             << "refraction" << factor("hyperopia", "finalS", "", 1.0, 1.0) << QVariantMap{{"hyperopia", 9.0}}
             << false << false;
-        QTest::newRow("compared at two decimals")
-            << "refraction" << factor("hyperopia", "finalS", ">", 1.3, 1.3)
-            << QVariantMap{{"hyperopia", 1.1 + 0.2}} << false << false;
         QTest::newRow("NaN never triggers") << "refraction" << factor("hyperopia", "finalS", "<", 1.0, 1.0)
                                             << QVariantMap{{"hyperopia", kNaN}} << false << false;
         QTest::newRow("keratometry-only result skips refraction")
@@ -137,13 +134,74 @@ private slots:
         QCOMPARE(store.passes(row, 24), !triggered);
     }
 
+    // A value is judged as the result pane shows it (2 decimals for refraction
+    // dioptres, 3 for the keratometric quantities and HOA RMS), against the cut-off
+    // as entered.
+    void comparedAtDisplayedPrecision_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QVariantMap>("riskFactor");
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<bool>("triggered");
+        const QVariantMap hyperopia = factor("hyperopia", "finalS", ">", 1.3, 1.3);
+        const QVariantMap rms = factor("rms_hoa", "rms_hoa", ">", 0.05, 0.05);
+        const QVariantMap flat = factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0);
+        const QVariantMap kAniso = factor("anisometropia", "finalKavg_D", ">", 1.0, 1.0);
+        const QVariantMap rmsRow{{"serialNumber", "K1"}, {"rmshoaAvailable", true}};
+        const auto with = [](QVariantMap row, const QString& key, double value) {
+            row.insert(key, value);
+            return row;
+        };
+        const QVariantMap keratometer{{"serialNumber", "K1"}, {"kAnisometropiaAvailable", true}};
+        QTest::newRow("HOA RMS 0.054 above 0.05")
+            << "aberrometry" << rms << with(rmsRow, "rmshoa", 0.054) << true;
+        QTest::newRow("HOA RMS 0.0504 shown 0.050, not above 0.05")
+            << "aberrometry" << rms << with(rmsRow, "rmshoa", 0.0504) << false;
+        QTest::newRow("K anisometropia 1.004 above 1.00")
+            << "keratometry" << kAniso << with(keratometer, "kAnisometropia", 1.004) << true;
+        QTest::newRow("K anisometropia 1.0004 shown 1.000, not above 1.00")
+            << "keratometry" << kAniso << with(keratometer, "kAnisometropia", 1.0004) << false;
+        QTest::newRow("mean K 41.996 below 42.00")
+            << "keratometry" << flat << with(keratometer, "kAvgDiopter", 41.996) << true;
+        QTest::newRow("mean K 41.9996 shown 42.000, not below 42.00")
+            << "keratometry" << flat << with(keratometer, "kAvgDiopter", 41.9996) << false;
+        QTest::newRow("1.10 + 0.20 not above 1.30")
+            << "refraction" << hyperopia << QVariantMap{{"hyperopia", 1.1 + 0.2}} << false;
+        QTest::newRow("0.10 + 0.20 shown 0.30, not above 0.30")
+            << "refraction" << factor("hyperopia", "finalS", ">", 0.3, 0.3)
+            << QVariantMap{{"hyperopia", 0.1 + 0.2}} << false;
+        QTest::newRow("hyperopia 1.304 shown 1.30, not above 1.30")
+            << "refraction" << hyperopia << QVariantMap{{"hyperopia", 1.304}} << false;
+        QTest::newRow("hyperopia 1.296 shown 1.30, reaches 1.30")
+            << "refraction" << factor("hyperopia", "finalS", ">=", 1.3, 1.3)
+            << QVariantMap{{"hyperopia", 1.296}} << true;
+        QTest::newRow("refraction anisometropia 1.004 shown 1.00, not above 1.00")
+            << "refraction" << factor("anisometropia", "finalSE", ">", 1.0, 1.0)
+            << QVariantMap{{"anisometropia", 1.004}, {"anisometropiaAvailable", true}} << false;
+    }
+    void comparedAtDisplayedPrecision()
+    {
+        QFETCH(QString, category);
+        QFETCH(QVariantMap, riskFactor);
+        QFETCH(QVariantMap, row);
+        QFETCH(bool, triggered);
+        BVScreening store;
+        store.useConfiguration(configWith(category, {riskFactor}));
+        const QVariantMap result = store.evaluate(category, row, 24);
+        const QVariantMap entry = results(result).first().toMap();
+        QCOMPARE(entry.value("skipped").toBool(), false);
+        QCOMPARE(entry.value("triggered").toBool(), triggered);
+        QCOMPARE(store.passes(row, 24), !triggered);
+    }
+
     void obliqueAstigmatismIsOneRow_data()
     {
         QTest::addColumn<double>("k2Axis");
         QTest::addColumn<bool>("triggered");
-        for (double axis : {0.0, 90.0, 180.0, 29.0, 61.0})
+        // The axis is shown, and judged, in whole degrees.
+        for (double axis : {0.0, 90.0, 180.0, 29.0, 61.0, 29.4, 60.6})
             QTest::addRow("axis %g", axis) << axis << false;
-        for (double axis : {45.0, 135.0, 30.0, 60.0, 120.0, 150.0})
+        for (double axis : {45.0, 135.0, 30.0, 60.0, 120.0, 150.0, 29.6, 150.4})
             QTest::addRow("axis %g", axis) << axis << true;
     }
     void obliqueAstigmatismIsOneRow()

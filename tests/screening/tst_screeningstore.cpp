@@ -137,17 +137,32 @@ private slots:
     void unusableFilesAreReplaced_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("keptAside"); // with a parse message
-        QTest::newRow("empty object") << QByteArray("{}") << false;
-        QTest::newRow("array") << QByteArray("[]") << false;
-        QTest::newRow("blanks") << QByteArray("   \n") << true;
-        QTest::newRow("cut off") << QByteArray("{\"refraction\": {\"active\": tr") << true;
+        // The start of the message after the file's path; empty: none, and nothing kept aside.
+        QTest::addColumn<QString>("message");
+        const QString parseError = "JSON parse error in %1: ";
+        const QString unusable = "The screening configuration in %1 is unusable (";
+        QTest::newRow("empty object") << QByteArray("{}") << QString();
+        QTest::newRow("array") << QByteArray("[]") << QString();
+        QTest::newRow("blanks") << QByteArray("   \n") << parseError;
+        QTest::newRow("cut off") << QByteArray("{\"refraction\": {\"active\": tr") << parseError;
+        // Valid JSON of the wrong shape would make every result pass.
+        QTest::newRow("categories are strings")
+            << QByteArray("{\"refraction\": \"on\", \"keratometry\": \"off\"}") << unusable;
+        QTest::newRow("categories are arrays")
+            << QByteArray("{\"refraction\": [], \"aberrometry\": [1]}") << unusable;
+        QTest::newRow("one category a string")
+            << QByteArray("{\"refraction\": {\"active\": true, \"guidelines\": []}, \"keratometry\": \"x\"}")
+            << unusable;
+        QTest::newRow("guidelines a string")
+            << QByteArray("{\"refraction\": {\"active\": true, \"guidelines\": \"AAPOS\"}}") << unusable;
     }
     void unusableFilesAreReplaced()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, keptAside);
+        QFETCH(QString, message);
         const QString path = configPath();
+        if (!message.isEmpty())
+            message = message.arg(path);
         QVERIFY(writeAll(path, content));
 
         BVScreening store;
@@ -155,14 +170,30 @@ private slots:
         QVERIFY(store.load());
         QCOMPARE(readAll(path), builtInFileBytes());
         QCOMPARE(store.config(), ScreeningDefaults::buildDefaultConfig());
-        QCOMPARE(QFile::exists(path + ".invalid"), keptAside);
-        if (keptAside) {
+        QCOMPARE(QFile::exists(path + ".invalid"), !message.isEmpty());
+        if (!message.isEmpty())
             QCOMPARE(readAll(path + ".invalid"), content);
-            QCOMPARE(log.errors.size(), 1);
-            QVERIFY(log.errors.first().startsWith("JSON parse error in " + path + ": "));
-        } else {
-            QVERIFY(log.errors.isEmpty());
-        }
+        // Told once, after start-up, when the screens are there to show it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(log.errors.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(log.errors.first().startsWith(message), qPrintable(log.errors.first()));
+    }
+
+    void anEmptyGuidelineListLoads()
+    {
+        const QByteArray bytes("{\"refraction\": {\"active\": true, \"guidelines\": []}}");
+        QVERIFY(writeAll(configPath(), bytes));
+        BVScreening store;
+        SignalLog log(&store);
+        QTest::ignoreMessage(QtInfoMsg,
+                             "[BVScreening] The screening configuration has no refraction guidelines");
+        QVERIFY(store.load());
+        QCOMPARE(store.config(), QJsonDocument::fromJson(bytes).object().toVariantMap());
+        QCOMPARE(readAll(configPath()), bytes);
+        QCoreApplication::processEvents();
+        QVERIFY(log.errors.isEmpty());
     }
 
     void aFileWithoutAberrometryLoadsUnchanged()
@@ -424,8 +455,51 @@ private slots:
                                                            {"cutoffLower", 0.0},
                                                            {"active", true}}));
         QCOMPARE(store.defaultRiskFactors("refraction").size(), 5);
-        QCOMPARE(store.defaultRiskFactors("keratometry").at(2).toMap().value("comparison"), QVariant("<"));
         QVERIFY(store.defaultRiskFactors("vision").isEmpty());
+    }
+
+    // A guideline made from the keratometry template flags corneal astigmatism above
+    // its cut-off, as the built-in one does; a guideline stored with "<" keeps it.
+    void keratometryTemplateFlagsHighAstigmatism_data()
+    {
+        QTest::addColumn<QString>("storedComparison"); // empty: the template's
+        QTest::addColumn<double>("kAstigmatism");
+        QTest::addColumn<bool>("triggered");
+        QTest::newRow("template, above") << QString() << 3.0 << true;
+        QTest::newRow("template, at the cut-off") << QString() << 2.0 << false;
+        QTest::newRow("template, below") << QString() << 0.5 << false;
+        QTest::newRow("stored \"<\", below") << "<" << 0.5 << true;
+        QTest::newRow("stored \"<\", above") << "<" << 3.0 << false;
+    }
+    void keratometryTemplateFlagsHighAstigmatism()
+    {
+        QFETCH(QString, storedComparison);
+        QFETCH(double, kAstigmatism);
+        QFETCH(bool, triggered);
+        BVScreening store;
+        store.useConfiguration(ScreeningDefaults::buildDefaultConfig());
+        QVariantList riskFactors;
+        for (const QVariant& entry : store.defaultRiskFactors("keratometry")) {
+            QVariantMap factor = entry.toMap();
+            if (factor.value("id") == "corneal_astigmatism") {
+                factor.insert("cutoffLower", 2.0);
+                factor.insert("cutoffUpper", 2.0);
+                if (!storedComparison.isEmpty())
+                    factor.insert("comparison", storedComparison);
+                riskFactors = {factor};
+            }
+        }
+        store.createGuideline("keratometry", QVariantMap{{"id", "keratometry_custom_1"},
+                                                         {"name", "Custom 1"},
+                                                         {"selected", true},
+                                                         {"editable", true},
+                                                         {"riskFactors", riskFactors}});
+        store.selectGuideline("keratometry", "keratometry_custom_1", false);
+        const QVariantMap row{{"serialNumber", "K0000001"}, {"kAstigmatism", kAstigmatism}};
+        const QVariantMap result = store.evaluate("keratometry", row, 24);
+        const QVariantList results = result.value("results").toList();
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first().toMap().value("triggered").toBool(), triggered);
     }
 };
 

@@ -84,14 +84,9 @@ Item {
         return mapComparison(rf.comparison) + " " + selectCutoff(rf).toFixed(2) + " " + (rf.unit ? rf.unit : "")
     }
 
+    // The verdicts are judged at the same precision.
     function getDecimals(rfId) {
-        if (rfId === "oblique_astigmatism")
-            return 0
-        if (rfId === "anisometropia")
-            return screeningCategory === "keratometry" ? 3 : 2
-        if (["hyperopia", "myopia", "astigmatism", "strabismus"].includes(rfId))
-            return 2
-        return 3
+        return BVScreening.displayDecimals(screeningCategory, rfId)
     }
 
     function getUnit(rfId) {
