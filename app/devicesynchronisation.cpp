@@ -721,7 +721,10 @@ void DeviceSynchronisation::scheduleNextRecordStep()
 
 void DeviceSynchronisation::completePhaseA()
 {
-    dbSynced();
+    // The records are in only when they agree with the shadow: a result the shadow
+    // shows that never came keeps the status SYNCING.
+    if (agreementWithShadow() == ShadowAgreement::Synced)
+        dbSynced();
     QTimer::singleShot(Intervals::ms(SessionWaits::databaseUpdatedAfterPhaseA), this,
                        [this] { notifyPatientLogDatabaseUpdated(true); });
     m_sync.batchAComplete = false;
@@ -754,12 +757,12 @@ void DeviceSynchronisation::abandonSynchronisation(const char* why)
 // ---------------------------------------------------------------------------
 // End of a synchronisation
 
-void DeviceSynchronisation::compareWithShadow()
+DeviceSynchronisation::ShadowAgreement DeviceSynchronisation::agreementWithShadow()
 {
     const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
     // A save finishing after the link went away confirms nothing about the device.
     if (!m_link.isConnected() || shadow.serialNumber.isEmpty())
-        return;
+        return ShadowAgreement::Unknown;
     const QString serial = shadow.serialNumber;
     const int resetIndex = shadow.resetIndex;
     const int patient = shadow.patientID;
@@ -770,7 +773,19 @@ void DeviceSynchronisation::compareWithShadow()
     compareLastDate(lastDate, getLastTimeShadow(shadow.rightEye), getLastTimeShadow(shadow.leftEye));
 
     if ((lastPatient >= patient - 1 && stored == shadowTotal) ||
-        m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_EQUAL) {
+        m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_EQUAL)
+        return ShadowAgreement::Synced;
+    if (stored > shadowTotal || m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_BEHIND)
+        return ShadowAgreement::DatabaseAhead;
+    return ShadowAgreement::DatabaseBehind;
+}
+
+void DeviceSynchronisation::compareWithShadow()
+{
+    const ShadowAgreement agreement = agreementWithShadow();
+    if (agreement == ShadowAgreement::Unknown)
+        return;
+    if (agreement == ShadowAgreement::Synced) {
         m_sync.unconfirmedComparisons = 0;
         dbSynced();
         return;
@@ -781,7 +796,7 @@ void DeviceSynchronisation::compareWithShadow()
                        << kUnconfirmedComparisons << "recoveries — no further recovery";
         return;
     }
-    if (stored > shadowTotal || m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_BEHIND) {
+    if (agreement == ShadowAgreement::DatabaseAhead) {
         if (BtManager* manager = m_link.btManager())
             manager->socketErrorDetected();
         return;

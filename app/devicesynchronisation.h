@@ -118,6 +118,10 @@ private:
     void abandonSynchronisation(const char* why);
     // Sends the request of the current phase again; false when no phase runs.
     bool repeatSyncRequest();
+    // How the stored results of the shadow's current patient compare with the shadow
+    // (also sets shadowDbTimeCheck); Unknown without a connected device.
+    enum class ShadowAgreement { Unknown, Synced, DatabaseAhead, DatabaseBehind };
+    ShadowAgreement agreementWithShadow();
     void compareWithShadow();
     void dbSynced();
     void publishNotSyncing();

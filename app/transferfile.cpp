@@ -6,21 +6,37 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 bool TransferFile::save(const QJsonObject& object, const QString& passphrase, const QString& path,
                         bool append)
 {
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    QFile file(path);
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
-    if (!file.open(mode)) {
+    // The file is written whole under a temporary name and then takes the real one,
+    // so a write that fails half way leaves whatever was there before.
+    QByteArray existing;
+    if (append && QFile::exists(path)) {
+        QFile old(path);
+        if (old.open(QIODevice::ReadOnly))
+            existing = old.readAll();
+        if (!old.isOpen() || existing.size() != old.size()) {
+            qWarning().noquote() << "[Main Controller - saveEncryptedJsonObject] Cannot read:" << path;
+            return false;
+        }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         qWarning().noquote() << "[Main Controller - saveEncryptedJsonObject] Cannot write:" << path;
         return false;
     }
-    const qint64 offset = append ? file.size() : 0;
-    const QByteArray scrambled = KeyStream::apply(text, passphrase, offset);
-    return file.write(scrambled) == scrambled.size();
+    const QByteArray scrambled = KeyStream::apply(text, passphrase, existing.size());
+    if (file.write(existing) != existing.size() || file.write(scrambled) != scrambled.size() ||
+        !file.commit()) {
+        file.cancelWriting();
+        qWarning().noquote() << "[Main Controller - saveEncryptedJsonObject] Cannot write:" << path;
+        return false;
+    }
+    return true;
 }
 
 QJsonObject TransferFile::read(const QString& path, const QString& passphrase)

@@ -11,7 +11,7 @@ namespace TransferFile {
 
 // Writes `object` at `path`. With `append` the scrambled text goes after the
 // existing bytes and the key stream continues at the file's length. True when
-// every byte was written.
+// every byte was written; otherwise the file at `path` is left as it was.
 bool save(const QJsonObject& object, const QString& passphrase, const QString& path, bool append);
 
 // The JSON object of a whole transfer file; empty when the file cannot be read or

@@ -234,29 +234,33 @@ private slots:
     void secondOrderTermsAndRefraction_data()
     {
         QTest::addColumn<int>("j");
+        QTest::addColumn<float>("c");
         QTest::addColumn<double>("M");
         QTest::addColumn<double>("J0");
         QTest::addColumn<double>("J45");
         QTest::addColumn<double>("sphere");
         QTest::addColumn<double>("cylinder");
         QTest::addColumn<double>("axis");
-        // c_j = +1 µm over r = 2 mm.
+        // c_j = ±1 µm over r = 2 mm.
         const double m4 = -4.0 * std::sqrt(3.0) / 4.0;
         const double j = -2.0 * std::sqrt(6.0) / 4.0;
-        QTest::newRow("defocus c4") << 4 << m4 << 0.0 << 0.0 << m4 << 0.0 << 0.0;
-        QTest::newRow("vertical astigmatism c5") << 5 << 0.0 << j << 0.0 << -j << 2 * j << 90.0;
-        QTest::newRow("oblique astigmatism c3") << 3 << 0.0 << 0.0 << j << -j << 2 * j << 135.0;
+        QTest::newRow("defocus c4") << 4 << 1.0f << m4 << 0.0 << 0.0 << m4 << 0.0 << 0.0;
+        QTest::newRow("vertical astigmatism c5") << 5 << 1.0f << 0.0 << j << 0.0 << -j << 2 * j << 90.0;
+        QTest::newRow("oblique astigmatism c3") << 3 << 1.0f << 0.0 << 0.0 << j << -j << 2 * j << 135.0;
+        QTest::newRow("negative c5, axis 180 not 0")
+            << 5 << -1.0f << 0.0 << -j << 0.0 << -j << 2 * j << 180.0;
     }
     void secondOrderTermsAndRefraction()
     {
         QFETCH(int, j);
+        QFETCH(float, c);
         QFETCH(double, M);
         QFETCH(double, J0);
         QFETCH(double, J45);
         QFETCH(double, sphere);
         QFETCH(double, cylinder);
         QFETCH(double, axis);
-        const QList<float> pwv = AberrometryMathLibrary::calculatePWVFromZernikes(row21({{j, 1.0f}}), 2.0f);
+        const QList<float> pwv = AberrometryMathLibrary::calculatePWVFromZernikes(row21({{j, c}}), 2.0f);
         QVERIFY(std::abs(pwv[0] - M) < 1e-5 && std::abs(pwv[1] - J0) < 1e-5 && std::abs(pwv[2] - J45) < 1e-5);
         const QList<double> rx = AberrometryMathLibrary::pwvToPrescription(pwv[0], pwv[1], pwv[2]);
         QVERIFY2(std::abs(rx[0] - sphere) < 1e-5, qPrintable(QString::number(rx[0])));
@@ -265,7 +269,7 @@ private slots:
         // The inverse gives back exactly the one term.
         const Eigen::MatrixXf back =
             AberrometryMathLibrary::calculateZernikesFromPWV(pwv[0], pwv[1], pwv[2], 2.0f);
-        QVERIFY((back - row21({{j, 1.0f}})).cwiseAbs().maxCoeff() < 1e-5f);
+        QVERIFY((back - row21({{j, c}})).cwiseAbs().maxCoeff() < 1e-5f);
     }
 
     void refractionRoundTrips()

@@ -84,10 +84,11 @@ public:
     QString firmware = "8.2.0";
     QList<QJsonObject> requests;
     int recordsPerPage = 7;
-    bool compact = false;  // records in the compact encoding
-    int silentFrom = -1;   // no database answer once this many requests were seen
-    QString silentIn;      // no answer to requests of this name
-    int kerFramesLost = 0; // the last frames of every keratometry series the device never delivers
+    bool compact = false;    // records in the compact encoding
+    int silentFrom = -1;     // no database answer once this many requests were seen
+    QString silentIn;        // no answer to requests of this name
+    int kerFramesLost = 0;   // the last frames of every keratometry series the device never delivers
+    int recordsWithheld = 0; // the newest records, shown in the shadow, that the device never sends
     bool modernGate = false;
     bool controlConnectionAlive = false;
     QString holdIn; // answers to requests of this name wait for releaseHeld()
@@ -104,8 +105,11 @@ private:
             return;
         }
         if (name == "database") {
+            const int afterId = payload.value("id").toInt();
+            const int delivered = data.size() - recordsWithheld;
             const QJsonArray records =
-                data.recordsAfter(payload.value("id").toInt(), recordsPerPage, &hasMore);
+                data.recordsAfter(afterId, qBound(0, delivered - afterId, recordsPerPage), &hasMore);
+            hasMore = hasMore && afterId + records.size() < delivered;
             batch = BtDatabaseCodec::packPatientBatch(records, ++messageId, hasMore, compact);
         } else if (name == "databaseAbe" || name == "databaseKer") {
             const bool abe = name == "databaseAbe";
@@ -230,9 +234,13 @@ private slots:
         QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
         QSignalSpy rows(session.controller.get(), &MainController::patientLogRecordsArrived);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(status.size() > 0 && status.last().at(0).toInt() == ProjectEnums::SYNCED,
-                                 kSyncTimeout);
+        // Waits by the clock, so that a synchronisation that never settles fails here and
+        // not after QTRY's second look at twice the time.
+        QVERIFY2(QTest::qWaitFor([&] { return session.idle() && session.holdsEverything(); }, kSyncTimeout),
+                 qPrintable(session.describe()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return status.size() > 0 && status.last().at(0).toInt() == ProjectEnums::SYNCED; },
+            kSyncTimeout));
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
         QVERIFY(session.link->modernGate);
@@ -267,8 +275,9 @@ private slots:
         // A second synchronisation starts after the stored results and adds nothing.
         session.link->requests.clear();
         session.controller->deviceSession().synchronisation().dbConnected();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle(), kSyncTimeout);
+        QVERIFY(QTest::qWaitFor([&] { return session.link->count("database") > 0; }, kSyncTimeout));
+        QVERIFY2(QTest::qWaitFor([&] { return session.idle(); }, kSyncTimeout),
+                 qPrintable(session.describe()));
         QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 24);
         QCOMPARE(session.link->count("databaseAbe") + session.link->count("databaseKer"), 0);
         session.verifyStoredExactlyOnce();
@@ -355,6 +364,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
+    }
+
+    // The shadow shows one result more than the device sends: the synchronisation does
+    // not end as synced while that result is missing.
+    void aResultShownButNeverSentIsNotReportedSynced()
+    {
+        Session session(SimDataSet(7, 24));
+        session.link->recordsWithheld = 1;
+        QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
+        session.connect();
+        // Until the synchronisation of what came ends: reported synced, or not confirmed
+        // by the shadow.
+        const DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return session.idle() &&
+                                storedCounts(session.controller->getPatientsDir()).results == 23 &&
+                                (sync.state().unconfirmedComparisons > 0 ||
+                                 sync.databaseStatus() == ProjectEnums::SYNCED);
+                     },
+                     kSyncTimeout),
+                 qPrintable(session.describe()));
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
+        for (const QList<QVariant>& arguments : status)
+            QCOMPARE(arguments.at(0).toInt(), int(ProjectEnums::SYNCING));
+        QCOMPARE(session.controller->dbLastSync(), QString());
     }
 
     // The watermark belongs to one device and reset index: after a reset of the

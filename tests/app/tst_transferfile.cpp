@@ -1,7 +1,9 @@
+#include "filesizelimit.h"
 #include "keystream.h"
 #include "transferfile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -72,6 +74,43 @@ private slots:
         QVERIFY(TransferFile::save(QJsonObject{{"a", 1}}, kPassphrase, path, false));
         QCOMPARE(TransferFile::read(path, "another passphrase!!"), QJsonObject());
         QVERIFY(!TransferFile::save(QJsonObject(), kPassphrase, dir.filePath("no/such/dir/x.enc"), false));
+    }
+
+    // An archive that does not fit leaves nothing of itself under the chosen name, and an
+    // older file of that name as it was.
+    void anArchiveThatDoesNotFitLeavesTheOlderFile_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("no older file") << false;
+        QTest::newRow("an older file") << true;
+    }
+    void anArchiveThatDoesNotFitLeavesTheOlderFile()
+    {
+        QFETCH(bool, older);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("deviceLogs.enc");
+        QByteArray before;
+        if (older) {
+            QVERIFY(TransferFile::save(QJsonObject{{"a", 1}}, kPassphrase, path, false));
+            before = readAll(path);
+        }
+        // A 1.2 MB archive where only 1 MiB fits.
+        const QJsonObject archive =
+            package(QJsonObject{{"path", "/var/log"},
+                                {"filename", "a.log"},
+                                {"content", QString::fromLatin1(QByteArray(900000, 'x').toBase64())}});
+        bool saved = false;
+        {
+            FileSizeLimit limit(1 << 20);
+            if (!limit.isSet())
+                QSKIP("No file-size limit on this platform");
+            saved = TransferFile::save(archive, kPassphrase, path, false);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(QFile::exists(path), older);
+        QCOMPARE(readAll(path), before);
+        // Nor is a temporary file left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), older ? 1 : 0);
     }
 
     void firstFileOfAPackage_data()

@@ -4,6 +4,7 @@
 // the previous export.
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "filesizelimit.h"
 #include "patientsfolder.h"
 #include "pythoncsv.h"
 #include "screeningworker.h"
@@ -20,9 +21,7 @@
 #include <QTest>
 #include <QtConcurrent>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace DbTest;
 
@@ -763,16 +762,12 @@ private slots:
     {
         addResults(300);
         writePreviousExport();
-        // Writing past this size fails as on a full disk.
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 64 * 1024; // beyond the database's shared-memory file
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = DbController::exportToCSV(m_dir, options(), {});
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
+        bool written = true;
+        {
+            FileSizeLimit limit(64 * 1024); // beyond the database's shared-memory file
+            QVERIFY(limit.isSet());
+            written = DbController::exportToCSV(m_dir, options(), {});
+        }
         QVERIFY(!written);
         QCOMPARE(exportFile(), QByteArray("previous export\n"));
         QCOMPARE(QDir(m_dir).entryList({"patientDB.csv*"}, QDir::Files), QStringList{"patientDB.csv"});

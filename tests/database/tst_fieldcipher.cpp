@@ -195,6 +195,7 @@ private slots:
         // encryptField never produces (not UTF-8 / control characters).
         QTest::newRow("study id 1234") << "1234";
         QTest::newRow("deciphers to NUL") << "4c"; // key byte 0 is 0x4c
+        QTest::newRow("deciphers to DEL") << "33";
     }
     void valuesThatAreNotCipherTextComeBackUnchanged()
     {

@@ -127,26 +127,39 @@ private slots:
         QVERIFY(!DbController::unassignResult(dataDir(), "not a date"));
     }
 
+    void sharedDateUnassignsNothingButTheTripleDoes_data()
+    {
+        QTest::addColumn<int>("sets");
+        QTest::newRow("two sets") << 2;
+        QTest::newRow("three sets") << 3;
+    }
     void sharedDateUnassignsNothingButTheTripleDoes()
     {
+        QFETCH(int, sets);
         // Two devices measured at the same time for two patients; a third in that minute
         // sent a compact record.
         add(1, kSerialA, "01/02/2024 09:00:00", enc("A"));
         add(5, kSerialB, "01/02/2024 09:00:00", enc("B"));
-        add(6, kSerialB, "01/02/2024 09:00", enc("B"));
+        if (sets == 3)
+            add(6, kSerialB, "01/02/2024 09:00", enc("B"));
         QCOMPARE(DbController::createPatient(dataDir(), "A"), QString("A"));
         QCOMPARE(DbController::createPatient(dataDir(), "B"), QString("B"));
 
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("unassignResult: the date matches 3 result sets"));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("unassignResult: the date matches %1 result sets").arg(sets)));
         QVERIFY(!DbController::unassignResult(dataDir(), "01/02/2024 09:00:00"));
         QCOMPARE(unassignedResults(), 0);
 
         QVERIFY(DbController::unassignResult(dataDir(), 5, kSerialB, 1));
         QCOMPARE(studyOf(5, kSerialB), QString());
-        QCOMPARE(studyOf(6, kSerialB), QString("B"));
         QCOMPARE(studyOf(1, kSerialA), QString("A"));
-        QCOMPARE(lastDatetime("B"), QString("01/02/2024 09:00"));
+        if (sets == 3) {
+            QCOMPARE(studyOf(6, kSerialB), QString("B"));
+            QCOMPARE(lastDatetime("B"), QString("01/02/2024 09:00"));
+        } else {
+            QCOMPARE(lastDatetime("B"), QString("-"));
+        }
     }
 
     void noDatabaseChangesNothing()

@@ -82,12 +82,32 @@ private slots:
         QCOMPARE(resultCount(), 6);
     }
 
+    void reusedDeviceIdOfADifferentResultIsNotMerged_data()
+    {
+        // The stored result is patient 4, result number 1, right eye, 08/01/2026 10:07.
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<int>("measurement");
+        QTest::addColumn<QString>("eye");
+        QTest::addColumn<QString>("datetime");
+        QTest::newRow("another patient") << 9 << 1 << "OD"
+                                         << "08/01/2026 10:07";
+        QTest::newRow("another result number") << 4 << 2 << "OD"
+                                               << "08/01/2026 10:07";
+        QTest::newRow("the other eye") << 4 << 1 << "OS"
+                                       << "08/01/2026 10:07";
+        QTest::newRow("another minute") << 4 << 1 << "OD"
+                                        << "08/01/2026 10:08";
+    }
     void reusedDeviceIdOfADifferentResultIsNotMerged()
     {
+        QFETCH(int, patient);
+        QFETCH(int, measurement);
+        QFETCH(QString, eye);
+        QFETCH(QString, datetime);
         // Compact records carry 16-bit ids: result 65543 arrives as 7, beside the real 7.
         WorkerHarness harness(m_db->dataDir());
         const QJsonObject original = record(7, 4, "OD", 1, "08/01/2026 10:07:00");
-        const QJsonObject wrapped = record(7, 9, "OS", 2, "20/03/2026 15:42");
+        const QJsonObject wrapped = record(7, patient, eye, measurement, datetime);
         QCOMPARE(harness.storeRecords(recordsPayload(QJsonArray{original}), "BV000001", 1), QString());
         QCOMPARE(harness.storeRecords(recordsPayload(QJsonArray{wrapped}, true), "BV000001", 1), QString());
         QCOMPARE(resultCount(), 2);

@@ -55,14 +55,25 @@ private slots:
         QCOMPARE(value, -0.25);
     }
 
+    void keratometricIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<float>("power"); // of a 7.5 mm radius
+        QTest::newRow("1.3315") << 0 << 331.5f / 7.5f;
+        QTest::newRow("1.332") << 1 << 332.0f / 7.5f;
+        QTest::newRow("1.336") << 2 << 336.0f / 7.5f;
+        QTest::newRow("1.3375") << 3 << 45.0f;
+        QTest::newRow("1.338") << 4 << 338.0f / 7.5f;
+        QTest::newRow("undefined 5") << 5 << 45.0f;
+        QTest::newRow("undefined -1") << -1 << 45.0f;
+    }
     void keratometricIndex()
     {
-        QCOMPARE(DbController::applyKerIndex(7.5f, 3), 45.0f);
-        QCOMPARE(DbController::applyKerIndex(7.5f, 5), 45.0f);
-        QCOMPARE(DbController::applyKerIndex(7.5f, -1), 45.0f);
-        QCOMPARE(DbController::applyKerIndex(7.5f, 0), 331.5f / 7.5f);
-        QCOMPARE(DbController::applyKerIndex(0.0f, 3), 0.0f);
-        QCOMPARE(DbController::applyKerIndex(-7.5f, 3), -45.0f);
+        QFETCH(int, index);
+        QFETCH(float, power);
+        QCOMPARE(DbController::applyKerIndex(7.5f, index), power);
+        QCOMPARE(DbController::applyKerIndex(0.0f, index), 0.0f);
+        QCOMPARE(DbController::applyKerIndex(-7.5f, index), -power);
     }
 
     void basicModelColumns()

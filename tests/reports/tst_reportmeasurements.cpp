@@ -251,9 +251,10 @@ private slots:
     void resultsTableTexts()
     {
         ReportRequest request = ReportTest::request(path("table.pdf"), components({1}));
-        // Spherical equivalents 0.25 - 0.50 / 2 = 0.00.
+        // Spherical equivalents 0.25 - 0.50 / 2 = 0.00 and -2.00 - 1.00 / 2 = -2.50; each eye
+        // its own glasses, so that one eye's cannot pass for the other's.
         request.currentGlassesOD = ReportTest::column("0.25", "-0.50", "90");
-        request.currentGlassesOS = ReportTest::column("0.25", "-0.50", "90");
+        request.currentGlassesOS = ReportTest::column("-2.00", "-1.00", "15");
         request.autorrefractionOS.insert("s", 0.25);
         request.autorrefractionOS.remove("add");
         ReportDocument document;
@@ -271,10 +272,10 @@ private slots:
             return cells.remove(' ');
         };
         QCOMPARE(line("Spherical equivalent"),
-                 expected("Spherical equivalent -1.38 D 0.00 D Spherical equivalent -1.50 D 0.00 D"));
-        QCOMPARE(line("Sphere"), expected("Sphere +0.25 D +0.25 D Sphere -1.25 D +0.25 D"));
+                 expected("Spherical equivalent -1.38 D -2.50 D Spherical equivalent -1.50 D 0.00 D"));
+        QCOMPARE(line("Sphere"), expected("Sphere +0.25 D -2.00 D Sphere -1.25 D +0.25 D"));
         QCOMPARE(line("Addition"), expected("Addition - D - D Addition 0.00 D - D"));
-        QCOMPARE(line("Axis"), expected("Axis 80º 90º Axis 90º 90º"));
+        QCOMPARE(line("Axis"), expected("Axis 80º 15º Axis 90º 90º"));
     }
 
     // --- Helpers ---

@@ -332,6 +332,8 @@ private slots:
         QVariantMap keratometryOnly = zk12(6.0);
         keratometryOnly.insert("measureMode", 2);
         QTest::newRow("keratometry only") << keratometryOnly << false << 0.0;
+        QTest::newRow("last fourth-order term")
+            << QVariantMap{{"zk14", 0.2}, {"spotSize", 3.0}} << true << 0.2;
         QTest::newRow("fifth order feeds the third")
             << QVariantMap{{"zk17", 0.1}, {"spotSize", 6.0}} << true << 0.0459279326771846;
     }
