@@ -162,6 +162,11 @@ bool MainController::checkifLoginFileExists() const
     return m_pinLogin->checkifLoginFileExists();
 }
 
+bool MainController::loginFileDamaged() const
+{
+    return m_pinLogin->loginFileWasDamaged();
+}
+
 void MainController::resetInactivityTimer()
 {
     m_inactivity->resetInactivityTimer();
@@ -360,6 +365,11 @@ bool MainController::getIsDbSynced() const
 QString MainController::dbLastSync() const
 {
     return m_deviceSession->synchronisation().dbLastSync();
+}
+
+int MainController::syncFault() const
+{
+    return m_deviceSession->synchronisation().syncFault();
 }
 
 // ---------------------------------------------------------------------------

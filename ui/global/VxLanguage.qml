@@ -20,7 +20,8 @@ QtObject {
             Log: "", LastSync: "", SearchRecords: "", DeleteLog: "", ExportCSV: "", MyDevice: "",
             AllRecords: "", SerialNo: "", Patient: "", Date: "", Time: "", Ok: "", Cancel: "",
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
-            Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: ""
+            Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
+            SyncFailedWrite: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",
@@ -92,7 +93,8 @@ QtObject {
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "",
-            PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: ""
+            PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
+            LoginFileDamagedMsg_2: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

@@ -35,6 +35,7 @@ FakeFacadeBase {
         testLoginFileExists = true
         testPinInForce = "1234"
         testPinStoreFails = false
+        testLoginFileDamaged = false
         testDetailedResultsRequestId = 0
         testScreeningMode = false
         testScreeningPopUp = false
@@ -46,6 +47,7 @@ FakeFacadeBase {
         testSettingsGoOut = true
         testAlias = ""
         testDbSynced = true
+        testSyncFault = 0
 
         testUnitDisplayOptions = testDefaultUnitDisplayOptions
         testDetailedResultsFolderUrl = ""
@@ -176,6 +178,7 @@ FakeFacadeBase {
     property bool testLoginFileExists: true
     property string testPinInForce: "1234"
     property bool testPinStoreFails: false
+    property bool testLoginFileDamaged: false
 
     // Twelve upper-case hexadecimal digits derived from the PIN, like the real code.
     function testRecoveryCodeFor(pin) { return Qt.md5("salt" + pin).substring(0, 12).toUpperCase() }
@@ -183,6 +186,7 @@ FakeFacadeBase {
         testRecord("checkifLoginFileExists", arguments)
         return testLoginFileExists
     }
+    function loginFileDamaged(): bool { testRecord("loginFileDamaged", arguments); return testLoginFileDamaged }
     function checkPIN(pin: string): bool {
         testRecord("checkPIN", arguments)
         return testLoginFileExists && pin === testPinInForce
@@ -661,6 +665,7 @@ FakeFacadeBase {
     property bool testSettingsGoOut: true
     property string testAlias: ""
     property bool testDbSynced: true
+    property int testSyncFault: 0
 
     signal newAlias(string alias)
 
@@ -671,6 +676,7 @@ FakeFacadeBase {
         newAlias(alias)
     }
     function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testDbSynced }
+    function syncFault(): int { testRecord("syncFault", arguments); return testSyncFault }
     function restoreSettings(): bool {
         testRecord("restoreSettings", arguments)
         return testSettingsGoOut
