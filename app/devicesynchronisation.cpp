@@ -119,7 +119,7 @@ void DeviceSynchronisation::onShadowArrived(bool moreResults)
 
 void DeviceSynchronisation::handleRecords(const QJsonObject& payload)
 {
-    if (isPriorityTransferActive() || payload.isEmpty())
+    if (isPriorityTransferActive() || payload.isEmpty() || refuseForDatabaseFault())
         return;
 
     publishDatabaseStatus(ProjectEnums::SYNCING, QString());
@@ -352,7 +352,7 @@ void DeviceSynchronisation::requestDatabase()
 
 void DeviceSynchronisation::startSequentialSync(int fromRecordId)
 {
-    if (isPriorityTransferActive())
+    if (isPriorityTransferActive() || refuseForDatabaseFault())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
     m_storageFault = ProjectEnums::STORAGE_OK;
@@ -762,6 +762,23 @@ int DeviceSynchronisation::storageFaultOf(const QString& saveStatus)
     return saveStatus.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
                ? ProjectEnums::STORAGE_FULL
                : ProjectEnums::STORAGE_NOT_WRITABLE;
+}
+
+void DeviceSynchronisation::setDatabaseFault(int fault)
+{
+    m_databaseFault = fault;
+}
+
+bool DeviceSynchronisation::refuseForDatabaseFault()
+{
+    if (m_databaseFault == ProjectEnums::STORAGE_OK)
+        return false;
+    if (m_databaseStatus != ProjectEnums::SYNC_FAILED)
+        qWarning() << "[SYNC] synchronisation refused: the patient database cannot be used";
+    m_storageFault = m_databaseFault;
+    m_lastSyncBefore = m_sync.lastSync;
+    publishSyncFailed();
+    return true;
 }
 
 void DeviceSynchronisation::noteFrameStoreFailure()

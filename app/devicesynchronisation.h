@@ -38,6 +38,9 @@ public:
     void setPriorityTransferTest(std::function<bool()> isActive);
     // The persistent database worker, once its thread runs; null when it is gone.
     void setDatabaseWorker(DbController* worker);
+    // The patient database cannot be used (ProjectEnums::StorageFault): nothing is
+    // stored into it, and every synchronisation ends at once as failed with that cause.
+    void setDatabaseFault(int fault);
     // The program is ending: nothing more is handed over or announced.
     void shutDown();
 
@@ -126,6 +129,8 @@ private:
     // Every result's frames were stored in a later pass.
     void clearFrameStoreFailure();
     void publishSyncFailed();
+    // True, with the failure published, when the database takes nothing.
+    bool refuseForDatabaseFault();
     // Sends the request of the current phase again; false when no phase runs.
     bool repeatSyncRequest();
     void compareWithShadow();
@@ -149,6 +154,7 @@ private:
     int m_storageFault = ProjectEnums::STORAGE_OK;
     QString m_lastSaveError;
     QString m_lastSyncBefore;
+    int m_databaseFault = ProjectEnums::STORAGE_OK;
     // The control connection has just (re)connected: the next shadow decides.
     bool m_justUiConnected = false;
     // The database connection has just been established: Phase A may start.

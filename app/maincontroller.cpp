@@ -1,5 +1,7 @@
 #include "maincontroller.h"
 
+#include "databaseinitjob.h"
+
 #include "btmanager.h"
 #include "bvdicomwrapper.h"
 #include "cloudjobs.h"
@@ -370,6 +372,11 @@ QString MainController::dbLastSync() const
 int MainController::syncFault() const
 {
     return m_deviceSession->synchronisation().syncFault();
+}
+
+int MainController::patientDatabaseFault() const
+{
+    return m_dbInitJob ? m_dbInitJob->databaseFault() : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -165,6 +165,11 @@ public:
     // Why the last synchronisation failed (ProjectEnums::StorageFault) while the
     // status is SYNC_FAILED; STORAGE_OK otherwise.
     Q_INVOKABLE int syncFault() const;
+    // Why the patient database cannot be used (ProjectEnums::StorageFault), as the
+    // start-up check found it; STORAGE_OK when it is sound. Nothing is written into
+    // an unusable file.
+    Q_INVOKABLE int patientDatabaseFault() const;
+    Q_SIGNAL void patientDatabaseFaultChanged();
 
     // --- inactivity logout ---
     Q_INVOKABLE void resetInactivityTimer();

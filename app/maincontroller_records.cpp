@@ -5,6 +5,8 @@
 #include "csvexportjob.h"
 #include "databaseinitjob.h"
 #include "dbcontroller.h"
+#include "devicesession.h"
+#include "devicesynchronisation.h"
 #include "maincontroller.h"
 #include "patientage.h"
 
@@ -174,6 +176,10 @@ void MainController::loadDatabase()
     if (!m_dbInitJob) {
         m_dbInitJob = new DatabaseInitJob(m_patientsDir, this);
         connect(m_dbInitJob, &DatabaseInitJob::databaseUpdated, this, &MainController::databaseUpdated);
+        connect(m_dbInitJob, &DatabaseInitJob::databaseFaultChanged, this, [this] {
+            m_deviceSession->synchronisation().setDatabaseFault(m_dbInitJob->databaseFault());
+            emit patientDatabaseFaultChanged();
+        });
     }
     m_dbInitJob->loadDatabase();
 }

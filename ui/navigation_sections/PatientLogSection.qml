@@ -34,9 +34,7 @@ StackView {
     property string __statusText: __dbStatus === ENUMS.SYNCING
                                   ? VxLanguage.translatedText.PatientLog.Syncing
                                   : __dbStatus === ENUMS.SYNC_FAILED
-                                    ? (__syncFault === ENUMS.STORAGE_FULL
-                                       ? VxLanguage.translatedText.PatientLog.SyncFailedFull
-                                       : VxLanguage.translatedText.PatientLog.SyncFailedWrite)
+                                    ? VxLanguage.storageFaultText(__syncFault, true)
                                     : (__lastSync === "" ? VxLanguage.translatedText.PatientLog.NoSyncedYet
                                                          : VxLanguage.translatedText.PatientLog.LastSync)
     property int __patientIndex: 0

@@ -48,6 +48,7 @@ FakeFacadeBase {
         testAlias = ""
         testDbSynced = true
         testSyncFault = 0
+        testPatientDatabaseFault = 0
 
         testUnitDisplayOptions = testDefaultUnitDisplayOptions
         testDetailedResultsFolderUrl = ""
@@ -666,6 +667,7 @@ FakeFacadeBase {
     property string testAlias: ""
     property bool testDbSynced: true
     property int testSyncFault: 0
+    property int testPatientDatabaseFault: 0
 
     signal newAlias(string alias)
 
@@ -677,6 +679,11 @@ FakeFacadeBase {
     }
     function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testDbSynced }
     function syncFault(): int { testRecord("syncFault", arguments); return testSyncFault }
+    signal patientDatabaseFaultChanged()
+    function patientDatabaseFault(): int {
+        testRecord("patientDatabaseFault", arguments)
+        return testPatientDatabaseFault
+    }
     function restoreSettings(): bool {
         testRecord("restoreSettings", arguments)
         return testSettingsGoOut
