@@ -10,6 +10,9 @@
 #include "storedcounts.h"
 #include "testenvironment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQueue>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -344,10 +347,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0 && session.idle(), kSyncTimeout);
         QTest::qWait(100);
         QCOMPARE(session.link->count("database"), 1);
-        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
+        // The status leaves SYNCING and says why; erasing the device stays refused.
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_NOT_WRITABLE));
+        QVERIFY(!session.controller->getIsDbSynced());
         QCOMPARE(session.controller->dbLastSync(), QString());
+        QCOMPARE(status.last().at(0).toInt(), int(ProjectEnums::SYNC_FAILED));
         for (const QList<QVariant>& arguments : status)
-            QCOMPARE(arguments.at(0).toInt(), int(ProjectEnums::SYNCING));
+            QVERIFY(arguments.at(0).toInt() != int(ProjectEnums::SYNCED));
         QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
 
         session.initialiseDatabase();
@@ -355,6 +362,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_OK));
+        QVERIFY(session.controller->getIsDbSynced());
+    }
+
+    // A patient database the start-up check refused takes no synchronisation: the
+    // device is not asked for records, and the file keeps its bytes.
+    void unusableDatabaseRefusesSynchronisation()
+    {
+        Session session(SimDataSet(4, 10), false);
+        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray garbage(8192, 'x');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        QSignalSpy fault(session.controller.get(), &MainController::patientDatabaseFaultChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
+        session.controller->loadDatabase();
+        QTRY_COMPARE_WITH_TIMEOUT(fault.size(), 1, kSyncTimeout);
+        QCOMPARE(session.controller->patientDatabaseFault(), int(ProjectEnums::STORAGE_NOT_OPENED));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
+        session.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
+                                  kSyncTimeout);
+        QTest::qWait(200);
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_NOT_OPENED));
+        QCOMPARE(session.link->count("database"), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), garbage);
     }
 
     // The watermark belongs to one device and reset index: after a reset of the
