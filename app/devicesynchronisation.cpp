@@ -831,9 +831,13 @@ void DeviceSynchronisation::compareWithShadow()
                        << kUnconfirmedComparisons << "recoveries — no further recovery";
         return;
     }
+    // The local database holds more, or later, results of this serial number than the
+    // device announces (a data set of before a device reset, or of another device with
+    // the same number): nothing a new link fetches can change that, so the link is kept.
     if (stored > shadowTotal || m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_BEHIND) {
-        if (BtManager* manager = m_link.btManager())
-            manager->socketErrorDetected();
+        if (m_sync.unconfirmedComparisons == 1)
+            qWarning() << "[SYNC] the local database holds results of this device that its shadow does not"
+                          " announce — the link is kept";
         return;
     }
     m_watchdog->armDatabaseResetTimer();

@@ -9,10 +9,12 @@
 // is refused as on a read-only file. --expect-failure full|unwritable then waits for
 // the synchronisation to end as failed with that cause, "last synced" unset and the
 // erasing of the device still refused; --expect-unchanged also compares the database
-// file's bytes before and after.
+// file's bytes before and after. With --expect-link-kept the control link may not
+// close once it is up.
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
 //            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable] [--expect-unchanged]
+//            [--expect-link-kept]
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
@@ -61,8 +63,10 @@ int main(int argc, char* argv[])
         QStringLiteral("The synchronisation must fail: full or unwritable."), QStringLiteral("cause"));
     const QCommandLineOption expectUnchanged(QStringLiteral("expect-unchanged"),
                                              QStringLiteral("The database file must keep its bytes."));
+    const QCommandLineOption expectLinkKept(QStringLiteral("expect-link-kept"),
+                                            QStringLiteral("The control link must stay up once connected."));
     parser.addOptions({dataDir, timeout, expectResults, expectNoSync, roomPages, refuseWrites, expectFailure,
-                       expectUnchanged});
+                       expectUnchanged, expectLinkKept});
     parser.parse(arguments);
 
     QTemporaryDir temporary;
@@ -118,6 +122,14 @@ int main(int argc, char* argv[])
     bool syncedAfterConnection = false;
     QObject::connect(&controller, &MainController::deviceShadowUpdated, &controller,
                      [&] { shadowSeen = true; });
+    int linkDrops = 0;
+    bool linkUp = false;
+    QObject::connect(&controller, &MainController::bluetoothStatusChanged, &controller,
+                     [&](int status, QString, QString, QString) {
+                         if (linkUp && status != ProjectEnums::CONNECTED)
+                             ++linkDrops;
+                         linkUp = status == ProjectEnums::CONNECTED;
+                     });
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
         if (status == ProjectEnums::SYNCED && controller.bluetoothStatus() == ProjectEnums::CONNECTED)
             syncedAfterConnection = true;
@@ -178,6 +190,10 @@ int main(int argc, char* argv[])
     app.exec();
 
     const StoredCounts stored = StoredCounts::read(patientsDir);
+    if (exitCode == 0 && parser.isSet(expectLinkKept) && linkDrops > 0) {
+        exitCode = 1;
+        verdict = QStringLiteral("the link closed %1 times").arg(linkDrops);
+    }
     if (exitCode == 0 && parser.isSet(expectUnchanged)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e_check"));
         db.setDatabaseName(databaseFile);
