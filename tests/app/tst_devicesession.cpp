@@ -16,6 +16,8 @@
 #include <QQueue>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -397,6 +399,58 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), garbage);
+    }
+
+    // A file that opens but fails its quick check is told to the user and written by
+    // nothing: no synchronisation, no patient, no first-run flag, no deletion.
+    void damagedDatabaseIsWrittenByNothing()
+    {
+        Session session(SimDataSet(4, 10));
+        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE filler(x BLOB)"));
+            QVERIFY(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO filler SELECT randomblob(200) FROM n"));
+            q.finish();
+            db.close(); // the last connection: the journal is written back
+        }
+        QSqlDatabase::removeDatabase("damage");
+        QVERIFY(!QFile::exists(path + "-wal"));
+        QByteArray bytes;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(8 * 4096));
+            QVERIFY(file.write(QByteArray(2 * 4096, '\x5a')) == 2 * 4096);
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        QSignalSpy fault(session.controller.get(), &MainController::patientDatabaseFaultChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
+        session.controller->loadDatabase();
+        QTRY_COMPARE_WITH_TIMEOUT(fault.size(), 1, kSyncTimeout);
+        QCOMPARE(session.controller->patientDatabaseFault(), int(ProjectEnums::STORAGE_DAMAGED));
+
+        QCOMPARE(session.controller->addPatient(), QString());
+        QCOMPARE(session.controller->createPatient("P-1"), QString());
+        QCOMPARE(session.controller->getAndUpdateQuickstart(), 0);
+        session.controller->dbRestore();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
+        session.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
+                                  kSyncTimeout);
+        QTest::qWait(200);
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_DAMAGED));
+        QCOMPARE(session.link->count("database"), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
     }
 
     // The watermark belongs to one device and reset index: after a reset of the
