@@ -369,45 +369,24 @@ private slots:
         QVERIFY(session.controller->getIsDbSynced());
     }
 
-    // A patient database the start-up check refused takes no synchronisation: the
-    // device is not asked for records, and the file keeps its bytes.
-    void unusableDatabaseRefusesSynchronisation()
+    // A patient database the start-up check refused is told to the user and written by
+    // nothing: no synchronisation (the device is not even asked for records), no
+    // patient, no first-run flag, no deletion; the file keeps its bytes.
+    void unusableDatabaseIsWrittenByNothing_data()
     {
-        Session session(SimDataSet(4, 10), false);
+        QTest::addColumn<bool>("garbage");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("not a database") << true << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("two damaged pages") << false << int(ProjectEnums::STORAGE_DAMAGED);
+    }
+    void unusableDatabaseIsWrittenByNothing()
+    {
+        QFETCH(bool, garbage);
+        QFETCH(int, fault);
+        Session session(SimDataSet(4, 10), !garbage);
         const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QByteArray garbage(8192, 'x');
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(garbage);
-        }
-        QSignalSpy fault(session.controller.get(), &MainController::patientDatabaseFaultChanged);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
-        session.controller->loadDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(fault.size(), 1, kSyncTimeout);
-        QCOMPARE(session.controller->patientDatabaseFault(), int(ProjectEnums::STORAGE_NOT_OPENED));
-
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
-        session.connect();
-        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
-                                  kSyncTimeout);
-        QTest::qWait(200);
-        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_NOT_OPENED));
-        QCOMPARE(session.link->count("database"), 0);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), garbage);
-    }
-
-    // A file that opens but fails its quick check is told to the user and written by
-    // nothing: no synchronisation, no patient, no first-run flag, no deletion.
-    void damagedDatabaseIsWrittenByNothing()
-    {
-        Session session(SimDataSet(4, 10));
-        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
-        {
+        if (!garbage) {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
             db.setDatabaseName(path);
             QVERIFY(db.open());
@@ -425,17 +404,19 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.seek(8 * 4096));
-            QVERIFY(file.write(QByteArray(2 * 4096, '\x5a')) == 2 * 4096);
+            QVERIFY(file.write(QByteArray(2 * 4096, garbage ? 'x' : '\x5a')) == 2 * 4096);
+            if (garbage)
+                QVERIFY(file.seek(0) && file.write(QByteArray(8 * 4096, 'x')) == 8 * 4096);
             file.close();
             QVERIFY(file.open(QIODevice::ReadOnly));
             bytes = file.readAll();
         }
-        QSignalSpy fault(session.controller.get(), &MainController::patientDatabaseFaultChanged);
+        QSignalSpy faultChanged(session.controller.get(), &MainController::patientDatabaseFaultChanged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
         session.controller->loadDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(fault.size(), 1, kSyncTimeout);
-        QCOMPARE(session.controller->patientDatabaseFault(), int(ProjectEnums::STORAGE_DAMAGED));
+        QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kSyncTimeout);
+        QCOMPARE(session.controller->patientDatabaseFault(), fault);
 
         QCOMPARE(session.controller->addPatient(), QString());
         QCOMPARE(session.controller->createPatient("P-1"), QString());
@@ -446,7 +427,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
                                   kSyncTimeout);
         QTest::qWait(200);
-        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_DAMAGED));
+        QCOMPARE(session.controller->syncFault(), fault);
+        QVERIFY(!session.controller->getIsDbSynced());
         QCOMPARE(session.link->count("database"), 0);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
