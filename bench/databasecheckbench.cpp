@@ -89,5 +89,26 @@ int main(int argc, char* argv[])
             << QString::number((cpuSeconds() - cpu) * 1000.0, 'f', 0) << " ms\n";
         out.flush();
     }
+    // For comparison: the check restricted to the tables of the records lists.
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_tables"));
+        db.setDatabaseName(path);
+        db.open();
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = cpuSeconds();
+        QSqlQuery q(db);
+        for (const char* table : {"results", "patients"}) {
+            q.exec(QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(table)));
+            q.next();
+        }
+        q.finish();
+        out << "  results and patients tables only: wall " << wall.elapsed() << " ms, cpu "
+            << QString::number((cpuSeconds() - cpu) * 1000.0, 'f', 0) << " ms\n";
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_tables"));
+    }
     return 0;
 }
