@@ -100,12 +100,16 @@ FakeFacadeBase {
     // The deletions change the records store and announce it, as the real ones do.
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testResultSets = testResultSets.filter(r => r.patientId !== patientId || r.serialNumber !== serialNumber
                                                     || r.resetIndex !== resetIndex)
         databaseUpdated()
     }
     function dbDeletePatient(studyId: string) {
         testRecord("dbDeletePatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testPatients = testPatients.filter(p => p.studyID !== studyId)
         testResultSets = testResultSets.map(r => r.studyID === studyId ? Object.assign({}, r, { studyID: "" }) : r)
         databaseUpdated()
@@ -278,6 +282,8 @@ FakeFacadeBase {
     // The next free study id, as the real facade generates them from "00001".
     function addPatient(): string {
         testRecord("addPatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return ""
         let number = testPatients.length + 1
         while (testPatients.some(p => p.studyID === String(number).padStart(5, "0")))
             ++number
@@ -289,6 +295,8 @@ FakeFacadeBase {
     // creates nothing and gives "".
     function createPatient(plainStudyId: string): string {
         testRecord("createPatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return ""
         let studyId = plainStudyId
         for (let number = testPatients.length + 1; studyId === ""; ++number) {
             const candidate = String(number).padStart(5, "0")
@@ -316,6 +324,8 @@ FakeFacadeBase {
     }
     function updatePatientStudyId(newPlainId: string, oldPlainId: string) {
         testRecord("updatePatientStudyId", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testPatients = testPatients.map(p => p.studyID === oldPlainId ? Object.assign({}, p, { studyID: newPlainId })
                                                                        : p)
         testSetStudyId(r => r.studyID === oldPlainId, newPlainId)
@@ -328,6 +338,8 @@ FakeFacadeBase {
     function copyPatientInfo(plainStudyId: string) { testRecord("copyPatientInfo", arguments) }
     function assignResultToPatient(plainStudyId: string, patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("assignResultToPatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         if (!testPatients.some(p => p.studyID === plainStudyId))
             testPatients = [{ studyID: plainStudyId, patientName: "", date: "" }].concat(testPatients)
         testSetStudyId(r => testIsSet(r, patientId, serialNumber, resetIndex), plainStudyId)
@@ -335,10 +347,14 @@ FakeFacadeBase {
     // The patient page's form of the overload; the date form is not offered to fake screens.
     function unassignResult(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("unassignResult", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testSetStudyId(r => testIsSet(r, patientId, serialNumber, resetIndex), "")
     }
     function dbRestore() {
         testRecord("dbRestore", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         databaseUpdated()
     }
     function updateOldDB() { testRecord("updateOldDB", arguments) }
