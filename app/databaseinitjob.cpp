@@ -36,6 +36,8 @@ void DatabaseInitJob::loadDatabase()
     // released before the outcome is handled.
     connect(m_worker, &DbController::finished, this, &DatabaseInitJob::deleteDbInitCtl);
     connect(m_worker, &DbController::finished, this, &DatabaseInitJob::onDbInitFinished);
+    m_faultFound = 0;
+    connect(m_worker, &DbController::databaseFaultFound, this, [this](int fault) { m_faultFound = fault; });
     m_thread->start(QThread::InheritPriority);
 }
 
@@ -55,6 +57,10 @@ void DatabaseInitJob::deleteDbInitCtl()
 
 void DatabaseInitJob::onDbInitFinished(QString status)
 {
+    if (m_faultFound != m_fault) {
+        m_fault = m_faultFound;
+        emit databaseFaultChanged();
+    }
     if (status.isEmpty())
         emit databaseUpdated();
     else

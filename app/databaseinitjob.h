@@ -21,6 +21,9 @@ public:
     void loadDatabase();
     // A worker exists: from loadDatabase until its thread has ended and been released.
     bool isRunning() const { return m_worker != nullptr; }
+    // Why the patient database cannot be used (ProjectEnums::StorageFault), as the
+    // last job found it; STORAGE_OK before any job and when it is sound.
+    int databaseFault() const { return m_fault; }
 
     // How long destruction waits for a running worker.
     static constexpr int kStopWaitMs = 10000;
@@ -31,6 +34,8 @@ signals:
     // The job has ended, whatever its outcome, and its thread is released: what must
     // not read the database while it is being created or migrated may start now.
     void ended();
+    // databaseFault() changed.
+    void databaseFaultChanged();
 
 private slots:
     void deleteDbInitCtl();
@@ -40,4 +45,6 @@ private:
     QString m_patientsDir;
     DbController* m_worker = nullptr;
     QThread* m_thread = nullptr;
+    int m_fault = 0;
+    int m_faultFound = 0; // of the running job
 };

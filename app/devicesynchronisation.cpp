@@ -119,7 +119,7 @@ void DeviceSynchronisation::onShadowArrived(bool moreResults)
 
 void DeviceSynchronisation::handleRecords(const QJsonObject& payload)
 {
-    if (isPriorityTransferActive() || payload.isEmpty())
+    if (isPriorityTransferActive() || payload.isEmpty() || refuseForDatabaseFault())
         return;
 
     publishDatabaseStatus(ProjectEnums::SYNCING, QString());
@@ -352,9 +352,11 @@ void DeviceSynchronisation::requestDatabase()
 
 void DeviceSynchronisation::startSequentialSync(int fromRecordId)
 {
-    if (isPriorityTransferActive())
+    if (isPriorityTransferActive() || refuseForDatabaseFault())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+    m_storageFault = ProjectEnums::STORAGE_OK;
+    m_lastSyncBefore = m_sync.lastSync;
     // Packets not yet handed over keep their identity and are still stored.
     m_sync.dbSyncInProgress = true;
     m_sync.hasMoreRecords = true;
@@ -638,6 +640,8 @@ void DeviceSynchronisation::completeJob(const QString& status, const WorkerJob* 
 {
     const bool saved = status.isEmpty();
     const bool recordsJob = job && job->kind == WorkerJob::Records;
+    if (!saved)
+        m_lastSaveError = status;
 
     if (!saved && recordsJob) {
         QueuedRecordPacket packet = job->records;
@@ -752,6 +756,52 @@ void DeviceSynchronisation::abandonSynchronisation(const char* why)
     m_sync.lastId = DbController::getLastId(m_patientsDir, m_sync.syncIdentity.serialNumber,
                                             m_sync.syncIdentity.resetIndex)
                         .first;
+    m_storageFault = storageFaultOf(m_lastSaveError);
+    publishSyncFailed();
+}
+
+int DeviceSynchronisation::storageFaultOf(const QString& saveStatus)
+{
+    return saveStatus.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
+               ? ProjectEnums::STORAGE_FULL
+               : ProjectEnums::STORAGE_NOT_WRITABLE;
+}
+
+void DeviceSynchronisation::setDatabaseFault(int fault)
+{
+    m_databaseFault = fault;
+}
+
+bool DeviceSynchronisation::refuseForDatabaseFault()
+{
+    if (m_databaseFault == ProjectEnums::STORAGE_OK)
+        return false;
+    if (m_databaseStatus != ProjectEnums::SYNC_FAILED)
+        qWarning() << "[SYNC] synchronisation refused: the patient database cannot be used";
+    m_storageFault = m_databaseFault;
+    m_lastSyncBefore = m_sync.lastSync;
+    publishSyncFailed();
+    return true;
+}
+
+void DeviceSynchronisation::noteFrameStoreFailure()
+{
+    if (m_storageFault == ProjectEnums::STORAGE_OK)
+        m_storageFault = storageFaultOf(m_lastSaveError);
+}
+
+void DeviceSynchronisation::clearFrameStoreFailure()
+{
+    m_storageFault = ProjectEnums::STORAGE_OK;
+}
+
+// A synchronisation that could not store everything: "last synced" keeps the time
+// of the last complete one, and what needs a complete synchronisation stays refused.
+void DeviceSynchronisation::publishSyncFailed()
+{
+    m_sync.lastSync = m_lastSyncBefore;
+    m_isDbSynced = false;
+    publishDatabaseStatus(ProjectEnums::SYNC_FAILED, m_sync.lastSync);
 }
 
 // ---------------------------------------------------------------------------
@@ -796,9 +846,13 @@ void DeviceSynchronisation::compareWithShadow()
                        << kUnconfirmedComparisons << "recoveries — no further recovery";
         return;
     }
+    // The local database holds more, or later, results of this serial number than the
+    // device announces (a data set of before a device reset, or of another device with
+    // the same number): nothing a new link fetches can change that, so the link is kept.
     if (agreement == ShadowAgreement::DatabaseAhead) {
-        if (BtManager* manager = m_link.btManager())
-            manager->socketErrorDetected();
+        if (m_sync.unconfirmedComparisons == 1)
+            qWarning() << "[SYNC] the local database holds results of this device that its shadow does not"
+                          " announce — the link is kept";
         return;
     }
     m_watchdog->armDatabaseResetTimer();
@@ -810,9 +864,14 @@ bool DeviceSynchronisation::isSyncSettled() const
            m_sync.jobsAtWorker.isEmpty() && !m_watchdog->isDatabaseTimerActive();
 }
 
-// The end of a synchronisation: publishes SYNCED with the current time.
+// The end of a synchronisation: publishes SYNCED with the current time, or
+// SYNC_FAILED when something it fetched could not be stored.
 void DeviceSynchronisation::dbSynced()
 {
+    if (m_storageFault != ProjectEnums::STORAGE_OK) {
+        publishSyncFailed();
+        return;
+    }
     m_sync.lastSync = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     publishDatabaseStatus(ProjectEnums::SYNCED, m_sync.lastSync);
     m_isDbSynced = true;
@@ -820,7 +879,7 @@ void DeviceSynchronisation::dbSynced()
 
 void DeviceSynchronisation::publishNotSyncing()
 {
-    if (m_databaseStatus == ProjectEnums::SYNCED)
+    if (m_databaseStatus != ProjectEnums::SYNCING)
         return;
     publishDatabaseStatus(ProjectEnums::SYNCED, m_sync.lastSync);
     m_isDbSynced = true;

@@ -38,6 +38,9 @@ public:
     void setPriorityTransferTest(std::function<bool()> isActive);
     // The persistent database worker, once its thread runs; null when it is gone.
     void setDatabaseWorker(DbController* worker);
+    // The patient database cannot be used (ProjectEnums::StorageFault): nothing is
+    // stored into it, and every synchronisation ends at once as failed with that cause.
+    void setDatabaseFault(int fault);
     // The program is ending: nothing more is handed over or announced.
     void shutDown();
 
@@ -45,6 +48,11 @@ public:
     int databaseStatus() const { return m_databaseStatus; }
     bool getIsDbSynced() const { return m_isDbSynced; }
     QString dbLastSync() const { return m_sync.lastSync; }
+    // Why the last synchronisation failed (ProjectEnums::StorageFault); STORAGE_OK
+    // unless the status is SYNC_FAILED.
+    int syncFault() const { return m_databaseStatus == ProjectEnums::SYNC_FAILED ? m_storageFault : 0; }
+    // The fault of a save's status text: STORAGE_FULL or STORAGE_NOT_WRITABLE.
+    static int storageFaultOf(const QString& saveStatus);
     // No synchronisation step, save, watchdog or recovery of the link is pending.
     bool isSyncSettled() const;
     bool isRunning() const { return m_sync.dbSyncInProgress || m_sync.syncPhase != 0; }
@@ -116,6 +124,13 @@ private:
     void scheduleNextRecordStep();
     void completePhaseA();
     void abandonSynchronisation(const char* why);
+    // A frame page could not be stored: the synchronisation can no longer end as complete.
+    void noteFrameStoreFailure();
+    // Every result's frames were stored in a later pass.
+    void clearFrameStoreFailure();
+    void publishSyncFailed();
+    // True, with the failure published, when the database takes nothing.
+    bool refuseForDatabaseFault();
     // Sends the request of the current phase again; false when no phase runs.
     bool repeatSyncRequest();
     // How the stored results of the shadow's current patient compare with the shadow
@@ -138,6 +153,12 @@ private:
     bool m_isShuttingDown = false;
     int m_databaseStatus = ProjectEnums::SYNCED;
     bool m_isDbSynced = true;
+    // The fault of the running synchronisation's failed stores, and the text of the
+    // last failed save; "last synced" as it stood before this synchronisation began.
+    int m_storageFault = ProjectEnums::STORAGE_OK;
+    QString m_lastSaveError;
+    QString m_lastSyncBefore;
+    int m_databaseFault = ProjectEnums::STORAGE_OK;
     // The control connection has just (re)connected: the next shadow decides.
     bool m_justUiConnected = false;
     // The database connection has just been established: Phase A may start.

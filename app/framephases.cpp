@@ -271,6 +271,7 @@ void FramePhases::onFramePageSaved(bool saved)
         }
         qWarning() << "[SYNC] a frame page could not be saved" << DeviceSynchronisation::kSaveAttempts
                    << "times — the result is left for a later pass";
+        m_sync.noteFrameStoreFailure();
         if (phaseBefore == 2)
             m_state.hasMoreAbeFrames = false;
         else
@@ -337,6 +338,8 @@ void FramePhases::onBatchCycleComplete()
     if (m_sync.isPriorityTransferActive() || waitForPendingSaves(&FramePhases::onBatchCycleComplete))
         return;
     rebuildSyncBatchFromLocalDb();
+    if (m_state.syncBatch.isEmpty())
+        m_sync.clearFrameStoreFailure();
     if (!m_state.syncBatch.isEmpty()) {
         // A device that keeps delivering fewer frames than it announced would make
         // passes without end.

@@ -1,5 +1,7 @@
 #include "maincontroller.h"
 
+#include "databaseinitjob.h"
+
 #include "btmanager.h"
 #include "bvdicomwrapper.h"
 #include "cloudjobs.h"
@@ -160,6 +162,11 @@ bool MainController::checkPUK(QString enteredPUK)
 bool MainController::checkifLoginFileExists() const
 {
     return m_pinLogin->checkifLoginFileExists();
+}
+
+bool MainController::loginFileDamaged() const
+{
+    return m_pinLogin->loginFileWasDamaged();
 }
 
 void MainController::resetInactivityTimer()
@@ -360,6 +367,16 @@ bool MainController::getIsDbSynced() const
 QString MainController::dbLastSync() const
 {
     return m_deviceSession->synchronisation().dbLastSync();
+}
+
+int MainController::syncFault() const
+{
+    return m_deviceSession->synchronisation().syncFault();
+}
+
+int MainController::patientDatabaseFault() const
+{
+    return m_dbInitJob ? m_dbInitJob->databaseFault() : 0;
 }
 
 // ---------------------------------------------------------------------------

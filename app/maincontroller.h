@@ -145,6 +145,8 @@ public:
     Q_INVOKABLE bool checkPIN(QString enteredPIN);
     Q_INVOKABLE bool checkPUK(QString enteredPUK);
     Q_INVOKABLE bool checkifLoginFileExists() const;
+    // A damaged login file was set aside: the PIN set-up says why it is shown.
+    Q_INVOKABLE bool loginFileDamaged() const;
 
     // --- Bluetooth controls ---
     Q_INVOKABLE void turnBtOnOff(bool onOff);
@@ -160,6 +162,14 @@ public:
     // --- database synchronisation ---
     Q_INVOKABLE bool getIsDbSynced() const;
     Q_INVOKABLE QString dbLastSync() const;
+    // Why the last synchronisation failed (ProjectEnums::StorageFault) while the
+    // status is SYNC_FAILED; STORAGE_OK otherwise.
+    Q_INVOKABLE int syncFault() const;
+    // Why the patient database cannot be used (ProjectEnums::StorageFault), as the
+    // start-up check found it; STORAGE_OK when it is sound. Nothing is written into
+    // an unusable file.
+    Q_INVOKABLE int patientDatabaseFault() const;
+    Q_SIGNAL void patientDatabaseFaultChanged();
 
     // --- inactivity logout ---
     Q_INVOKABLE void resetInactivityTimer();
@@ -441,6 +451,7 @@ private:
     void copyLanguageDatabase();
     void loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
+    void showSettingsFolderFailure() const;
     void saveDuzurarovSettings();
     void wireDeviceSession();
     void wirePriorityTransfers();

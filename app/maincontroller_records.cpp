@@ -5,6 +5,8 @@
 #include "csvexportjob.h"
 #include "databaseinitjob.h"
 #include "dbcontroller.h"
+#include "devicesession.h"
+#include "devicesynchronisation.h"
 #include "maincontroller.h"
 #include "patientage.h"
 
@@ -70,58 +72,80 @@ bool MainController::isStudyResultAssignedToPatient(QString studyId)
 
 QString MainController::addPatient()
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return QString();
     return DbController::addPatient(m_patientsDir);
 }
 
 QString MainController::createPatient(QString plainStudyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return QString();
     return DbController::createPatient(m_patientsDir, plainStudyId);
 }
 
 void MainController::updatePatientField(QString field, QString value, QString plainStudyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePatientField(m_patientsDir, field, value, plainStudyId);
 }
 
 void MainController::updatePatientGlasses(QVariantList data, QString plainStudyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePatientGlasses(m_patientsDir, data, plainStudyId);
 }
 
 void MainController::updatePatientPrescription(QVariantList data, QString plainStudyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePatientPrescription(m_patientsDir, data, plainStudyId);
 }
 
 void MainController::updatePatientAddress(QVariantMap address, QString plainStudyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePatientAddress(m_patientsDir, address, plainStudyId);
 }
 
 void MainController::updatePatientVaUncorrected(QString od, QString os, QString bino, QString plainStudyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePatientVaUncorrected(m_patientsDir, od, os, bino, plainStudyId);
 }
 
 void MainController::updatePatientEyeConditions(QVariantList conditions, QString plainStudyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePatientEyeConditions(m_patientsDir, conditions, plainStudyId);
 }
 
 void MainController::updatePatientStudyId(QString newPlainId, QString oldPlainId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePatientStudyId(m_patientsDir, newPlainId, oldPlainId);
 }
 
 void MainController::updatePdfCounter(int patientId, QString serialNumber, int resetIndex, QString datetime,
                                       QString eye, QString measureMode, QString softwareVersion)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::updatePdfCounter(m_patientsDir, patientId, serialNumber, resetIndex, datetime, eye,
                                    measureMode, softwareVersion);
 }
 
 int MainController::getAndUpdateQuickstart()
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return 0;
     return DbController::getAndUpdateQuickstart(m_patientsDir);
 }
 
@@ -133,47 +157,67 @@ void MainController::copyPatientInfo(QString plainStudyId)
 void MainController::assignResultToPatient(QString plainStudyId, int patientId, QString serialNumber,
                                            int resetIndex)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::assignResultToPatient(m_patientsDir, plainStudyId, patientId, serialNumber, resetIndex);
 }
 
 void MainController::unassignResult(QString date)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::unassignResult(m_patientsDir, date);
 }
 
 void MainController::unassignResult(int patientId, QString serialNumber, int resetIndex)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::unassignResult(m_patientsDir, patientId, serialNumber, resetIndex);
 }
 
 void MainController::dbDeleteRecord(int patientId, QString serialNumber, int resetIndex)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::dbDeleteRecord(m_patientsDir, patientId, serialNumber, resetIndex);
     emit databaseUpdated();
 }
 
 void MainController::dbDeletePatient(QString studyId)
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::dbDeletePatient(m_patientsDir, studyId);
     emit databaseUpdated();
 }
 
 void MainController::dbRestore()
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::emptyDatabase(m_patientsDir);
     emit databaseUpdated();
 }
 
 void MainController::updateOldDB()
 {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return;
     DbController::dbUpdateOldDB(m_patientsDir);
 }
 
+// An unusable patient database (patientDatabaseFault) is read at most, never written:
+// each writer above returns at once with its empty value.
 void MainController::loadDatabase()
 {
     if (!m_dbInitJob) {
         m_dbInitJob = new DatabaseInitJob(m_patientsDir, this);
         connect(m_dbInitJob, &DatabaseInitJob::databaseUpdated, this, &MainController::databaseUpdated);
+        connect(m_dbInitJob, &DatabaseInitJob::databaseFaultChanged, this, [this] {
+            m_deviceSession->synchronisation().setDatabaseFault(m_dbInitJob->databaseFault());
+            emit patientDatabaseFaultChanged();
+        });
     }
     m_dbInitJob->loadDatabase();
 }

@@ -2,16 +2,21 @@
 // the plain-text export.
 #include "maincontroller.h"
 
+#include "languagedatabaseinstaller.h"
 #include "languagetable.h"
 #include "screenpath.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringConverter>
 #include <QTextStream>
@@ -31,8 +36,38 @@ void MainController::loadDuzurarovSettings()
     createDefaultDuzurarovSettings();
     if (!DuzurarovSettings::save(path, m_settings)) {
         qCritical() << "[Main Controller - loadDuzurarovSettings] could not create" << path;
+        showSettingsFolderFailure();
         std::exit(-1);
     }
+}
+
+// The program cannot go on without its settings; the user is told which folder
+// refused them before it ends. The language is the system's: none is stored yet.
+void MainController::showSettingsFolderFailure() const
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    const QString column = LanguageTable::columnForCode(LanguageTable::codeForLocale(QLocale::system()));
+    QString text =
+        QStringLiteral("The settings could not be created in this folder. The program will close.");
+    const QString connection = QStringLiteral("settings_failure_texts");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(
+            LanguageDatabaseInstaller(m_patientsDir + QStringLiteral("/Databases/")).installedDatabasePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT %1 FROM Messages WHERE TextID = ?").arg(column));
+            query.addBindValue(QStringLiteral("SettingsFolderFailedMsg"));
+            if (query.exec() && query.next() && !query.value(0).toString().isEmpty())
+                text = query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
+                          text + QStringLiteral("\n\n") + QDir::toNativeSeparators(m_settingsDir));
 }
 
 void MainController::createDefaultDuzurarovSettings()

@@ -87,9 +87,28 @@ bool PinLogin::checkPUK(const QString& enteredPUK) const
     return systemCacheHolds(enteredPUK.trimmed());
 }
 
-bool PinLogin::checkifLoginFileExists() const
+bool PinLogin::checkifLoginFileExists()
 {
-    return QFileInfo(systemCachePath()).isFile();
+    const QString path = systemCachePath();
+    if (!QFileInfo::exists(path))
+        return false;
+    QFile cache(path);
+    if (QFileInfo(path).isFile() && cache.open(QIODevice::ReadOnly) &&
+        cache.read(kDigestLength + 1).size() == kDigestLength)
+        return true;
+    cache.close();
+    // The PIN guards the screens, not the enciphered data: a file nobody can check
+    // against would lock the user out for good.
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        qWarning().noquote() << "[Main Controller] The login file is damaged and could not be set aside";
+        return true;
+    }
+    qWarning().noquote()
+        << "[Main Controller] The login file is damaged; it was set aside and a new PIN is asked for";
+    m_loginFileDamaged = true;
+    return false;
 }
 
 bool PinLogin::encryptContentToFile(const QString& path, const QString& passphrase, const QString& content)

@@ -16,7 +16,12 @@ public:
     QString generatePUK(const QString& pin);
     bool checkPIN(const QString& enteredPIN) const;
     bool checkPUK(const QString& enteredPUK) const;
-    bool checkifLoginFileExists() const;
+    // True when a login file is in force. A system.cache that cannot be read or is
+    // no check value is set aside as "system.cache.damaged" (replacing an earlier one)
+    // and counts as none, so that a new PIN is set as at first start.
+    bool checkifLoginFileExists();
+    // A damaged login file was set aside since the program started.
+    bool loginFileWasDamaged() const { return m_loginFileDamaged; }
 
     bool encryptContentToFile(const QString& path, const QString& passphrase, const QString& content);
     QString decryptFileToString(const QString& path, const QString& passphrase) const;
@@ -29,4 +34,5 @@ private:
     QString m_settingsDir;
     QString m_patientsDir;
     bool m_verbose = false;
+    bool m_loginFileDamaged = false;
 };

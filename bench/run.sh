@@ -9,12 +9,13 @@
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 #   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
 #   bench/run.sh report [runs]                                         bench_report
+#   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
-  bench_recordspage bench_report \
+  bench_recordspage bench_report bench_databasecheck \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
 charts)
@@ -23,7 +24,7 @@ charts)
   xvfb-run -a -s "-screen 0 1920x1200x24" \
     env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_charts" "$@"
   ;;
-records | screening | csvexport | analysis | recordspage | report)
+records | screening | csvexport | analysis | recordspage | report | databasecheck)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -42,6 +43,8 @@ records | screening | csvexport | analysis | recordspage | report)
   "$build/bench/bench_analysis"
   # A full PDF report with both eyes' picture jobs, 10 runs.
   "$build/bench/bench_report"
+  # The start-up check of the patient database on 10,000 results with their frames.
+  "$build/bench/bench_databasecheck"
   ;;
 *)
   "$build/bench/bench_dbworker" "$@"

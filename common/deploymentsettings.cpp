@@ -1,5 +1,8 @@
 #include "deploymentsettings.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -17,10 +20,43 @@ QString& overridePath()
     return path;
 }
 
+// The values of the file as last read. The file is parsed again only when another
+// file is named or it was written since: a large file would otherwise be parsed for
+// every value asked for.
+struct FileValues
+{
+    bool read = false;
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    QHash<QString, QVariant> values;
+};
+
+QVariant readValue(const char* key)
+{
+    static QMutex mutex;
+    static FileValues cache;
+    const QString path = DeploymentSettings::filePath();
+    const QFileInfo info(path);
+    QMutexLocker lock(&mutex);
+    if (!cache.read || cache.path != path || cache.modified != info.lastModified() ||
+        cache.size != info.size()) {
+        cache.values.clear();
+        QSettings settings(path, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Deployment"));
+        for (const QString& name : settings.childKeys())
+            cache.values.insert(name, settings.value(name));
+        cache.read = true;
+        cache.path = path;
+        cache.modified = info.lastModified();
+        cache.size = info.size();
+    }
+    return cache.values.value(QLatin1String(key));
+}
+
 QString readText(const char* key, const char* fallback)
 {
-    QSettings settings(DeploymentSettings::filePath(), QSettings::IniFormat);
-    const QString value = settings.value(QStringLiteral("Deployment/") + QLatin1String(key)).toString();
+    const QString value = readValue(key).toString();
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
 }
 } // namespace
@@ -73,8 +109,7 @@ QString DeploymentSettings::cloudGatewayHost()
 QStringList DeploymentSettings::cloudDownloadHosts()
 {
     // An INI value with unquoted commas reads as a list, a quoted one as one text.
-    QSettings settings(filePath(), QSettings::IniFormat);
-    const QVariant value = settings.value(QStringLiteral("Deployment/CloudDownloadHosts"));
+    const QVariant value = readValue("CloudDownloadHosts");
     const QStringList parts = value.userType() == QMetaType::QStringList
                                   ? value.toStringList()
                                   : value.toString().split(QLatin1Char(','));

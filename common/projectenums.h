@@ -36,8 +36,19 @@ public:
     enum DeviceState { STANDBY = 0, SLEEP = 1, ACQUIRING = 2, INSTALLING = 3 };
     Q_ENUM(DeviceState)
 
-    enum DatabaseStatus { SYNCING = 0, SYNCED = 1 };
+    // SYNC_FAILED: the last synchronisation could not store everything it fetched.
+    enum DatabaseStatus { SYNCING = 0, SYNCED = 1, SYNC_FAILED = 2 };
     Q_ENUM(DatabaseStatus)
+
+    // Why the patient database could not take or give what was asked of it.
+    enum StorageFault {
+        STORAGE_OK = 0,
+        STORAGE_FULL = 1,         // "database or disk is full"
+        STORAGE_NOT_WRITABLE = 2, // a write was refused for any other reason
+        STORAGE_NOT_OPENED = 3,   // the file cannot be opened or is not a patient database
+        STORAGE_DAMAGED = 4       // the file opens but fails its quick check
+    };
+    Q_ENUM(StorageFault)
 
     enum Model { BVSOLO = 0, BVSOLO_MAX_KERATOMETRY = 1, BVSOLO_DUZURAROV_APP = 2 };
     Q_ENUM(Model)

@@ -1,4 +1,6 @@
 #include "dbcontroller.h"
+#include "patientdatabasecheck.h"
+#include "projectenums.h"
 
 #include "columnnames.h"
 #include "databaseinitializer.h"
@@ -99,7 +101,23 @@ QString DbController::createInfoColNames()
 
 void DbController::initializeDatabase()
 {
-    const QString status =
-        DatabaseInitializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(), /*verbose*/ false).run();
+    // A file that cannot be used is left as it is: neither migrated nor made new.
+    const QString path = databaseFilePath(m_dataDir);
+    int fault = PatientDatabaseCheck::check(path, false);
+    QString status;
+    if (fault == ProjectEnums::STORAGE_OK) {
+        status =
+            DatabaseInitializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(), /*verbose*/ false)
+                .run();
+        fault = status.isEmpty() ? PatientDatabaseCheck::check(path, true) : ProjectEnums::STORAGE_NOT_OPENED;
+    }
+    if (fault != ProjectEnums::STORAGE_OK) {
+        if (status.isEmpty()) {
+            status = QStringLiteral("initializeDatabase: ") + PatientDatabaseCheck::describe(fault);
+            qWarning().noquote() << "[DbController - initializeDatabase] The patient database is left unused:"
+                                 << PatientDatabaseCheck::describe(fault);
+        }
+        emit databaseFaultFound(fault);
+    }
     emit finished(status);
 }

@@ -272,6 +272,9 @@ public slots:
 signals:
     // Status of the job that just ended; empty on success.
     void finished(QString status);
+    // The initialisation found the file unusable (ProjectEnums::StorageFault) and left
+    // it as it was; finished(status) follows.
+    void databaseFaultFound(int fault);
     // The upload document and the ids of its results: element i describes resultIds[i].
     void sendDatabaseToUploadToMainController(QJsonArray database, QList<int> resultIds);
     // The end of every marking run, whatever happened.

@@ -10,9 +10,14 @@
 #include "storedcounts.h"
 #include "testenvironment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQueue>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -353,10 +358,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0 && session.idle(), kSyncTimeout);
         QTest::qWait(100);
         QCOMPARE(session.link->count("database"), 1);
-        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
+        // The status leaves SYNCING and says why; erasing the device stays refused.
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_NOT_WRITABLE));
+        QVERIFY(!session.controller->getIsDbSynced());
         QCOMPARE(session.controller->dbLastSync(), QString());
+        QCOMPARE(status.last().at(0).toInt(), int(ProjectEnums::SYNC_FAILED));
         for (const QList<QVariant>& arguments : status)
-            QCOMPARE(arguments.at(0).toInt(), int(ProjectEnums::SYNCING));
+            QVERIFY(arguments.at(0).toInt() != int(ProjectEnums::SYNCED));
         QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
 
         session.initialiseDatabase();
@@ -364,6 +373,75 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_OK));
+        QVERIFY(session.controller->getIsDbSynced());
+    }
+
+    // A patient database the start-up check refused is told to the user and written by
+    // nothing: no synchronisation (the device is not even asked for records), no
+    // patient, no first-run flag, no deletion; the file keeps its bytes.
+    void unusableDatabaseIsWrittenByNothing_data()
+    {
+        QTest::addColumn<bool>("garbage");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("not a database") << true << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("two damaged pages") << false << int(ProjectEnums::STORAGE_DAMAGED);
+    }
+    void unusableDatabaseIsWrittenByNothing()
+    {
+        QFETCH(bool, garbage);
+        QFETCH(int, fault);
+        Session session(SimDataSet(4, 10), !garbage);
+        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!garbage) {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE filler(x BLOB)"));
+            QVERIFY(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO filler SELECT randomblob(200) FROM n"));
+            q.finish();
+            db.close(); // the last connection: the journal is written back
+        }
+        QSqlDatabase::removeDatabase("damage");
+        QVERIFY(!QFile::exists(path + "-wal"));
+        QByteArray bytes;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(8 * 4096));
+            QVERIFY(file.write(QByteArray(2 * 4096, garbage ? 'x' : '\x5a')) == 2 * 4096);
+            if (garbage)
+                QVERIFY(file.seek(0) && file.write(QByteArray(8 * 4096, 'x')) == 8 * 4096);
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        QSignalSpy faultChanged(session.controller.get(), &MainController::patientDatabaseFaultChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
+        session.controller->loadDatabase();
+        QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kSyncTimeout);
+        QCOMPARE(session.controller->patientDatabaseFault(), fault);
+
+        QCOMPARE(session.controller->addPatient(), QString());
+        QCOMPARE(session.controller->createPatient("P-1"), QString());
+        QCOMPARE(session.controller->getAndUpdateQuickstart(), 0);
+        session.controller->dbRestore();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
+        session.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
+                                  kSyncTimeout);
+        QTest::qWait(200);
+        QCOMPARE(session.controller->syncFault(), fault);
+        QVERIFY(!session.controller->getIsDbSynced());
+        QCOMPARE(session.link->count("database"), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
     }
 
     // The shadow shows one result more than the device sends: the synchronisation does

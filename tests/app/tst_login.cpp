@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -94,22 +95,58 @@ private slots:
         QCOMPARE(kind == "PIN" ? controller.checkPIN(entered) : controller.checkPUK(entered), accepted);
     }
 
-    void damagedCacheRefusesEverything()
+    void damagedLoginFileIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("truncated") << kCodeDigest.left(31) << false;
+        QTest::newRow("longer") << kCodeDigest + '\n' << false;
+        QTest::newRow("garbage") << QByteArray(700, '\x5a') << false;
+        QTest::newRow("unreadable: a folder") << QByteArray() << true;
+    }
+    void damagedLoginFileIsSetAside()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, folder);
+        TestEnvironment env;
+        MainController controller;
+        const QString cache = env.appDataDir() + "/settings/system.cache";
+        QCOMPARE(controller.generatePUK(kPin), kCode);
+        QVERIFY(QFile::remove(cache));
+        QVERIFY(folder ? QDir().mkpath(cache) : writeAll(cache, content));
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(!controller.checkPUK(kCode));
+        QVERIFY(!controller.loginFileDamaged());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("login file is damaged"));
+        QVERIFY(!controller.checkifLoginFileExists());
+        QVERIFY(controller.loginFileDamaged());
+        QVERIFY(!QFileInfo::exists(cache));
+        if (folder)
+            QVERIFY(QFileInfo(cache + ".damaged").isDir());
+        else
+            QCOMPARE(readAll(cache + ".damaged"), content); // kept as it was
+
+        // A new PIN is set as at first start.
+        QCOMPARE(controller.generatePUK("5678"), controller.generatePUK("5678"));
+        QVERIFY(controller.checkifLoginFileExists());
+        QVERIFY(controller.checkPIN("5678"));
+        QVERIFY(!controller.checkPIN(kPin));
+    }
+
+    void wrongPinOnASoundFileStillRefuses()
     {
         TestEnvironment env;
         MainController controller;
         const QString cache = env.appDataDir() + "/settings/system.cache";
         QCOMPARE(controller.generatePUK(kPin), kCode);
-
-        QVERIFY(writeAll(cache, kCodeDigest + '\n'));
-        QVERIFY(!controller.checkPIN(kPin));
-        QVERIFY(!controller.checkPUK(kCode));
-        QVERIFY(writeAll(cache, kCodeDigest.left(31)));
-        QVERIFY(!controller.checkPIN(kPin));
-        QVERIFY(!controller.checkPUK(kCode));
-        QVERIFY(writeAll(cache, QByteArray()));
-        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(writeAll(cache, QByteArray(32, '\x11'))); // a check value of another code
         QVERIFY(controller.checkifLoginFileExists());
+        QVERIFY(!controller.loginFileDamaged());
+        QVERIFY(!controller.checkPIN(kPin));
+        QVERIFY(!controller.checkPUK(kCode));
+        QCOMPARE(readAll(cache), QByteArray(32, '\x11'));
     }
 
     void newPinReplacesTheOldCode()

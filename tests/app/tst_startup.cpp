@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -48,6 +49,31 @@ private slots:
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
         QVERIFY(app.waitForFinished(10000));
+    }
+
+    // The settings folder cannot be made (a file holds its name, which no rights get
+    // round): the program says so in a message box and ends only once it is answered.
+    void settingsThatCannotBeCreatedAreShownBeforeTheExit()
+    {
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("data/Brenvik-Solo-Duzurarov/settings");
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        QFile placeholder(settings);
+        QVERIFY(placeholder.open(QIODevice::WriteOnly));
+        placeholder.close();
+        QProcess app;
+        app.setProcessEnvironment(environmentFor(dir));
+        app.start(APP_EXECUTABLE, {});
+        QVERIFY(app.waitForStarted());
+        // Today's program ended at once with 255; now the box waits for the user.
+        const bool ended = app.waitForFinished(8000);
+        const QByteArray errors = app.readAllStandardError();
+        QVERIFY2(!ended, errors.constData());
+        QVERIFY2(errors.contains("could not create"), errors.constData());
+        app.kill();
+        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(QFileInfo(settings).isFile());
+        QCOMPARE(QFileInfo(settings).size(), 0);
     }
 
     void brokenMainDocumentEndsWithMinusOne()

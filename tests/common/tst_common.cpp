@@ -7,6 +7,9 @@
 #include "unitdisplayconversion.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -90,6 +93,42 @@ private slots:
         DeploymentSettings::setFilePath(QString());
     }
 
+    // The file is parsed once and again only when it changes, not for every value.
+    void deploymentSettingsAreReadOnceWhileTheFileStaysTheSame()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("deployment.ini");
+        const auto write = [&file](const QByteArray& salt) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   f.write("[Deployment]\nRecoverySalt=" + salt +
+                           "\nCloudDownloadHosts=a.example, b.example\n") > 0;
+        };
+        QVERIFY(write("AAAA"));
+        DeploymentSettings::setFilePath(file);
+        QCOMPARE(DeploymentSettings::recoverySalt(), QString("AAAA"));
+        QCOMPARE(DeploymentSettings::cloudDownloadHosts(), QStringList({"a.example", "b.example"}));
+        const QDateTime written = QFileInfo(file).lastModified();
+
+        // Same size and time: the values read before still hold.
+        QVERIFY(write("BBBB"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(DeploymentSettings::recoverySalt(), QString("AAAA"));
+
+        // Written since: read again.
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(written.addSecs(5), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(DeploymentSettings::recoverySalt(), QString("BBBB"));
+        DeploymentSettings::setFilePath(QString());
+    }
+
     void languageCodeForLocale_data()
     {
         QTest::addColumn<QString>("locale");
@@ -164,16 +203,19 @@ private slots:
     {
         QTest::addColumn<bool>("map");
         QTest::addColumn<int>("notation");
-        QTest::addColumn<QList<double>>("in");  // sphere, cylinder, axis, spherical equivalent
+        QTest::addColumn<QList<double>>("in"); // sphere, cylinder, axis, spherical equivalent
         QTest::addColumn<QList<double>>("out");
         using L = QList<double>;
         QTest::newRow("columns: plus cylinder") << false << 1 << L{-1, -2, 30, -2} << L{-3, 2, 120, -2};
-        QTest::newRow("columns: axis 90 turns to 180") << false << 1 << L{0.5, -1, 90, 0} << L{-0.5, 1, 180, 0};
-        QTest::newRow("columns: axis 0 and 180 turn to 90") << false << 1 << L{0, -1, 0, -0.5} << L{-1, 1, 90, -0.5};
+        QTest::newRow("columns: axis 90 turns to 180")
+            << false << 1 << L{0.5, -1, 90, 0} << L{-0.5, 1, 180, 0};
+        QTest::newRow("columns: axis 0 and 180 turn to 90")
+            << false << 1 << L{0, -1, 0, -0.5} << L{-1, 1, 90, -0.5};
         QTest::newRow("columns: axis 180") << false << 1 << L{0, -1, 180, -0.5} << L{-1, 1, 90, -0.5};
         QTest::newRow("columns: se recomputed") << false << 1 << L{-1, -2, 30, 7} << L{-3, 2, 120, -2};
         QTest::newRow("columns: zero cylinder unchanged") << false << 1 << L{-1, 0, 30, 7} << L{-1, 0, 30, 7};
-        QTest::newRow("columns: minus notation unchanged") << false << 0 << L{-1, -2, 30, -2} << L{-1, -2, 30, -2};
+        QTest::newRow("columns: minus notation unchanged")
+            << false << 0 << L{-1, -2, 30, -2} << L{-1, -2, 30, -2};
         QTest::newRow("map: axis 90 turns to 0") << true << 1 << L{0.5, -1, 90, 0} << L{-0.5, 1, 0, 0};
         QTest::newRow("map: se as stored") << true << 1 << L{-1, -2, 30, 7} << L{-3, 2, 120, 7};
         QTest::newRow("map: zero cylinder unchanged") << true << 1 << L{-1, 0, 90, 7} << L{-1, 0, 90, 7};
@@ -224,7 +266,8 @@ private slots:
         if (kind == "diopter")
             applyDiopterPrecision(in, precision);
         else
-            applyAxisPrecision(kind == "axis map" ? Variant::MeasurementMap : Variant::Columns, in, precision);
+            applyAxisPrecision(kind == "axis map" ? Variant::MeasurementMap : Variant::Columns, in,
+                               precision);
         QCOMPARE(in, out);
     }
 

@@ -5,6 +5,7 @@
 #include "dbtestsupport.h"
 #include "deploymentsettings.h"
 #include "migrationrunner.h"
+#include "projectenums.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -687,22 +688,85 @@ private slots:
         QCOMPARE(integrityCheck(path), QString("ok"));
     }
 
-    void fileThatIsNotADatabaseIsReportedAndLeftAlone()
+    // Each file the program cannot use is reported with its cause and left byte for
+    // byte as it was: no migration, no schema, no backup.
+    void unusableFileIsReportedAndLeftAlone_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("garbage") << "garbage" << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("garbage after a valid header") << "header" << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("truncated") << "truncated" << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("a folder in its place") << "folder" << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("results table missing") << "noresults" << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("two damaged pages") << "pages" << int(ProjectEnums::STORAGE_DAMAGED);
+    }
+    void unusableFileIsReportedAndLeftAlone()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, fault);
         QTemporaryDir dir;
-        QDir().mkpath(dir.path() + "/Databases");
         const QString path = databasePath(dir.path());
+        QCOMPARE(runInit(dir.path()), QString());
+        // Enough rows for many pages.
+        QVERIFY(
+            execSql(path, {"CREATE TABLE filler(x BLOB)",
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO filler SELECT randomblob(200) FROM n",
+                           "PRAGMA journal_mode = DELETE"}));
+        if (damage == "noresults")
+            QVERIFY(execSql(path, {"PRAGMA foreign_keys = OFF", "DROP TABLE results"}));
+        QByteArray bytes;
         {
             QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'x'));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
         }
-        const QByteArray original = fileHash(path);
-        QTest::ignoreMessage(QtWarningMsg, "[DbController - initializeDatabase] Cannot read DB");
-        QCOMPARE(runInit(dir.path()), QString("initializeDatabase: cannot read DB"));
+        QVERIFY(bytes.size() > 20 * 4096);
+        if (damage == "garbage")
+            bytes = QByteArray(bytes.size(), 'x');
+        else if (damage == "header")
+            bytes = bytes.left(100) + QByteArray(bytes.size() - 100, 'x');
+        else if (damage == "truncated")
+            bytes = bytes.left(bytes.size() / 2);
+        else if (damage == "pages")
+            bytes.replace(8 * 4096, 2 * 4096, QByteArray(2 * 4096, '\x5a'));
+        QVERIFY(QFile::remove(path));
+        if (damage == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const QByteArray original = damage == "folder" ? QByteArray() : fileHash(path);
+
+        DbController controller(dir.path());
+        QSignalSpy faults(&controller, &DbController::databaseFaultFound);
+        QSignalSpy finished(&controller, &DbController::finished);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The patient database is left unused"));
+        controller.initializeDatabase();
+        QCOMPARE(faults.size(), 1);
+        QCOMPARE(faults.first().first().toInt(), fault);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.first().first().toString().isEmpty());
+        if (damage == "folder")
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QCOMPARE(fileHash(path), original);
         QVERIFY(!QFile::exists(path + ".pre_002.bak"));
-        QCOMPARE(fileHash(path), original);
+        QVERIFY(!QFile::exists(path + "-wal"));
         QVERIFY(noInitConnectionLeft());
+    }
+
+    void soundFileReportsNoFault()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        DbController controller(dir.path());
+        QSignalSpy faults(&controller, &DbController::databaseFaultFound);
+        controller.initializeDatabase();
+        QCOMPARE(faults.size(), 0);
     }
 
     void unwritableFolderCannotCreate()

@@ -4,7 +4,17 @@
 // waits until the database is SYNCED with nothing pending, prints one summary line and
 // exits 0; non-zero on failure or when the time limit passes.
 //
+// With --room-pages the patient database may grow by only that many pages (SQLite
+// then answers "database or disk is full"); with --refuse-writes every results insert
+// is refused as on a read-only file. --expect-failure full|unwritable then waits for
+// the synchronisation to end as failed with that cause, "last synced" unset and the
+// erasing of the device still refused; --expect-unchanged also compares the database
+// file's bytes before and after. With --expect-link-kept the control link may not
+// close once it is up.
+//
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
+//            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable] [--expect-unchanged]
+//            [--expect-link-kept]
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
@@ -17,6 +27,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -40,7 +53,20 @@ int main(int argc, char* argv[])
     const QCommandLineOption expectNoSync(
         QStringLiteral("expect-no-sync"),
         QStringLiteral("The device must not be synchronised (old firmware)."));
-    parser.addOptions({dataDir, timeout, expectResults, expectNoSync});
+    const QCommandLineOption roomPages(QStringLiteral("room-pages"),
+                                       QStringLiteral("Pages the patient database may still grow by."),
+                                       QStringLiteral("n"));
+    const QCommandLineOption refuseWrites(QStringLiteral("refuse-writes"),
+                                          QStringLiteral("Every results insert is refused."));
+    const QCommandLineOption expectFailure(
+        QStringLiteral("expect-failure"),
+        QStringLiteral("The synchronisation must fail: full or unwritable."), QStringLiteral("cause"));
+    const QCommandLineOption expectUnchanged(QStringLiteral("expect-unchanged"),
+                                             QStringLiteral("The database file must keep its bytes."));
+    const QCommandLineOption expectLinkKept(QStringLiteral("expect-link-kept"),
+                                            QStringLiteral("The control link must stay up once connected."));
+    parser.addOptions({dataDir, timeout, expectResults, expectNoSync, roomPages, refuseWrites, expectFailure,
+                       expectUnchanged, expectLinkKept});
     parser.parse(arguments);
 
     QTemporaryDir temporary;
@@ -57,6 +83,36 @@ int main(int argc, char* argv[])
     }
 
     const QString patientsDir = E2eSession::preparePatientDatabase();
+    const QString databaseFile = DbController::databaseFilePath(patientsDir);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e_setup"));
+        db.setDatabaseName(databaseFile);
+        db.open();
+        QSqlQuery query(db);
+        if (parser.isSet(refuseWrites))
+            query.exec(
+                QStringLiteral("CREATE TRIGGER IF NOT EXISTS e2e_refuse BEFORE INSERT ON results BEGIN "
+                               "SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"));
+        query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (parser.isSet(roomPages)) // no free pages to fill before the limit is met
+            query.exec(QStringLiteral("VACUUM"));
+        query.exec(QStringLiteral("PRAGMA page_count"));
+        const int pages = query.next() ? query.value(0).toInt() : 0;
+        if (parser.isSet(roomPages))
+            qputenv("BRENVIK_DB_MAX_PAGE_COUNT", QByteArray::number(pages + parser.value(roomPages).toInt()));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("e2e_setup"));
+    const auto fileBytes = [&databaseFile] {
+        QFile file(databaseFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray bytesBefore = fileBytes();
+    const int expectedFault =
+        parser.value(expectFailure) == QLatin1String("full")         ? ProjectEnums::STORAGE_FULL
+        : parser.value(expectFailure) == QLatin1String("unwritable") ? ProjectEnums::STORAGE_NOT_WRITABLE
+                                                                     : -1;
 
     QElapsedTimer clock;
     clock.start();
@@ -66,6 +122,14 @@ int main(int argc, char* argv[])
     bool syncedAfterConnection = false;
     QObject::connect(&controller, &MainController::deviceShadowUpdated, &controller,
                      [&] { shadowSeen = true; });
+    int linkDrops = 0;
+    bool linkUp = false;
+    QObject::connect(&controller, &MainController::bluetoothStatusChanged, &controller,
+                     [&](int status, QString, QString, QString) {
+                         if (linkUp && status != ProjectEnums::CONNECTED)
+                             ++linkDrops;
+                         linkUp = status == ProjectEnums::CONNECTED;
+                     });
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
         if (status == ProjectEnums::SYNCED && controller.bluetoothStatus() == ProjectEnums::CONNECTED)
             syncedAfterConnection = true;
@@ -80,7 +144,22 @@ int main(int argc, char* argv[])
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         const bool idle = controller.deviceSession().synchronisation().isSyncSettled();
         const t_DeviceShadow& shadow = controller.deviceSession().shadow().deviceShadow();
-        if (parser.isSet(expectNoSync)) {
+        if (parser.isSet(expectFailure)) {
+            if (controller.getDatabaseStatus() == ProjectEnums::SYNC_FAILED && idle && ++settledPolls >= 3) {
+                const bool truthful = controller.syncFault() == expectedFault &&
+                                      controller.dbLastSync().isEmpty() && !controller.getIsDbSynced();
+                exitCode = truthful ? 0 : 1;
+                verdict = truthful ? QStringLiteral("failed as expected")
+                                   : QStringLiteral("failed with cause %1, last synced \"%2\"")
+                                         .arg(controller.syncFault())
+                                         .arg(controller.dbLastSync());
+                app.quit();
+            } else if (controller.getDatabaseStatus() == ProjectEnums::SYNCED && syncedAfterConnection &&
+                       idle && ++settledPolls >= 3) {
+                verdict = QStringLiteral("reported as synced");
+                app.quit();
+            }
+        } else if (parser.isSet(expectNoSync)) {
             if (shadowSeen && shadowSeenAt < 0)
                 shadowSeenAt = clock.elapsed();
             // Long enough for a synchronisation to have started if it were going to.
@@ -111,6 +190,23 @@ int main(int argc, char* argv[])
     app.exec();
 
     const StoredCounts stored = StoredCounts::read(patientsDir);
+    if (exitCode == 0 && parser.isSet(expectLinkKept) && linkDrops > 0) {
+        exitCode = 1;
+        verdict = QStringLiteral("the link closed %1 times").arg(linkDrops);
+    }
+    if (exitCode == 0 && parser.isSet(expectUnchanged)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e_check"));
+        db.setDatabaseName(databaseFile);
+        if (db.open())
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("e2e_check"));
+        if (fileBytes() != bytesBefore) {
+            exitCode = 1;
+            verdict = QStringLiteral("the database file changed");
+        }
+    }
     if (exitCode == 0 && stored.hasDuplicates()) {
         exitCode = 1;
         verdict = QStringLiteral("duplicates stored");

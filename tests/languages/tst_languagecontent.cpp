@@ -176,11 +176,12 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::addColumn<int>("notDeclaredCount");
     QTest::addColumn<QStringList>("withoutRow");
     QTest::newRow("Device") << "Device" << 8 << 8 << QStringList{} << 0 << QStringList{};
-    QTest::newRow("PatientLog") << "PatientLog" << 23 << 24 << QStringList{} << 0 << QStringList{"ResultLog"};
+    QTest::newRow("PatientLog") << "PatientLog" << 28 << 29 << QStringList{} << 0 << QStringList{"ResultLog"};
     QTest::newRow("Languages") << "Languages" << 17 << 17 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};
-    QTest::newRow("Messages") << "Messages" << 86 << 86 << QStringList{} << 0 << QStringList{};
+    QTest::newRow("Messages") << "Messages" << 89 << 88 << QStringList{"SettingsFolderFailedMsg"} << 1
+                              << QStringList{};
     QTest::newRow("Support") << "Support" << 8 << 8 << QStringList{} << 0 << QStringList{};
     QTest::newRow("Settings") << "Settings" << 55 << 55 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientReportMenu")

@@ -168,6 +168,17 @@ TestCase {
         verify(!findChild(page, "notSentMsg").visible)
     }
 
+    // A sync that could not store everything is no finished one: the erase waits for
+    // a later sync that completes.
+    function test_aFailedSynchronisationHoldsTheErase() {
+        const page = openPage(0, "8.2.0")
+        MainController.dbStatusChanged(ENUMS.SYNCING, "")
+        MainController.dbStatusChanged(ENUMS.SYNC_FAILED, "")
+        section(page, "advancedSettings").eraseData()
+        tryCompare(findChild(page, "syncWarningMsg"), "opened", true)
+        compare(changes(), [])
+    }
+
     function test_aSynchronisationRunningAtOpeningHoldsTheErase() {
         MainController.testDbSynced = false
         const page = openPage(0, "8.2.0")

@@ -256,6 +256,28 @@ TestCase {
         compare(MainController.testCallsNamed("generatePUK").length, 0)
     }
 
+    // Set up again because the login file was damaged: the wizard says why first.
+    function test_aDamagedLoginFileIsExplained_data() {
+        return [ { tag: "damaged", damaged: true }, { tag: "first start", damaged: false } ]
+    }
+
+    function test_aDamagedLoginFileIsExplained(data) {
+        MainController.testLoginFileDamaged = data.damaged
+        const page = createWizard()
+        const msg = findChild(page, "loginFileDamagedMsg")
+        if (!data.damaged) {
+            wait(50)
+            verify(!msg.visible)
+            return
+        }
+        tryCompare(msg, "opened", true)
+        compare(msg.primaryInfo, "The login file is damaged")
+        compare(msg.secondaryInfo, "It was set aside. Please set a new PIN.")
+        mouseClick(findChild(msg.contentItem, "okBtn"))
+        tryCompare(msg, "visible", false)
+        compare(currentStep(page).stepName, "instructions")
+    }
+
     function test_aPinThatCannotBeStoredShowsNoCode() {
         const page = createWizard()
         const step = toPinStep(page)

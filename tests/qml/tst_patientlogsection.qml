@@ -122,15 +122,23 @@ TestCase {
             { tag: "synced with a time", status: ENUMS.SYNCED, time: "2026-01-31 10:00", text: "Last synced" },
             { tag: "synced without a time", status: ENUMS.SYNCED, time: "", text: "No synced yet" },
             { tag: "syncing", status: ENUMS.SYNCING, time: "2026-01-31 10:00", text: "Syncing..." },
-            { tag: "syncing the first time", status: ENUMS.SYNCING, time: "", text: "Syncing..." }
+            { tag: "syncing the first time", status: ENUMS.SYNCING, time: "", text: "Syncing..." },
+            // A failure stands alone: the time of the last complete sync is not shown with it.
+            { tag: "failed, disk full", status: ENUMS.SYNC_FAILED, time: "2026-01-31 10:00", shown: "",
+              fault: ENUMS.STORAGE_FULL, text: "Sync stopped: the disk is full" },
+            { tag: "failed, cannot write", status: ENUMS.SYNC_FAILED, time: "", shown: "",
+              fault: ENUMS.STORAGE_NOT_WRITABLE, text: "Sync stopped: the patient database cannot be written" },
+            { tag: "refused, damaged", status: ENUMS.SYNC_FAILED, time: "", shown: "", fault: ENUMS.STORAGE_DAMAGED,
+              text: "The patient database is damaged. It was left unchanged: replace or remove it." }
         ]
     }
 
     function test_statusText(data) {
         compare(section.currentItem.statusText, "No synced yet")
+        MainController.testSyncFault = data.fault === undefined ? ENUMS.STORAGE_OK : data.fault
         MainController.dbStatusChanged(data.status, data.time)
         compare(section.currentItem.statusText, data.text)
-        compare(section.currentItem.lastSync, data.time)
+        compare(section.currentItem.lastSync, data.shown === undefined ? data.time : data.shown)
     }
 
     function test_statusTextFollowsTheLanguage() {

@@ -1045,6 +1045,30 @@ TestCase {
         compare(child("noRecordsMessage").text, "No records yet")
     }
 
+    // A patient database that cannot be used is not shown as an empty one.
+    function test_unusableDatabaseShowsItsCause_data() {
+        return [
+            { tag: "not opened", fault: ENUMS.STORAGE_NOT_OPENED,
+              text: "The patient database could not be opened. It was left unchanged." },
+            { tag: "damaged", fault: ENUMS.STORAGE_DAMAGED,
+              text: "The patient database is damaged. It was left unchanged: replace or remove it." },
+            { tag: "not writable", fault: ENUMS.STORAGE_NOT_WRITABLE,
+              text: "The patient database or its folder cannot be written. It was left unchanged." }
+        ]
+    }
+
+    function test_unusableDatabaseShowsItsCause(data) {
+        MainController.testResultSets = []
+        createPage()
+        MainController.testPatientDatabaseFault = data.fault
+        MainController.patientDatabaseFaultChanged()
+        verify(child("noRecordsMessageContainer").visible)
+        compare(child("noRecordsMessage").text, data.text)
+        MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+        MainController.patientDatabaseFaultChanged()
+        compare(child("noRecordsMessage").text, "No records yet")
+    }
+
     function test_rowClickOpensTheRecord() {
         createPage()
         page.checkAction(0, Qt.NoModifier)

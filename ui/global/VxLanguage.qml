@@ -7,6 +7,18 @@ import BrenvikSolo.Cpp.Extensions 1.0
 // The tables and TextIDs below are the only ones ever filled; a load changes values,
 // never the set of entries. A NULL cell of the language becomes null, with no fallback.
 QtObject {
+    // The text of a ProjectEnums::StorageFault of the patient database: `syncing` for the
+    // synchronisation's own words where it has them.
+    function storageFaultText(fault, syncing) {
+        const t = translatedText.PatientLog
+        switch (fault) {
+        case ENUMS.STORAGE_FULL: return t.SyncFailedFull
+        case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
+        case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
+        default: return t.DatabaseNotOpened
+        }
+    }
+
     property var translatedText: ({
         Languages: {
             EN: "", ES: "", NL: "", FR: "", DE: "", IT: "", NO: "", PT: "", SV: "", ZH: "", JA: "", AR: "",
@@ -20,7 +32,8 @@ QtObject {
             Log: "", LastSync: "", SearchRecords: "", DeleteLog: "", ExportCSV: "", MyDevice: "",
             AllRecords: "", SerialNo: "", Patient: "", Date: "", Time: "", Ok: "", Cancel: "",
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
-            Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: ""
+            Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
+            SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",
@@ -92,7 +105,8 @@ QtObject {
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "",
-            PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: ""
+            PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
+            LoginFileDamagedMsg_2: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

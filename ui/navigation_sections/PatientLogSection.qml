@@ -30,10 +30,13 @@ StackView {
     property string __filter: ""
     property int __dbStatus: ENUMS.SYNCED
     property string __lastSync: ""
+    property int __syncFault: ENUMS.STORAGE_OK
     property string __statusText: __dbStatus === ENUMS.SYNCING
                                   ? VxLanguage.translatedText.PatientLog.Syncing
-                                  : (__lastSync === "" ? VxLanguage.translatedText.PatientLog.NoSyncedYet
-                                                       : VxLanguage.translatedText.PatientLog.LastSync)
+                                  : __dbStatus === ENUMS.SYNC_FAILED
+                                    ? VxLanguage.storageFaultText(__syncFault, true)
+                                    : (__lastSync === "" ? VxLanguage.translatedText.PatientLog.NoSyncedYet
+                                                         : VxLanguage.translatedText.PatientLog.LastSync)
     property int __patientIndex: 0
     property string __serialNumber: ""
     property string __headerSelected: "Results"
@@ -74,6 +77,7 @@ StackView {
         target: MainController
         function onDbStatusChanged(status, lastSync) {
             root.__lastSync = lastSync
+            root.__syncFault = MainController.syncFault()
             root.__dbStatus = status
         }
     }
@@ -84,7 +88,8 @@ StackView {
         RecordsPage {
             filter: root.__filter
             statusText: root.__statusText
-            lastSync: root.__lastSync
+            // A failure's text stands alone: the time of the last complete sync is not its.
+            lastSync: root.__dbStatus === ENUMS.SYNC_FAILED ? "" : root.__lastSync
             lastIdSelected: root.__patientIndex
             lastHeaderSelected: root.__headerSelected
             dataUsagePolicy: root.dataUsagePolicy

@@ -35,6 +35,7 @@ FakeFacadeBase {
         testLoginFileExists = true
         testPinInForce = "1234"
         testPinStoreFails = false
+        testLoginFileDamaged = false
         testDetailedResultsRequestId = 0
         testScreeningMode = false
         testScreeningPopUp = false
@@ -46,6 +47,8 @@ FakeFacadeBase {
         testSettingsGoOut = true
         testAlias = ""
         testDbSynced = true
+        testSyncFault = 0
+        testPatientDatabaseFault = 0
 
         testUnitDisplayOptions = testDefaultUnitDisplayOptions
         testDetailedResultsFolderUrl = ""
@@ -97,12 +100,16 @@ FakeFacadeBase {
     // The deletions change the records store and announce it, as the real ones do.
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testResultSets = testResultSets.filter(r => r.patientId !== patientId || r.serialNumber !== serialNumber
                                                     || r.resetIndex !== resetIndex)
         databaseUpdated()
     }
     function dbDeletePatient(studyId: string) {
         testRecord("dbDeletePatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testPatients = testPatients.filter(p => p.studyID !== studyId)
         testResultSets = testResultSets.map(r => r.studyID === studyId ? Object.assign({}, r, { studyID: "" }) : r)
         databaseUpdated()
@@ -176,6 +183,7 @@ FakeFacadeBase {
     property bool testLoginFileExists: true
     property string testPinInForce: "1234"
     property bool testPinStoreFails: false
+    property bool testLoginFileDamaged: false
 
     // Twelve upper-case hexadecimal digits derived from the PIN, like the real code.
     function testRecoveryCodeFor(pin) { return Qt.md5("salt" + pin).substring(0, 12).toUpperCase() }
@@ -183,6 +191,7 @@ FakeFacadeBase {
         testRecord("checkifLoginFileExists", arguments)
         return testLoginFileExists
     }
+    function loginFileDamaged(): bool { testRecord("loginFileDamaged", arguments); return testLoginFileDamaged }
     function checkPIN(pin: string): bool {
         testRecord("checkPIN", arguments)
         return testLoginFileExists && pin === testPinInForce
@@ -273,6 +282,8 @@ FakeFacadeBase {
     // The next free study id, as the real facade generates them from "00001".
     function addPatient(): string {
         testRecord("addPatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return ""
         let number = testPatients.length + 1
         while (testPatients.some(p => p.studyID === String(number).padStart(5, "0")))
             ++number
@@ -284,6 +295,8 @@ FakeFacadeBase {
     // creates nothing and gives "".
     function createPatient(plainStudyId: string): string {
         testRecord("createPatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return ""
         let studyId = plainStudyId
         for (let number = testPatients.length + 1; studyId === ""; ++number) {
             const candidate = String(number).padStart(5, "0")
@@ -311,6 +324,8 @@ FakeFacadeBase {
     }
     function updatePatientStudyId(newPlainId: string, oldPlainId: string) {
         testRecord("updatePatientStudyId", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testPatients = testPatients.map(p => p.studyID === oldPlainId ? Object.assign({}, p, { studyID: newPlainId })
                                                                        : p)
         testSetStudyId(r => r.studyID === oldPlainId, newPlainId)
@@ -323,6 +338,8 @@ FakeFacadeBase {
     function copyPatientInfo(plainStudyId: string) { testRecord("copyPatientInfo", arguments) }
     function assignResultToPatient(plainStudyId: string, patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("assignResultToPatient", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         if (!testPatients.some(p => p.studyID === plainStudyId))
             testPatients = [{ studyID: plainStudyId, patientName: "", date: "" }].concat(testPatients)
         testSetStudyId(r => testIsSet(r, patientId, serialNumber, resetIndex), plainStudyId)
@@ -330,10 +347,14 @@ FakeFacadeBase {
     // The patient page's form of the overload; the date form is not offered to fake screens.
     function unassignResult(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("unassignResult", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         testSetStudyId(r => testIsSet(r, patientId, serialNumber, resetIndex), "")
     }
     function dbRestore() {
         testRecord("dbRestore", arguments)
+        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+            return
         databaseUpdated()
     }
     function updateOldDB() { testRecord("updateOldDB", arguments) }
@@ -661,6 +682,8 @@ FakeFacadeBase {
     property bool testSettingsGoOut: true
     property string testAlias: ""
     property bool testDbSynced: true
+    property int testSyncFault: 0
+    property int testPatientDatabaseFault: 0
 
     signal newAlias(string alias)
 
@@ -671,6 +694,12 @@ FakeFacadeBase {
         newAlias(alias)
     }
     function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testDbSynced }
+    function syncFault(): int { testRecord("syncFault", arguments); return testSyncFault }
+    signal patientDatabaseFaultChanged()
+    function patientDatabaseFault(): int {
+        testRecord("patientDatabaseFault", arguments)
+        return testPatientDatabaseFault
+    }
     function restoreSettings(): bool {
         testRecord("restoreSettings", arguments)
         return testSettingsGoOut

@@ -27,6 +27,12 @@ Page {
     property string __password: ""
     property string __retypedPassword: ""
     property string __recoveryCode: ""
+
+    // Shown instead of the login because the login file could not be read.
+    Component.onCompleted: {
+        if (MainController.loginFileDamaged())
+            loginFileDamagedMsg.open()
+    }
     readonly property bool __entriesLongEnough: __password.trim().length > 3 && __retypedPassword.trim().length > 3
 
     // Back forgets the entries: the PIN step comes back with empty fields.
@@ -208,6 +214,17 @@ Page {
         msgType: Message.Type.Error
         primaryInfo: VxLanguage.translatedText.Messages.SyncingWarning1
         secondaryInfo: VxLanguage.translatedText.Messages.UpdateMsg5_2
+        standardButtons: Message.Buttons.Ok
+
+        onOkButtonClicked: close()
+    }
+
+    Message {
+        id: loginFileDamagedMsg
+        objectName: "loginFileDamagedMsg"
+        msgType: Message.Type.Error
+        primaryInfo: VxLanguage.translatedText.Messages.LoginFileDamagedMsg
+        secondaryInfo: VxLanguage.translatedText.Messages.LoginFileDamagedMsg_2
         standardButtons: Message.Buttons.Ok
 
         onOkButtonClicked: close()

@@ -1374,11 +1374,23 @@ Page {
             height: 50
             visible: root.__myDeviceRecords.count === 0
 
+            // A database that cannot be used is not an empty one.
+            property int databaseFault: MainController.patientDatabaseFault()
+            Connections {
+                target: MainController
+                function onPatientDatabaseFaultChanged() {
+                    noRecordsMessageContainer.databaseFault = MainController.patientDatabaseFault()
+                }
+            }
+
             Text {
                 id: noRecordsMessage
                 objectName: "noRecordsMessage"
                 anchors.fill: parent
-                text: VxLanguage.translatedText.PatientLog.NoRecords
+                text: noRecordsMessageContainer.databaseFault !== ENUMS.STORAGE_OK
+                      ? VxLanguage.storageFaultText(noRecordsMessageContainer.databaseFault, false)
+                      : VxLanguage.translatedText.PatientLog.NoRecords
+                wrapMode: Text.WordWrap
                 color: Colors.darkGray
                 font.pixelSize: Sizes.b1FontSize
                 horizontalAlignment: Text.AlignHCenter
