@@ -725,9 +725,11 @@ void DeviceSynchronisation::scheduleNextRecordStep()
 
 void DeviceSynchronisation::completePhaseA()
 {
-    // The records are in only when they agree with the shadow: a result the shadow
-    // shows that never came keeps the status SYNCING.
-    if (agreementWithShadow() == ShadowAgreement::Synced)
+    // The records are in unless the shadow shows a result that never came: that keeps
+    // the status SYNCING. A local database ahead of the shadow (another data set under
+    // this serial number) has nothing left to fetch, so it ends synced.
+    const ShadowAgreement agreement = agreementWithShadow();
+    if (agreement == ShadowAgreement::Synced || agreement == ShadowAgreement::DatabaseAhead)
         dbSynced();
     QTimer::singleShot(Intervals::ms(SessionWaits::databaseUpdatedAfterPhaseA), this,
                        [this] { notifyPatientLogDatabaseUpdated(true); });
