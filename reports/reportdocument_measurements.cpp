@@ -22,6 +22,7 @@ const QChar kOrdinal(0x00BA); // º
 const QChar kDegree(0x00B0);  // °
 const QChar kDelta(0x0394);   // Δ
 const QString kWarningIcon = QStringLiteral(":/assets/images/triangle-exclamation-light.svg");
+const QString kFoggingIcon = QStringLiteral(":/assets/images/FoggingLens.png");
 const QString kMicro = QStringLiteral("\u03bcm");
 constexpr double kContentWidth = 172;
 constexpr int kTopLeft = Qt::AlignLeft | Qt::AlignTop;
@@ -315,6 +316,11 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
     useExtraBold();
 
     if (!keratometry) {
+        // A result measured with the fogging lens carries its mark just before the values.
+        if (result.value(QStringLiteral("isFoggingResult")).toBool()) {
+            painter->drawImage(QRectF(x + 0.405 * w, cursor + mm(1.2), 0.03 * w, header - mm(2.4)),
+                               QImage(kFoggingIcon));
+        }
         row(header, t("Refraction"), t("ExamResults"), t("CurrentRx"), true);
         useBold();
         const bool keratometryOnly = measureMode(result) == 2;

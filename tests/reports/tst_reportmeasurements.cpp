@@ -348,6 +348,46 @@ private slots:
         QVERIFY(std::abs(left - (720 - width) / 2) <= 1);
     }
 
+    // The fogging-lens mark stands in the refraction header of the eye measured with
+    // it, just before the first value column, 2.52 x 3.4 mm.
+    void aFoggingResultCarriesItsMarkInTheRefractionHeader()
+    {
+        ReportRequest plain = ReportTest::request(path("plain.pdf"), components({1}));
+        ReportRequest fogged = plain;
+        fogged.pdfPath = path("fogged.pdf");
+        fogged.autorrefractionOD.insert(QStringLiteral("isFoggingResult"), true);
+        fogged.autorrefractionOS.insert(QStringLiteral("isFoggingResult"), false);
+        ReportDocument first;
+        QVERIFY(make(first, plain));
+        ReportDocument second;
+        QVERIFY(make(second, fogged));
+        const QImage without = ReportTest::pdfPageImage(plain.pdfPath, 0);
+        const QImage with = ReportTest::pdfPageImage(fogged.pdfPath, 0);
+        QVERIFY(!without.isNull() && with.size() == without.size());
+        QRect changed;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(!changed.isEmpty());
+        const double px = ReportTest::kPagePixelsPerMm;
+        const QRectF mark(changed.x() / px, changed.y() / px, changed.width() / px, changed.height() / px);
+        QVERIFY2(std::abs(mark.width() - 2.52) < 0.5 && std::abs(mark.height() - 3.4) < 0.5,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(mark.width()).arg(mark.height())));
+        // Beside the right eye's "Refraction" label, on its line.
+        ReportTest::Word label;
+        for (const ReportTest::Word& word : ReportTest::pdfWords(fogged.pdfPath)) {
+            if (word.page == 1 && word.text == QStringLiteral("Refraction") && word.xMin > label.xMin)
+                label = word;
+        }
+        QVERIFY(label.xMin > 105);
+        QVERIFY2(mark.left() > label.xMax && mark.left() < label.xMin + 40,
+                 qPrintable(QString::number(mark.left())));
+        QVERIFY(mark.top() < label.yMax && mark.bottom() > label.yMin);
+    }
+
     // --- Wavefront and Zernike pages ---
 
     void wavefrontPagesShowThePicturesOfThisRequestOnly_data()
