@@ -35,6 +35,7 @@ FakeFacadeBase {
         testLoginFileExists = true
         testPinInForce = "1234"
         testPinStoreFails = false
+        testTextExportFails = false
         testDetailedResultsRequestId = 0
         testScreeningMode = false
         testScreeningPopUp = false
@@ -358,10 +359,12 @@ FakeFacadeBase {
             screening_cfg: {}
         }, null, 4)
     }
-    // The real facade writes the file; the fake only records the call.
+    // The real facade writes the file; the fake only records the call, and fails it
+    // while testTextExportFails is set.
+    property bool testTextExportFails: false
     function exportToTextFile(filename: string, content: string): bool {
         testRecord("exportToTextFile", arguments)
-        return true
+        return !testTextExportFails
     }
 
     // --- connected-device page ---
