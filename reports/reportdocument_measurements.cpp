@@ -25,6 +25,8 @@ const QString kWarningIcon = QStringLiteral(":/assets/images/triangle-exclamatio
 const QString kFoggingIcon = QStringLiteral(":/assets/images/FoggingLens.png");
 const QString kMicro = QStringLiteral("\u03bcm");
 constexpr double kContentWidth = 172;
+// An eye block of the Zernike page, from its top rule to the end of its last caption (mm).
+constexpr double kZernikeBlockHeight = 99;
 constexpr int kTopLeft = Qt::AlignLeft | Qt::AlignTop;
 constexpr int kTopWrapped = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -508,7 +510,9 @@ void ReportDocument::paintZernikeSection(QPainter* painter, double x, double y)
     double top = y + band + mm(24);
     if (ReportPages::qualifiesForAberrometry(request.autorrefractionOS)) {
         paintZernikes(painter, x, top, 1);
-        top += mm(102);
+        // Below the title band a second block 102 mm lower would end on the footer rule:
+        // it moves up as far as it must to end 1 mm above it.
+        top = std::min(top + mm(102), mm(ReportPages::footerY - 1 - kZernikeBlockHeight));
     }
     if (ReportPages::qualifiesForAberrometry(request.autorrefractionOD))
         paintZernikes(painter, x, top, 2);

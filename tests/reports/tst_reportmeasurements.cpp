@@ -130,6 +130,65 @@ private slots:
         QVERIFY(ReportTest::wordsIn(request.pdfPath, 2, QRectF(0, 262, 210, 14)).contains("Near"));
     }
 
+    // Every body text of every page ends above the footer rule at 276 mm, and every
+    // page carries its number below it, whatever pages the report holds.
+    void noBodyTextRunsIntoTheFooter_data()
+    {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<QString>("serialOD");
+        QTest::addColumn<QString>("serialOS");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("exam with simulation") << QList<int>{1, 2, 3, 6} << "N1"
+                                              << "N1" << 3;
+        QTest::newRow("zernike, both eyes") << QList<int>{5} << "K1"
+                                            << "K1" << 1;
+        QTest::newRow("zernike, left eye") << QList<int>{5} << "N1"
+                                           << "K1" << 1;
+        QTest::newRow("zernike, right eye") << QList<int>{5} << "K1"
+                                            << "N1" << 1;
+        QTest::newRow("maps and zernike, both eyes") << QList<int>{4, 5} << "K1"
+                                                     << "K1" << 3;
+        QTest::newRow("maps and zernike, right eye") << QList<int>{4, 5} << "K1"
+                                                     << "N1" << 2;
+        QTest::newRow("screening and zernike, both eyes") << QList<int>{1, 5, 6} << "K1"
+                                                          << "K1" << 3;
+        QTest::newRow("everything, both eyes") << QList<int>{0, 1, 2, 3, 4, 5, 6} << "K1"
+                                               << "K1" << 7;
+    }
+    void noBodyTextRunsIntoTheFooter()
+    {
+        QFETCH(QList<int>, checked);
+        QFETCH(QString, serialOD);
+        QFETCH(QString, serialOS);
+        QFETCH(int, pages);
+        writePictures(Qt::white, Qt::red);
+        QVariantList rows = components({});
+        for (int row : checked)
+            rows[row] = QVariantMap{{"checked", true}};
+        ReportRequest request = ReportTest::request(path("footer.pdf"), rows);
+        request.autorrefractionOD = ReportTest::result(serialOD, -1.25, -0.5, 90);
+        request.autorrefractionOS = ReportTest::result(serialOS, -1.0, -0.75, 80);
+        request.imagesFolder = pictures;
+        request.imagesWritten = true;
+        ReportDocument document;
+        QString message;
+        QVERIFY2(make(document, request, &message), qPrintable(message));
+
+        QCOMPARE(ReportTest::pdfPageCount(request.pdfPath), pages);
+        for (int page = 1; page <= pages; ++page) {
+            QVERIFY(ReportTest::wordsIn(request.pdfPath, page, QRectF(0, 276, 210, 21))
+                        .contains(QStringLiteral("%1/%2").arg(page).arg(pages)));
+        }
+        for (const ReportTest::Word& word : ReportTest::pdfWords(request.pdfPath)) {
+            QVERIFY2(word.yMax <= 275.5 || word.yMin >= 276,
+                     qPrintable(QStringLiteral("page %1: %2 at %3-%4 mm")
+                                    .arg(word.page)
+                                    .arg(word.text)
+                                    .arg(word.yMin)
+                                    .arg(word.yMax)));
+        }
+    }
+
     void annexBlocksGoOnOverCountedPages_data()
     {
         QTest::addColumn<QList<int>>("rows");
