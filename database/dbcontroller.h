@@ -180,7 +180,9 @@ public:
     // Renames the patient and moves its results with it, in one transaction; nothing
     // changes when no patient or another one already has the new id.
     static bool updatePatientStudyId(QString dataDir, QString newPlainId, QString oldPlainId);
-    // Counts one more report of the results matching all seven values.
+    // Counts one more report of the results of the set (patient number, serial number,
+    // reset index) with that eye and mode whose stored time is `datetime` to the minute
+    // (either stored form). False on an unreadable date or a database failure.
     static bool updatePdfCounter(QString dataDir, int patientId, QString serialNumber, int resetIndex,
                                  QString datetime, QString eye, QString measureMode, QString softwareVersion);
     // The first-run flag: 1 at the first call on a new database, then 0.

@@ -252,12 +252,44 @@ bool DbController::updatePdfCounter(QString dataDir, int patientId, QString seri
                                     QString datetime, QString eye, QString measureMode,
                                     QString softwareVersion)
 {
-    return writeOne(
-        QStringLiteral("patientDB_updatePdfCounter"), dataDir,
-        QStringLiteral("UPDATE results SET pdf_counter = pdf_counter + 1 WHERE patient_id = ? AND "
-                       "eye = ? AND device_serial_number = ? AND reset_index = ? AND datetime = ? "
-                       "AND measure_mode = ? AND softwareVersion = ?"),
-        {patientId, eye, serialNumber, resetIndex, datetime, measureMode, softwareVersion});
+    // The result is named by its set, eye and mode; the firmware text adds nothing to that.
+    Q_UNUSED(softwareVersion);
+    // The screens give the time to the minute, the device stores it with seconds.
+    const auto toMinute = [](const QDateTime& time) {
+        return time.addSecs(-time.time().second());
+    };
+    const QDateTime wanted = StoredDateTime::parse(datetime);
+    if (!wanted.isValid())
+        return false;
+    RecordConnection connection(QStringLiteral("patientDB_updatePdfCounter"), dataDir,
+                                RecordConnection::Use::Concurrent);
+    if (!connection.open())
+        return false;
+    SqlWriteTransaction transaction(connection.db());
+    if (!transaction.begin())
+        return false;
+    QVariantList ids;
+    {
+        QSqlQuery candidates(connection.db());
+        candidates.setForwardOnly(true);
+        if (!execBound(candidates,
+                       QStringLiteral("SELECT id, datetime FROM results WHERE patient_id = ? AND eye = ? AND "
+                                      "device_serial_number = ? AND reset_index = ? AND measure_mode = ?"),
+                       {patientId, eye, serialNumber, resetIndex, measureMode}))
+            return false;
+        while (candidates.next()) {
+            const QDateTime stored = StoredDateTime::parse(candidates.value(1).toString());
+            if (stored.isValid() && toMinute(stored) == toMinute(wanted))
+                ids.append(candidates.value(0));
+        }
+    }
+    for (const QVariant& id : std::as_const(ids)) {
+        QSqlQuery raise(connection.db());
+        if (!execBound(raise, QStringLiteral("UPDATE results SET pdf_counter = pdf_counter + 1 WHERE id = ?"),
+                       {id}))
+            return false;
+    }
+    return transaction.commit();
 }
 
 int DbController::getAndUpdateQuickstart(QString dataDir)

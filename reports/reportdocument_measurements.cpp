@@ -22,8 +22,11 @@ const QChar kOrdinal(0x00BA); // º
 const QChar kDegree(0x00B0);  // °
 const QChar kDelta(0x0394);   // Δ
 const QString kWarningIcon = QStringLiteral(":/assets/images/triangle-exclamation-light.svg");
+const QString kFoggingIcon = QStringLiteral(":/assets/images/FoggingLens.png");
 const QString kMicro = QStringLiteral("\u03bcm");
 constexpr double kContentWidth = 172;
+// An eye block of the Zernike page, from its top rule to the end of its last caption (mm).
+constexpr double kZernikeBlockHeight = 99;
 constexpr int kTopLeft = Qt::AlignLeft | Qt::AlignTop;
 constexpr int kTopWrapped = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -315,6 +318,11 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
     useExtraBold();
 
     if (!keratometry) {
+        // A result measured with the fogging lens carries its mark just before the values.
+        if (result.value(QStringLiteral("isFoggingResult")).toBool()) {
+            painter->drawImage(QRectF(x + 0.405 * w, cursor + mm(1.2), 0.03 * w, header - mm(2.4)),
+                               QImage(kFoggingIcon));
+        }
         row(header, t("Refraction"), t("ExamResults"), t("CurrentRx"), true);
         useBold();
         const bool keratometryOnly = measureMode(result) == 2;
@@ -502,7 +510,9 @@ void ReportDocument::paintZernikeSection(QPainter* painter, double x, double y)
     double top = y + band + mm(24);
     if (ReportPages::qualifiesForAberrometry(request.autorrefractionOS)) {
         paintZernikes(painter, x, top, 1);
-        top += mm(102);
+        // Below the title band a second block 102 mm lower would end on the footer rule:
+        // it moves up as far as it must to end 1 mm above it.
+        top = std::min(top + mm(102), mm(ReportPages::footerY - 1 - kZernikeBlockHeight));
     }
     if (ReportPages::qualifiesForAberrometry(request.autorrefractionOD))
         paintZernikes(painter, x, top, 2);

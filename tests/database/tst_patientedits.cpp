@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <numeric>
+
 using namespace DbTest;
 using namespace SyncFixtures;
 
@@ -329,6 +331,53 @@ private slots:
         QCOMPARE(DbController::getAndUpdateQuickstart(dataDir()), 1);
         QCOMPARE(DbController::getAndUpdateQuickstart(dataDir()), 0);
         QCOMPARE(m_db->count("quickstart"), 1);
+    }
+
+    // The pages name the result by its set, eye and mode and give its time to the
+    // minute; the device stored it with seconds. Only that result counts the report.
+    void theReportCounterFindsTheResultStoredWithSeconds_data()
+    {
+        QTest::addColumn<QString>("pageTime");
+        QTest::addColumn<QList<int>>("counters");
+        // rows: the reported one, the next minute, another set at the same time, the other eye
+        QTest::newRow("minute of a time with seconds") << "05/03/2024 08:04" << QList<int>{1, 0, 0, 0};
+        QTest::newRow("the stored text itself") << "05/03/2024 08:04:37" << QList<int>{1, 0, 0, 0};
+        QTest::newRow("the next minute") << "05/03/2024 08:05" << QList<int>{0, 1, 0, 0};
+        QTest::newRow("no such time") << "05/03/2024 09:00" << QList<int>{0, 0, 0, 0};
+    }
+    void theReportCounterFindsTheResultStoredWithSeconds()
+    {
+        QFETCH(QString, pageTime);
+        QFETCH(QList<int>, counters);
+        ResultRow reported;
+        reported.patientId = 4;
+        reported.serial = "K2300117";
+        reported.resetIndex = 3;
+        reported.datetime = "05/03/2024 08:04:37";
+        ResultRow nextMinute = reported;
+        nextMinute.datetime = "05/03/2024 08:05:02";
+        nextMinute.deviceResultId = 2;
+        ResultRow otherSet = reported;
+        otherSet.resetIndex = 2;
+        otherSet.deviceResultId = 3;
+        ResultRow otherEye = reported;
+        otherEye.eye = "OS";
+        otherEye.deviceResultId = 4;
+        for (const ResultRow& row : {reported, nextMinute, otherSet, otherEye})
+            QVERIFY(insertResult(dataDir(), row) > 0);
+        QVERIFY(execSql(path(), {"UPDATE results SET measure_mode = 0, softwareVersion = '8.1.0'"}));
+
+        QVERIFY(DbController::updatePdfCounter(dataDir(), 4, "K2300117", 3, pageTime, "OD", "0", "8.1.0"));
+        QList<int> stored;
+        for (const QVariantList& row : rows(path(), "SELECT pdf_counter FROM results ORDER BY id"))
+            stored.append(row.value(0).toInt());
+        QCOMPARE(stored, counters);
+        // Another mode is another result.
+        QVERIFY(DbController::updatePdfCounter(dataDir(), 4, "K2300117", 3, pageTime, "OD", "1", "8.1.0"));
+        QCOMPARE(scalar(path(), "SELECT SUM(pdf_counter) FROM results").toInt(),
+                 std::accumulate(counters.cbegin(), counters.cend(), 0));
+        QVERIFY(
+            !DbController::updatePdfCounter(dataDir(), 4, "K2300117", 3, "yesterday", "OD", "0", "8.1.0"));
     }
 
     void editWaitsForAnotherWriter()

@@ -9,14 +9,19 @@
 //   - a DICOM file of the PDF alone: the PDF made for it lies in the program's report
 //     folder, never beside the user's own PDF of that name, and goes afterwards.
 // Every DICOM file passes dciodvfy and the files that were there keep their bytes.
+// A report that cannot be written (its folder does not exist) shows its failure and
+// counts no report; a written one counts one report for exactly the two results it
+// shows.
 // It prints one line per step and exits 0 when every step passed.
 //
 //   e2e_report [--security-code CODE] [--timeout SECONDS]
+#include "dbcontroller.h"
 #include "devicesession.h"
 #include "devicesynchronisation.h"
 #include "dicomchecks.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "storeddatetime.h"
 #include "uiscript.h"
 #include "windowobjects.h"
 
@@ -29,6 +34,8 @@
 #include <QPdfDocument>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
@@ -61,6 +68,7 @@ private:
         planLogin(QString::number(kPin));
         planConnect(option(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE")));
         planPatient();
+        planFailedReport();
         planReportWithPagesAndDicom();
         planDicomOnly();
     }
@@ -195,6 +203,96 @@ private:
     QString folder() const { return m_folder.filePath(QStringLiteral("My Reports é")); }
     QString inFolder(const QString& name) const { return folder() + QLatin1Char('/') + name; }
 
+    // --- a report that cannot be written ---
+
+    void planFailedReport()
+    {
+        planOpenWizard();
+        act(QStringLiteral("generate"), [this] { return clickOnPage(QStringLiteral("generateBtn")); });
+        until(QStringLiteral("the PDF's save dialog opens"),
+              [this] { return dialogOpen(QStringLiteral("pdfSaveDialog")); });
+        act(QStringLiteral("name the PDF in a folder that does not exist"), [this] {
+            return answerDialog(QStringLiteral("pdfSaveDialog"), "pdfAccepted",
+                                m_folder.filePath(QStringLiteral("no such folder/report.pdf")));
+        });
+        until(QStringLiteral("the failed report: the wizard shows an outcome"),
+              [this] { return onPage("isReadyScreenPage") || onPage("isFailedScreenPage"); });
+        act(QStringLiteral("the wizard says the report failed"),
+            [this] { return onPage("isFailedScreenPage") && m_reportsFinished == 1; });
+        act(QStringLiteral("no result counts a report"), [this] { return countersAre({}); });
+        act(QStringLiteral("close the wizard"), [this] {
+            m_reportsFinished = 0;
+            m_reportFolderAtEnd.clear();
+            return clickOnPage(QStringLiteral("messageButton"));
+        });
+        until(QStringLiteral("the options menu is closed"), [this] {
+            return !read(QStringLiteral("topNavBar/hamburgerMenu/moreOptionsPane"), "visible").toBool();
+        });
+    }
+
+    // True when the stored results that `reported` names (the OD result, then the OS
+    // one: their set, eye, mode and time as shown) count one report each and every
+    // other stored result none.
+    bool countersAre(const QList<QVariantMap>& reported)
+    {
+        QString patientsDir;
+        if (!QMetaObject::invokeMethod(controller(), "getPatientsDir", Q_RETURN_ARG(QString, patientsDir)))
+            return false;
+        const QString connection = QStringLiteral("e2eReportCounters");
+        bool ok = true;
+        int rows = 0;
+        int counted = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(DbController::databaseFilePath(patientsDir));
+            QSqlQuery query(db);
+            const bool readable =
+                db.open() && query.exec(QStringLiteral(
+                                 "SELECT device_serial_number, reset_index, eye, measure_mode, datetime, "
+                                 "pdf_counter FROM results"));
+            ok = readable;
+            while (readable && query.next()) {
+                ++rows;
+                // A compact record stores the time without seconds.
+                const QString storedText = query.value(4).toString().trimmed();
+                const QDateTime stored = StoredDateTime::parse(storedText);
+                const auto sameTime = [&](const QVariant& shownTime) {
+                    QDateTime time =
+                        QDateTime::fromString(shownTime.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    time.setTimeSpec(Qt::UTC);
+                    if (storedText.size() == 16)
+                        time = time.addSecs(-time.time().second());
+                    return stored.isValid() && time == stored;
+                };
+                const QString eye = query.value(2).toString();
+                bool shown = false;
+                for (int i = 0; i < reported.size(); ++i) {
+                    const QVariantMap& result = reported.at(i);
+                    shown = shown ||
+                            (eye == QLatin1String(i == 0 ? "OD" : "OS") &&
+                             result.value(QStringLiteral("serialNumber")).toString() ==
+                                 query.value(0).toString() &&
+                             result.value(QStringLiteral("resetIndex")).toInt() == query.value(1).toInt() &&
+                             result.value(QStringLiteral("measureMode")).toInt() == query.value(3).toInt() &&
+                             sameTime(result.value(QStringLiteral("dateTime"))));
+                }
+                counted += shown ? 1 : 0;
+                if (query.value(5).toInt() != (shown ? 1 : 0)) {
+                    m_out << "e2e_report: the " << eye << " result of " << query.value(4).toString()
+                          << " counts " << query.value(5).toInt() << " reports\n";
+                    ok = false;
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        if (rows == 0 || counted != reported.size()) {
+            m_out << "e2e_report: " << counted << " of " << reported.size() << " reported results among "
+                  << rows << " stored\n";
+            ok = false;
+        }
+        return ok;
+    }
+
     // --- PDF, JPG pages and a DICOM file of the pages ---
 
     void planReportWithPagesAndDicom()
@@ -271,8 +369,15 @@ private:
             return answerDialog(QStringLiteral("dicomSaveDialog"), "dicomAccepted",
                                 inFolder(m_base + " new.dcm"));
         });
+        act(QStringLiteral("note the results the report shows"), [this] {
+            m_reported = {wizard()->property("selectedResultOD").toMap(),
+                          wizard()->property("selectedResultOS").toMap()};
+            return !m_reported.first().isEmpty() && !m_reported.last().isEmpty();
+        });
         planOutcome(QStringLiteral("the report with pages and DICOM"));
         act(QStringLiteral("check the files"), [this] { return checkReportWithPages(); });
+        act(QStringLiteral("the results shown count one report each, the others none"),
+            [this] { return countersAre(m_reported); });
     }
 
     bool checkReportWithPages()
@@ -383,6 +488,8 @@ private:
     int m_pages = 0;
     int m_reportsFinished = 0;
     QStringList m_reportFolderAtEnd;
+    // The OD and the OS result the report with pages showed.
+    QList<QVariantMap> m_reported;
     QTextStream m_out{stdout};
 };
 

@@ -239,6 +239,20 @@ TestCase {
         compare(MainController.testCallsNamed("assignResultToPatient").length, 0)
     }
 
+    function test_aFailedTextExportIsShown_data() {
+        return [ { tag: "written", fails: false }, { tag: "not written", fails: true } ]
+    }
+    function test_aFailedTextExportIsShown(data) {
+        MainController.testTextExportFails = data.fails
+        const page = makePage()
+        findChild(page, "topNavBar").exportedToTextFile("/tmp/results.txt", "text")
+        compare(MainController.testCallsNamed("exportToTextFile")[0].args[0], "/tmp/results.txt")
+        const message = findChild(page, "exportTextFailedMsg")
+        compare(message.visible, data.fails)
+        if (data.fails)
+            compare(message.primaryInfo, "The text file could not be written. Please try again.")
+    }
+
     function test_aDeletedPatientIsNotLinkedAgain() {
         const page = makePage({ studyID: "" })
         page.__newPatient = false

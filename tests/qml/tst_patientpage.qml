@@ -555,6 +555,20 @@ TestCase {
         compare(MainController.testCallsNamed("copyStoreLogoToLocalFolder")[0].args[0], "/tmp/logo.png")
     }
 
+    function test_aFailedTextExportIsShown_data() {
+        return [ { tag: "written", fails: false }, { tag: "not written", fails: true } ]
+    }
+    function test_aFailedTextExportIsShown(data) {
+        MainController.testTextExportFails = data.fails
+        const page = makePage()
+        findChild(page, "topNavBar").exportedToTextFile("file:///tmp/patient.txt", "text")
+        compare(MainController.testCallsNamed("exportToTextFile").length, 1)
+        const message = findChild(page, "exportTextFailedMsg")
+        compare(message.visible, data.fails)
+        if (data.fails)
+            compare(message.primaryInfo, "The text file could not be written. Please try again.")
+    }
+
     // --- units and the device ---
 
     function connect(shadowText) {

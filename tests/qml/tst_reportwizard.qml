@@ -172,6 +172,43 @@ TestCase {
         compare(MainController.testCallsNamed("generatePdfReport")[0].args[18].dateTime, "03/04/2024 11:00:00")
     }
 
+    // OK on the report settings returns to the page they were opened from, and the
+    // request carries the test ticked on screen at Generate.
+    function test_settingsReturnToTheirPage() {
+        const wizard = createWizard({ resultsGrouped: groups([{
+            right: [Fixtures.result({ serialNumber: "K1", s: -1.0, dateTime: "05/03/2024 08:04:10" }),
+                    Fixtures.result({ serialNumber: "K1", s: -3.0, dateTime: "05/03/2024 08:06:20" })],
+            left: [] }]) })
+        settle(wizard)
+        toCustomization(wizard)
+        wizard.userBackButton = true
+        wizard.userBackButton = false
+        settle(wizard)
+        verify(topPage(wizard).isMeasurementsSelectionPage)
+        mouseClick(findChild(findChild(findChild(topPage(wizard), "rightList"), "testRow1"), "checkBox"))
+        compare(wizard.rightTests.get(1).checked, true)
+
+        for (const from of ["isMeasurementsSelectionPage", "isCustomizationScreenPage"]) {
+            mouseClick(findChild(topPage(wizard), "settingsIcon"))
+            settle(wizard)
+            verify(topPage(wizard).isSettingsScreenPage)
+            mouseClick(findChild(topPage(wizard), "okButton"))
+            settle(wizard)
+            verify(topPage(wizard)[from], from)
+            if (from === "isMeasurementsSelectionPage") {
+                compare(wizard.rightTests.get(1).checked, true)
+                toCustomization(wizard)
+            }
+        }
+        const page = topPage(wizard)
+        compare(page.odSelection, 2)
+        page.startExportDialogs()
+        page.pdfAccepted("file:///tmp/report-wizard-test/x.pdf")
+        compare(requestSpy.count, 1)
+        compare(requestSpy.signalArguments[0][0], 2)
+        compare(wizard.selectedResultOD.s, -3.0)
+    }
+
     function test_nextNeedsAChoice() {
         const wizard = createWizard({ resultsGrouped: groups([{ right: [result("K1")], left: [] }]) })
         settle(wizard)

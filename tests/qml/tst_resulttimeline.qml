@@ -130,6 +130,27 @@ TestCase {
         verify(!findChild(row.children[1], "emptyCardLoaderOS").visible)
     }
 
+    // Cards stand 160 px apart, the first 15 px from the group's left edge: a group
+    // holds all of its cards in view, also at 11 and more of one eye.
+    function test_cardsSitSidebySideInTheirGroup_data() {
+        return [ { tag: "10 results", n: 10 }, { tag: "11 results", n: 11 }, { tag: "14 results", n: 14 } ]
+    }
+    function test_cardsSitSidebySideInTheirGroup(data) {
+        const timeline = createTemporaryObject(timelineComponent, testCase, {
+            resultsGrouped: [group(data.n, 1, "2025-03-14 10:22:05")] })
+        const dateGroup = findChild(timeline, "dateScroll").contentItem.children[0].children[0]
+        const viewOD = findChild(dateGroup, "viewOD")
+        verify(!findChild(dateGroup, "navBtnsOD").visible)
+        verify(!viewOD.interactive)
+        const od = cards(dateGroup, "OD")
+        compare(od.length, data.n)
+        for (let i = 0; i < data.n; ++i) {
+            const left = od[i].mapToItem(dateGroup, 0, 0).x
+            compare(left, 15 + 160 * i, "card " + i)
+            verify(od[i].mapToItem(viewOD, od[i].width, 0).x <= viewOD.width, "card " + i + " is whole")
+        }
+    }
+
     function test_headerButton() {
         const timeline = createTemporaryObject(timelineComponent, testCase, { studyId: "-", date: "2025-03-14 10:22:05" })
         verify(findChild(timeline, "iconWrapper").visible)

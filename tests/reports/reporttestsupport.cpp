@@ -190,20 +190,26 @@ int pdfPageCount(const QString& path)
     return document.pageCount();
 }
 
-QColor pdfColour(const QString& path, int page, QPointF atMm)
+QImage pdfPageImage(const QString& path, int page)
 {
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None)
-        return QColor();
-    const double pixelsPerMm = 100 / 25.4;
-    const QSize size(qRound(210 * pixelsPerMm), qRound(297 * pixelsPerMm));
-    // The page is rendered onto white paper.
+        return QImage();
+    const QSize size(qRound(210 * kPagePixelsPerMm), qRound(297 * kPagePixelsPerMm));
     QImage paper(size, QImage::Format_RGB32);
     paper.fill(Qt::white);
     QPainter painter(&paper);
     painter.drawImage(0, 0, document.render(page, size));
     painter.end();
-    return paper.pixelColor(int(atMm.x() * pixelsPerMm), int(atMm.y() * pixelsPerMm));
+    return paper;
+}
+
+QColor pdfColour(const QString& path, int page, QPointF atMm)
+{
+    const QImage paper = pdfPageImage(path, page);
+    if (paper.isNull())
+        return QColor();
+    return paper.pixelColor(int(atMm.x() * kPagePixelsPerMm), int(atMm.y() * kPagePixelsPerMm));
 }
 
 } // namespace ReportTest

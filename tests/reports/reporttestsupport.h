@@ -3,6 +3,7 @@
 #include "reportrequest.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -52,6 +53,9 @@ QString wordsIn(const QString& path, int page, const QRectF& areaMm);
 // pdffonts' lines of the fonts that are not embedded; `listing` gets the whole output.
 QStringList unembeddedFonts(const QString& path, QString* listing);
 int pdfPageCount(const QString& path);
+// A page rendered at 100 dpi onto white paper; a null image when the file does not load.
+constexpr double kPagePixelsPerMm = 100 / 25.4;
+QImage pdfPageImage(const QString& path, int page);
 // The colour of a page at a point (mm), rendered at 100 dpi.
 QColor pdfColour(const QString& path, int page, QPointF atMm);
 

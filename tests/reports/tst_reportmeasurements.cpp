@@ -130,6 +130,65 @@ private slots:
         QVERIFY(ReportTest::wordsIn(request.pdfPath, 2, QRectF(0, 262, 210, 14)).contains("Near"));
     }
 
+    // Every body text of every page ends above the footer rule at 276 mm, and every
+    // page carries its number below it, whatever pages the report holds.
+    void noBodyTextRunsIntoTheFooter_data()
+    {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<QString>("serialOD");
+        QTest::addColumn<QString>("serialOS");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("exam with simulation") << QList<int>{1, 2, 3, 6} << "N1"
+                                              << "N1" << 3;
+        QTest::newRow("zernike, both eyes") << QList<int>{5} << "K1"
+                                            << "K1" << 1;
+        QTest::newRow("zernike, left eye") << QList<int>{5} << "N1"
+                                           << "K1" << 1;
+        QTest::newRow("zernike, right eye") << QList<int>{5} << "K1"
+                                            << "N1" << 1;
+        QTest::newRow("maps and zernike, both eyes") << QList<int>{4, 5} << "K1"
+                                                     << "K1" << 3;
+        QTest::newRow("maps and zernike, right eye") << QList<int>{4, 5} << "K1"
+                                                     << "N1" << 2;
+        QTest::newRow("screening and zernike, both eyes") << QList<int>{1, 5, 6} << "K1"
+                                                          << "K1" << 3;
+        QTest::newRow("everything, both eyes") << QList<int>{0, 1, 2, 3, 4, 5, 6} << "K1"
+                                               << "K1" << 7;
+    }
+    void noBodyTextRunsIntoTheFooter()
+    {
+        QFETCH(QList<int>, checked);
+        QFETCH(QString, serialOD);
+        QFETCH(QString, serialOS);
+        QFETCH(int, pages);
+        writePictures(Qt::white, Qt::red);
+        QVariantList rows = components({});
+        for (int row : checked)
+            rows[row] = QVariantMap{{"checked", true}};
+        ReportRequest request = ReportTest::request(path("footer.pdf"), rows);
+        request.autorrefractionOD = ReportTest::result(serialOD, -1.25, -0.5, 90);
+        request.autorrefractionOS = ReportTest::result(serialOS, -1.0, -0.75, 80);
+        request.imagesFolder = pictures;
+        request.imagesWritten = true;
+        ReportDocument document;
+        QString message;
+        QVERIFY2(make(document, request, &message), qPrintable(message));
+
+        QCOMPARE(ReportTest::pdfPageCount(request.pdfPath), pages);
+        for (int page = 1; page <= pages; ++page) {
+            QVERIFY(ReportTest::wordsIn(request.pdfPath, page, QRectF(0, 276, 210, 21))
+                        .contains(QStringLiteral("%1/%2").arg(page).arg(pages)));
+        }
+        for (const ReportTest::Word& word : ReportTest::pdfWords(request.pdfPath)) {
+            QVERIFY2(word.yMax <= 275.5 || word.yMin >= 276,
+                     qPrintable(QStringLiteral("page %1: %2 at %3-%4 mm")
+                                    .arg(word.page)
+                                    .arg(word.text)
+                                    .arg(word.yMin)
+                                    .arg(word.yMax)));
+        }
+    }
+
     void annexBlocksGoOnOverCountedPages_data()
     {
         QTest::addColumn<QList<int>>("rows");
@@ -347,6 +406,46 @@ private slots:
         QCOMPARE(height, 600.0);
         QVERIFY2(std::abs(width - 600.0 * 760 / 656) <= 1, qPrintable(QString::number(width)));
         QVERIFY(std::abs(left - (720 - width) / 2) <= 1);
+    }
+
+    // The fogging-lens mark stands in the refraction header of the eye measured with
+    // it, just before the first value column, 2.52 x 3.4 mm.
+    void aFoggingResultCarriesItsMarkInTheRefractionHeader()
+    {
+        ReportRequest plain = ReportTest::request(path("plain.pdf"), components({1}));
+        ReportRequest fogged = plain;
+        fogged.pdfPath = path("fogged.pdf");
+        fogged.autorrefractionOD.insert(QStringLiteral("isFoggingResult"), true);
+        fogged.autorrefractionOS.insert(QStringLiteral("isFoggingResult"), false);
+        ReportDocument first;
+        QVERIFY(make(first, plain));
+        ReportDocument second;
+        QVERIFY(make(second, fogged));
+        const QImage without = ReportTest::pdfPageImage(plain.pdfPath, 0);
+        const QImage with = ReportTest::pdfPageImage(fogged.pdfPath, 0);
+        QVERIFY(!without.isNull() && with.size() == without.size());
+        QRect changed;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(!changed.isEmpty());
+        const double px = ReportTest::kPagePixelsPerMm;
+        const QRectF mark(changed.x() / px, changed.y() / px, changed.width() / px, changed.height() / px);
+        QVERIFY2(std::abs(mark.width() - 2.52) < 0.5 && std::abs(mark.height() - 3.4) < 0.5,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(mark.width()).arg(mark.height())));
+        // Beside the right eye's "Refraction" label, on its line.
+        ReportTest::Word label;
+        for (const ReportTest::Word& word : ReportTest::pdfWords(fogged.pdfPath)) {
+            if (word.page == 1 && word.text == QStringLiteral("Refraction") && word.xMin > label.xMin)
+                label = word;
+        }
+        QVERIFY(label.xMin > 105);
+        QVERIFY2(mark.left() > label.xMax && mark.left() < label.xMin + 40,
+                 qPrintable(QString::number(mark.left())));
+        QVERIFY(mark.top() < label.yMax && mark.bottom() > label.yMin);
     }
 
     // --- Wavefront and Zernike pages ---

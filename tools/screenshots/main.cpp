@@ -509,7 +509,8 @@ private:
 
     // The report wizard's pages in the patient page's options menu: the test choice,
     // the subjective refraction choice, the sections and formats (with DICOM chosen),
-    // the settings, and the busy, ready and failure pages.
+    // the settings and the page each returns to after OK, and the busy, ready and
+    // failure pages.
     void wizardCall(const char* method, const QVariantList& args = {})
     {
         with("menuStage/pdfMainPopUp", [method, args](QObject* wizard) {
@@ -537,6 +538,17 @@ private:
         });
     }
 
+    // OK on the wizard's report settings page, which then returns to its opener.
+    void confirmWizardSettings()
+    {
+        with("menuStage/pdfStackView", [](QObject* stack) {
+            QObject* page = stack->property("currentItem").value<QObject*>();
+            return page && page->property("isSettingsScreenPage").toBool() &&
+                   QMetaObject::invokeMethod(page, "okClicked");
+        });
+        step([] { QTest::qWait(400); });
+    }
+
     void planReportWizardShots()
     {
         const int patientPage = 1;
@@ -547,11 +559,14 @@ private:
             call("menuStage/pdfReportBtn", "clicked");
             step([] { QTest::qWait(400); });
             shoot(QStringLiteral("wizard-tests-%1").arg(suffix));
+            wizardCall("__openSettings", {1});
+            confirmWizardSettings();
+            shoot(QStringLiteral("wizard-settings-back-to-tests-%1").arg(suffix));
             wizardCall("__pushPage", {0});
             shoot(QStringLiteral("wizard-subjective-%1").arg(suffix));
             wizardCall("__readSelections");
             wizardCall("populateComponentList");
-            wizardCall("__pushPage", {1});
+            wizardCall("__pushPage", {2});
             shoot(QStringLiteral("wizard-sections-%1").arg(suffix));
             set("menuStage/dicomCheckBox", "checked", true);
             set("menuStage/jpgCheckBox", "checked", true);
@@ -561,6 +576,8 @@ private:
             shoot(QStringLiteral("wizard-settings-%1").arg(suffix));
             scrollView("menuStage/settingsScroll", 200);
             shoot(QStringLiteral("wizard-settings-lower-%1").arg(suffix));
+            confirmWizardSettings();
+            shoot(QStringLiteral("wizard-settings-back-to-sections-%1").arg(suffix));
             wizardCall("__completeAndSend", {QStringLiteral("/tmp/r.pdf"), QVariantList(), QString(), true,
                                              false, false, false, false, 2});
             shoot(QStringLiteral("wizard-busy-%1").arg(suffix));

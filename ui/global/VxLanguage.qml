@@ -104,7 +104,7 @@ QtObject {
             UpdateYourDevice: "", InvalidSoftwareVersion: "", ServiceRequestSucessfullyDone: "",
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
-            CreatePatientFailedMsg: "", ExportCsvFailedMsg: "",
+            CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportTextFailedMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
             LoginFileDamagedMsg_2: ""
         },

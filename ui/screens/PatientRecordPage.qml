@@ -477,6 +477,12 @@ Page {
             BVScreening.save(config)
     }
 
+    // The toolbar's text export; a file that could not be written is said so.
+    function exportTextFile(path, content) {
+        if (!MainController.exportToTextFile(path, content))
+            exportTextFailedMsg.open()
+    }
+
     function showScreeningVersionBlockedMsg() {
         screeningVersionBlockedMsg.open()
     }
@@ -680,6 +686,15 @@ Page {
         msgType: Message.Type.Warning
         primaryInfo: VxLanguage.translatedText.Messages.InvalidSoftwareVersion
         secondaryInfo: VxLanguage.translatedText.Messages.UpdateYourDevice
+        standardButtons: Message.Buttons.Ok
+        onOkButtonClicked: close()
+    }
+
+    Message {
+        id: exportTextFailedMsg
+        objectName: "exportTextFailedMsg"
+        msgType: Message.Type.Error
+        primaryInfo: VxLanguage.translatedText.Messages.ExportTextFailedMsg
         standardButtons: Message.Buttons.Ok
         onOkButtonClicked: close()
     }

@@ -36,6 +36,7 @@ FakeFacadeBase {
         testPinInForce = "1234"
         testPinStoreFails = false
         testLoginFileDamaged = false
+        testTextExportFails = false
         testDetailedResultsRequestId = 0
         testScreeningMode = false
         testScreeningPopUp = false
@@ -379,10 +380,12 @@ FakeFacadeBase {
             screening_cfg: {}
         }, null, 4)
     }
-    // The real facade writes the file; the fake only records the call.
+    // The real facade writes the file; the fake only records the call, and fails it
+    // while testTextExportFails is set.
+    property bool testTextExportFails: false
     function exportToTextFile(filename: string, content: string): bool {
         testRecord("exportToTextFile", arguments)
-        return true
+        return !testTextExportFails
     }
 
     // --- connected-device page ---

@@ -187,6 +187,8 @@ Item {
     // file) go to a new folder of the program's own, never beside the user's files.
     function __completeAndSend(pdfPath, jpgPaths, dicomPath, needPDF, needJPG, needDicom, dicomWithPDF,
                                dicomWithJPG, pageCount) {
+        // The tests ticked now are the ones reported, whatever page led here.
+        __readSelections()
         const wantsPages = needJPG || (needDicom && dicomWithJPG)
         if ((!needPDF && pdfPath === "") || (!needJPG && wantsPages)) {
             const base = ScreenFileUrls.safeFileName(
@@ -281,8 +283,9 @@ Item {
         }
     }
 
+    // Pages by the __prevIndex the settings page was opened from.
     function __pushPage(index) {
-        const pages = [subjetiveSelectionPage, customizationScreen, measurementSelectionScreen]
+        const pages = [subjetiveSelectionPage, measurementSelectionScreen, customizationScreen]
         stackView.push(pages[index])
     }
 

@@ -304,7 +304,7 @@ PatientRecordPage {
             MainController.setPdfConfig(storeName, storeAddress, storeLogoDir, handle1, handle2, message, messageCheck)
         onSendStoreLogoDir: (dir) => MainController.copyStoreLogoToLocalFolder(dir)
         onLanguageSelectedChanged: (newLanguageID) => root.languageSelectedChanged(newLanguageID)
-        onExportedToTextFile: (fileName, content) => MainController.exportToTextFile(fileName, content)
+        onExportedToTextFile: (fileName, content) => root.exportTextFile(fileName, content)
         onSignOutBtnClicked: root.signOutBtnClicked()
         onScreeningInteractionBlocked: root.showScreeningVersionBlockedMsg()
         onScreeningConfigurationChanged: (enabled) => {

@@ -337,8 +337,7 @@ PatientRecordPage {
             root.__changeUnits([diopterPrecision, axisPrecision, cylinderNotation, eyeNotation, keratometryUnit,
                                 keratometryIndex, matchCurrentDevice, vaNotation])
         onLanguageSelectedChanged: (newLanguageID) => root.languageSelectedChanged(newLanguageID)
-        onExportedToTextFile: (fileName, content) =>
-            MainController.exportToTextFile(ScreenFileUrls.localPath(fileName), content)
+        onExportedToTextFile: (fileName, content) => root.exportTextFile(ScreenFileUrls.localPath(fileName), content)
         onSignOutBtnClicked: root.signOutBtnClicked()
         onScreeningConfigurationChanged: (enabled) => root.__switchScreening(enabled)
         onScreeningInteractionBlocked: root.showScreeningVersionBlockedMsg()

@@ -27,8 +27,10 @@ Item {
     readonly property bool __folded: true
     readonly property int __cardXOffset: 15
     readonly property int __viewXOffset: 15
-    readonly property int __viewSpacing: 5
-    readonly property int __viewWidth: Sizes.resultCardWidth + 10
+    // Slots overlap by 5 px: cards stand 160 px apart, which is the room the timeline
+    // gives each card of a group.
+    readonly property int __viewSpacing: -5
+    readonly property int __viewWidth: Sizes.resultCardWidth + 15
     readonly property int __viewHeight: keratometry ? 360 : 220
     readonly property bool __unlinkOffered: headerSelected === "Patients" && (nLeftTests !== 0 || nRightTests !== 0)
     readonly property bool __interactiveOD: viewOD.width < __viewWidth * nRightTests + __viewSpacing * (nRightTests - 1)
