@@ -365,6 +365,12 @@ private slots:
         QTest::newRow("a table without a language") << "0.0"
                                                     << "0.1"
                                                     << "column" << true << false;
+        QTest::newRow("tables without rows") << "0.0"
+                                             << "0.1"
+                                             << "empty" << true << false;
+        QTest::newRow("one text missing") << "0.0"
+                                          << "0.1"
+                                          << "text" << true << false;
     }
 
     void translationUpdate()
@@ -384,7 +390,10 @@ private slots:
             file == "good"         ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
             : file == "incomplete" ? changedDatabase(installed, "DROP TABLE TechnicalSupport;")
             : file == "column"     ? changedDatabase(installed, "ALTER TABLE Messages DROP COLUMN Danish;")
-                                   : QByteArray("SQLite format 3 but not really");
+            : file == "empty"      ? changedDatabase(installed, "DELETE FROM Messages;")
+            : file == "text"
+                ? changedDatabase(installed, "DELETE FROM Messages WHERE TextID = 'ReplaceFileMsg';")
+                : QByteArray("SQLite format 3 but not really");
         QVERIFY(!download.isEmpty());
         m_gateway->on(
             "/release/language-validation-duzurarov-app",
