@@ -337,6 +337,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
+    // The token expires while the offer is open: one OK fetches the package once,
+    // and the offer does not come back.
+    void offerSurvivesAnExpiredToken_data()
+    {
+        QTest::addColumn<bool>("firmware");
+        QTest::newRow("application") << false;
+        QTest::newRow("firmware") << true;
+    }
+    void offerSurvivesAnExpiredToken()
+    {
+        QFETCH(bool, firmware);
+        const QByteArray product = firmware ? "/brenvik-solo" : "/brenvik-solo-duzurarov-app";
+        m_gateway->on("/release/auth", {token("tok-1"), token("tok-2")});
+        m_gateway->on("/release/software-version" + product, Reply::json(R"({"version":"9.0.0"})"));
+        m_gateway->on("/release/save-software-version-records-duzurarov-app", Reply::json("{}"));
+        m_gateway->on("/release/software-package" + product,
+                      {Reply::json(R"({"Message":"The incoming token has expired"})", 401),
+                       Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/pkg")).toUtf8())});
+        m_gateway->on("/pkg", Reply::json("<?xml version=\"1.0\"?><Error/>"));
+        TestEnvironment env;
+        MainController controller;
+        setShadow(controller, "N1", "8.1.0");
+        QSignalSpy firmwareOffer(&controller, &MainController::firmwareAvailable);
+        QSignalSpy appOffer(&controller, &MainController::appAvailable);
+        QSignalSpy& offer = firmware ? firmwareOffer : appOffer;
+        if (firmware)
+            controller.updateFirmware();
+        else
+            controller.updateApp();
+        QVERIFY(offer.wait(kWait));
+        if (firmware)
+            controller.downloadFirmware();
+        else
+            controller.downloadApp();
+        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo("/pkg").size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+        QCOMPARE(offer.size(), 1);
+        QCOMPARE(m_gateway->requestsTo("/release/auth").size(), 2);
+        QCOMPARE(m_gateway->requestsTo("/release/software-version" + product).size(), 1);
+        QCOMPARE(m_gateway->requestsTo("/release/software-package" + product).size(), 2);
+        QCOMPARE(m_gateway->requestsTo("/pkg").size(), 1);
+    }
+
     void translationUpdate_data()
     {
         QTest::addColumn<QString>("stored");
