@@ -121,6 +121,8 @@ public:
     Q_INVOKABLE void getScreeningOptions();
     Q_INVOKABLE int getDataUsagePolicy() const { return m_settings.dataUsagePolicy; }
     Q_INVOKABLE void setDataUsagePolicy(int dataUsage);
+    // True when the deployment names a cloud gateway host: the result upload can run.
+    Q_INVOKABLE bool isCloudGatewayConfigured() const;
 
     // --- countries list and text export ---
     Q_INVOKABLE void obtainWorldCountriesList();

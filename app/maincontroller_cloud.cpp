@@ -329,10 +329,15 @@ void MainController::deleteTechnicalSupportApiCtl()
 // results unmarked, so the same ones go at the next start. Nothing of it reaches the
 // screens: the outcome is only logged, with counts.
 
+bool MainController::isCloudGatewayConfigured() const
+{
+    return CloudHosts::fromDeployment().hasGateway();
+}
+
 void MainController::uploadPatientDbsToAWS()
 {
     // The document carries patient data: nothing is read without the user's consent.
-    if (m_settings.dataUsagePolicy != 1 || !CloudHosts::fromDeployment().hasGateway()) {
+    if (m_settings.dataUsagePolicy != 1 || !isCloudGatewayConfigured()) {
         qInfo() << "[Main Controller - uploadPatientDbsToAWS] no consent to data usage or no cloud host:"
                    " nothing is uploaded";
         return;

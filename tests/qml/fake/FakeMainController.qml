@@ -30,6 +30,7 @@ FakeFacadeBase {
         testNoLocalAdapter = false
         testCurrentLanguage = "EN"
         testDataUsagePolicy = 0
+        testCloudGatewayConfigured = false
         testLanguageValidation = ({})
         testDeviceShadow = "{}"
         testLoginFileExists = true
@@ -62,6 +63,7 @@ FakeFacadeBase {
 
     property string testCurrentLanguage: "EN"
     property int testDataUsagePolicy: 0
+    property bool testCloudGatewayConfigured: false
 
     signal languageValuesSet()
     signal inactivityLogout()
@@ -170,6 +172,10 @@ FakeFacadeBase {
     function setDataUsagePolicy(dataUsage: int) {
         testRecord("setDataUsagePolicy", arguments)
         testDataUsagePolicy = dataUsage
+    }
+    function isCloudGatewayConfigured(): bool {
+        testRecord("isCloudGatewayConfigured", arguments)
+        return testCloudGatewayConfigured
     }
 
     // --- PIN login: answers at once; a test sets the PIN in force or makes storing fail ---
