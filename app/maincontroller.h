@@ -309,7 +309,9 @@ public:
     Q_SIGNAL void langNetworkError();
     Q_SIGNAL void langServerError();
     Q_SIGNAL void sendComplainFormToWrikeFinishedToQML();
-    Q_SIGNAL void ticketNetworkError();
+    // `mayHaveArrived`: the ticket's task or an attachment went out and no answer came
+    // back, so the service may hold it; sending again could make a second task.
+    Q_SIGNAL void ticketNetworkError(bool mayHaveArrived);
     Q_SIGNAL void ticketServerError();
 
 private:

@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <memory>
+
 using Kind = CloudJobs::Kind;
 
 namespace {
@@ -294,8 +296,12 @@ void MainController::sendComplainFormToWrike(QString formData, QString uploadedF
     const auto finalSignal = withAttachments ? &ApiController::uploadAttachmentToWrikeFinished
                                              : &ApiController::uploadTaskToWrikeFinished;
     connect(job, &ApiController::authenticationFinished, job, &ApiController::obtainWrikeToken);
-    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::networkError, [this] {
-        emit ticketNetworkError();
+    // Both arrive queued, in the order the job sent them.
+    auto unanswered = std::make_shared<bool>(false);
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::requestUnanswered,
+                 [unanswered] { *unanswered = true; });
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::networkError, [this, unanswered] {
+        emit ticketNetworkError(*unanswered);
         deleteTechnicalSupportApiCtl();
     });
     onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::serverError, [this] {

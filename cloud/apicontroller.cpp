@@ -189,6 +189,7 @@ bool ApiController::unanswered(QNetworkReply* reply, const char* step, const cha
     if (refused(reply) || reply->error() == QNetworkReply::NoError || httpStatus(reply) != 0)
         return false;
     qWarning().noquote() << tag(step) << "no answer: the" << what << "may have been received";
+    emit requestUnanswered();
     fail(true, step,
          reply->error() == QNetworkReply::ContentReSendError
              ? "the connection closed after the request was sent: not sent again"

@@ -55,6 +55,8 @@ signals:
     void languageDatabaseAvailable(QByteArray dataReceived);
     void languageValidationAvailable(QJsonObject languageValidation);
     void networkError();
+    // Just before networkError, when the request went out and no answer came back.
+    void requestUnanswered();
     void serverError();
     void authenticationFinished();
     void uploadAttachmentToWrikeFinished();

@@ -506,6 +506,38 @@ private slots:
             m_gateway->requestsTo("/api/v4/folders/F1/tasks").value(1).body.contains(R"("description":"")"));
     }
 
+    // A task sent without an answer may exist: the screens are told so, and nothing
+    // is sent again. A ticket that never went out is a plain network error.
+    void unansweredTicketMayHaveArrived_data()
+    {
+        QTest::addColumn<bool>("ticketingHost");
+        QTest::addColumn<bool>("mayHaveArrived");
+        QTest::addColumn<int>("tasksSent");
+        QTest::newRow("task unanswered") << true << true << 1;
+        QTest::newRow("no ticketing host") << false << false << 0;
+    }
+    void unansweredTicketMayHaveArrived()
+    {
+        QFETCH(bool, ticketingHost);
+        QFETCH(bool, mayHaveArrived);
+        QFETCH(int, tasksSent);
+        if (!ticketingHost)
+            writeDeployment(m_dir.filePath("deployment.ini"), m_gateway->authority());
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_gateway->on("/api/v4/folders/F1/tasks", Reply::silent());
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy networkError(&controller, &MainController::ticketNetworkError);
+        QSignalSpy serverError(&controller, &MainController::ticketServerError);
+        controller.sendComplainFormToWrike(R"({"Name":"Ann"})", "[]");
+        QVERIFY(networkError.wait(kWait));
+        QCOMPARE(networkError.first().value(0).toBool(), mayHaveArrived);
+        QCOMPARE(serverError.size(), 0);
+        QCOMPARE(m_gateway->requestsTo("/api/v4/folders/F1/tasks").size(), tasksSent);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+    }
+
     void ticketFailureIsNoFirmwareError()
     {
         m_gateway->on("/release/technical-support-duzurarov-app", Reply::json(R"({"error":"denied"})"));

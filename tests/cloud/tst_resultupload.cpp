@@ -54,10 +54,11 @@ public:
     explicit ErrorSignals(MainController* c)
     {
         for (auto signal : {&MainController::firmwareNetworkError, &MainController::firmwareServerError,
-                            &MainController::ticketNetworkError, &MainController::ticketServerError,
-                            &MainController::appNetworkError, &MainController::appServerError,
-                            &MainController::langNetworkError, &MainController::langServerError})
+                            &MainController::ticketServerError, &MainController::appNetworkError,
+                            &MainController::appServerError, &MainController::langNetworkError,
+                            &MainController::langServerError})
             m_spies.push_back(std::make_unique<QSignalSpy>(c, signal));
+        m_spies.push_back(std::make_unique<QSignalSpy>(c, &MainController::ticketNetworkError));
     }
     int count() const
     {

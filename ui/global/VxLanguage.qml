@@ -92,7 +92,8 @@ QtObject {
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "",
-            PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: ""
+            PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "",
+            ServiceRequestMayHaveArrived: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

@@ -512,7 +512,7 @@ FakeFacadeBase {
     signal langNetworkError()
     signal langServerError()
     signal sendComplainFormToWrikeFinishedToQML()
-    signal ticketNetworkError()
+    signal ticketNetworkError(bool mayHaveArrived)
     signal ticketServerError()
 
     function updateApp() { testRecord("updateApp", arguments) }
