@@ -29,6 +29,8 @@ namespace {
 // Set on a reply that the job aborted itself: a redirect off the allowed hosts, or
 // a download beyond its size limit.
 constexpr const char* kRefusedProperty = "cloudJobRefused";
+// Set on a POST whose whole body has been handed to the connection.
+constexpr const char* kSentProperty = "cloudJobSent";
 
 QString tag(const char* step)
 {
@@ -171,6 +173,10 @@ QNetworkReply* ApiController::postOnce(QNetworkRequest request, OneShotBody* bod
     request.setHeader(QNetworkRequest::ContentLengthHeader, body->length());
     QNetworkReply* reply = network()->post(request, body);
     body->setParent(reply);
+    connect(reply, &QNetworkReply::uploadProgress, reply, [reply](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            reply->setProperty(kSentProperty, true);
+    });
     return reply;
 }
 
@@ -186,7 +192,8 @@ void ApiController::watch(QNetworkReply* reply, Handler handler, const char* ste
 
 bool ApiController::unanswered(QNetworkReply* reply, const char* step, const char* what)
 {
-    if (refused(reply) || reply->error() == QNetworkReply::NoError || httpStatus(reply) != 0)
+    if (refused(reply) || reply->error() == QNetworkReply::NoError || httpStatus(reply) != 0 ||
+        !reply->property(kSentProperty).toBool())
         return false;
     qWarning().noquote() << tag(step) << "no answer: the" << what << "may have been received";
     emit requestUnanswered();

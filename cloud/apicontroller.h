@@ -121,8 +121,8 @@ private:
     void watch(QNetworkReply* reply, Handler handler, const char* step);
     // Posts `body`, which the network library can send only once (see OneShotBody).
     QNetworkReply* postOnce(QNetworkRequest request, OneShotBody* body);
-    // True (after networkError) when the request went out and no answer came back:
-    // the service may have acted on it all the same.
+    // True (after networkError) when the whole request went out and no answer came
+    // back: the service may have acted on it all the same.
     bool unanswered(QNetworkReply* reply, const char* step, const char* what);
 
     // Reads the reply as one JSON object that is not empty; otherwise answers it
