@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
@@ -39,34 +39,6 @@ QString LanguageDatabaseInstaller::installedDescriptionPath() const
     return m_targetFolder + QLatin1String(fileStem) + QStringLiteral(".ini");
 }
 
-bool LanguageDatabaseInstaller::isRecentEnough(const QString& databasePath)
-{
-    const QString connection = QStringLiteral("langDbCheck");
-    bool recent = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral(
-                    "SELECT name FROM sqlite_master WHERE type='table' AND name='TechnicalSupport';"))) {
-                recent = query.next();
-                if (!recent)
-                    qInfo()
-                        << "[LangDbCheck] TechnicalSupport table not found, the database will be replaced";
-            } else {
-                qInfo() << "[LangDbCheck] ERROR running query:" << query.lastError().text();
-            }
-            db.close();
-        } else {
-            qInfo() << "[LangDbCheck] Failed to open database:" << db.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return recent;
-}
-
 bool LanguageDatabaseInstaller::install()
 {
     if (!QDir().mkpath(m_targetFolder)) {
@@ -76,8 +48,13 @@ bool LanguageDatabaseInstaller::install()
 
     const QString installed = installedDatabasePath();
     bool ok = true;
-    if (!QFileInfo::exists(installed) || !isRecentEnough(installed))
+    if (!QFileInfo::exists(installed)) {
         ok = replaceDatabase();
+    } else if (!isComplete(installed)) {
+        qInfo() << "[LangDbCheck] the installed translation database is incomplete, the shipped one"
+                   " replaces it";
+        ok = replaceDatabase();
+    }
 
     const QString description = installedDescriptionPath();
     if (!QFileInfo::exists(description)) {
@@ -125,39 +102,85 @@ bool LanguageDatabaseInstaller::replaceDatabase()
     return false;
 }
 
-bool LanguageDatabaseInstaller::isCompleteTranslationDatabase(const QString& databasePath)
+namespace {
+// Every TextID of every table, as "Table.TextID"; empty when the file is no intact
+// translation database with each table's TextID and language columns.
+QSet<QString> textIdsOf(const QString& databasePath, const QString& connection)
 {
     QFile file(databasePath);
     if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
-        return false;
+        return {};
     file.close();
 
     QStringList columns{QStringLiteral("TextID")};
     for (const LanguageTable::Entry& entry : LanguageTable::entries())
         columns << entry.column;
 
-    const QString connection = QStringLiteral("langDbDownloadCheck");
-    bool complete = false;
+    QSet<QString> ids;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(databasePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery check(db);
-            complete = check.exec(QStringLiteral("PRAGMA quick_check;")) && check.next() &&
-                       check.value(0).toString() == QLatin1String("ok");
-            for (const QString& table : LanguageTable::tableNames()) {
-                if (!complete)
-                    break;
-                const QSqlRecord record = db.record(table);
-                for (const QString& column : std::as_const(columns))
-                    complete = complete && record.contains(column);
-            }
-            db.close();
+        bool usable = db.open();
+        QSqlQuery query(db);
+        usable = usable && query.exec(QStringLiteral("PRAGMA quick_check;")) && query.next() &&
+                 query.value(0).toString() == QLatin1String("ok");
+        for (const QString& table : LanguageTable::tableNames()) {
+            if (!usable)
+                break;
+            const QSqlRecord record = db.record(table);
+            for (const QString& column : std::as_const(columns))
+                usable = usable && record.contains(column);
+            // Table names come from the program's own list, never from the file.
+            usable = usable && query.exec(QStringLiteral("SELECT TextID FROM \"%1\";").arg(table));
+            while (usable && query.next())
+                ids.insert(table + QLatin1Char('.') + query.value(0).toString());
         }
+        query = QSqlQuery();
+        db.close();
+        if (!usable)
+            ids.clear();
     }
     QSqlDatabase::removeDatabase(connection);
-    return complete;
+    return ids;
+}
+} // namespace
+
+QSet<QString> LanguageDatabaseInstaller::shippedTextIds() const
+{
+    // SQLite reads files only: the shipped copy may be a resource.
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/shipped-translations-XXXXXX.sqlite"));
+    QFile source(m_sourceDatabase);
+    if (!copy.open() || !source.open(QIODevice::ReadOnly) || copy.write(source.readAll()) != source.size() ||
+        !copy.flush()) {
+        qWarning() << "[LangDbCheck] the shipped translation database cannot be read";
+        return {};
+    }
+    copy.close();
+    return textIdsOf(copy.fileName(), QStringLiteral("langDbShipped"));
+}
+
+bool LanguageDatabaseInstaller::isComplete(const QString& databasePath) const
+{
+    const QSet<QString> shipped = shippedTextIds();
+    const QSet<QString> held = textIdsOf(databasePath, QStringLiteral("langDbCheck"));
+    if (held.isEmpty()) {
+        qInfo() << "[LangDbCheck] not an intact translation database with every table, language and text";
+        return false;
+    }
+    QStringList missing;
+    for (const QString& id : shipped) {
+        if (!held.contains(id))
+            missing << id;
+    }
+    if (!missing.isEmpty()) {
+        missing.sort();
+        qInfo().noquote() << "[LangDbCheck]" << missing.size() << "texts are missing, among them"
+                          << missing.mid(0, 5).join(QStringLiteral(", "));
+        return false;
+    }
+    // Without a readable shipped copy, only a database that is intact and has texts passes.
+    return true;
 }
 
 bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
@@ -172,7 +195,7 @@ bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
         return false;
     }
     candidate.close();
-    if (!isCompleteTranslationDatabase(candidate.fileName())) {
+    if (!isComplete(candidate.fileName())) {
         qWarning() << "[LangDb] The downloaded translation database is not usable; keeping the installed one";
         return false;
     }

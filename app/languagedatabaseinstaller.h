@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 // Puts the shipped translation database where the screens' local storage finds
 // it ("Databases/<md5 of "Language">.sqlite" under the patients folder), keeping
-// an installed copy that is recent enough (one with the TechnicalSupport table,
-// for example a newer download), and adds the local-storage description file.
+// an installed copy that is complete (for example a newer download), and adds the
+// local-storage description file.
+//
+// Complete means: an intact SQLite file holding every table the screens read, each
+// with its TextID and language columns, and every TextID of the shipped database,
+// so that no text the program shows is blank.
 class LanguageDatabaseInstaller
 {
 public:
@@ -25,19 +30,16 @@ public:
     QString installedDescriptionPath() const;
     QString backupPath() const { return installedDatabasePath() + QStringLiteral(".old"); }
 
-    // True when the file is an SQLite database with the table TechnicalSupport.
-    static bool isRecentEnough(const QString& databasePath);
-
     // Puts a downloaded translation database in place of the installed one when it
-    // is complete: an intact SQLite file holding every table the screens read, each
-    // with its TextID and language columns. It is checked under a temporary name
-    // and then renamed over the installed file, so a failure leaves that file as it
-    // was. False when nothing was replaced.
+    // is complete. It is checked under a temporary name and then renamed over the
+    // installed file, so a failure leaves that file as it was. False when nothing
+    // was replaced.
     bool installDownload(const QByteArray& data);
-    static bool isCompleteTranslationDatabase(const QString& databasePath);
+    bool isComplete(const QString& databasePath) const;
 
 private:
     bool replaceDatabase();
+    QSet<QString> shippedTextIds() const;
 
     QString m_targetFolder;
     QString m_sourceDatabase;

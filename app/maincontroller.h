@@ -121,6 +121,8 @@ public:
     Q_INVOKABLE void getScreeningOptions();
     Q_INVOKABLE int getDataUsagePolicy() const { return m_settings.dataUsagePolicy; }
     Q_INVOKABLE void setDataUsagePolicy(int dataUsage);
+    // True when the deployment names a cloud gateway host: the result upload can run.
+    Q_INVOKABLE bool isCloudGatewayConfigured() const;
 
     // --- countries list and text export ---
     Q_INVOKABLE void obtainWorldCountriesList();
@@ -317,7 +319,9 @@ public:
     Q_SIGNAL void langNetworkError();
     Q_SIGNAL void langServerError();
     Q_SIGNAL void sendComplainFormToWrikeFinishedToQML();
-    Q_SIGNAL void ticketNetworkError();
+    // `mayHaveArrived`: the ticket's task or an attachment went out and no answer came
+    // back, so the service may hold it; sending again could make a second task.
+    Q_SIGNAL void ticketNetworkError(bool mayHaveArrived);
     Q_SIGNAL void ticketServerError();
 
 private:

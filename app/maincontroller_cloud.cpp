@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <memory>
+
 using Kind = CloudJobs::Kind;
 
 namespace {
@@ -294,8 +296,12 @@ void MainController::sendComplainFormToWrike(QString formData, QString uploadedF
     const auto finalSignal = withAttachments ? &ApiController::uploadAttachmentToWrikeFinished
                                              : &ApiController::uploadTaskToWrikeFinished;
     connect(job, &ApiController::authenticationFinished, job, &ApiController::obtainWrikeToken);
-    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::networkError, [this] {
-        emit ticketNetworkError();
+    // Both arrive queued, in the order the job sent them.
+    auto unanswered = std::make_shared<bool>(false);
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::requestUnanswered,
+                 [unanswered] { *unanswered = true; });
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::networkError, [this, unanswered] {
+        emit ticketNetworkError(*unanswered);
         deleteTechnicalSupportApiCtl();
     });
     onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::serverError, [this] {
@@ -329,10 +335,15 @@ void MainController::deleteTechnicalSupportApiCtl()
 // results unmarked, so the same ones go at the next start. Nothing of it reaches the
 // screens: the outcome is only logged, with counts.
 
+bool MainController::isCloudGatewayConfigured() const
+{
+    return CloudHosts::fromDeployment().hasGateway();
+}
+
 void MainController::uploadPatientDbsToAWS()
 {
     // The document carries patient data: nothing is read without the user's consent.
-    if (m_settings.dataUsagePolicy != 1 || !CloudHosts::fromDeployment().hasGateway()) {
+    if (m_settings.dataUsagePolicy != 1 || !isCloudGatewayConfigured()) {
         qInfo() << "[Main Controller - uploadPatientDbsToAWS] no consent to data usage or no cloud host:"
                    " nothing is uploaded";
         return;

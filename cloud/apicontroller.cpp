@@ -3,22 +3,25 @@
 #include "crc16x25.h"
 #include "deploymentsettings.h"
 #include "intervals.h"
+#include "oneshotbody.h"
 #include "screenpath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QSslError>
 #include <QSysInfo>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Log lines name the step, the HTTP status and sizes, never a body, a token, a
 // password, a form value, a path or a download address.
@@ -26,6 +29,8 @@ namespace {
 // Set on a reply that the job aborted itself: a redirect off the allowed hosts, or
 // a download beyond its size limit.
 constexpr const char* kRefusedProperty = "cloudJobRefused";
+// Set on a POST whose whole body has been handed to the connection.
+constexpr const char* kSentProperty = "cloudJobSent";
 
 QString tag(const char* step)
 {
@@ -153,15 +158,50 @@ bool ApiController::send(const QNetworkRequest& request, Method method, const QB
         fail(true, step, "no host configured: nothing sent");
         return false;
     }
-    QNetworkReply* reply = method == Method::Get ? network()->get(request) : network()->post(request, body);
+    QNetworkReply* reply =
+        method == Method::Get ? network()->get(request) : postOnce(request, new OneShotBody(body));
     guardRedirects(reply, [url](const QUrl& target) { return CloudHosts::sameOrigin(target, url); });
-    watch(reply, handler);
+    watch(reply, handler, step);
     return true;
 }
 
-void ApiController::watch(QNetworkReply* reply, Handler handler)
+QNetworkReply* ApiController::postOnce(QNetworkRequest request, OneShotBody* body)
 {
+    // Unbuffered, the library reads the body from the device itself, and a repeat
+    // would have to rewind it.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->length());
+    QNetworkReply* reply = network()->post(request, body);
+    body->setParent(reply);
+    connect(reply, &QNetworkReply::uploadProgress, reply, [reply](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            reply->setProperty(kSentProperty, true);
+    });
+    return reply;
+}
+
+void ApiController::watch(QNetworkReply* reply, Handler handler, const char* step)
+{
+    // The reasons only: no certificate, no address.
+    connect(reply, &QNetworkReply::sslErrors, this, [step](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors)
+            qWarning().noquote() << tag(step) << "TLS error:" << error.errorString();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler] { (this->*handler)(reply); });
+}
+
+bool ApiController::unanswered(QNetworkReply* reply, const char* step, const char* what)
+{
+    if (refused(reply) || reply->error() == QNetworkReply::NoError || httpStatus(reply) != 0 ||
+        !reply->property(kSentProperty).toBool())
+        return false;
+    qWarning().noquote() << tag(step) << "no answer: the" << what << "may have been received";
+    emit requestUnanswered();
+    fail(true, step,
+         reply->error() == QNetworkReply::ContentReSendError
+             ? "the connection closed after the request was sent: not sent again"
+             : "the transfer failed");
+    return true;
 }
 
 bool ApiController::readJsonObject(QNetworkReply* reply, const char* step, QJsonObject& object,
@@ -191,13 +231,14 @@ bool ApiController::readJsonObject(QNetworkReply* reply, const char* step, QJson
     return true;
 }
 
-void ApiController::reauthenticate(const char* step)
+void ApiController::reauthenticate(const char* step, Step refused)
 {
     if (++m_reauthenticationsInARow > kMaxReauthenticationsInARow) {
         fail(false, step, "the token expired again: giving up");
         return;
     }
     qInfo().noquote() << tag(step) << "the token expired, authenticating again";
+    m_resumeAfterAuthentication = refused;
     authenticate();
 }
 
@@ -235,7 +276,12 @@ void ApiController::tokenReceived(QNetworkReply* reply)
                 fail(false, step, "the IdToken is empty");
             } else {
                 qInfo().noquote() << tag(step) << "authenticated";
-                emit authenticationFinished();
+                // Only the first authentication starts the job's chain; a later one
+                // carries on where the expired token stopped it.
+                if (const Step resume = std::exchange(m_resumeAfterAuthentication, nullptr))
+                    (this->*resume)();
+                else
+                    emit authenticationFinished();
             }
         }
     }
@@ -306,7 +352,7 @@ void ApiController::versionReceived(QNetworkReply* reply)
             m_newFeatures = features.isObject() ? features.object().value(m_language).toString() : QString();
             emit checkVersion(m_latestVersion, m_newFeatures);
         } else if (object.contains(QLatin1String("message"))) {
-            reauthenticate(step);
+            reauthenticate(step, &ApiController::requestVersion);
         } else if (object.contains(QLatin1String("errorMessage"))) {
             fail(false, step, "the cloud answered with an error");
         } else {
@@ -334,15 +380,16 @@ void ApiController::languageValidationReceived(QNetworkReply* reply)
 
 void ApiController::urlReceived(QNetworkReply* reply)
 {
-    readAddress(reply, "urlReceived", &ApiController::downloadPackage);
+    readAddress(reply, "urlReceived", &ApiController::requestSoftwareUrl, &ApiController::downloadPackage);
 }
 
 void ApiController::languageUrlReceived(QNetworkReply* reply)
 {
-    readAddress(reply, "languageUrlReceived", &ApiController::downloadDatabase);
+    readAddress(reply, "languageUrlReceived", &ApiController::requestLanguageUrl,
+                &ApiController::downloadDatabase);
 }
 
-void ApiController::readAddress(QNetworkReply* reply, const char* step,
+void ApiController::readAddress(QNetworkReply* reply, const char* step, Step request,
                                 void (ApiController::*download)(QString))
 {
     QJsonObject object;
@@ -352,7 +399,7 @@ void ApiController::readAddress(QNetworkReply* reply, const char* step,
             m_downloadCheck = DownloadCheck::fromAddressReply(object);
             (this->*download)(object.value(QLatin1String("url")).toString());
         } else if (object.contains(QLatin1String("Message"))) {
-            reauthenticate(step);
+            reauthenticate(step, request);
         } else if (object.contains(QLatin1String("errorMessage"))) {
             fail(false, step, "the cloud answered with an error");
         } else {
@@ -386,7 +433,7 @@ void ApiController::download(const QString& url, Handler handler, const char* st
         if (received > DownloadCheck::kMaxBytes || total > DownloadCheck::kMaxBytes)
             refuse(reply);
     });
-    watch(reply, handler);
+    watch(reply, handler, step);
 }
 
 bool ApiController::checkDownload(QNetworkReply* reply, const QByteArray& body, const char* step)
@@ -497,6 +544,8 @@ void ApiController::uploadPatientDbResponseReceived(QNetworkReply* reply)
     const QJsonObject object = document.object();
     if (refused(reply)) {
         fail(false, step, "redirected to a host that is not configured");
+    } else if (unanswered(reply, step, "results document")) {
+        // Reported; nothing is marked.
     } else if (reply->error() != QNetworkReply::NoError) {
         fail(true, step, "the transfer failed");
     } else if (httpStatus(reply) != 200 || !document.isObject() ||
@@ -590,7 +639,9 @@ void ApiController::wrikeUploadResponse(QNetworkReply* reply)
 {
     const char* step = "wrikeUploadResponse";
     QJsonObject object;
-    if (readJsonObject(reply, step, object, false)) {
+    if (unanswered(reply, step, "task")) {
+        // A retry could make a second task: the screens say that this one may exist.
+    } else if (readJsonObject(reply, step, object, false)) {
         const QJsonArray data = object.value(QLatin1String("data")).toArray();
         const QJsonObject task = data.isEmpty() ? QJsonObject() : data.first().toObject();
         // An id that would not stay one path segment cannot name the task.
@@ -635,50 +686,54 @@ void ApiController::uploadSingleAttachmentToWrikeTask(QString filePath)
     const QString localPath = ScreenPath::toLocalPath(filePath);
     auto file = std::make_unique<QFile>(localPath);
     if (localPath.isEmpty() || !file->open(QIODevice::ReadOnly)) {
-        // A file that cannot be read is skipped, not reported.
+        // The user chose the file: a ticket without it is not the one asked for.
         qWarning().noquote() << tag(step) << "could not open attachment" << m_attachmentIndex + 1 << "-"
-                             << file->errorString();
-        ++m_attachmentIndex;
-        sendNextAttachment();
+                             << file->errorString() << "; task" << m_taskId << "stays without it";
+        fail(false, step, "an attachment cannot be read: the ticket is incomplete");
         return;
     }
-    const qint64 size = file->size();
-    auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QByteArrayLiteral("form-data; name=\"file\"; filename=\"") +
-                       WrikeTask::attachmentFileName(localPath).toUtf8() + '"');
-    part.setBodyDevice(file.get());
-    file.release()->setParent(body);
-    body->append(part);
-
     const QNetworkRequest request =
         ticketingRequest(QStringLiteral("/api/v4/tasks/") + CloudHosts::pathSegment(m_taskId) +
                          QStringLiteral("/attachments"));
     if (!request.url().isValid()) {
-        delete body;
         fail(true, step, "no ticketing host configured: nothing sent");
         return;
     }
+    // One form-data part, laid out as the network library lays out a multipart body.
+    const QByteArray boundary = "boundary_.oOo._" +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    const QByteArray head = "--" + boundary +
+                            "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                            WrikeTask::attachmentFileName(localPath).toUtf8() + "\"\r\n\r\n";
+    const QByteArray tail = "\r\n--" + boundary + "--\r\n";
+    const qint64 size = file->size();
+    auto* body = new OneShotBody(head, std::move(file), tail);
+
+    QNetworkRequest multipart = request;
+    multipart.setHeader(QNetworkRequest::ContentTypeHeader,
+                        QByteArray("multipart/form-data; boundary=\"" + boundary + '"'));
     qInfo().noquote() << tag(step) << "sending attachment" << m_attachmentIndex + 1 << "of"
                       << m_attachmentPaths.size() << "," << size << "bytes";
-    QNetworkReply* reply = network()->post(request, body);
-    body->setParent(reply);
+    QNetworkReply* reply = postOnce(multipart, body);
     const QUrl url = request.url();
     guardRedirects(reply, [url](const QUrl& target) { return CloudHosts::sameOrigin(target, url); });
-    watch(reply, &ApiController::uploadAttachmentWrikeResponse);
+    watch(reply, &ApiController::uploadAttachmentWrikeResponse, step);
 }
 
 void ApiController::uploadAttachmentWrikeResponse(QNetworkReply* reply)
 {
     const char* step = "uploadAttachmentWrikeResponse";
     QJsonObject object;
-    if (readJsonObject(reply, step, object, false)) {
+    if (unanswered(reply, step, "attachment")) {
+        qWarning().noquote() << tag(step) << "task" << m_taskId << "exists";
+    } else if (readJsonObject(reply, step, object, false)) {
         const QJsonArray data = object.value(QLatin1String("data")).toArray();
         if (!data.isEmpty() && data.first().isObject()) {
             ++m_attachmentIndex;
             sendNextAttachment();
         } else {
+            qWarning().noquote() << tag(step) << "task" << m_taskId << "exists";
             fail(false, step, "Upload failed; stopping sequence.");
         }
     }

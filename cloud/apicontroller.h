@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class OneShotBody;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -54,6 +55,8 @@ signals:
     void languageDatabaseAvailable(QByteArray dataReceived);
     void languageValidationAvailable(QJsonObject languageValidation);
     void networkError();
+    // Just before networkError, when the request went out and no answer came back.
+    void requestUnanswered();
     void serverError();
     void authenticationFinished();
     void uploadAttachmentToWrikeFinished();
@@ -98,6 +101,7 @@ public slots:
 private:
     enum class Method { Get, Post };
     using Handler = void (ApiController::*)(QNetworkReply*);
+    using Step = void (ApiController::*)();
 
     QNetworkAccessManager* network();
     void authenticate();
@@ -114,16 +118,23 @@ private:
     // False (after networkError) when the request's host is not configured.
     bool send(const QNetworkRequest& request, Method method, const QByteArray& body, Handler handler,
               const char* step);
-    void watch(QNetworkReply* reply, Handler handler);
+    void watch(QNetworkReply* reply, Handler handler, const char* step);
+    // Posts `body`, which the network library can send only once (see OneShotBody).
+    QNetworkReply* postOnce(QNetworkRequest request, OneShotBody* body);
+    // True (after networkError) when the whole request went out and no answer came
+    // back: the service may have acted on it all the same.
+    bool unanswered(QNetworkReply* reply, const char* step, const char* what);
 
     // Reads the reply as one JSON object that is not empty; otherwise answers it
     // (networkError for a body that is not JSON, when so asked; serverError for the
     // rest) and returns false.
     bool readJsonObject(QNetworkReply* reply, const char* step, QJsonObject& object,
                         bool unreadableIsNetworkError = true);
-    void readAddress(QNetworkReply* reply, const char* step, void (ApiController::*download)(QString));
-    // A "message" answer means an expired token: authenticate again, within the bound.
-    void reauthenticate(const char* step);
+    void readAddress(QNetworkReply* reply, const char* step, Step request,
+                     void (ApiController::*download)(QString));
+    // A "message" answer means an expired token: authenticate again, within the bound,
+    // and then repeat `refused`, the request the expired token was refused for.
+    void reauthenticate(const char* step, Step refused);
     // True when the download passed every check; otherwise it has been answered.
     bool checkDownload(QNetworkReply* reply, const QByteArray& body, const char* step);
     void sendNextAttachment();
@@ -153,5 +164,7 @@ private:
     QString m_password;
     DownloadCheck m_downloadCheck;
     int m_reauthenticationsInARow = 0;
+    // The request to repeat once the job has authenticated again; none at the start.
+    Step m_resumeAfterAuthentication = nullptr;
     QNetworkAccessManager* m_network = nullptr;
 };

@@ -96,24 +96,41 @@ private slots:
         QVERIFY(installer.installedDatabasePath().endsWith("/Databases/" + kStem + ".sqlite"));
     }
 
+    // An installed copy is kept only when it holds every text of the shipped one; a
+    // newer download with more texts is kept.
     void keepOrReplace_data()
     {
-        QTest::addColumn<QStringList>("fixture"); // statements; empty = not an SQLite file
+        QTest::addColumn<QStringList>(
+            "fixture"); // statements on a copy of the shipped file; empty = not SQLite
+        QTest::addColumn<bool>("fromShipped");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("recent copy is kept")
-            << QStringList{"CREATE TABLE TechnicalSupport (TextID STRING)",
-                           "INSERT INTO TechnicalSupport VALUES ('downloaded')"}
+        QTest::newRow("newer copy with one more text is kept")
+            << QStringList{"INSERT INTO Messages (TextID, English) VALUES ('NewerText', 'x')"} << true
             << true;
         QTest::newRow("copy without TechnicalSupport is replaced")
-            << QStringList{"CREATE TABLE Device (TextID STRING)"} << false;
-        QTest::newRow("not a database is replaced") << QStringList{} << false;
+            << QStringList{"CREATE TABLE Device (TextID STRING)"} << false << false;
+        QTest::newRow("tables without rows are replaced")
+            << QStringList{"DELETE FROM Messages", "DELETE FROM Device", "DELETE FROM TechnicalSupport"}
+            << true << false;
+        QTest::newRow("one missing text is replaced")
+            << QStringList{"DELETE FROM Messages WHERE TextID = 'CreatePatientFailedMsg'"} << true << false;
+        QTest::newRow("a missing language column is replaced")
+            << QStringList{"ALTER TABLE Login DROP COLUMN Greek"} << true << false;
+        QTest::newRow("not a database is replaced") << QStringList{} << false << false;
     }
     void keepOrReplace()
     {
         QFETCH(QStringList, fixture);
+        QFETCH(bool, fromShipped);
         QFETCH(bool, kept);
         QTemporaryDir dir;
         LanguageDatabaseInstaller installer(dir.path());
+        if (fromShipped) {
+            QVERIFY(
+                QFile::copy(":/assets/languages/" + kStem + ".sqlite", installer.installedDatabasePath()));
+            QVERIFY(QFile::setPermissions(installer.installedDatabasePath(),
+                                          QFile::ReadOwner | QFile::WriteOwner));
+        }
         if (fixture.isEmpty())
             writeFile(installer.installedDatabasePath(), "this is not an sqlite file at all");
         else

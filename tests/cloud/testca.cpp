@@ -11,7 +11,7 @@ QByteArray readFile(const QString& path)
 }
 } // namespace
 
-TestCa::TestCa(const QString& name)
+TestCa::TestCa(const QString& name, const QString& serverNames)
 {
     const QString d = m_dir.path() + QLatin1Char('/');
     QFile ext(d + QStringLiteral("server.ext"));
@@ -22,7 +22,8 @@ TestCa::TestCa(const QString& name)
     ext.write("basicConstraints=CA:FALSE\n"
               "keyUsage=critical,digitalSignature,keyEncipherment\n"
               "extendedKeyUsage=serverAuth\n"
-              "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+              "subjectAltName=" +
+              serverNames.toLatin1() + "\n");
     ext.close();
 
     const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
@@ -37,7 +38,8 @@ TestCa::TestCa(const QString& name)
         run(QStringList{QStringLiteral("req")} + ecKey +
             QStringList{QStringLiteral("-keyout"), d + QStringLiteral("server.key"), QStringLiteral("-out"),
                         d + QStringLiteral("server.csr"), QStringLiteral("-subj"),
-                        QStringLiteral("/CN=127.0.0.1")}) &&
+                        QStringLiteral("/CN=") +
+                            serverNames.section(QLatin1Char(','), 0, 0).section(QLatin1Char(':'), 1)}) &&
         run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
              d + QStringLiteral("server.csr"), QStringLiteral("-CA"), d + QStringLiteral("ca.crt"),
              QStringLiteral("-CAkey"), d + QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),

@@ -7,12 +7,13 @@
 #include <QTemporaryDir>
 
 // A throw-away certificate authority made with openssl when the test runs, and a
-// server certificate for 127.0.0.1 signed by it. trustOnly() makes it the only
-// authority this test process trusts.
+// server certificate for 127.0.0.1 (or the names given) signed by it. trustOnly()
+// makes it the only authority this test process trusts.
 class TestCa
 {
 public:
-    explicit TestCa(const QString& name = QStringLiteral("Brenvik Test CA"));
+    explicit TestCa(const QString& name = QStringLiteral("Brenvik Test CA"),
+                    const QString& serverNames = QStringLiteral("IP:127.0.0.1,DNS:localhost"));
 
     bool isValid() const { return !m_certificate.isNull() && !m_serverKey.isNull(); }
     QString error() const { return m_error; }

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,15 +186,13 @@ private slots:
         QTest::newRow("version a number")
             << QList<Reply>{Reply::json(R"({"version":8})")}
             << QStringList{"authenticationFinished", "checkVersion"} << QVariantList{"", ""} << 1;
+        // A new token resumes the refused request; the chain does not start again.
         QTest::newRow("expired token, then the version")
             << QList<Reply>{message, Reply::json(R"({"version":"9"})")}
-            << QStringList{"authenticationFinished", "authenticationFinished", "checkVersion"}
-            << QVariantList{"9", ""} << 2;
+            << QStringList{"authenticationFinished", "checkVersion"} << QVariantList{"9", ""} << 2;
         QTest::newRow("third expiry in a row")
-            << QList<Reply>{message}
-            << QStringList{"authenticationFinished", "authenticationFinished", "authenticationFinished",
-                           "serverError"}
-            << QVariantList{} << 3;
+            << QList<Reply>{message} << QStringList{"authenticationFinished", "serverError"} << QVariantList{}
+            << 3;
         QTest::newRow("error object")
             << QList<Reply>{Reply::json(R"({"errorMessage":"no such model"})")}
             << QStringList{"authenticationFinished", "serverError"} << QVariantList{} << 1;
@@ -287,6 +286,30 @@ private slots:
         QVERIFY(run.waitForEnd({"softwarePkgAvailable"}));
         QCOMPARE(run.events.last(), outcome);
         QCOMPARE(m_gateway->requestsTo("/release/auth").size(), authentications);
+    }
+
+    // The token expires while the offer is open: the address request is repeated
+    // with the new token, and the version is neither asked nor offered again.
+    void expiredTokenResumesTheAddressRequest()
+    {
+        m_gateway->on("/release/auth", {token("tok-1"), token("tok-2")});
+        m_gateway->on("/release/software-version/brenvik-solo", Reply::json(R"({"version":"9.0.0"})"));
+        m_gateway->on("/files/pkg.bin", Reply::json("package"));
+        m_gateway->on("/release/software-package/brenvik-solo",
+                      {Reply::json(R"({"Message":"expired"})"),
+                       Reply::json(R"({"url":")" + m_gateway->url("/files/pkg.bin").toUtf8() + R"("})")});
+        JobRun run(0);
+        run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
+        run.then(&ApiController::checkVersion, &ApiController::requestSoftwareUrl); // the user's OK
+        run.start();
+        QVERIFY(run.waitForEnd({"softwarePkgAvailable"}));
+        QCOMPARE(run.events, QStringList({"authenticationFinished", "checkVersion", "softwarePkgAvailable"}));
+        QCOMPARE(m_gateway->requestsTo("/release/software-version/brenvik-solo").size(), 1);
+        const QList<TestCloudServer::Request> asked =
+            m_gateway->requestsTo("/release/software-package/brenvik-solo");
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].header("Authorization"), QByteArray("tok-2"));
+        QCOMPARE(m_gateway->requestsTo("/files/pkg.bin").size(), 1);
     }
 
     void downloads_data()
@@ -506,7 +529,6 @@ private slots:
         }
         // As the screens keep them: without the leading "/".
         const QJsonArray attachments{QJsonObject{{"path", first.mid(1)}}, QJsonObject{{"path", ""}},
-                                     QJsonObject{{"path", files.filePath("missing.txt").mid(1)}},
                                      QJsonObject{{"path", third.mid(1)}}};
         const QJsonObject form{
             {"Name", "Ann <b>"}, {"Company name", "<script>alert(1)</script>"},    {"Country", "Norway"},
@@ -564,6 +586,7 @@ private slots:
         QTest::addColumn<QList<Reply>>("attachments");
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<int>("attachmentsSent");
+        QTest::addColumn<int>("removed"); // the attachment gone before the ticket is sent, -1 none
         const Reply credentials = Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})");
         const Reply task = Reply::json(R"({"data":[{"id":"T1"}]})");
         const Reply ok = Reply::json(R"({"data":[{"id":"A"}]})");
@@ -571,31 +594,41 @@ private slots:
         const QStringList noTask{"authenticationFinished", "serverError"};
         QTest::newRow("second upload refused")
             << credentials << task << QList<Reply>{ok, Reply::json(R"({"errors":"x"})", 400)} << taskThenError
-            << 2;
+            << 2 << -1;
         QTest::newRow("attachment reply not JSON")
-            << credentials << task << QList<Reply>{Reply::json("")} << taskThenError << 1;
+            << credentials << task << QList<Reply>{Reply::json("")} << taskThenError << 1 << -1;
         QTest::newRow("credentials without custom fields")
-            << Reply::json(R"({"access_token":"wt"})") << task << QList<Reply>{ok} << noTask << 0;
+            << Reply::json(R"({"access_token":"wt"})") << task << QList<Reply>{ok} << noTask << 0 << -1;
         QTest::newRow("credentials refused") << Reply::json(R"({"error":"x","error_description":"y"})")
-                                             << task << QList<Reply>{ok} << noTask << 0;
+                                             << task << QList<Reply>{ok} << noTask << 0 << -1;
         QTest::newRow("neither token nor error")
-            << Reply::json(R"({"x":1})") << task << QList<Reply>{ok} << noTask << 0;
+            << Reply::json(R"({"x":1})") << task << QList<Reply>{ok} << noTask << 0 << -1;
         QTest::newRow("empty folder id")
             << Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":""}})") << task
-            << QList<Reply>{ok} << noTask << 0;
+            << QList<Reply>{ok} << noTask << 0 << -1;
         QTest::newRow("folder id that climbs")
             << Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":".."}})") << task
-            << QList<Reply>{ok} << noTask << 0;
-        QTest::newRow("task id that climbs")
-            << credentials << Reply::json(R"({"data":[{"id":".."}]})") << QList<Reply>{ok} << noTask << 0;
+            << QList<Reply>{ok} << noTask << 0 << -1;
+        QTest::newRow("task id that climbs") << credentials << Reply::json(R"({"data":[{"id":".."}]})")
+                                             << QList<Reply>{ok} << noTask << 0 << -1;
         QTest::newRow("task reply not JSON")
-            << credentials << Reply::json("", 500) << QList<Reply>{ok} << noTask << 0;
+            << credentials << Reply::json("", 500) << QList<Reply>{ok} << noTask << 0 << -1;
         QTest::newRow("task reply with empty data")
-            << credentials << Reply::json(R"({"data":[]})") << QList<Reply>{ok} << noTask << 0;
-        QTest::newRow("task without id")
-            << credentials << Reply::json(R"({"data":[{"title":"x"}]})") << QList<Reply>{ok} << noTask << 0;
-        QTest::newRow("credentials silent") << Reply::silent() << task << QList<Reply>{ok}
-                                            << QStringList{"authenticationFinished", "networkError"} << 0;
+            << credentials << Reply::json(R"({"data":[]})") << QList<Reply>{ok} << noTask << 0 << -1;
+        QTest::newRow("task without id") << credentials << Reply::json(R"({"data":[{"title":"x"}]})")
+                                         << QList<Reply>{ok} << noTask << 0 << -1;
+        QTest::newRow("credentials silent")
+            << Reply::silent() << task << QList<Reply>{ok}
+            << QStringList{"authenticationFinished", "networkError"} << 0 << -1;
+        const QStringList taskThenNetworkError{"authenticationFinished", "uploadTaskToWrikeFinished",
+                                               "networkError"};
+        QTest::newRow("second attachment gone when sent")
+            << credentials << task << QList<Reply>{ok} << taskThenError << 1 << 1;
+        QTest::newRow("task unanswered: it may exist")
+            << credentials << Reply::silent() << QList<Reply>{ok}
+            << QStringList{"authenticationFinished", "networkError"} << 0 << -1;
+        QTest::newRow("attachment unanswered")
+            << credentials << task << QList<Reply>{Reply::silent()} << taskThenNetworkError << 1 << -1;
     }
 
     void ticketChainStops()
@@ -605,6 +638,7 @@ private slots:
         QFETCH(QList<Reply>, attachments);
         QFETCH(QStringList, events);
         QFETCH(int, attachmentsSent);
+        QFETCH(int, removed);
         QTemporaryDir files;
         QJsonArray list;
         for (int i = 0; i < 3; ++i) {
@@ -616,6 +650,8 @@ private slots:
         m_gateway->on("/release/technical-support-duzurarov-app", credentials);
         m_ticketing->on("/api/v4/folders/F1/tasks", task);
         m_ticketing->on("/api/v4/tasks/T1/attachments", attachments);
+        if (removed >= 0)
+            QVERIFY(QFile::remove(files.filePath(QString("f%1.txt").arg(removed))));
         JobRun run(1);
         run.job->setComplainData(QJsonObject{{"Name", "x"}}, list);
         run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
@@ -624,6 +660,88 @@ private slots:
         QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
         QCOMPARE(run.events, events);
         QCOMPARE(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").size(), attachmentsSent);
+    }
+
+    // A connection that closes after the request went out: the network library
+    // would send the same POST again, up to three more times. It goes once.
+    void droppedPostIsNotSentAgain_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("results upload") << QByteArray("/release/upload-duzurarov-app-results");
+        QTest::newRow("task") << QByteArray("/api/v4/folders/F1/tasks");
+        QTest::newRow("attachment") << QByteArray("/api/v4/tasks/T1/attachments");
+    }
+    void droppedPostIsNotSentAgain()
+    {
+        QFETCH(QByteArray, path);
+        QTemporaryDir files;
+        QFile attachment(files.filePath("scan.jpg"));
+        QVERIFY(attachment.open(QIODevice::WriteOnly));
+        attachment.write(randomBytes(300000, 3));
+        attachment.close();
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        m_gateway->on("/release/upload-duzurarov-app-results", Reply::drop());
+        m_ticketing->on(path, Reply::drop());
+
+        JobRun run(1);
+        if (path.startsWith("/release/")) {
+            QJsonArray results;
+            for (int i = 0; i < 2000; ++i)
+                results.append(QJsonObject{{"patient_id", QString::number(i)}, {"note", QString(100, 'x')}});
+            run.job->setDatabaseToUpload(results);
+            run.then(&ApiController::authenticationFinished, &ApiController::uploadPatientDbToAWS);
+        } else {
+            run.job->setComplainData(QJsonObject{{"Name", "x"}},
+                                     QJsonArray{QJsonObject{{"path", attachment.fileName().mid(1)}}});
+            run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
+            run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
+        }
+        run.start();
+        QVERIFY(run.waitForEnd({"uploadPatientDbFinished", "uploadAttachmentToWrikeFinished"}));
+        QCOMPARE(run.events.last(), QString("networkError"));
+        // Time for a repeat to arrive, if one were sent.
+        QTest::qWait(300);
+        const TestCloudServer* server = path.startsWith("/release/") ? m_gateway.get() : m_ticketing.get();
+        QCOMPARE(server->requestsTo(path).size(), 1);
+        if (!path.endsWith("/tasks")) // the whole body went, once
+            QVERIFY(server->requestsTo(path).first().body.size() > 200000);
+    }
+
+    // A refused certificate is named in the log by its reason, without its contents.
+    void tlsFailuresAreNamed_data()
+    {
+        QTest::addColumn<bool>("rogue");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("untrusted authority") << true << "issuer certificate";
+        QTest::newRow("wrong host name") << false << "host name did not match";
+    }
+    void tlsFailuresAreNamed()
+    {
+        QFETCH(bool, rogue);
+        QFETCH(QString, reason);
+        // A trusted authority's certificate for another name.
+        const TestCa elsewhere(QStringLiteral("Brenvik Test CA 2"), QStringLiteral("DNS:elsewhere.example"));
+        QVERIFY2(elsewhere.isValid(), qPrintable(elsewhere.error()));
+        const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration both = trusted;
+        both.setCaCertificates({m_ca.certificate(), elsewhere.certificate()});
+        QSslConfiguration::setDefaultConfiguration(both);
+        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(trusted); });
+        TestCloudServer misnamed(elsewhere.serverConfiguration());
+        QVERIFY(misnamed.listen());
+        writeDeployment(deploymentPath(), rogue ? m_rogue->authority() : misnamed.authority());
+        LogCapture capture;
+        JobRun run(0);
+        run.start();
+        QVERIFY(run.waitForEnd({"authenticationFinished"}));
+        QCOMPARE(run.events, QStringList{"networkError"});
+        const QStringList lines = LogCapture::lines();
+        const QStringList tls = lines.filter("TLS error:");
+        QVERIFY2(!tls.filter(reason, Qt::CaseInsensitive).isEmpty(), qPrintable(lines.join('\n')));
+        for (const QString& line : lines)
+            QVERIFY2(!line.contains("BEGIN CERTIFICATE") && !line.contains("Pw-secret9"), qPrintable(line));
     }
 
     void ticketWithoutTicketingHostSendsNothing()
@@ -662,7 +780,9 @@ private slots:
             run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
             run.start();
             QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
-            QCOMPARE(run.events.last(), QString("uploadAttachmentToWrikeFinished"));
+            // The second attachment cannot be read: the ticket fails.
+            QCOMPARE(run.events.last(), QString("serverError"));
+            QCOMPARE(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").size(), 1);
         }
         {
             JobRun run(1);

@@ -337,6 +337,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
+    // The token expires while the offer is open: one OK fetches the package once,
+    // and the offer does not come back.
+    void offerSurvivesAnExpiredToken_data()
+    {
+        QTest::addColumn<bool>("firmware");
+        QTest::newRow("application") << false;
+        QTest::newRow("firmware") << true;
+    }
+    void offerSurvivesAnExpiredToken()
+    {
+        QFETCH(bool, firmware);
+        const QByteArray product = firmware ? "/brenvik-solo" : "/brenvik-solo-duzurarov-app";
+        m_gateway->on("/release/auth", {token("tok-1"), token("tok-2")});
+        m_gateway->on("/release/software-version" + product, Reply::json(R"({"version":"9.0.0"})"));
+        m_gateway->on("/release/save-software-version-records-duzurarov-app", Reply::json("{}"));
+        m_gateway->on("/release/software-package" + product,
+                      {Reply::json(R"({"Message":"The incoming token has expired"})", 401),
+                       Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/pkg")).toUtf8())});
+        m_gateway->on("/pkg", Reply::json("<?xml version=\"1.0\"?><Error/>"));
+        TestEnvironment env;
+        MainController controller;
+        setShadow(controller, "N1", "8.1.0");
+        QSignalSpy firmwareOffer(&controller, &MainController::firmwareAvailable);
+        QSignalSpy appOffer(&controller, &MainController::appAvailable);
+        QSignalSpy& offer = firmware ? firmwareOffer : appOffer;
+        if (firmware)
+            controller.updateFirmware();
+        else
+            controller.updateApp();
+        QVERIFY(offer.wait(kWait));
+        if (firmware)
+            controller.downloadFirmware();
+        else
+            controller.downloadApp();
+        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo("/pkg").size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+        QCOMPARE(offer.size(), 1);
+        QCOMPARE(m_gateway->requestsTo("/release/auth").size(), 2);
+        QCOMPARE(m_gateway->requestsTo("/release/software-version" + product).size(), 1);
+        QCOMPARE(m_gateway->requestsTo("/release/software-package" + product).size(), 2);
+        QCOMPARE(m_gateway->requestsTo("/pkg").size(), 1);
+    }
+
     void translationUpdate_data()
     {
         QTest::addColumn<QString>("stored");
@@ -365,6 +408,12 @@ private slots:
         QTest::newRow("a table without a language") << "0.0"
                                                     << "0.1"
                                                     << "column" << true << false;
+        QTest::newRow("tables without rows") << "0.0"
+                                             << "0.1"
+                                             << "empty" << true << false;
+        QTest::newRow("one text missing") << "0.0"
+                                          << "0.1"
+                                          << "text" << true << false;
     }
 
     void translationUpdate()
@@ -384,7 +433,10 @@ private slots:
             file == "good"         ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
             : file == "incomplete" ? changedDatabase(installed, "DROP TABLE TechnicalSupport;")
             : file == "column"     ? changedDatabase(installed, "ALTER TABLE Messages DROP COLUMN Danish;")
-                                   : QByteArray("SQLite format 3 but not really");
+            : file == "empty"      ? changedDatabase(installed, "DELETE FROM Messages;")
+            : file == "text"
+                ? changedDatabase(installed, "DELETE FROM Messages WHERE TextID = 'ReplaceFileMsg';")
+                : QByteArray("SQLite format 3 but not really");
         QVERIFY(!download.isEmpty());
         m_gateway->on(
             "/release/language-validation-duzurarov-app",
@@ -452,6 +504,38 @@ private slots:
         QVERIFY(finished.wait(kWait));
         QVERIFY(
             m_gateway->requestsTo("/api/v4/folders/F1/tasks").value(1).body.contains(R"("description":"")"));
+    }
+
+    // A task sent without an answer may exist: the screens are told so, and nothing
+    // is sent again. A ticket that never went out is a plain network error.
+    void unansweredTicketMayHaveArrived_data()
+    {
+        QTest::addColumn<bool>("ticketingHost");
+        QTest::addColumn<bool>("mayHaveArrived");
+        QTest::addColumn<int>("tasksSent");
+        QTest::newRow("task unanswered") << true << true << 1;
+        QTest::newRow("no ticketing host") << false << false << 0;
+    }
+    void unansweredTicketMayHaveArrived()
+    {
+        QFETCH(bool, ticketingHost);
+        QFETCH(bool, mayHaveArrived);
+        QFETCH(int, tasksSent);
+        if (!ticketingHost)
+            writeDeployment(m_dir.filePath("deployment.ini"), m_gateway->authority());
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_gateway->on("/api/v4/folders/F1/tasks", Reply::silent());
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy networkError(&controller, &MainController::ticketNetworkError);
+        QSignalSpy serverError(&controller, &MainController::ticketServerError);
+        controller.sendComplainFormToWrike(R"({"Name":"Ann"})", "[]");
+        QVERIFY(networkError.wait(kWait));
+        QCOMPARE(networkError.first().value(0).toBool(), mayHaveArrived);
+        QCOMPARE(serverError.size(), 0);
+        QCOMPARE(m_gateway->requestsTo("/api/v4/folders/F1/tasks").size(), tasksSent);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
     void ticketFailureIsNoFirmwareError()

@@ -54,10 +54,11 @@ public:
     explicit ErrorSignals(MainController* c)
     {
         for (auto signal : {&MainController::firmwareNetworkError, &MainController::firmwareServerError,
-                            &MainController::ticketNetworkError, &MainController::ticketServerError,
-                            &MainController::appNetworkError, &MainController::appServerError,
-                            &MainController::langNetworkError, &MainController::langServerError})
+                            &MainController::ticketServerError, &MainController::appNetworkError,
+                            &MainController::appServerError, &MainController::langNetworkError,
+                            &MainController::langServerError})
             m_spies.push_back(std::make_unique<QSignalSpy>(c, signal));
+        m_spies.push_back(std::make_unique<QSignalSpy>(c, &MainController::ticketNetworkError));
     }
     int count() const
     {
@@ -213,6 +214,24 @@ private slots:
         QCOMPARE(LogCapture::lines().filter("[Main Controller - uploadPatientDbsToAWS]").size(), 1);
     }
 
+    // Consent given on a page is stored, and the next start uploads with it.
+    void consentIsKeptForTheNextStart()
+    {
+        {
+            MainController controller;
+            QVERIFY(controller.isCloudGatewayConfigured());
+            controller.setDataUsagePolicy(1);
+        }
+        MainController next;
+        QCOMPARE(next.getDataUsagePolicy(), 1);
+        runUpload(next);
+        QCOMPARE(m_gateway->requestsTo(kUpload).size(), 1);
+        verifyMarked();
+
+        configure(false);
+        QVERIFY(!next.isCloudGatewayConfigured());
+    }
+
     void uploadOutcome_data()
     {
         QTest::addColumn<Reply>("reply");
@@ -243,15 +262,12 @@ private slots:
 
         runUpload(controller);
         QCOMPARE(m_gateway->requestsTo(kAuth).size(), 1);
-        // The network library sends a post again on a connection dropped before the answer.
+        // Once, whatever the answer: a connection dropped before the answer sends nothing again.
         const QList<TestCloudServer::Request> sentFirst = m_gateway->requestsTo(kUpload);
-        QVERIFY(!sentFirst.isEmpty());
+        QCOMPARE(sentFirst.size(), 1);
         const TestCloudServer::Request first = sentFirst.first();
         QCOMPARE(patientIdsOf(first), (QList<int>{11, 12}));
-        for (const TestCloudServer::Request& request : sentFirst)
-            QCOMPARE(request.body, first.body);
         if (accepted) {
-            QCOMPARE(sentFirst.size(), 1);
             verifyMarked();
         } else {
             verifyNothingMarked();

@@ -51,6 +51,10 @@ TestCase {
             languages.append(option)
     }
 
+    function cleanup() {
+        MainController.testCloudGatewayConfigured = false
+    }
+
     function createMenu(properties) {
         const menu = createTemporaryObject(menuComponent, testCase,
                                            Object.assign({ page: ENUMS.PATIENT_PAGE, language: "EN" }, properties))
@@ -125,6 +129,27 @@ TestCase {
               entries: ["signOutPageBtn", "languageBtn", "screeningBtn"] },
             { tag: "outside the enumeration", page: 42, list: 300, entries: ["signOutPageBtn", "languageBtn"] }
         ]
+    }
+
+    // With a cloud gateway host, the pages that store the consent offer its page.
+    function test_dataProtectionEntryWithACloudHost_data() {
+        return [
+            { tag: "records", page: ENUMS.RECORDS_PAGE, list: 415,
+              entries: ["exportAllBtn", "deleteAllBtn", "unitDisplayOptionsBtn", "dataProtectionPageBtn",
+                        "signOutPageBtn", "languageBtn", "screeningBtn"] },
+            { tag: "not connected", page: ENUMS.NOT_CONNECTED_PAGE, list: 180,
+              entries: ["dataProtectionPageBtn", "signOutPageBtn", "languageBtn"] },
+            { tag: "support", page: ENUMS.SUPPORT_PAGE, list: 180,
+              entries: ["dataProtectionPageBtn", "signOutPageBtn", "languageBtn"] },
+            { tag: "patient", page: ENUMS.PATIENT_PAGE, list: 410,
+              entries: ["pdfReportBtn", "exportToTextBtn", "deleteRecordBtn", "unitDisplayOptionsBtn",
+                        "signOutPageBtn", "languageBtn", "screeningBtn"] },
+            { tag: "outside the enumeration", page: 42, list: 300, entries: ["signOutPageBtn", "languageBtn"] }
+        ]
+    }
+    function test_dataProtectionEntryWithACloudHost(data) {
+        MainController.testCloudGatewayConfigured = true
+        test_entriesAndHeightsByPage(data)
     }
 
     function test_entriesAndHeightsByPage(data) {
@@ -462,10 +487,10 @@ TestCase {
 
     // --- the other pages' relays ---
     function test_dataProtectionPage() {
+        MainController.testCloudGatewayConfigured = true
         const menu = createMenu({ page: ENUMS.NOT_CONNECTED_PAGE, dataUsagePolicy: 1 })
         openMenu(menu)
-        verify(!findChild(menu, "dataProtectionPageBtn").visible)
-        findChild(menu, "dataProtectionPageBtn").clicked()
+        mouseClick(findChild(menu, "dataProtectionPageBtn"))
         settle(menu)
         verify(stack(menu).currentItem.isDataProtectionPage)
         compare(stack(menu).height, 450)

@@ -130,6 +130,31 @@ TestCase {
         return screeningController.testCurrentBatch
     }
 
+    // --- consent to the result upload ---
+
+    function test_consentIsGivenFromTheOptionsMenu_data() {
+        return [{ tag: "cloud host", configured: true }, { tag: "no cloud host", configured: false }]
+    }
+    function test_consentIsGivenFromTheOptionsMenu(data) {
+        MainController.testCloudGatewayConfigured = data.configured
+        createPage()
+        mouseClick(child("menuButton"))
+        const entry = child("dataProtectionPageBtn")
+        tryCompare(child("moreOptionsPane"), "visible", true)
+        waitForRendering(child("moreOptionsPane"))
+        compare(entry.visible, data.configured)
+        if (!data.configured)
+            return
+        mouseClick(entry)
+        tryCompare(child("menuStackView"), "busy", false)
+        verify(child("menuStackView").currentItem.isDataProtectionPage)
+        const box = child("acceptPoliciesCheckBox")
+        verify(box)
+        mouseClick(box)
+        compare(MainController.testCallsNamed("setDataUsagePolicy").map(c => c.args[0]), [1])
+        compare(MainController.testDataUsagePolicy, 1)
+    }
+
     // --- loading ---
 
     function test_creationLoadsOnceOnTheChosenTab_data() {

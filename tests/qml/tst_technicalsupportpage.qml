@@ -53,7 +53,8 @@ TestCase {
 
     function openMessages() {
         return ["deviceNotConnectedMsg", "deviceNotConnectedMsg2", "invalidInputMsg", "notValidSoftwareVersion",
-                "noInternetMsg", "complaintFinishedMsg", "serverErrorMsg", "exportFailedMsg", "importRefusedMsg"]
+                "noInternetMsg", "complaintFinishedMsg", "serverErrorMsg", "exportFailedMsg", "importRefusedMsg",
+                "ticketUnansweredMsg"]
             .filter(name => child(name).visible)
     }
 
@@ -422,7 +423,9 @@ TestCase {
 
     function test_ticketFailures_data() {
         return [
-            { tag: "network", fail: () => MainController.ticketNetworkError(), message: "noInternetMsg" },
+            { tag: "network", fail: () => MainController.ticketNetworkError(false), message: "noInternetMsg" },
+            { tag: "no answer", fail: () => MainController.ticketNetworkError(true),
+              message: "ticketUnansweredMsg" },
             { tag: "server", fail: () => MainController.ticketServerError(), message: "serverErrorMsg" }
         ]
     }

@@ -106,7 +106,7 @@ QtObject {
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportTextFailedMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
-            LoginFileDamagedMsg_2: ""
+            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

@@ -30,6 +30,7 @@ FakeFacadeBase {
         testNoLocalAdapter = false
         testCurrentLanguage = "EN"
         testDataUsagePolicy = 0
+        testCloudGatewayConfigured = false
         testLanguageValidation = ({})
         testDeviceShadow = "{}"
         testLoginFileExists = true
@@ -66,6 +67,7 @@ FakeFacadeBase {
 
     property string testCurrentLanguage: "EN"
     property int testDataUsagePolicy: 0
+    property bool testCloudGatewayConfigured: false
 
     signal languageValuesSet()
     signal inactivityLogout()
@@ -178,6 +180,10 @@ FakeFacadeBase {
     function setDataUsagePolicy(dataUsage: int) {
         testRecord("setDataUsagePolicy", arguments)
         testDataUsagePolicy = dataUsage
+    }
+    function isCloudGatewayConfigured(): bool {
+        testRecord("isCloudGatewayConfigured", arguments)
+        return testCloudGatewayConfigured
     }
 
     // --- PIN login: answers at once; a test sets the PIN in force or makes storing fail ---
@@ -530,7 +536,7 @@ FakeFacadeBase {
     signal langNetworkError()
     signal langServerError()
     signal sendComplainFormToWrikeFinishedToQML()
-    signal ticketNetworkError()
+    signal ticketNetworkError(bool mayHaveArrived)
     signal ticketServerError()
 
     function updateApp() { testRecord("updateApp", arguments) }

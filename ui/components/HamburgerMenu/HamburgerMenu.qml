@@ -121,11 +121,17 @@ Item {
         __exportAllBtnVisible = entries.includes("exportAll")
         __deleteAllBtnVisible = entries.includes("deleteAll")
         __unitDisplayOptionsBtnVisible = entries.includes("unitDisplayOptions")
-        // The data protection page has its entry, which no page shows.
-        __dataProtectionPageBtnVisible = false
+        __dataProtectionPageBtnVisible = __dataProtectionOffered()
         __signOutBtnVisible = entries.includes("signOut")
         __languageBtnVisible = entries.includes("language")
         __screeningBtnVisible = entries.includes("screening")
+    }
+
+    // Consent to the result upload can be given or withdrawn where the pages store it,
+    // and only where there is a cloud to upload to.
+    function __dataProtectionOffered() {
+        return [ENUMS.NOT_CONNECTED_PAGE, ENUMS.RECORDS_PAGE, ENUMS.SUPPORT_PAGE].includes(page)
+                && MainController.isCloudGatewayConfigured()
     }
 
     function menuClicked() {
@@ -265,6 +271,11 @@ Item {
     }
 
     function __entryListHeight() {
+        // One more 50 px entry, 10 px apart.
+        return __entryListHeightByPage() + (__dataProtectionOffered() ? 60 : 0)
+    }
+
+    function __entryListHeightByPage() {
         switch (page) {
         case ENUMS.PATIENT_PAGE:
             return 410

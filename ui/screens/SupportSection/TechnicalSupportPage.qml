@@ -98,7 +98,7 @@ Item {
 
     readonly property var __messages: [deviceNotConnectedMsg, deviceNotConnectedMsg2, invalidInputMsg,
         notValidSoftwareVersion, noInternetMsg, complaintFinishedMsg, serverErrorMsg, exportFailedMsg,
-        importRefusedMsg]
+        importRefusedMsg, ticketUnansweredMsg]
 
     function forceCloseAllMessages() {
         for (const message of __messages) {
@@ -369,12 +369,12 @@ Item {
             root.hideLoadingPage()
             root.showOutcome(complaintFinishedMsg)
         }
-        function onTicketNetworkError() {
+        function onTicketNetworkError(mayHaveArrived) {
             if (!root.__ticketPending)
                 return
             root.__ticketPending = false
             root.hideLoadingPage()
-            root.showOutcome(noInternetMsg)
+            root.showOutcome(mayHaveArrived ? ticketUnansweredMsg : noInternetMsg)
         }
         function onTicketServerError() {
             if (!root.__ticketPending)
@@ -616,6 +616,17 @@ Item {
         msgType: Message.Type.Error
         primaryInfo: VxLanguage.translatedText.Messages.UpdateMsg4
         secondaryInfo: VxLanguage.translatedText.Messages.UpdateMsg4_2
+        onOkButtonClicked: close()
+        onCancelButtonClicked: close()
+    }
+    // The request went out and its answer did not come back: sending it again could
+    // make a second request.
+    Message {
+        id: ticketUnansweredMsg
+        objectName: "ticketUnansweredMsg"
+        msgType: Message.Type.Error
+        primaryInfo: VxLanguage.translatedText.Messages.UpdateMsg4
+        secondaryInfo: VxLanguage.translatedText.Messages.ServiceRequestMayHaveArrived
         onOkButtonClicked: close()
         onCancelButtonClicked: close()
     }
