@@ -125,12 +125,12 @@ public:
     // result sets only) and the day bounds "yyyy-MM-dd" (inclusive) are skipped when
     // empty. connectedResetIdx is not used: every set of the connected serial number
     // is marked.
-    static QJsonArray getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
-                                         QString connectedSN, int connectedResetIdx, QString snFilter,
-                                         QString dateFrom, QString dateTo);
+    static QVariantList getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
+                                           QString connectedSN, int connectedResetIdx, QString snFilter,
+                                           QString dateFrom, QString dateTo);
     // The result sets assigned to no patient, as rows of the records list. The filter
     // also finds the device patient number as the screens show it (7 as "0007").
-    static QJsonArray getUnassignedFilteredRecords(QString dataDir, QString filter);
+    static QVariantList getUnassignedFilteredRecords(QString dataDir, QString filter);
     // The serial numbers with results inside the day bounds, ascending.
     static QStringList getDistinctSerialNumbers(QString dataDir, QString dateFrom, QString dateTo);
     // The greatest reset index stored for the serial number; 0 for none.
