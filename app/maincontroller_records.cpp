@@ -15,13 +15,12 @@ QVariantList MainController::getFilteredRecords(bool patientsTab, QString filter
                                                 QString dateTo)
 {
     return DbController::getFilteredRecords(m_patientsDir, patientsTab, filter, connectedSN,
-                                            connectedResetIdx, snFilter, dateFrom, dateTo)
-        .toVariantList();
+                                            connectedResetIdx, snFilter, dateFrom, dateTo);
 }
 
 QVariantList MainController::getUnassignedFilteredRecords(QString filter)
 {
-    return DbController::getUnassignedFilteredRecords(m_patientsDir, filter).toVariantList();
+    return DbController::getUnassignedFilteredRecords(m_patientsDir, filter);
 }
 
 QStringList MainController::getDistinctSerialNumbers(QString dateFrom, QString dateTo)

@@ -141,7 +141,6 @@ int main(int argc, char** argv)
         return [=] {
             return DbController::getFilteredRecords(data, patientsTab, filter, kSerials.first(), 1, sn, from,
                                                     to)
-                .toVariantList()
                 .size();
         };
     };
@@ -160,7 +159,7 @@ int main(int argc, char** argv)
          records(true, QStringLiteral("name 01"), QString(), QString(), QString())},
         {"Unassigned list, no filter",
          [=] {
-             return DbController::getUnassignedFilteredRecords(data, QString()).toVariantList().size();
+             return DbController::getUnassignedFilteredRecords(data, QString()).size();
          }},
     };
     std::printf("%d results, %d patients, %d runs per call (ms per call)\n", kResults, kPatients, runs);

@@ -1,12 +1,13 @@
 // Times the records page of the Patient Log against the real facade on a patient
-// database of 10,000 result sets (3 devices, 2,000 patients, a fifth of the sets
+// database of 10,000 result sets or as many as asked (3 devices, 2,000 patients, a fifth of the sets
 // unassigned), rendered headless at 1280 x 880: the first load (page creation, its
 // query and the first frame), a search reload, a load with day bounds, a switch to the
 // Patients tab and back, the screening outcome filter after a batch screening, a
 // streamed batch of 50 rows and the frames of a flick through the list. Each figure
-// includes the frame that shows the result. Figures only: nothing is asserted.
+// includes the frame that shows the result. Beside the facade's query, the same SELECT
+// through the sqlite3 program when it is on the PATH. Figures only: nothing is asserted.
 //
-// Usage: bench_recordspage [runs = 5]
+// Usage: bench_recordspage [runs = 5] [result sets = 10000]
 #include "applicationstartup.h"
 #include "bvscreening.h"
 #include "dbcontroller.h"
@@ -19,11 +20,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,14 +36,13 @@
 #include <functional>
 
 namespace {
-constexpr int kSets = 10000;
 constexpr int kPatients = 2000;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 880;
 const QStringList kSerials{QStringLiteral("K1000001"), QStringLiteral("N2000002"),
                            QStringLiteral("SIM000001")};
 
-bool fill(const QString& patientsDir)
+bool fill(const QString& patientsDir, int resultSets)
 {
     QList<RecordsFixture::ResultSet> sets;
     QList<RecordsFixture::Patient> patients;
@@ -48,7 +50,7 @@ bool fill(const QString& patientsDir)
     for (int p = 0; p < kPatients; ++p)
         patients.append({QStringLiteral("P%1").arg(p, 5, 10, QLatin1Char('0')),
                          QStringLiteral("Name %1").arg(p, 5, 10, QLatin1Char('0'))});
-    for (int s = 0; s < kSets; ++s) {
+    for (int s = 0; s < resultSets; ++s) {
         RecordsFixture::ResultSet set;
         set.serialNumber = kSerials.at(s % kSerials.size());
         set.resetIndex = 1 + s / 4000;
@@ -86,6 +88,28 @@ Item {
     }
 }
 )";
+
+// The records list's SELECT through the sqlite3 program, as its own timer gives it
+// (real time, ms); negative when the program is missing.
+double sqliteToolMs(const QString& databaseFile)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {databaseFile});
+    if (!tool.waitForStarted())
+        return -1;
+    tool.write(".timer on\n.output /dev/null\n"
+               "SELECT patient_id, device_serial_number, reset_index, GROUP_CONCAT(datetime, char(31)), "
+               "MAX(id) AS newest_id, study_ID, custom_id FROM results "
+               "WHERE (COALESCE('', '') = '' OR device_serial_number = '') "
+               "GROUP BY patient_id, device_serial_number, reset_index ORDER BY newest_id DESC;\n");
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(60000))
+        return -1;
+    const QString output = QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Run Time: real ([0-9.]+)")).match(output);
+    return match.hasMatch() ? match.captured(1).toDouble() * 1000.0 : -1;
+}
 
 double median(QList<double> values)
 {
@@ -166,6 +190,7 @@ int main(int argc, char* argv[])
         qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const int sets = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 10000;
 
     MainController controller;
     const QString patientsDir = controller.getPatientsDir();
@@ -173,7 +198,7 @@ int main(int argc, char* argv[])
         DbController initializer(patientsDir);
         initializer.initializeDatabase();
     }
-    if (!fill(patientsDir)) {
+    if (!fill(patientsDir, sets)) {
         std::fprintf(stderr, "could not fill the patient database\n");
         return 1;
     }
@@ -225,7 +250,7 @@ int main(int argc, char* argv[])
     bench.frame();
     const double firstLoad = clock.nsecsElapsed() / 1e6;
 
-    std::printf("%d result sets, %d patients, 3 devices; %d runs (ms, each with its frame)\n", kSets,
+    std::printf("%d result sets, %d patients, 3 devices; %d runs (ms, each with its frame)\n", sets,
                 kPatients, runs);
     std::printf("%-44s %9s %9s %7s\n", "step", "median", "worst", "rows");
     // The facade's query alone, as the page calls it, for comparison.
@@ -238,6 +263,9 @@ int main(int argc, char* argv[])
         query << timer.nsecsElapsed() / 1e6;
     }
     report("facade query alone, Results tab", query, queried);
+    const double tool = sqliteToolMs(DbController::databaseFilePath(patientsDir));
+    if (tool >= 0)
+        report("the same SELECT in the sqlite3 program", {tool}, queried);
     report("first load (creation, query, first frame)", {firstLoad}, bench.rows());
 
     QList<double> reload, search, dates, tab;

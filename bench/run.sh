@@ -5,7 +5,7 @@
 #   bench/run.sh records [runs]                                        bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
-#   bench/run.sh recordspage [runs]                                    bench_recordspage
+#   bench/run.sh recordspage [runs] [result sets]                      bench_recordspage
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 #   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
 #   bench/run.sh report [runs]                                         bench_report

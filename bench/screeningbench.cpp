@@ -2,13 +2,19 @@
 // patient (patient mode) with all three screening categories active, the way a records
 // list asks for it, and reports records per second and the CPU time of the batch.
 // The database is made by the database library and filled before the clock starts.
+// Then the all-records batch step by step, as the worker takes it: reading (the
+// patients, the result keys and the latest measurements), derived values (display
+// units and the derived screening values) and evaluation against the guidelines.
 //
 // Usage: bench_screening [result sets = 10000] [patients = 3000]
 #include "bvscreening.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
 #include "fieldcipher.h"
+#include "patientage.h"
+#include "screeningbatchreader.h"
 #include "screeningdefaults.h"
+#include "screeningderivedvalues.h"
 #include "screeningworker.h"
 
 #include <QCoreApplication>
@@ -193,6 +199,93 @@ void runBatch(const char* label, const QVariantList& records, bool allRecordsMod
         label, static_cast<long long>(results.count()), wallMs, cpuMs, results.count() / (wallMs / 1000.0),
         failed, static_cast<long long>(errors.count()));
 }
+// The all-records batch in its steps, CPU time of each.
+void runSplit(const QVariantList& records, const QString& path, const QVariantMap& config)
+{
+    BVScreening store;
+    store.useConfiguration(config);
+    ScreeningWorker worker;
+    worker.setParams(records, true, path, 1, 0, 1, 3, config);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("split"));
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        return;
+    {
+        const FieldCipher cipher(DeploymentSettings::fieldCipherPassphrase());
+        double start = threadCpuMs();
+        QSet<QString> studyIds;
+        QSet<ScreeningBatchReader::SetKey> sets;
+        QList<ScreeningBatchReader::SetKey> keys;
+        QList<QString> enciphered;
+        for (const QVariant& value : records) {
+            const QVariantMap record = value.toMap();
+            enciphered.append(cipher.encrypt(record.value(QStringLiteral("studyID")).toString()));
+            studyIds.insert(enciphered.last());
+            keys.append({record.value(QStringLiteral("patientId")).toInt(),
+                         record.value(QStringLiteral("serialNumber")).toString(),
+                         record.value(QStringLiteral("resetIndex")).toInt()});
+            sets.insert(keys.last());
+        }
+        ScreeningBatchReader reader(db);
+        const bool read =
+            reader.readPatients(studyIds) && reader.readResultKeys({}) && reader.readLatestMeasurements(sets);
+        const double reading = threadCpuMs() - start;
+
+        // Each record's rows are made, derived and evaluated in turn, as the worker does.
+        double derived = 0;
+        double evaluation = 0;
+        int failed = 0;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            start = threadCpuMs();
+            QList<QVariant> right;
+            QList<QVariant> left;
+            if (const auto* latest = reader.latestMeasurements(keys[i])) {
+                if (latest->right)
+                    right.append(latest->right->toResultRow(true));
+                if (latest->left)
+                    left.append(latest->left->toResultRow(true));
+            }
+            const auto* patient = reader.patient(enciphered[i]);
+            for (QList<QVariant>* eye : {&right, &left}) {
+                worker.applyDisplayConfig(*eye);
+                worker.calculateHyperopia(*eye);
+                worker.calculateMyopia(*eye);
+                worker.calculateAstigmatism(*eye);
+                worker.calculatekAstigmatism(*eye);
+                worker.calculateRmsHoa(*eye);
+            }
+            worker.calculateAnisometropia(left, right);
+            worker.calculatekAnisometropia(left, right);
+            worker.calculateStrabismus(left, patient ? ScreeningDerivedValues::prismValue(patient->prismLeft)
+                                                     : 0.0);
+            worker.calculateStrabismus(
+                right, patient ? ScreeningDerivedValues::prismValue(patient->prismRight) : 0.0);
+            const double made = threadCpuMs();
+            derived += made - start;
+            const int age =
+                patient ? PatientAge::months(cipher.decrypt(patient->birthday)) : PatientAge::unknownMonths;
+            bool passed = true;
+            for (const QList<QVariant>* eye : {&right, &left}) {
+                for (const QVariant& row : *eye) {
+                    const auto* map = static_cast<const QVariantMap*>(row.constData());
+                    if (map->value(QStringLiteral("screeningAvailable")).toBool()) {
+                        passed = store.passes(*map, age) && passed;
+                        break;
+                    }
+                }
+            }
+            failed += passed ? 0 : 1;
+            evaluation += threadCpuMs() - made;
+        }
+        std::printf("all records, step by step (ms CPU): reading %.1f, derived values %.1f, evaluation %.1f "
+                    "(%d not passed%s)\n",
+                    reading, derived, evaluation, failed, read ? "" : ", reading failed");
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("split"));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -240,5 +333,6 @@ int main(int argc, char** argv)
     const QVariantMap config = allCategories();
     runBatch("all records", setRecords, true, path, config);
     runBatch("patients", patientRecords, false, path, config);
+    runSplit(setRecords, path, config);
     return 0;
 }

@@ -3,7 +3,9 @@
 // them into an empty patient database. Reports the CPU time of the GUI thread (the
 // facade, the Bluetooth manager and its socket workers) and of the whole process
 // (including the database worker) per record. The waits of the program are scaled
-// down so that the pacing of the requests does not dominate.
+// down so that the pacing of the requests does not dominate. Then prints a digest of what
+// was stored (the sqlite3 program's dump of the results and frame tables), so that two
+// builds can be shown to store the same.
 //
 //   bench_sync DEVICESIM [results (5000)] [time scale (0.01)]
 #include "dbcontroller.h"
@@ -14,6 +16,7 @@
 #include "maincontroller.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,6 +27,18 @@
 #include <ctime>
 
 namespace {
+// The SHA-256 of the sqlite3 program's dump of the stored results and frames; empty
+// when the program is missing.
+QByteArray storedDigest(const QString& databaseFile)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"),
+               {databaseFile, QStringLiteral(".dump results aberrometry_db keratometry_db")});
+    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+        return {};
+    return QCryptographicHash::hash(tool.readAllStandardOutput(), QCryptographicHash::Sha256).toHex();
+}
+
 double cpuSeconds(clockid_t clock)
 {
     timespec time{};
@@ -115,5 +130,8 @@ int main(int argc, char* argv[])
         "record); process CPU %.2f s (%.3f ms per record)%s\n",
         results, scale.constData(), wall.elapsed() / 1000.0, threadCpu, threadCpu * 1000.0 / results,
         processCpu, processCpu * 1000.0 / results, code ? " — did not finish" : "");
+    const QByteArray digest = storedDigest(DbController::databaseFilePath(patientsDir));
+    if (!digest.isEmpty())
+        printf("bench_sync: stored results and frames, SHA-256 of their dump: %s\n", digest.constData());
     return code;
 }

@@ -6,6 +6,7 @@
 #include "databaseinitializer.h"
 #include "dbconnection.h"
 #include "deploymentsettings.h"
+#include "storeconnection.h"
 
 DbController::DbController(QString dataDir, QObject* parent)
     : QObject(parent)

@@ -21,6 +21,7 @@
 class QSqlRecord;
 class QTimer;
 class ScopedDbConnection;
+class StoreConnection;
 
 // Every patient-database operation. One instance lives on its
 // own thread for the facade's whole life and stores what the synchronisation hands
@@ -124,12 +125,12 @@ public:
     // result sets only) and the day bounds "yyyy-MM-dd" (inclusive) are skipped when
     // empty. connectedResetIdx is not used: every set of the connected serial number
     // is marked.
-    static QJsonArray getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
-                                         QString connectedSN, int connectedResetIdx, QString snFilter,
-                                         QString dateFrom, QString dateTo);
+    static QVariantList getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
+                                           QString connectedSN, int connectedResetIdx, QString snFilter,
+                                           QString dateFrom, QString dateTo);
     // The result sets assigned to no patient, as rows of the records list. The filter
     // also finds the device patient number as the screens show it (7 as "0007").
-    static QJsonArray getUnassignedFilteredRecords(QString dataDir, QString filter);
+    static QVariantList getUnassignedFilteredRecords(QString dataDir, QString filter);
     // The serial numbers with results inside the day bounds, ascending.
     static QStringList getDistinctSerialNumbers(QString dataDir, QString dateFrom, QString dateTo);
     // The greatest reset index stored for the serial number; 0 for none.
@@ -304,11 +305,12 @@ private:
     // The oldest waiting hand-over of the queue, or an empty one when none waits.
     template <typename HandOver> HandOver takeHandOver(QQueue<HandOver>& queue);
 
-    // While jobs keep coming the worker holds one idle connection on the file, so
-    // that closing a job's own connection is not the last close of the file (which
-    // checkpoints the write-ahead log and syncs it to disk, every job). It runs one
-    // statement when opened and then holds no transaction or lock; it is closed once
-    // no job has come for a while and when the worker's thread finishes.
+    // While jobs keep coming the worker holds one connection on the file, and the jobs
+    // store on it: no job opens and configures a connection of its own, and no job's
+    // close is the last close of the file (which checkpoints the write-ahead log and
+    // syncs it to disk). It runs one statement when opened and holds no transaction or
+    // lock between jobs; it is closed once no job has come for a while and when the
+    // worker's thread finishes.
     void keepLogOpen();
     void releaseLogLater();
     void releaseLog();
@@ -342,8 +344,11 @@ private:
     // The upload writer's transaction; false when it was rolled back.
     bool markUploaded(QSqlDatabase& db) const;
 
-    static QString storeRecords(const QString& dataDir, const RecordsHandOver& handOver);
-    static QString storeFramePage(const QString& dataDir, const FramesHandOver& handOver);
+    // On `held` when it is open, else on a connection of their own.
+    static QString storeRecords(const QString& dataDir, const RecordsHandOver& handOver,
+                                StoreConnection* held = nullptr);
+    static QString storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
+                                  StoreConnection* held = nullptr);
 
     QString m_dataDir;
     bool m_verbose = false;
@@ -352,7 +357,7 @@ private:
     int m_outstanding = 0; // handed over, not yet taken by a job
     bool m_jobRunning = false;
 
-    std::unique_ptr<ScopedDbConnection> m_logKeeper;
+    std::unique_ptr<StoreConnection> m_logKeeper;
     QTimer* m_logKeeperIdle = nullptr;
     bool m_releaseAtThreadEnd = false;
 

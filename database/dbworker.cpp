@@ -6,8 +6,8 @@
 // `finished`, and a packet replaced before its job had copied it would be lost.
 #include "dbcontroller.h"
 
-#include "dbconnection.h"
 #include "intervals.h"
+#include "storeconnection.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -86,7 +86,7 @@ void DbController::keepLogOpen()
     const QString file = databaseFilePath(m_dataDir);
     if (!QFileInfo::exists(file))
         return; // never create the file here
-    auto keeper = std::make_unique<ScopedDbConnection>(QStringLiteral("patientDB_keeper"), file);
+    auto keeper = std::make_unique<StoreConnection>(QStringLiteral("patientDB_keeper"), file);
     {
         if (!keeper->open())
             return;
@@ -148,7 +148,7 @@ QString DbController::updateDatabase()
     // Without a hand-over of its own (a "processData" queued twice) the job stores
     // nothing: every packet is stored by exactly one job.
     const RecordsHandOver handOver = takeHandOver(m_recordsHandOvers);
-    const QString status = storeRecords(m_dataDir, handOver);
+    const QString status = storeRecords(m_dataDir, handOver, m_logKeeper.get());
     if (!status.isEmpty())
         qWarning().noquote() << "[DbController] Storing result records failed:" << status;
     return status;
@@ -159,7 +159,7 @@ void DbController::processFrameData()
     setJobRunning(true);
     keepLogOpen();
     const FramesHandOver handOver = takeHandOver(m_framesHandOvers);
-    const QString status = storeFramePage(m_dataDir, handOver);
+    const QString status = storeFramePage(m_dataDir, handOver, m_logKeeper.get());
     if (!status.isEmpty())
         qWarning().noquote() << "[DbController] Storing a frame page failed:" << status;
     releaseLogLater();

@@ -3,15 +3,17 @@
 // A page that cannot be stored, or that belongs to no stored result, ends with a
 // non-empty status and leaves the database as it was, so the page can be asked for
 // again instead of being counted as stored.
-#include "dbconnection.h"
 #include "dbcontroller.h"
 #include "frametablewriter.h"
 #include "jsonvalues.h"
 #include "sqlwritetransaction.h"
+#include "storeconnection.h"
 
 #include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 QString failure(const QString& what, const QString& error)
@@ -22,24 +24,37 @@ QString failure(const QString& what, const QString& error)
 
 // The id of the first row `sql` selects with the bound values; 0 when none or when
 // the lookup fails (with the reason in *error).
-qint64 lookUp(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString* error)
+qint64 lookUp(StoreConnection& connection, const QString& sql, const QVariantList& values, QString* error)
 {
-    QSqlQuery query(db);
-    if (!query.prepare(sql)) {
-        *error = query.lastError().text();
+    QSqlQuery* const query = connection.prepared(sql, error);
+    if (!query)
         return 0;
-    }
     for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec()) {
-        *error = query.lastError().text();
+        query->bindValue(i, values.at(i));
+    if (!query->exec()) {
+        *error = query->lastError().text();
         return 0;
     }
-    return query.next() ? query.value(0).toLongLong() : 0;
+    const qint64 id = query->next() ? query->value(0).toLongLong() : 0;
+    query->finish();
+    return id;
+}
+
+// The result of a page by the device's keys: by its patient id, or else (what some
+// pages carry in its place) by the device's result id.
+const QString& keyLookUpSql(int idColumn)
+{
+    static const QString sql[2] = {
+        QStringLiteral("SELECT id FROM results WHERE device_serial_number = ? AND reset_index = ? AND "
+                       "patient_id = ? AND TRIM(eye) = ? AND measurement_number = ? LIMIT 1"),
+        QStringLiteral("SELECT id FROM results WHERE device_serial_number = ? AND reset_index = ? AND "
+                       "device_result_id = ? AND TRIM(eye) = ? AND measurement_number = ? LIMIT 1")};
+    return sql[idColumn];
 }
 } // namespace
 
-QString DbController::storeFramePage(const QString& dataDir, const FramesHandOver& handOver)
+QString DbController::storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
+                                     StoreConnection* held)
 {
     const QJsonObject& packet = handOver.packet;
     const int patientId = JsonValues::integer(packet, QStringLiteral("patient_id"), -1);
@@ -53,33 +68,25 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
     if (resultsId < 1 && !keyComplete)
         return QStringLiteral("missing measurement key fields");
 
-    ScopedDbConnection connection(QStringLiteral("frameDB"), databaseFilePath(dataDir));
+    std::optional<StoreConnection> own;
+    StoreConnection& connection =
+        held && held->isOpen() ? *held : own.emplace(QStringLiteral("frameDB"), databaseFilePath(dataDir));
     if (!connection.open()) {
         const QString error = connection.db().lastError().text();
         return error.trimmed().isEmpty() ? QStringLiteral("processFrameData: cannot open the database")
                                          : error;
     }
     QSqlDatabase& db = connection.db();
-    configureSqliteForConcurrentAccess(db);
 
     qint64 resolved = 0;
     QString lookupError;
     if (resultsId >= 1)
-        resolved = lookUp(db, QStringLiteral("SELECT id FROM results WHERE id = ? LIMIT 1"), {resultsId},
-                          &lookupError);
-    // By the device's keys: its patient id, or else (what some pages carry in its
-    // place) the device's result id.
-    for (const QString& idColumn : {QStringLiteral("patient_id"), QStringLiteral("device_result_id")}) {
-        if (resolved != 0 || !keyComplete)
-            break;
-        resolved = lookUp(db,
-                          QStringLiteral("SELECT id FROM results WHERE device_serial_number = ? AND "
-                                         "reset_index = ? AND %1 = ? AND TRIM(eye) = ? AND "
-                                         "measurement_number = ? LIMIT 1")
-                              .arg(idColumn),
+        resolved = lookUp(connection, QStringLiteral("SELECT id FROM results WHERE id = ? LIMIT 1"),
+                          {resultsId}, &lookupError);
+    for (int idColumn = 0; idColumn < 2 && resolved == 0 && keyComplete; ++idColumn)
+        resolved = lookUp(connection, keyLookUpSql(idColumn),
                           {handOver.serialNumber, handOver.resetIndex, patientId, eye, measurementNumber},
                           &lookupError);
-    }
     if (resolved == 0) {
         return lookupError.isEmpty() ? QStringLiteral("processFrameData: no result matches the frame page")
                                      : failure(QStringLiteral("result lookup failed"), lookupError);
@@ -89,7 +96,7 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
     if (!transaction.begin())
         return QStringLiteral("processFrameData: failed to start transaction");
     {
-        FrameTableWriter writer(db);
+        FrameTableWriter& writer = connection.frames();
         const FrameTableWriter::Owner owner{patientId, eye, measurementNumber, int(resolved)};
         for (const FrameTableWriter::Kind kind :
              {FrameTableWriter::Aberrometry, FrameTableWriter::Keratometry}) {

@@ -47,6 +47,19 @@ QString tableOf(FrameTableWriter::Kind kind)
                                                  : QStringLiteral("keratometry_db");
 }
 
+// The names of the insert's placeholders, ":p0", ":p1" and on. Qt binds a value by its
+// placeholder's name without formatting one per value, as binding by position does.
+const QStringList& placeholders()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i < 40; ++i)
+            list << QStringLiteral(":p%1").arg(i);
+        return list;
+    }();
+    return names;
+}
+
 // patient_id, eye, measurement_number, nframe, the reals[, angle], results_id
 QString insertSql(FrameTableWriter::Kind kind)
 {
@@ -56,9 +69,10 @@ QString insertSql(FrameTableWriter::Kind kind)
     if (kind == FrameTableWriter::Keratometry)
         columns << QStringLiteral("angle");
     columns << QStringLiteral("results_id");
+    Q_ASSERT(columns.size() <= placeholders().size());
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(tableOf(kind), columns.join(QLatin1Char(',')),
-             QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+             placeholders().mid(0, columns.size()).join(QLatin1Char(',')));
 }
 } // namespace
 
@@ -104,18 +118,19 @@ bool FrameTableWriter::store(Kind kind, const Owner& owner, const QJsonArray& fr
     }
     const QStringList& realKeys = kind == Aberrometry ? aberrometryRealKeys() : keratometryRealKeys();
     QSqlQuery& insert = m_insert[kind];
+    const QStringList& names = placeholders();
     for (const QJsonValue& element : frames) {
         const QJsonObject frame = element.toObject();
         int position = 0;
-        insert.bindValue(position++, owner.patientId);
-        insert.bindValue(position++, owner.eye);
-        insert.bindValue(position++, owner.measurementNumber);
-        insert.bindValue(position++, JsonValues::integer(frame, QStringLiteral("nframe"), 0));
+        insert.bindValue(names[position++], owner.patientId);
+        insert.bindValue(names[position++], owner.eye);
+        insert.bindValue(names[position++], owner.measurementNumber);
+        insert.bindValue(names[position++], JsonValues::integer(frame, QStringLiteral("nframe"), 0));
         for (const QString& key : realKeys)
-            insert.bindValue(position++, JsonValues::real(frame, key));
+            insert.bindValue(names[position++], JsonValues::real(frame, key));
         if (kind == Keratometry)
-            insert.bindValue(position++, JsonValues::integer(frame, QStringLiteral("angle"), 0));
-        insert.bindValue(position++, owner.resultsId);
+            insert.bindValue(names[position++], JsonValues::integer(frame, QStringLiteral("angle"), 0));
+        insert.bindValue(names[position++], owner.resultsId);
         if (!insert.exec())
             return fail(insert);
     }

@@ -1,13 +1,16 @@
 // The queries of the Patient Log's records list and of its serial-number filter.
 //
 // Study ids and names are stored enciphered, so the text filter is matched in memory
-// after decipherment.
+// after decipherment. The rows are built as the maps the screens take, each text
+// deciphered once per query however many rows share it.
 #include "boundquery.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
+#include "fieldcipher.h"
 #include "recordconnection.h"
 #include "storeddatetime.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace {
@@ -18,17 +21,41 @@ QString datePart(const QString& dateTime)
     return blank < 0 ? dateTime : dateTime.left(blank);
 }
 
-QJsonObject logRow(int patientId, const QString& patientName, const QString& date, int resetIndex,
+QVariantMap logRow(int patientId, const QString& patientName, const QString& date, int resetIndex,
                    const QString& serialNumber, const QString& studyId, bool isConnected)
 {
-    return QJsonObject{{QStringLiteral("patientId"), patientId},
-                       {QStringLiteral("patientName"), patientName},
-                       {QStringLiteral("date"), date},
-                       {QStringLiteral("resetIndex"), resetIndex},
-                       {QStringLiteral("serialNumber"), serialNumber},
-                       {QStringLiteral("studyID"), studyId},
-                       {QStringLiteral("isConnected"), isConnected}};
+    static const QString kPatientId = QStringLiteral("patientId");
+    static const QString kPatientName = QStringLiteral("patientName");
+    static const QString kDate = QStringLiteral("date");
+    static const QString kResetIndex = QStringLiteral("resetIndex");
+    static const QString kSerialNumber = QStringLiteral("serialNumber");
+    static const QString kStudyId = QStringLiteral("studyID");
+    static const QString kIsConnected = QStringLiteral("isConnected");
+    return QVariantMap{{kPatientId, patientId},    {kPatientName, patientName},   {kDate, date},
+                       {kResetIndex, resetIndex},  {kSerialNumber, serialNumber}, {kStudyId, studyId},
+                       {kIsConnected, isConnected}};
 }
+
+// Deciphers stored texts with one key, each distinct text once.
+class Decipherer
+{
+public:
+    Decipherer()
+        : m_cipher(DeploymentSettings::fieldCipherPassphrase())
+    {}
+
+    QString operator()(const QString& stored)
+    {
+        auto it = m_plain.constFind(stored);
+        if (it == m_plain.constEnd())
+            it = m_plain.insert(stored, m_cipher.decrypt(stored));
+        return *it;
+    }
+
+private:
+    const FieldCipher m_cipher;
+    QHash<QString, QString> m_plain;
+};
 
 // Day bounds "yyyy-MM-dd" on a date column, each skipped when its bound is empty.
 // Binds: from, from, to, to.
@@ -104,13 +131,15 @@ bool anyContains(const QString& filter, std::initializer_list<QString> texts)
     return false;
 }
 
-QJsonArray resultSetRows(QSqlDatabase& db, const QString& filter, const QString& connectedSN,
-                         const QString& snFilter, const QString& dateFrom, const QString& dateTo)
+QVariantList resultSetRows(QSqlDatabase& db, const QString& filter, const QString& connectedSN,
+                           const QString& snFilter, const QString& dateFrom, const QString& dateTo)
 {
-    QJsonArray rows;
-    const QString passphrase = DeploymentSettings::fieldCipherPassphrase();
-    for (const ResultSet& set : resultSets(db, snFilter, dateFrom, dateTo)) {
-        const QString studyId = DbController::decryptField(set.storedStudyId, passphrase);
+    QVariantList rows;
+    Decipherer decipher;
+    const QList<ResultSet> sets = resultSets(db, snFilter, dateFrom, dateTo);
+    rows.reserve(sets.size());
+    for (const ResultSet& set : sets) {
+        const QString studyId = decipher(set.storedStudyId);
         if (!filter.isEmpty() &&
             !anyContains(filter, {studyId, set.serialNumber, set.customId, set.lastDateTime}))
             continue;
@@ -121,11 +150,11 @@ QJsonArray resultSetRows(QSqlDatabase& db, const QString& filter, const QString&
     return rows;
 }
 
-QJsonArray patientRows(QSqlDatabase& db, const QString& filter, const QString& dateFrom,
-                       const QString& dateTo)
+QVariantList patientRows(QSqlDatabase& db, const QString& filter, const QString& dateFrom,
+                         const QString& dateTo)
 {
-    QJsonArray rows;
-    const QString passphrase = DeploymentSettings::fieldCipherPassphrase();
+    QVariantList rows;
+    Decipherer decipher;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!execBound(query,
@@ -135,8 +164,8 @@ QJsonArray patientRows(QSqlDatabase& db, const QString& filter, const QString& d
                    {dateFrom, dateFrom, dateTo, dateTo}))
         return rows;
     while (query.next()) {
-        const QString studyId = DbController::decryptField(query.value(0).toString(), passphrase);
-        const QString name = DbController::decryptField(query.value(1).toString(), passphrase);
+        const QString studyId = decipher(query.value(0).toString());
+        const QString name = decipher(query.value(1).toString());
         const QString lastDateTime = query.value(2).toString();
         if (!filter.isEmpty() && !anyContains(filter, {studyId, name, lastDateTime}))
             continue;
@@ -146,9 +175,9 @@ QJsonArray patientRows(QSqlDatabase& db, const QString& filter, const QString& d
 }
 } // namespace
 
-QJsonArray DbController::getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
-                                            QString connectedSN, int connectedResetIdx, QString snFilter,
-                                            QString dateFrom, QString dateTo)
+QVariantList DbController::getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
+                                              QString connectedSN, int connectedResetIdx, QString snFilter,
+                                              QString dateFrom, QString dateTo)
 {
     Q_UNUSED(connectedResetIdx);
     RecordConnection connection(QStringLiteral("patientDB_filter"), dataDir,
@@ -159,16 +188,16 @@ QJsonArray DbController::getFilteredRecords(QString dataDir, bool patientsTab, Q
                        : resultSetRows(connection.db(), filter, connectedSN, snFilter, dateFrom, dateTo);
 }
 
-QJsonArray DbController::getUnassignedFilteredRecords(QString dataDir, QString filter)
+QVariantList DbController::getUnassignedFilteredRecords(QString dataDir, QString filter)
 {
-    QJsonArray rows;
+    QVariantList rows;
     RecordConnection connection(QStringLiteral("patientDB_unassigned_filter"), dataDir,
                                 RecordConnection::Use::Read);
     if (!connection.open())
         return rows;
-    const QString passphrase = DeploymentSettings::fieldCipherPassphrase();
+    Decipherer decipher;
     for (const ResultSet& set : resultSets(connection.db(), QString(), QString(), QString())) {
-        const QString studyId = DbController::decryptField(set.storedStudyId, passphrase);
+        const QString studyId = decipher(set.storedStudyId);
         if (!studyId.isEmpty() && studyId != QLatin1String("-"))
             continue;
         const QString date = datePart(set.lastDateTime);

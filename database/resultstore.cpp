@@ -10,11 +10,14 @@
 #include "frametablewriter.h"
 #include "jsonvalues.h"
 #include "sqlwritetransaction.h"
+#include "storeconnection.h"
 #include "storeddatetime.h"
 
 #include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 // Compact records cut the device's result id to 16 bits and drop the seconds, so an id
@@ -100,34 +103,38 @@ DbController::ResultInsert DbController::createResultInsertQuery(const QJsonObje
     return {insertSql(), v};
 }
 
-QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver& handOver)
+QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver& handOver,
+                                   StoreConnection* held)
 {
     const QJsonValue database = handOver.packet.value(QStringLiteral("database"));
     if (!database.isArray() || database.toArray().isEmpty())
         return QString();
     const QJsonArray records = database.toArray();
 
-    ScopedDbConnection connection(QStringLiteral("patientDB"), databaseFilePath(dataDir));
+    std::optional<StoreConnection> own;
+    StoreConnection& connection =
+        held && held->isOpen() ? *held : own.emplace(QStringLiteral("patientDB"), databaseFilePath(dataDir));
     if (!connection.open())
         return orFallback(connection.db().lastError().text(), QStringLiteral("Failed to open the database"));
     QSqlDatabase& db = connection.db();
-    configureSqliteForConcurrentAccess(db);
 
     SqlWriteTransaction transaction(db);
     if (!transaction.begin())
         return QStringLiteral("Failed to start database transaction");
 
-    QSqlQuery duplicate(db);
-    QSqlQuery insert(db);
-    FrameTableWriter frames(db);
-    if (!duplicate.prepare(
-            QStringLiteral("SELECT id, patient_id, eye, measurement_number, datetime FROM results "
-                           "WHERE device_serial_number = ? AND reset_index = ? AND "
-                           "device_result_id = ?")))
-        return orFallback(duplicate.lastError().text(),
-                          QStringLiteral("Failed to prepare the duplicate check"));
-    if (!insert.prepare(insertSql()))
-        return orFallback(insert.lastError().text(), QStringLiteral("Failed to prepare the result insert"));
+    QString prepareError;
+    QSqlQuery* const duplicateCheck = connection.prepared(
+        QStringLiteral("SELECT id, patient_id, eye, measurement_number, datetime FROM results "
+                       "WHERE device_serial_number = ? AND reset_index = ? AND device_result_id = ?"),
+        &prepareError);
+    if (!duplicateCheck)
+        return orFallback(prepareError, QStringLiteral("Failed to prepare the duplicate check"));
+    QSqlQuery* const resultInsert = connection.prepared(insertSql(), &prepareError);
+    if (!resultInsert)
+        return orFallback(prepareError, QStringLiteral("Failed to prepare the result insert"));
+    QSqlQuery& duplicate = *duplicateCheck;
+    QSqlQuery& insert = *resultInsert;
+    FrameTableWriter& frames = connection.frames();
 
     const t_ColumnNames c;
     for (const QJsonValue& element : records) {

@@ -96,7 +96,8 @@ class TestRecordQueries : public QObject
     QJsonArray results(const QString& filter, const QString& sn = {}, const QString& from = {},
                        const QString& to = {}, const QString& connected = {})
     {
-        return DbController::getFilteredRecords(dataDir(), false, filter, connected, 0, sn, from, to);
+        return QJsonArray::fromVariantList(
+            DbController::getFilteredRecords(dataDir(), false, filter, connected, 0, sn, from, to));
     }
 
 private slots:
@@ -273,8 +274,8 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QStringList, expected);
-        const QJsonArray rows =
-            DbController::getFilteredRecords(dataDir(), true, filter, kK, 1, sn, from, to);
+        const QJsonArray rows = QJsonArray::fromVariantList(
+            DbController::getFilteredRecords(dataDir(), true, filter, kK, 1, sn, from, to));
         QCOMPARE(keys(rows), expected);
         for (const QJsonValue& value : rows) {
             const QJsonObject row = value.toObject();
@@ -286,7 +287,8 @@ private slots:
 
     void patientRowsArePlain()
     {
-        const QJsonArray rows = DbController::getFilteredRecords(dataDir(), true, "", "", 0, "", "", "");
+        const QJsonArray rows = QJsonArray::fromVariantList(
+            DbController::getFilteredRecords(dataDir(), true, "", "", 0, "", "", ""));
         QCOMPARE(rowOf(rows, "ABC-1").value("patientName").toString(), QString("Alice"));
         QCOMPARE(rowOf(rows, "ABC-1").value("date").toString(), QString("01/02/2024"));
         QCOMPARE(rowOf(rows, "Lonely").value("patientName").toString(), QString("-"));
@@ -313,7 +315,9 @@ private slots:
     {
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
-        QCOMPARE(keys(DbController::getUnassignedFilteredRecords(dataDir(), filter)), expected);
+        QCOMPARE(
+            keys(QJsonArray::fromVariantList(DbController::getUnassignedFilteredRecords(dataDir(), filter))),
+            expected);
     }
 
     void serialNumbersAndResetIndex()
