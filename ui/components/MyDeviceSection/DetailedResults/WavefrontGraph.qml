@@ -37,7 +37,9 @@ Scatter3D {
 
     antialiasing: true
     polar: true
-    shadowQuality: AbstractGraph3D.ShadowQualitySoftMedium
+    // Thousands of points: drawn from one buffer rather than one by one.
+    optimizationHints: AbstractGraph3D.OptimizationStatic
+    shadowQuality: AbstractGraph3D.ShadowQualityNone
     scene.activeCamera.cameraPreset: Camera3D.CameraPresetIsometricLeft
 
     theme: Theme3D {
@@ -65,13 +67,13 @@ Scatter3D {
         labelFormat: "%i"
     }
 
-    // The wavefront value in micrometres, symmetric about 0.
+    // The wavefront value in micrometres, symmetric about 0, with the legend's ticks.
     axisY: ValueAxis3D {
-        min: -scatter3D.card.__selectedMaximum
-        max: scatter3D.card.__selectedMaximum
-        segmentCount: 5
-        subSegmentCount: 2
-        labelFormat: "%g"
+        min: -scatter3D.card.__amplitudeScale.top
+        max: scatter3D.card.__amplitudeScale.top
+        segmentCount: scatter3D.card.__amplitudeScale.segments
+        subSegmentCount: 1
+        labelFormat: "%.1f"
     }
 
     // Distance from the pupil's centre in grid cells, out to the pupil's edge: a label
@@ -86,6 +88,7 @@ Scatter3D {
 
     Scatter3DSeries {
         id: wavefrontSeriesLOAHOA
+        mesh: Abstract3DSeries.MeshMinimal
 
         // The theme's gradient does not reach the series by itself.
         colorStyle: Theme3D.ColorStyleRangeGradient
