@@ -69,10 +69,10 @@ TestCase {
         const column = findChild(legend, "valuesContainerRect")
         compare([bar.x, bar.width, bar.height], [0, 12, 360])
         compare([column.x, column.width, column.height], [12, 18, 360])
-        // Nine labels, each centred in its ninth.
+        // Nine labels, each from the middle of its ninth.
         for (let k = 0; k < 9; ++k) {
             const label = findChild(legend, "legendTick" + k)
-            compare(label.y + label.height / 2, 20 + 40 * k)
+            compare(label.y, 20 + 40 * k)
             compare(label.width, 18)
         }
         // The unit header spans the legend at its top and hides the bar's top strip.

@@ -3,7 +3,7 @@ import "../../../global/."
 
 // The colour legend of the wavefront surface: the colour bar, yellow at the top to
 // blue-violet at the bottom, beside the values of the view's amplitude axis, top
-// first. Each label stands in the middle of its share of the height. The placer sets
+// first. Each label starts in the middle of its share of the height. The placer sets
 // the size.
 Item {
     id: root
@@ -52,7 +52,7 @@ Item {
 
                     objectName: "legendTick" + index
                     x: 0
-                    y: (index + 0.5) / root.ticks.length * valuesContainerRect.height - height / 2
+                    y: (index + 0.5) / root.ticks.length * valuesContainerRect.height
                     width: valuesContainerRect.width
                     horizontalAlignment: Text.AlignHCenter
                     text: root.__labelText(modelData)

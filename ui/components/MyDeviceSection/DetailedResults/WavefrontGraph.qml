@@ -46,7 +46,7 @@ Scatter3D {
         type: Theme3D.ThemeEbony
         windowColor: Colors.cloudGray
         font.family: Sizes.fontBold.font.family
-        font.pointSize: 45
+        font.pointSize: 52
         labelBorderEnabled: false
         labelBackgroundEnabled: false
         labelBackgroundColor: Colors.cloudGray
@@ -84,6 +84,8 @@ Scatter3D {
         segmentCount: 5
         subSegmentCount: 4
         labelFormat: "%i"
+        // Turned towards the camera: lying along the floor's edge they cannot be read.
+        labelAutoRotation: 90
     }
 
     Scatter3DSeries {
