@@ -37,7 +37,9 @@ Scatter3D {
 
     antialiasing: true
     polar: true
-    // Thousands of points: drawn from one buffer rather than one by one.
+    // Thousands of points: drawn from one buffer of light meshes (see the series), with
+    // no shadow pass. Each frame of the view holds up the interface thread while the
+    // scene graph takes its data, so it has to stay cheap.
     optimizationHints: AbstractGraph3D.OptimizationStatic
     shadowQuality: AbstractGraph3D.ShadowQualityNone
     scene.activeCamera.cameraPreset: Camera3D.CameraPresetIsometricLeft
