@@ -1178,8 +1178,18 @@ private:
         for (const ScreenClass& size : kScreenClasses) {
             const QString suffix = QLatin1String(size.name);
             resize(size);
+            // The busy state lasts only while the analysis runs: shot as the page opens.
+            step([this, suffix] {
+                if (QObject* preview = find("detailedResultsPreview"))
+                    preview->setProperty("measureMode", 0);
+                const QString path =
+                    QDir(m_outputDir).filePath(QStringLiteral("detailed-results-busy-%1.png").arg(suffix));
+                if (!m_window->grabWindow().save(path)) {
+                    qCritical() << "[Screenshots] could not write" << path;
+                    m_failed = true;
+                }
+            });
             set("detailedResultsPreview", "measureMode", 0);
-            shoot(QStringLiteral("detailed-results-busy-") + suffix);
             settleUntil(QStringLiteral("the analysis saved its pictures"), [this] {
                 QObject* preview = find("detailedResultsPreview");
                 return preview && preview->property("saved").toBool();
