@@ -48,7 +48,7 @@ Scatter3D {
         type: Theme3D.ThemeEbony
         windowColor: Colors.cloudGray
         font.family: Sizes.fontBold.font.family
-        font.pointSize: 52
+        font.pointSize: 45
         labelBorderEnabled: false
         labelBackgroundEnabled: false
         labelBackgroundColor: Colors.cloudGray
