@@ -23,6 +23,31 @@ QUrl ScreenFileUrls::folderUrl(const QString& path) const
     return QUrl::fromLocalFile(path);
 }
 
+QString ScreenFileUrls::chosenPath(const QString& selectedUrl, const QString& folderUrl) const
+{
+    const QString path = ScreenPath::toLocalPath(selectedUrl);
+    const QString folder = ScreenPath::toLocalPath(folderUrl);
+    if (folder.isEmpty() || !path.startsWith(folder))
+        return path;
+    QString typed = path.mid(folder.size());
+    if (!typed.startsWith(QLatin1Char('/')))
+        return path;
+    typed.remove(0, 1);
+    // "/home/a" + "/" + "/tmp/x.pdf", or on Windows + "/" + "D:/x.pdf".
+    if (typed.startsWith(QLatin1Char('/')) || (typed.size() > 2 && typed.at(1) == QLatin1Char(':')))
+        return QDir::cleanPath(typed);
+    return path;
+}
+
+void ScreenFileUrls::setReportFolder(const QString& folder)
+{
+    const QString local = ScreenPath::toLocalPath(folder);
+    if (local == m_reportFolder)
+        return;
+    m_reportFolder = local;
+    emit reportFolderChanged();
+}
+
 bool ScreenFileUrls::isReadableFile(const QString& url) const
 {
     const QString path = ScreenPath::toLocalPath(url);

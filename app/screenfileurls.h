@@ -11,6 +11,9 @@
 class ScreenFileUrls : public QObject
 {
     Q_OBJECT
+    // The folder last chosen in a report's file dialogs, where the next one starts;
+    // kept for the session, empty until the first choice.
+    Q_PROPERTY(QString reportFolder READ reportFolder WRITE setReportFolder NOTIFY reportFolderChanged)
 public:
     using QObject::QObject;
 
@@ -24,6 +27,14 @@ public:
 
     // A file behind the URL (or path) that can be opened for reading now.
     Q_INVOKABLE bool isReadableFile(const QString& url) const;
+    // The local path of the file a save dialog answered with (selectedUrl), whose folder
+    // was folderUrl. The dialog puts the typed name after its folder, so a full path
+    // typed as the name would land inside it: such a path is taken as it was typed.
+    Q_INVOKABLE QString chosenPath(const QString& selectedUrl, const QString& folderUrl) const;
+
+    QString reportFolder() const { return m_reportFolder; }
+    void setReportFolder(const QString& folder);
+
     // The file's name as a user knows it: "file:///tmp/scan%201.jpg" gives "scan 1.jpg".
     Q_INVOKABLE QString displayName(const QString& url) const;
 
@@ -38,4 +49,10 @@ public:
     Q_INVOKABLE QString freeName(const QString& folder, const QString& base,
                                  const QStringList& suffixes) const;
     static constexpr int maxFileNameLength = 100;
+
+signals:
+    void reportFolderChanged();
+
+private:
+    QString m_reportFolder;
 };

@@ -8,6 +8,7 @@
 #   bench/run.sh recordspage [runs] [result sets]                      bench_recordspage
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 #   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
+#   bench/run.sh detailedresults [runs] [width]   bench_detailedresults, likewise
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
 set -euo pipefail
@@ -23,6 +24,12 @@ charts)
   cmake --build "$build" --target bench_charts --parallel "${JOBS:-8}"
   xvfb-run -a -s "-screen 0 1920x1200x24" \
     env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_charts" "$@"
+  ;;
+detailedresults)
+  shift
+  cmake --build "$build" --target bench_detailedresults --parallel "${JOBS:-8}"
+  xvfb-run -a -s "-screen 0 1920x1200x24" \
+    env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_detailedresults" "$@"
   ;;
 records | screening | csvexport | analysis | recordspage | report | databasecheck)
   name=$1

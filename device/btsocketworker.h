@@ -8,6 +8,7 @@
 
 #include <QBluetoothSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -47,6 +48,9 @@ public:
         static constexpr int ackWhileWriting = 25;
         static constexpr int nextAck = 0;
     };
+    // A pong wait that runs out later than this past its time shows that the worker's
+    // thread was held up (ms, not scaled).
+    static constexpr int kHeldUpMs = 100;
     // Frames above this size get the long read time-out.
     static constexpr quint32 kLargeFrame = 262144;
     // Frames above this size log their size and progress.
@@ -147,6 +151,8 @@ private:
     QTimer* pingTimer = nullptr;
     QTimer* pongTimer = nullptr;
     bool awaitingPong = false;
+    QElapsedTimer pongWaitClock;
+    bool pongWaitRestarted = false;
     qint64 lastActivityMs = 0;
     bool receivedSincePing = false;
     qint64 lastReconnectMs = 0;

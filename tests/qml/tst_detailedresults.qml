@@ -214,6 +214,30 @@ TestCase {
         compare(typeof first.radius, "string")
     }
 
+    // From the click the page shows that it is busy, until the answer to its latest
+    // request is shown with its pictures; a result with nothing to analyse never is.
+    function test_busyUntilItsAnalysisIsShown() {
+        const screen = open()
+        const busy = findChild(screen, "detailedResultsBusy")
+        verify(busy.visible && !screen.ready)
+        verify(findChild(busy, "detailedResultsBusyIndicator").running)
+        const own = screen.__requestId
+        answer(own, Fixtures.typicalEye)
+        MainController.detailedResultsImagesSaved(own + 1)
+        verify(busy.visible)
+        MainController.detailedResultsImagesSaved(own)
+        verify(!busy.visible && screen.ready)
+        // New display options ask again: busy until that answer is shown.
+        screen.__configurationChanged(2, 0, 0, 0, 0, 3, 0, 0)
+        verify(screen.__requestId > own)
+        verify(busy.visible)
+        MainController.detailedResultsImagesSaved(screen.__requestId)
+        verify(!busy.visible)
+
+        const keratometry = open({ measureMode: 2 })
+        verify(keratometry.ready && !findChild(keratometry, "detailedResultsBusy").visible)
+    }
+
     function test_retinalPicturesOfItsOwnRequest() {
         AnalysisFixture.writePicture("LetterConvUncorrected.png", 20, 10)
         AnalysisFixture.writePicture("LetterConvAutorrefraction.png", 10, 20)

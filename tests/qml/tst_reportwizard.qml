@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtTest
 import BrenvikSolo.Cpp.Extensions 1.0
 import BrenvikSolo.Testing 1.0
@@ -368,6 +369,76 @@ TestCase {
         compare(args[5], [work + "/S-17_01-09-2027_page_1.jpg", work + "/S-17_01-09-2027_page_2.jpg"])
         compare(args[6], "/home/u/rep/S-17_01-09-2027.dcm")
         compare([args[7], args[8], args[9], args[10], args[11]], [false, false, true, false, true])
+    }
+
+    // The report's dialogs save (not open), name what they save, start in the folder
+    // chosen last, and a full path typed as the name is taken as it is.
+    function test_dialogsSaveNamedFilesFromTheLastFolder() {
+        const first = tempFolder("Dialogs first")
+        const second = tempFolder("Dialogs second")
+        const typed = tempFolder("Dialogs typed")
+        const page = customization().page
+        MainController.testPdfReportPageCount = 1
+        page.jpgCheckBox.checked = true
+        page.dicomCheckBox.checked = true
+        const pdf = findChild(page, "pdfSaveDialog")
+        const folder = findChild(page, "jpgFolderDialog")
+        const dicom = findChild(page, "dicomSaveDialog")
+        compare([pdf.fileMode, dicom.fileMode, findChild(page, "jpgPageDialog").fileMode],
+                [FileDialog.SaveFile, FileDialog.SaveFile, FileDialog.SaveFile])
+        compare([pdf.title, folder.title, dicom.title],
+                ["Patient report (PDF)", "Patient report (JPG)", "Patient report (DICOM)"])
+        compare([pdf.acceptLabel, dicom.acceptLabel, folder.acceptLabel], ["Save", "Save", "Select"])
+
+        ScreenFileUrls.reportFolder = first
+        page.opensDialogs = true
+        page.startExportDialogs()
+        tryVerify(() => pdf.visible)
+        compare(ScreenFileUrls.localPath(pdf.currentFolder.toString()), first)
+        // The user types a full path into the dialog's own name field and saves.
+        const overlay = page.Overlay.overlay
+        const nameField = findChild(overlay, "fileNameTextField")
+        verify(nameField && nameField.visible)
+        nameField.forceActiveFocus()
+        nameField.selectAll()
+        typeText(nameField, typed + "/mine.pdf")
+        // The dialog's own Save button (the platform's dialog here is Qt's own).
+        let dialogRoot = nameField
+        while (dialogRoot.parent && dialogRoot.parent !== overlay)
+            dialogRoot = dialogRoot.parent
+        const save = buttonNamed(dialogRoot, "Save")
+        verify(save)
+        mouseClick(save)
+        tryVerify(() => folder.visible)
+        compare(page.__pdfPath, typed + "/mine.pdf")
+        compare(ScreenFileUrls.localPath(folder.currentFolder.toString()), typed)
+        folder.close()
+        page.jpgFolderAccepted(ScreenFileUrls.folderUrl(second))
+        tryVerify(() => dicom.visible)
+        compare(ScreenFileUrls.localPath(dicom.currentFolder.toString()), second)
+        compare(ScreenFileUrls.localPath(dicom.selectedFile.toString()), second + "/S-17_01-09-2027.dcm")
+        dicom.close()
+        page.opensDialogs = false
+        // A name without a folder stays in the dialog's folder.
+        compare(ScreenFileUrls.chosenPath(ScreenFileUrls.folderUrl(second + "/a.dcm"),
+                                          ScreenFileUrls.folderUrl(second)), second + "/a.dcm")
+    }
+
+    function buttonNamed(item, text) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.checkable !== undefined && child.text === text && child.visible)
+                return child
+            const found = buttonNamed(child, text)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function typeText(item, text) {
+        for (const ch of text)
+            keyClick(ch)
     }
 
     function test_cancelledDialogEmitsNothing() {

@@ -84,7 +84,8 @@ TestCase {
 
     function legendTexts(card) {
         const legend = findChild(card, "colorMapLegend")
-        return [findChild(legend, "maximumValue").text, findChild(legend, "minimumValue").text]
+        const ticks = card.__amplitudeScale.ticks
+        return [findChild(legend, "legendTick0").text, findChild(legend, "legendTick" + (ticks.length - 1)).text]
     }
 
     function flags(card) {
@@ -109,7 +110,9 @@ TestCase {
             compare(flags(card), data.flags)
             const m = Math.max(1, Math.ceil(answer[data.axis] * 10 - 1e-4)) / 10
             compare(card.__selectedMaximum, m)
-            compare(legendTexts(card), [m.toFixed(1), (-m).toFixed(1)])
+            const top = card.__amplitudeScale.top
+            verify(top >= m)
+            compare(legendTexts(card), [top.toFixed(1), (-top).toFixed(1)])
             // No point of the surface lies outside the range the view draws.
             const points = lists[data.list]
             for (let i = 0; i < points.count; ++i) {
@@ -133,10 +136,11 @@ TestCase {
 
     function test_selectedMaximum_data() {
         return [
-            { tag: "1.26", largest: 1.26, m: 1.3, legend: ["1.3", "-1.3"] },
-            { tag: "1.23 keeps its peaks", largest: 1.23, m: 1.3, legend: ["1.3", "-1.3"] },
-            { tag: "1.2", largest: 1.2, m: 1.2, legend: ["1.2", "-1.2"] },
-            { tag: "1.2 in single precision", largest: 1.2000000476837158, m: 1.2, legend: ["1.2", "-1.2"] },
+            { tag: "1.26", largest: 1.26, m: 1.3, legend: ["1.5", "-1.5"] },
+            { tag: "1.23 keeps its peaks", largest: 1.23, m: 1.3, legend: ["1.5", "-1.5"] },
+            { tag: "1.2", largest: 1.2, m: 1.2, legend: ["1.5", "-1.5"] },
+            { tag: "1.2 in single precision", largest: 1.2000000476837158, m: 1.2, legend: ["1.5", "-1.5"] },
+            { tag: "0.6", largest: 0.6, m: 0.6, legend: ["0.6", "-0.6"] },
             { tag: "0.04 is not an empty range", largest: 0.04, m: 0.1, legend: ["0.1", "-0.1"] },
             { tag: "before the first answer", largest: 0, m: 0.1, legend: ["0.1", "-0.1"] }
         ]

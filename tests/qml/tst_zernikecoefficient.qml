@@ -242,6 +242,37 @@ TestCase {
     }
 
     // The zero line lies on the value axis's zero, also after a resize.
+    // Pixels of the chart area in the light blue of the fourth-order bars, which only
+    // the high-order chart draws.
+    function lightBluePixels(card) {
+        const chart = findChild(card, "chartViewHOA")
+        const image = grabImage(card)
+        const origin = chart.mapToItem(card, 0, 0)
+        let count = 0
+        for (let y = origin.y; y < origin.y + chart.height; y += 2) {
+            for (let x = origin.x; x < origin.x + chart.width; x += 2) {
+                if (Qt.colorEqual(image.pixel(x, y), Colors.lightBlue))
+                    ++count
+            }
+        }
+        return count
+    }
+
+    // The first frame after the HOA tab is chosen already shows the high-order bars
+    // over their own categories, not the plain chart's axis without bars.
+    function test_highOrderViewOnItsFirstFrame() {
+        const coefficients = [0, 0, 0, 0.04, -0.09, 0.06, -0.03, 0.02, 0.02, 0.08, -0.02, 0.01, 0.05, 0.01, -0.04]
+        const card = createCard(coefficients, ENUMS.LOAHOA)
+        waitForRendering(card)
+        compare(lightBluePixels(card), 0)
+        mouseClick(findChild(card, "rect3"))
+        compare(modeSpy.count, 1)
+        card.aberrationsMode = ENUMS.HOA
+        waitForRendering(card)
+        verify(lightBluePixels(card) > 50, "light blue pixels: " + lightBluePixels(card))
+        verify(!findChild(card, "chartView").visible)
+    }
+
     function test_zeroLine() {
         const card = createCard(lower(0.5, -0.2, 0.1))
         const line = findChild(card, "axisYzeroPosition")

@@ -572,6 +572,25 @@ private:
             set("menuStage/jpgCheckBox", "checked", true);
             step([] { QTest::qWait(300); });
             shoot(QStringLiteral("wizard-sections-dicom-%1").arg(suffix));
+            // The output dialogs: Generate opens the PDF's; the others as the chain opens them.
+            call("menuStage/generateBtn", "clicked");
+            step([] { QTest::qWait(400); });
+            shoot(QStringLiteral("wizard-dialog-pdf-%1").arg(suffix));
+            call("menuStage/pdfSaveDialog", "reject");
+            for (const char* dialog : {"jpgFolderDialog", "dicomSaveDialog"}) {
+                const QByteArray path = QByteArrayLiteral("menuStage/") + dialog;
+                const QString name = QString::fromLatin1(dialog).remove(QLatin1String("Dialog"));
+                step([this, path] {
+                    if (QObject* object = find(path.constData()))
+                        QMetaObject::invokeMethod(object, "open");
+                    QTest::qWait(400);
+                });
+                shoot(QStringLiteral("wizard-dialog-%1-%2").arg(name, suffix));
+                step([this, path] {
+                    if (QObject* object = find(path.constData()))
+                        QMetaObject::invokeMethod(object, "reject");
+                });
+            }
             wizardCall("__openSettings", {2});
             shoot(QStringLiteral("wizard-settings-%1").arg(suffix));
             scrollView("menuStage/settingsScroll", 200);
@@ -1176,6 +1195,17 @@ private:
         for (const ScreenClass& size : kScreenClasses) {
             const QString suffix = QLatin1String(size.name);
             resize(size);
+            // The busy state lasts only while the analysis runs: shot as the page opens.
+            step([this, suffix] {
+                if (QObject* preview = find("detailedResultsPreview"))
+                    preview->setProperty("measureMode", 0);
+                const QString path =
+                    QDir(m_outputDir).filePath(QStringLiteral("detailed-results-busy-%1.png").arg(suffix));
+                if (!m_window->grabWindow().save(path)) {
+                    qCritical() << "[Screenshots] could not write" << path;
+                    m_failed = true;
+                }
+            });
             set("detailedResultsPreview", "measureMode", 0);
             settleUntil(QStringLiteral("the analysis saved its pictures"), [this] {
                 QObject* preview = find("detailedResultsPreview");

@@ -121,20 +121,23 @@ Item {
             __openDicomDialog()
     }
 
-    function __openPdfDialog() {
-        const name = __baseName + ".pdf"
-        pdfSaveDialog.selectedFile = ScreenFileUrls.folderUrl(__dialogFolder() + "/" + name)
-        dialogRequested("pdfSaveDialog", name)
+    // Each dialog starts in the folder chosen last, proposing its file there.
+    function __openSaveDialog(dialog, name) {
+        const folder = __dialogFolder() !== "" ? __dialogFolder()
+                                               : ScreenFileUrls.localPath(dialog.currentFolder.toString())
+        dialog.currentFolder = ScreenFileUrls.folderUrl(folder)
+        dialog.selectedFile = ScreenFileUrls.folderUrl(folder + "/" + name)
+        dialogRequested(dialog.objectName, name)
         if (opensDialogs)
-            pdfSaveDialog.open()
+            dialog.open()
+    }
+
+    function __openPdfDialog() {
+        __openSaveDialog(pdfSaveDialog, __baseName + ".pdf")
     }
 
     function __openDicomDialog() {
-        const name = __baseName + ".dcm"
-        dicomSaveDialog.selectedFile = ScreenFileUrls.folderUrl(__dialogFolder() + "/" + name)
-        dialogRequested("dicomSaveDialog", name)
-        if (opensDialogs)
-            dicomSaveDialog.open()
+        __openSaveDialog(dicomSaveDialog, __baseName + ".dcm")
     }
 
     function __openJpgStep() {
@@ -142,6 +145,9 @@ Item {
             __openNextJpgSaveDialog()
             return
         }
+        const folder = __dialogFolder()
+        if (folder !== "")
+            jpgFolderDialog.currentFolder = ScreenFileUrls.folderUrl(folder)
         dialogRequested("jpgFolderDialog", "")
         if (opensDialogs)
             jpgFolderDialog.open()
@@ -152,15 +158,21 @@ Item {
             __proceedToDicomOrEmit()
             return
         }
-        const name = __baseName + "_page_" + __jpgCurrentPage + ".jpg"
-        jpgPageDialog.selectedFile = ScreenFileUrls.folderUrl(__dialogFolder() + "/" + name)
-        dialogRequested("jpgPageDialog", name)
-        if (opensDialogs)
-            jpgPageDialog.open()
+        __openSaveDialog(jpgPageDialog, __baseName + "_page_" + __jpgCurrentPage + ".jpg")
     }
 
+    // The folder chosen last in any of the report's dialogs (kept for the session);
+    // empty before the first choice.
     function __dialogFolder() {
-        return ScreenFileUrls.localPath(pdfSaveDialog.currentFolder.toString())
+        return ScreenFileUrls.reportFolder
+    }
+
+    // The place a dialog answered with: a full path the user typed as the name is
+    // taken as it is. The folder it lies in is the one the next dialog starts in.
+    function __chosenPath(dialog, url) {
+        const path = ScreenFileUrls.chosenPath(url.toString(), dialog.currentFolder.toString())
+        ScreenFileUrls.reportFolder = path.substring(0, path.lastIndexOf("/"))
+        return path
     }
 
     // A file the user named in a dialog replaces an existing one only after a Yes.
@@ -185,7 +197,7 @@ Item {
     }
 
     function pdfAccepted(url) {
-        const path = ScreenFileUrls.localPath(url.toString())
+        const path = __chosenPath(pdfSaveDialog, url)
         __confirmThen(path, () => {
             __pdfPath = path
             if (jpgBox.checked || (platform === "android" && dicomBox.checked && jpgDicomBox.checked))
@@ -201,6 +213,7 @@ Item {
     // in the folder is replaced.
     function jpgFolderAccepted(url) {
         const folder = ScreenFileUrls.localPath(url.toString())
+        ScreenFileUrls.reportFolder = folder
         const name = ScreenFileUrls.freeName(folder, __baseName, __pageSuffixes(__jpgPageCount))
         const paths = []
         for (let n = 1; n <= __jpgPageCount; ++n)
@@ -211,14 +224,14 @@ Item {
 
     function jpgPageAccepted(url) {
         const paths = __jpgPaths.slice()
-        paths.push(ScreenFileUrls.localPath(url.toString()))
+        paths.push(__chosenPath(jpgPageDialog, url))
         __jpgPaths = paths
         ++__jpgCurrentPage
         __openNextJpgSaveDialog()
     }
 
     function dicomAccepted(url) {
-        const path = ScreenFileUrls.localPath(url.toString())
+        const path = __chosenPath(dicomSaveDialog, url)
         __confirmThen(path, () => {
             __dicomPath = path
             __emitGenerateSignal()
@@ -482,9 +495,15 @@ Item {
         }
     }
 
+    // The dialogs name what they save and say Save, not Open.
+    readonly property string __reportTitle: VxLanguage.translatedText.PatientReportMenu.PatientReport
+    readonly property string __saveLabel: VxLanguage.translatedText.Screening.Save
+
     FileDialog {
         id: pdfSaveDialog
         objectName: "pdfSaveDialog"
+        title: root.__reportTitle + " (PDF)"
+        acceptLabel: root.__saveLabel
         fileMode: FileDialog.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
@@ -493,6 +512,8 @@ Item {
     FileDialog {
         id: dicomSaveDialog
         objectName: "dicomSaveDialog"
+        title: root.__reportTitle + " (DICOM)"
+        acceptLabel: root.__saveLabel
         fileMode: FileDialog.SaveFile
         defaultSuffix: "dcm"
         nameFilters: ["DICOM (*.dcm)"]
@@ -501,6 +522,8 @@ Item {
     FileDialog {
         id: jpgPageDialog
         objectName: "jpgPageDialog"
+        title: root.__reportTitle + " (JPG)"
+        acceptLabel: root.__saveLabel
         fileMode: FileDialog.SaveFile
         defaultSuffix: "jpg"
         nameFilters: ["JPG (*.jpg)"]
@@ -509,6 +532,8 @@ Item {
     FolderDialog {
         id: jpgFolderDialog
         objectName: "jpgFolderDialog"
+        title: root.__reportTitle + " (JPG)"
+        acceptLabel: VxLanguage.translatedText.PatientRecord.Select
         onAccepted: root.jpgFolderAccepted(selectedFolder)
     }
 

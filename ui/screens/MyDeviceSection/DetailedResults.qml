@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Fusion as Fusion
 import QtQuick.Layouts
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
@@ -70,6 +71,8 @@ Page {
     property bool __currentGlassesAvailable: false
     property bool __subjectiveGlassesAvailable: false
     property int __requestId: -1
+    // The latest request whose pictures the analysis has written.
+    property int __savedId: -1
     property int __arcminValue: 0
     property double __axisVM: 0
     property double __axisVM_LOA: 0
@@ -85,6 +88,9 @@ Page {
     readonly property int __columnSpacing: 20
     readonly property bool __large: ViewportStore.screenType === Sizes.ScreenSize.Large
     readonly property var __row: result.count > 0 ? result.get(0) : null
+    // Everything the page shows is there: no analysis was asked for, or its answer is
+    // shown with its pictures. Until then the page shows that it is busy.
+    readonly property bool ready: __requestId < 0 || __savedId === __requestId
     // The pupil diameter the aberrometry was measured over; 0 when the row holds none.
     readonly property real __examDiameter: Rules.pupilDiameter(__row ? __row.spotSize : 0)
 
@@ -158,11 +164,16 @@ Page {
                                                         __examDiameter, __cylinderNotation)
     }
 
-    function __fillSurface(index, points) {
-        const model = index === 0 ? __LOAHOAResults : index === 1 ? __LOAResults : __HOAResults
-        model.clear()
-        model.append(Rules.surfaceRows(points))
-        wavefrontMapSection.forceModelUpdate(index)
+    // The view takes the lists back once they are full: filled while it shows them, it
+    // would resolve its points over and over.
+    function __fillSurfaces(surfaces) {
+        wavefrontMapSection.detachResults()
+        const models = [__LOAHOAResults, __LOAResults, __HOAResults]
+        for (let index = 0; index < models.length; ++index) {
+            models[index].clear()
+            models[index].append(Rules.surfaceRows(surfaces[index]))
+        }
+        wavefrontMapSection.forceModelUpdate(0)
     }
 
     function __configurationChanged(diopterPrecision, axisPrecision, cylinderNotation, eyeNotation, keratometryUnit,
@@ -209,14 +220,17 @@ Page {
                                     zernikeList, requestId) {
             if (requestId !== root.__requestId)
                 return
-            root.__fillSurface(0, surface)
-            root.__fillSurface(1, LOA_surface)
-            root.__fillSurface(2, HOA_surface)
+            root.__fillSurfaces([surface, LOA_surface, HOA_surface])
             root.__arcminValue = Math.round(arcmin)
             root.__axisVM = axisWM
             root.__axisVM_LOA = axisWM_LOA
             root.__axisVM_HOA = axisWM_HOA
             root.__zernikeCoefficients = zernikeList
+        }
+
+        function onDetailedResultsImagesSaved(requestId) {
+            if (requestId === root.__requestId)
+                root.__savedId = requestId
         }
 
         // A result of the connected device shows the device's units, whichever screen
@@ -476,6 +490,23 @@ Page {
         }
     }
 
+    // Shown from the click until the analysis is shown with its pictures.
+    Rectangle {
+        id: busyState
+        objectName: "detailedResultsBusy"
+        anchors.fill: scroll
+        visible: !root.ready
+        color: Qt.rgba(1, 1, 1, 0.6)
+
+        Fusion.BusyIndicator {
+            objectName: "detailedResultsBusyIndicator"
+            anchors.centerIn: parent
+            width: 60
+            height: 60
+            running: busyState.visible
+        }
+    }
+
     // Centred on the whole page, its top bar included.
     component CardPopup: Popup {
         parent: root
@@ -489,25 +520,32 @@ Page {
         }
     }
 
+    // Its 3-D view is made when the pop-up first opens, not with the page.
     CardPopup {
         id: popupWaveFrontsMap
         objectName: "popupWaveFrontsMap"
 
-        WaveFrontsMaps {
-            id: wavefrontMapSectionPopUp
+        Loader {
+            id: wavefrontMapPopUpLoader
             anchors.centerIn: parent
             width: 0.95 * popupWaveFrontsMap.availableWidth
             height: 0.95 * popupWaveFrontsMap.availableHeight
-            popUpActive: true
-            aberrationsMode: root.__aberrationsMode
-            lOAhOAResults: root.__LOAHOAResults
-            lOAResults: root.__LOAResults
-            hOAResults: root.__HOAResults
-            axisVM: root.__axisVM
-            axisVM_LOA: root.__axisVM_LOA
-            axisVM_HOA: root.__axisVM_HOA
-            examDiameter: root.__examDiameter
-            onMode: status => root.__aberrationsMode = status
+            active: popupWaveFrontsMap.visible || status === Loader.Ready
+
+            sourceComponent: WaveFrontsMaps {
+                id: wavefrontMapSectionPopUp
+                objectName: "wavefrontMapSectionPopUp"
+                popUpActive: true
+                aberrationsMode: root.__aberrationsMode
+                lOAhOAResults: root.__LOAHOAResults
+                lOAResults: root.__LOAResults
+                hOAResults: root.__HOAResults
+                axisVM: root.__axisVM
+                axisVM_LOA: root.__axisVM_LOA
+                axisVM_HOA: root.__axisVM_HOA
+                examDiameter: root.__examDiameter
+                onMode: status => root.__aberrationsMode = status
+            }
         }
     }
 

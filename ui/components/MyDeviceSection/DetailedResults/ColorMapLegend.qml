@@ -2,26 +2,18 @@ import QtQuick
 import "../../../global/."
 
 // The colour legend of the wavefront surface: the colour bar, yellow at the top to
-// blue-violet at the bottom, beside nine values from `maximumValue` through 0.0 to
-// `minimumValue`, under the unit header. Each label stands in the middle of its
-// ninth of the height. The placer sets the size.
+// blue-violet at the bottom, beside the values of the view's amplitude axis, top
+// first. Each label starts in the middle of its share of the height. The placer sets
+// the size.
 Item {
     id: root
 
-    required property real maximumValue
-    required property real minimumValue
+    // The axis's tick values from the top down (amplitudeScale in displayRules.js).
+    required property var ticks
 
-    // Label k (0 at the top): its id and its value, the quarter steps of each half
-    // computed product first. The middle label is a fixed zero.
-    readonly property var __labelIds: ["maximumValue", "highValue", "highMediumValue", "highLowmediumValue",
-        "zeroValue", "lowhighmediumValue", "lowMediumValue", "lowValue", "minimumValue"]
-
-    function __labelText(k, maximum, minimum) {
-        if (k < 4)
-            return ((4 - k) * maximum / 4).toFixed(1)
-        if (k === 4)
-            return "0.0"
-        return ((k - 4) * minimum / 4).toFixed(1)
+    // One decimal, and no minus sign on zero.
+    function __labelText(value) {
+        return (Math.abs(value) < 1e-9 ? 0 : value).toFixed(1)
     }
 
     Rectangle {
@@ -52,17 +44,18 @@ Item {
             color: Colors.cloudGray
 
             Repeater {
-                model: 9
+                model: root.ticks
 
                 Text {
                     required property int index
+                    required property real modelData
 
-                    objectName: root.__labelIds[index]
+                    objectName: "legendTick" + index
                     x: 0
-                    y: (index + 0.5) / 9 * valuesContainerRect.height
+                    y: (index + 0.5) / root.ticks.length * valuesContainerRect.height
                     width: valuesContainerRect.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: root.__labelText(index, root.maximumValue, root.minimumValue)
+                    text: root.__labelText(modelData)
                     font.pixelSize: Sizes.b4FontSize
                     color: Colors.slateGray
                 }

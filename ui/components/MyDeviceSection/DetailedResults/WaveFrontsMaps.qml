@@ -5,6 +5,7 @@ import QtQuick.Window
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 import "../../../store/."
+import "displayRules.js" as Rules
 
 // The wavefront map card of the detailed results screen: one surface point list,
 // the one of the shared aberration mode, drawn as a rotatable 3-D polar surface
@@ -45,6 +46,9 @@ Item {
     // highlighted tab.
     readonly property real __selectedMaximum: __roundedUpMaximum(
         __LOA_HOAVisible ? axisVM : (__LOAVisible ? axisVM_LOA : axisVM_HOA))
+    // The amplitude axis of the 3-D view and the legend's values: even steps out to
+    // a range that holds the selected maximum.
+    readonly property var __amplitudeScale: Rules.amplitudeScale(__selectedMaximum)
     // The list the 3-D view shows.
     property var __shownResults: null
 
@@ -65,6 +69,11 @@ Item {
         if (!(largest > 0))
             return 0.1
         return Math.max(1, Math.ceil(Math.round(largest * 1e5) / 1e4)) / 10
+    }
+
+    // Shows no list until the next forceModelUpdate, while the host refills them.
+    function detachResults() {
+        __attach(null)
     }
 
     function __resultsOfMode() {
@@ -248,8 +257,7 @@ Item {
             anchors.bottom: graphLoader.bottom
             width: 30
             height: graphLoader.height
-            maximumValue: root.__selectedMaximum
-            minimumValue: -root.__selectedMaximum
+            ticks: root.__amplitudeScale.ticks
         }
 
         ZoomButton {

@@ -37,7 +37,11 @@ Scatter3D {
 
     antialiasing: true
     polar: true
-    shadowQuality: AbstractGraph3D.ShadowQualitySoftMedium
+    // Thousands of points: drawn from one buffer of light meshes (see the series), with
+    // no shadow pass. Each frame of the view holds up the interface thread while the
+    // scene graph takes its data, so it has to stay cheap.
+    optimizationHints: AbstractGraph3D.OptimizationStatic
+    shadowQuality: AbstractGraph3D.ShadowQualityNone
     scene.activeCamera.cameraPreset: Camera3D.CameraPresetIsometricLeft
 
     theme: Theme3D {
@@ -65,13 +69,13 @@ Scatter3D {
         labelFormat: "%i"
     }
 
-    // The wavefront value in micrometres, symmetric about 0.
+    // The wavefront value in micrometres, symmetric about 0, with the legend's ticks.
     axisY: ValueAxis3D {
-        min: -scatter3D.card.__selectedMaximum
-        max: scatter3D.card.__selectedMaximum
-        segmentCount: 5
-        subSegmentCount: 2
-        labelFormat: "%g"
+        min: -scatter3D.card.__amplitudeScale.top
+        max: scatter3D.card.__amplitudeScale.top
+        segmentCount: scatter3D.card.__amplitudeScale.segments
+        subSegmentCount: 1
+        labelFormat: "%.1f"
     }
 
     // Distance from the pupil's centre in grid cells, out to the pupil's edge: a label
@@ -82,10 +86,13 @@ Scatter3D {
         segmentCount: 5
         subSegmentCount: 4
         labelFormat: "%i"
+        // Turned towards the camera: lying along the floor's edge they cannot be read.
+        labelAutoRotation: 90
     }
 
     Scatter3DSeries {
         id: wavefrontSeriesLOAHOA
+        mesh: Abstract3DSeries.MeshMinimal
 
         // The theme's gradient does not reach the series by itself.
         colorStyle: Theme3D.ColorStyleRangeGradient

@@ -47,13 +47,15 @@ Item {
             return
         __LOAzernikeCoefficients = __entries(3, 6)
         __HOAzernikeCoefficients = __entries(6, 15)
+        // The high-order chart holds its bars in every mode, so that it is complete the
+        // first time its tab shows it.
+        const h = __HOAzernikeCoefficients.map(v => __isPresent(v) ? v : 0)
+        mybarset3rdOrder.values = [h[0], h[1], h[2], h[3], 0, 0, 0, 0, 0]
+        mybarset4thOrder.values = [0, 0, 0, 0, h[4], h[5], h[6], h[7], h[8]]
         if (aberrationsMode === ENUMS.HOA) {
-            const h = __HOAzernikeCoefficients.map(v => __isPresent(v) ? v : 0)
             barCategoryAxis.categories = __HOACategories
             barset.values = __HOAzernikeCoefficients.filter(__isPresent)
             chartBackgroundsContainer.visible = true
-            mybarset3rdOrder.values = [h[0], h[1], h[2], h[3], 0, 0, 0, 0, 0]
-            mybarset4thOrder.values = [0, 0, 0, 0, h[4], h[5], h[6], h[7], h[8]]
             calculateRMS(__HOAzernikeCoefficients)
             __HOAVisible = true
             __LOAVisible = false

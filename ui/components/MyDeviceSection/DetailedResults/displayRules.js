@@ -209,3 +209,25 @@ function surfaceRows(points) {
     const away = v => String(Math.sign(v) * Math.round(Math.abs(v)))
     return (points || []).map(p => ({ "radius": away(p.x), "angle": away(p.y), "magnitude": p.magnitude }))
 }
+
+// The amplitude scale of the wavefront view and its legend for a largest value m (at
+// least 0.1): the step, the first of 0.1, 0.2, 0.5, 1, 2, 5 … that covers m in at most
+// five steps, and the range out to a whole number of steps on each side of 0. The
+// ticks run from the top down, every one a whole number of steps, so that the view's
+// axis and the legend show the same evenly spaced values.
+function amplitudeScale(m) {
+    const tenths = Math.max(1, Math.round(m * 10))
+    let step = 1
+    for (let unit = 1; ; unit *= 10) {
+        const found = [1, 2, 5].find(f => Math.ceil(tenths / (f * unit)) <= 5)
+        if (found !== undefined) {
+            step = found * unit
+            break
+        }
+    }
+    const half = Math.ceil(tenths / step)
+    const ticks = []
+    for (let k = half; k >= -half; --k)
+        ticks.push(k * step / 10)
+    return { "top": half * step / 10, "segments": 2 * half, "ticks": ticks }
+}

@@ -1,0 +1,254 @@
+// Times the opening of the detailed results screen against the real facade, as a click
+// on a result card opens it (a refraction-and-keratometry result, -2.50 / -0.75 x 10
+// over 4.5 mm, with its higher-order terms): from the start of the page's creation to
+// its first frame, to the moment the page says it is ready (the analysis answered, its
+// pictures and surfaces shown), and to the first frame after that. A timer that ticks
+// every millisecond on the interface thread measures the longest time the thread did
+// not come back to its event loop meanwhile, and how often that exceeded 50 ms.
+// Figures only: nothing is asserted.
+//
+// The 3-D view needs OpenGL: run it on an X server, as bench/run.sh detailedresults
+// [runs = 5] [width = 1280] does.
+#include "deviceshadowkeys.h"
+#include "maincontroller.h"
+#include "projectenums.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char kHost[] = R"(
+import QtQuick
+import BrenvikSolo.Cpp.Extensions 1.0
+import "qrc:/store"
+import "qrc:/screens/MyDeviceSection"
+
+Item {
+    id: host
+    width: %1
+    height: %2
+
+    property Item page: null
+    // The page has said it is ready (or, on a page that does not say so, its analysis
+    // answered and wrote its pictures).
+    property bool ready: page !== null && (page.ready !== undefined ? page.ready : answered && saved)
+    property bool answered: false
+    property bool saved: false
+
+    ListModel { id: resultModel }
+    ListModel { id: glassesModel }
+    ListModel { id: subjectiveModel }
+    ListModel { id: languages }
+
+    Component.onCompleted: {
+        ViewportStore.updateScreenType(width, height)
+        const row = { s: "-2.50", c: "-0.75", a: "10", se: "-2.88", measureMode: 0, kErrorType: 0, spotSize: "4.5",
+                      k1Mm: 7.8, k2Mm: 7.62, kAvgMm: 7.71, k1Diopter: 43.27, k2Diopter: 44.29, kAvgDiopter: 43.77,
+                      kCylDiopter: -1.02, k1Axis: 12, k2Axis: 102, kCylAxis: 12, kPupilSize: 4.62,
+                      kPupilSizeMax: 4.9, kPupilSizeMin: 4.31, kPupilSizeSTD: 0.14 }
+        const z = [-0.1637, 2.5936, -0.4496, 0.04, -0.09, 0.06, -0.03, 0.02, 0.02, 0.08, -0.02, 0.01, 0, 0.01,
+                   -0.01, 0.005, 0, 0.01]
+        for (let j = 3; j <= 20; ++j)
+            row["zk" + j] = String(z[j - 3])
+        resultModel.append(row)
+        const cells = [["-2.25", "-2.50"], ["-0.75", "-0.50"], ["10", "170"], ["-2.63", "-2.75"], ["-", "-"],
+                       ["-", "-"], ["1.0", "1.0"], ["1.0", "1.0"]]
+        cells.forEach(pair => {
+            glassesModel.append({ OD: pair[0], OS: pair[1], Bino: "-" })
+            subjectiveModel.append({ OD: pair[0], OS: pair[1], Bino: "-" })
+        })
+    }
+
+    Component {
+        id: screen
+        DetailedResults {
+            width: host.width
+            height: host.height
+            result: resultModel
+            eye: "OD"
+            test: 1
+            date: "12/03/2024 10:15:00"
+            nTest: 3
+            patientId: 7
+            studyId: "S-17"
+            deviceModel: true
+            currentGlasses: glassesModel
+            subjectiveRefraction: subjectiveModel
+            zernikesFromShadow: false
+            language: "EN"
+            languageOptions: languages
+            isDevicePage: false
+        }
+    }
+
+    Connections {
+        target: host.page ? MainController : null
+        function onSendSurfaces2QML() { host.answered = true }
+        function onDetailedResultsImagesSaved() { host.saved = true }
+    }
+
+    function open() {
+        answered = false
+        saved = false
+        page = screen.createObject(host)
+    }
+
+    function close() {
+        if (page)
+            page.destroy()
+        page = null
+    }
+}
+)";
+
+struct Run
+{
+    double firstFrame = -1;
+    double ready = -1;
+    double readyFrame = -1;
+    double longestStall = 0;
+    int stallsOver50 = 0;
+    QString stalls; // "start+length" of each stall over 50 ms
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : (v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]));
+}
+
+double worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
+Run openOnce(QQuickWindow& window, QObject* host)
+{
+    Run run;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    double lastTick = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const double now = clock.nsecsElapsed() / 1e6;
+        const double gap = now - lastTick;
+        run.longestStall = std::max(run.longestStall, gap);
+        if (gap > 50) {
+            ++run.stallsOver50;
+            run.stalls += QStringLiteral(" %1+%2").arg(lastTick, 0, 'f', 0).arg(gap, 0, 'f', 0);
+        }
+        lastTick = now;
+    });
+    const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        const double now = clock.nsecsElapsed() / 1e6;
+        if (run.firstFrame < 0)
+            run.firstFrame = now;
+        if (run.ready >= 0 && run.readyFrame < 0) {
+            run.readyFrame = now;
+            // A little longer, to see the frames that follow.
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        }
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (run.ready < 0 && host->property("ready").toBool()) {
+            run.ready = clock.nsecsElapsed() / 1e6;
+            window.update();
+        }
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+
+    clock.start();
+    ticker.start();
+    poll.start(1);
+    // The click: the page is made in one go, as the section's stack makes it.
+    QMetaObject::invokeMethod(host, "open");
+    window.update();
+    loop.exec();
+    QObject::disconnect(swapped);
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir data;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const int width = argc > 2 ? qMax(320, QString::fromLocal8Bit(argv[2]).toInt()) : 1280;
+    const int height = width >= 1000 ? 880 : 800;
+
+    MainController controller;
+    ProjectEnums enums;
+    DeviceShadowKeys keys;
+    QQmlEngine engine;
+    engine.setOfflineStoragePath(controller.getPatientsDir());
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", &controller);
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
+    qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
+    engine.rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Bench"));
+
+    QQuickWindow window;
+    window.resize(width, height);
+    QQmlComponent component(&engine);
+    component.setData(QString::fromLatin1(kHost).arg(width).arg(height).toUtf8(),
+                      QUrl(QStringLiteral("qrc:/bench/DetailedResultsBench.qml")));
+    QObject* host = component.create();
+    if (!host) {
+        std::fprintf(stderr, "the host could not be created: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    qobject_cast<QQuickItem*>(host)->setParentItem(window.contentItem());
+    window.show();
+    {
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+
+    std::printf(
+        "detailed results at %d x %d, %d runs (ms from the click; the first run also loads the types)\n",
+        width, height, runs);
+    std::printf("%-5s %12s %12s %12s %14s %10s\n", "run", "first frame", "ready", "ready frame",
+                "longest stall", "stalls>50");
+    std::vector<double> firstFrames, readies, readyFrames, stalls;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = openOnce(window, host);
+        std::printf("%-5d %12.1f %12.1f %12.1f %14.1f %10d  %s\n", i + 1, run.firstFrame, run.ready,
+                    run.readyFrame, run.longestStall, run.stallsOver50, qPrintable(run.stalls));
+        if (i > 0 || runs == 1) {
+            firstFrames.push_back(run.firstFrame);
+            readies.push_back(run.ready);
+            readyFrames.push_back(run.readyFrame);
+            stalls.push_back(run.longestStall);
+        }
+        QMetaObject::invokeMethod(host, "close");
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    std::printf("%-5s %12.1f %12.1f %12.1f %14.1f\n", "med", median(firstFrames), median(readies),
+                median(readyFrames), median(stalls));
+    std::printf("%-5s %12.1f %12.1f %12.1f %14.1f\n", "worst", worst(firstFrames), worst(readies),
+                worst(readyFrames), worst(stalls));
+    delete host;
+    return 0;
+}
