@@ -91,7 +91,7 @@ QtObject {
             UpdateYourDevice: "", InvalidSoftwareVersion: "", ServiceRequestSucessfullyDone: "",
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
-            CreatePatientFailedMsg: "", ExportCsvFailedMsg: "",
+            CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportCsvAllNoteMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: ""
         },
         DetailedResults: {
