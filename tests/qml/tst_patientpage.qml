@@ -232,7 +232,7 @@ TestCase {
     function test_theCardIsRebuiltWhenTheFocusLeavesIt() {
         const page = makePage()
         const typing = card(page)
-        typing.idTextInput.forceActiveFocus()
+        typing.idTextInput.setEditing(true)
         tryCompare(typing, "hasInputFocus", true)
         MainController.databaseUpdated()
         verify(card(page) === typing)
