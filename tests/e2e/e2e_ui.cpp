@@ -20,9 +20,13 @@
 // opens one that no patient owns from the Results tab of the Patient Log, links it to
 // a patient made with "Create patient", opens that patient from the Patients tab,
 // adds a second set through the add-result pop-up, and finds both sets stored under
-// the patient's study id.
+// the patient's study id; then it types the patient's name, birthday and gender on the
+// card and finds them stored. --case patient-restarted, run afterwards in the same
+// data folder (BRENVIK_E2E_DATA), logs in again and reads them back on the Patients
+// tab, on the card and in the database.
 //
-//   e2e_ui [--security-code CODE] [--timeout SECONDS] [--case records|connected|patient]
+//   e2e_ui [--security-code CODE] [--timeout SECONDS]
+//          [--case records|connected|patient|patient-restarted]
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "uiscript.h"
@@ -48,6 +52,9 @@
 namespace {
 
 constexpr int kPin = 2580;
+const QString kPatientName = QStringLiteral("Eva Berg");
+constexpr char kBirthday[] = "05/03/1990";
+constexpr char kGender[] = "Female";
 
 // A refraction value as a result card shows it at 1/4 D: halves away from zero, two
 // decimals, "+" before a positive value, then " D".
@@ -70,8 +77,13 @@ private:
     void plan() override
     {
         m_code = option(QStringLiteral("security-code"), qEnvironmentVariable("BRENVIK_SECURITY_CODE"));
-        planLogin(QString::number(kPin));
         const QString runCase = option(QStringLiteral("case"), QString());
+        if (runCase == QLatin1String("patient-restarted")) {
+            planPinLogin(QString::number(kPin));
+            planPatientReadBack();
+            return;
+        }
+        planLogin(QString::number(kPin));
         if (runCase == QLatin1String("records"))
             planRecords();
         else if (runCase == QLatin1String("connected"))
@@ -584,6 +596,124 @@ private:
                   return sets.size() == 2 && first && second && studyIdOf(m_secondSet) == m_studyId &&
                          groupsShown() == 2;
               });
+        planCardIdentity();
+    }
+
+    // --- the patient's identity typed on the card, kept over a restart ---
+
+    QString patientColumn(const QString& studyId, const QString& column) const
+    {
+        QVariantMap patient;
+        if (QObject* controller = facade())
+            QMetaObject::invokeMethod(controller, "getPatient", Q_RETURN_ARG(QVariantMap, patient),
+                                      Q_ARG(QString, studyId));
+        return patient.value(column).toString();
+    }
+
+    bool clickOption(const QString& chooser, int index)
+    {
+        QQuickItem* option = nullptr;
+        auto* view = find(chooser + QStringLiteral("/optionsView"));
+        return view &&
+               QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, option),
+                                         Q_ARG(int, index)) &&
+               click(option);
+    }
+
+    // Name, birthday and gender as a user enters them: clicks on the card's rows, keys
+    // in its fields and pop-ups.
+    void planCardIdentity()
+    {
+        const QString card = QStringLiteral("patientPage/patientInfoLoader");
+        const QString name = card + QStringLiteral("/nameClickArea");
+        // A wide window shows the card's identity rows whatever its fold state.
+        act(QStringLiteral("widen the window"), [this] {
+            window()->resize(1400, 900);
+            return true;
+        });
+        until(QStringLiteral("the name row shows"), [=, this] { return shown(name); });
+        // A click that lands while the card is being rebuilt opens nothing: click until
+        // the field is open, as a user would.
+        until(QStringLiteral("a click on the name opens its field"), [=, this] {
+            if (read(card + QStringLiteral("/nameTextInput"), "activeFocus").toBool())
+                return true;
+            click(name);
+            return false;
+        });
+        act(QStringLiteral("type the name"), [=, this] {
+            typeKeys(kPatientName);
+            pressKey(Qt::Key_Return);
+            return true;
+        });
+        until(QStringLiteral("the name is stored"),
+              [this] { return patientColumn(m_studyId, QStringLiteral("patient_name")) == kPatientName; });
+        act(QStringLiteral("click the birthday"),
+            [=, this] { return click(card + QStringLiteral("/dateClickArea")); });
+        until(QStringLiteral("the birthday pop-up opens"),
+              [=, this] { return read(card + QStringLiteral("/bdayFloatingMenu"), "opened").toBool(); });
+        act(QStringLiteral("type day, month and year, moving on with Tab, and press Return"), [=, this] {
+            if (!click(card + QStringLiteral("/bdayFloatingMenu/dayText/dateInputTextContainer")))
+                return false;
+            typeKeys(QStringLiteral("5"));
+            pressKey(Qt::Key_Tab);
+            typeKeys(QStringLiteral("3"));
+            pressKey(Qt::Key_Tab);
+            typeKeys(QStringLiteral("1990"));
+            pressKey(Qt::Key_Return);
+            return true;
+        });
+        until(QStringLiteral("the birthday is stored"), [this] {
+            return patientColumn(m_studyId, QStringLiteral("patient_birthday")) == QLatin1String(kBirthday);
+        });
+        act(QStringLiteral("click the gender"),
+            [=, this] { return click(card + QStringLiteral("/genderClickArea")); });
+        until(QStringLiteral("the gender chooser opens"),
+              [=, this] { return read(card + QStringLiteral("/genderFloatingMenu"), "opened").toBool(); });
+        act(QStringLiteral("pick \"Female\""),
+            [=, this] { return clickOption(card + QStringLiteral("/genderFloatingMenu"), 1); });
+        until(QStringLiteral("the gender is stored"), [this] {
+            return patientColumn(m_studyId, QStringLiteral("patient_gender")) == QLatin1String(kGender);
+        });
+    }
+
+    // A second run in the data folder of the first: the Patients tab and the patient's
+    // card show what was typed, and the database holds it.
+    void planPatientReadBack()
+    {
+        act(QStringLiteral("open the Patient Log"),
+            [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
+        until(QStringLiteral("the records page shows"), [this] { return recordsPage() != nullptr; });
+        act(QStringLiteral("open the Patients tab"), [this] {
+            QObject* page = recordsPage();
+            return page && QMetaObject::invokeMethod(page, "switchTab", Q_ARG(QVariant, true));
+        });
+        until(QStringLiteral("the Patients tab lists the patient by name"), [this] {
+            const QAbstractItemModel* rows = recordRows();
+            for (int row = 0; rows && row < rows->rowCount(); ++row) {
+                if (rowValue(rows, row, "patientName").toString() == kPatientName) {
+                    m_studyId = rowValue(rows, row, "studyID").toString();
+                    return true;
+                }
+            }
+            return false;
+        });
+        act(QStringLiteral("open the patient"),
+            [this] { return openRecord(m_studyId, QVariantMap(), QStringLiteral("Patients")); });
+        const QString card = QStringLiteral("patientPage/patientInfoLoader");
+        until(QStringLiteral("the card shows the name, birthday and gender"), [=, this] {
+            return read(card + QStringLiteral("/nameTextInput"), "text").toString() == kPatientName &&
+                   read(card + QStringLiteral("/dayContainer"), "value").toString() == QLatin1String("05") &&
+                   read(card + QStringLiteral("/monthContainer"), "value").toString() ==
+                       QLatin1String("03") &&
+                   read(card + QStringLiteral("/yearContainer"), "value").toString() ==
+                       QLatin1String("1990") &&
+                   read(card + QStringLiteral("/genderText"), "text").toString() == QLatin1String(kGender);
+        });
+        until(QStringLiteral("the database holds them"), [this] {
+            return patientColumn(m_studyId, QStringLiteral("patient_name")) == kPatientName &&
+                   patientColumn(m_studyId, QStringLiteral("patient_birthday")) == QLatin1String(kBirthday) &&
+                   patientColumn(m_studyId, QStringLiteral("patient_gender")) == QLatin1String(kGender);
+        });
     }
     QVariantMap m_firstSet;
     QVariantMap m_secondSet;

@@ -66,9 +66,11 @@ int UiScript::runProgram(const QString& name, int argc, char* argv[])
         QTextStream(stdout) << name << ": BRENVIK_SIMULATOR is not set\n";
         return 2;
     }
-    QTemporaryDir data;
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("BRENVIK_E2E_DATA");
+    const QString folder = kept.isEmpty() ? temporary.path() : kept;
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
+        qputenv(variable, (folder + QLatin1Char('/') + QString::fromLatin1(variable).toLower()).toUtf8());
     return runApplication(argc, argv, QUrl(QStringLiteral("qrc:/main")));
 }
 
@@ -200,6 +202,11 @@ void UiScript::planLogin(const QString& pin)
                invoke(QStringLiteral("okButton"), "clicked");
     });
     releaseReadAndUnderstood(QStringLiteral("the recovery code"), QStringLiteral("recoveryCodeField"));
+    planPinLogin(pin);
+}
+
+void UiScript::planPinLogin(const QString& pin)
+{
     until(QStringLiteral("the PIN login shows"), [this] { return find(QStringLiteral("loginButton")); });
     act(QStringLiteral("log in"), [this, pin] {
         return set(QStringLiteral("passwordInput/passwordField"), "text", pin) &&
@@ -263,6 +270,17 @@ bool UiScript::typeCode(const QString& code)
     for (const QChar digit : code)
         QTest::keyClick(m_window, digit.toLatin1());
     return read(QStringLiteral("btSecurityMsg/securityCode"), "text").toString() == code;
+}
+
+void UiScript::typeKeys(const QString& text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(m_window, character.toLatin1());
+}
+
+void UiScript::pressKey(Qt::Key key)
+{
+    QTest::keyClick(m_window, key);
 }
 
 bool UiScript::promptOpen(int type) const

@@ -35,7 +35,8 @@ public:
     static void startSoon(UiScript* run);
 
     // The program from qrc:/main, headless unless a platform is set, in a temporary
-    // data folder, against the device at BRENVIK_SIMULATOR (2 when it is not set).
+    // data folder (or the folder BRENVIK_E2E_DATA names, kept for a later run),
+    // against the device at BRENVIK_SIMULATOR (2 when it is not set).
     static int runProgram(const QString& name, int argc, char* argv[]);
 
 protected:
@@ -59,6 +60,8 @@ protected:
 
     // The first PIN set-up and the login with that PIN, up to the discovery page.
     void planLogin(const QString& pin);
+    // The login with a PIN set up by an earlier run in the same data folder.
+    void planPinLogin(const QString& pin);
     // From the discovery page: taps the simulated device under "Other available
     // devices", answers its security code and waits for the connected page.
     void planConnect(const QString& code);
@@ -71,6 +74,9 @@ protected:
     QStringList listedNames(const QString& list) const;
     bool tapRow(const QString& list, int position);
     bool typeCode(const QString& code);
+    // Key clicks into whatever has the keyboard focus.
+    void typeKeys(const QString& text);
+    void pressKey(Qt::Key key);
     bool promptOpen(int type) const;
     bool shown(const QString& path) const;
 

@@ -112,6 +112,16 @@ TestCase {
         compare(host.reportsNamed("foldWidget").length, 1)
     }
 
+    // A committed name closes its field: the card holds nothing typed any longer.
+    function test_aCommittedFieldLeavesNoInputFocus() {
+        const host = createHost()
+        mouseClick(part(host, "nameClickArea"))
+        verify(host.card.hasInputFocus)
+        keyClick(Qt.Key_Return)
+        verify(!part(host, "nameTextInput").activeFocus)
+        verify(!host.card.hasInputFocus)
+    }
+
     function test_inputFocusFollowsTypingNotThePopUps() {
         const host = createHost()
         mouseClick(part(host, "nameClickArea"))
@@ -244,7 +254,7 @@ TestCase {
         mouseClick(part(host, "dateClickArea"))
         const popup = part(host, "bdayFloatingMenu")
         tryCompare(popup, "opened", true)
-        keyClick(Qt.Key_Escape)
+        keyClick(Qt.Key_Return)
         tryCompare(host, "builds", builds + 2)
         compare(host.reportsNamed("birthdayUpdated")[0].args, ["05/03/1990"])
 

@@ -164,9 +164,47 @@ TestCase {
     }
 
     function closeAndRead(popup) {
-        keyClick(Qt.Key_Escape)
+        keyClick(Qt.Key_Return)
         tryCompare(popup, "visible", false)
         return dateSpy.signalArguments.map(args => Array.from(args))
+    }
+
+    // Return, Enter and a press outside confirm, whether a part is being edited or
+    // not; Escape closes without a report and the next opening shows the stored date.
+    function test_closing_data() {
+        const changed = [["05", "03", "1991"]]
+        return [
+            { tag: "return while typing", key: Qt.Key_Return, sent: changed },
+            { tag: "enter while typing", key: Qt.Key_Enter, sent: changed },
+            { tag: "return after tab", key: Qt.Key_Return, tab: true, sent: changed },
+            { tag: "press outside", sent: changed },
+            { tag: "escape while typing", key: Qt.Key_Escape, sent: [] },
+            { tag: "escape after tab", key: Qt.Key_Escape, tab: true, sent: [] }
+        ]
+    }
+
+    function test_closing(data) {
+        const popup = openBirthday(["05", "03", "1990"])
+        const year = datePart(popup, "yearText")
+        mouseClick(findChild(year, "dateInputTextContainer"))
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        for (const digit of "1991")
+            keyClick(digit)
+        if (data.tab)
+            keyClick(Qt.Key_Tab)
+        if (data.key)
+            keyClick(data.key)
+        else
+            mouseClick(testCase, 5, 5)
+        tryCompare(popup, "visible", false)
+        compare(dateSpy.signalArguments.map(args => Array.from(args)), data.sent)
+        popup.open()
+        tryCompare(popup, "opened", true)
+        compare(findChild(year, "dateTextInput").text, "1990")
+        dateSpy.clear()
+        keyClick(Qt.Key_Escape)
+        tryCompare(popup, "visible", false)
+        compare(dateSpy.count, 0)
     }
 
     function test_dates_data() {

@@ -212,10 +212,11 @@ TestCase {
         tryVerify(() => list.itemAtIndex(3) !== null)
         mouseClick(list.itemAtIndex(0))
         compare(host.reportsNamed("idUpdated").map(report => report.args), [["Create patient", 0]])
-        verify(field.activeFocus)
+        verify(!field.enabled)
+        verify(!field.activeFocus)
+        verify(!part(host, "autoComplete").visible)
         keyClick(Qt.Key_Return)
         compare(host.reportsNamed("idUpdated").length, 1)
-        verify(!field.enabled)
 
         // The next edit reports again; a pick of a patient sends its id and row.
         mouseClick(part(host, "idClickArea"))
@@ -226,6 +227,31 @@ TestCase {
         elsewhere.forceActiveFocus()
         compare(host.reportsNamed("idUpdated").map(report => report.args),
                 [["Create patient", 0], ["S-4004", 3]])
+    }
+
+    // The suggestions never hold the user: Return commits the typed id, Escape drops it,
+    // and either way the list goes and the name row takes the next click.
+    function test_suggestionsCloseWithReturnAndEscape_data() {
+        return [
+            { tag: "return", key: Qt.Key_Return, sent: [["S-10017", -1]], shown: "S-10017" },
+            { tag: "escape", key: Qt.Key_Escape, sent: [], shown: "S-1001" }
+        ]
+    }
+
+    function test_suggestionsCloseWithReturnAndEscape(data) {
+        const host = createHost()
+        fillSuggestions(host, [])
+        const field = part(host, "idTextInput")
+        mouseClick(part(host, "idClickArea"))
+        typeText("7")
+        tryCompare(part(host, "autoComplete"), "visible", true)
+        keyClick(data.key)
+        compare(host.reportsNamed("idUpdated").map(report => report.args), data.sent)
+        verify(!part(host, "autoComplete").visible)
+        verify(!field.enabled)
+        tryCompare(field, "text", data.shown)
+        mouseClick(part(host, "nameClickArea"))
+        verify(part(host, "nameTextInput").activeFocus)
     }
 
     // While the host handles the report it may write the field and take its focus;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import BrenvikSolo.Cpp.Extensions
 import "../../ui/global"
+import "../../ui/store"
 import "../../ui/screens/PatientLog"
 import "../../ui/components/PDFReport"
 
@@ -77,8 +78,15 @@ TestCase {
         SignalSpy {}
     }
 
+    property int screenAtStart
+
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
+        screenAtStart = ViewportStore.screenType
+    }
+
+    function cleanup() {
+        ViewportStore.screenType = screenAtStart
     }
 
     function init() {
@@ -224,7 +232,7 @@ TestCase {
     function test_theCardIsRebuiltWhenTheFocusLeavesIt() {
         const page = makePage()
         const typing = card(page)
-        typing.idTextInput.forceActiveFocus()
+        typing.idTextInput.setEditing(true)
         tryCompare(typing, "hasInputFocus", true)
         MainController.databaseUpdated()
         verify(card(page) === typing)
@@ -234,6 +242,71 @@ TestCase {
         const rebuilt = card(page)
         MainController.databaseUpdated()
         verify(card(page) !== rebuilt)
+    }
+
+    // --- identity: what the card takes by keys and clicks reaches the patient's columns ---
+
+    function typeKeys(text) {
+        for (const character of text)
+            keyClick(character)
+    }
+
+    function test_nameBirthdayAndGenderAreStored() {
+        ViewportStore.screenType = Sizes.ScreenSize.Large
+        const page = makePage()
+        // Each stored edit rebuilds the card.
+        let shown = card(page)
+        const rebuilt = () => {
+            testCase.forceActiveFocus()
+            tryVerify(() => card(page) !== shown)
+            shown = card(page)
+            waitForRendering(shown)
+        }
+        mouseClick(findChild(card(page), "nameClickArea"))
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        typeKeys("Eva Berg")
+        keyClick(Qt.Key_Return)
+        rebuilt()
+
+        mouseClick(findChild(card(page), "dateClickArea"))
+        const popup = findChild(card(page), "bdayFloatingMenu")
+        tryCompare(popup, "opened", true)
+        mouseClick(findChild(findChild(popup.contentItem, "dayText"), "dateInputTextContainer"))
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        typeKeys("5")
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        typeKeys("3")
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        typeKeys("1990")
+        keyClick(Qt.Key_Return)
+        rebuilt()
+
+        mouseClick(findChild(card(page), "genderClickArea"))
+        const chooser = findChild(card(page), "genderFloatingMenu")
+        tryCompare(chooser, "opened", true)
+        mouseClick(findChild(chooser.contentItem, "optionsView").itemAtIndex(1))
+        rebuilt()
+
+        const stored = MainController.getPatient("P-1")
+        compare([stored.patient_name, stored.patient_birthday, stored.patient_gender],
+                ["Eva Berg", "05/03/1990", "Female"])
+        compare(findChild(card(page), "nameTextInput").text, "Eva Berg")
+        compare(["dayContainer", "monthContainer", "yearContainer"].map(name => findChild(card(page), name).value),
+                ["05", "03", "1990"])
+        compare(findChild(card(page), "genderText").text, "Female")
+    }
+
+    // The database takes only the card's columns: the fake refuses what it refuses.
+    function test_anUnknownColumnIsRefused_data() {
+        return [{ tag: "unknown", column: "patient_nickname" }, { tag: "none", column: undefined }]
+    }
+
+    function test_anUnknownColumnIsRefused(data) {
+        MainController.updatePatientField(data.column, "x", "P-1")
+        const stored = MainController.getPatient("P-1")
+        compare(Object.keys(stored).filter(key => stored[key] === "x"), [])
     }
 
     // --- study ids: the Patients tab renames ---

@@ -388,7 +388,6 @@ TestCase {
         compare(child("msg").secondaryInfo, "Export selected records to a CSV file?")
         child("msg").okButtonClicked()
         const message = child("warningExportingCsvMsg")
-        const exports = MainController.testCallsNamed("exportSelectionToCSV")
         if (data.message === "error") {
             verify(message.visible)
             compare(message.msgType, Message.Type.Error)
@@ -398,9 +397,14 @@ TestCase {
             compare(message.msgType, Message.Type.Warning)
             compare(message.secondaryInfo,
                     "Export will include only data from patients with at least one assigned result.")
+            // The export, and so the save dialog, waits for the note.
+            compare(MainController.testCallsNamed("exportSelectionToCSV").length, 0)
+            message.okButtonClicked()
+            tryVerify(() => !message.visible)
         } else {
             tryVerify(() => !message.visible)
         }
+        const exports = MainController.testCallsNamed("exportSelectionToCSV")
         if (data.exported === null) {
             compare(exports.length, 0)
             verify(!page.__busy)
@@ -462,17 +466,37 @@ TestCase {
         tryVerify(() => !message.visible)
     }
 
-    function test_wholeDatabaseExportWarnsAndWaits() {
+    // The note says what the file holds and comes before the export and its dialog;
+    // Cancel on it exports nothing.
+    function test_wholeDatabaseExportNotesFirst_data() {
+        return [{ tag: "ok", ok: true }, { tag: "cancel", ok: false }]
+    }
+
+    function test_wholeDatabaseExportNotesFirst(data) {
         createPage()
         child("topNavBarPatientLog").exportCSV()
-        compare(MainController.testCallsNamed("dbDownload").length, 1)
-        compare(child("warningExportingCsvMsg").msgType, Message.Type.Warning)
-        verify(page.__busy)
+        const note = child("warningExportingCsvMsg")
+        tryVerify(() => note.visible)
+        compare(note.msgType, Message.Type.Warning)
+        compare(note.secondaryInfo, "The file will hold every stored result, assigned to a patient or not, each "
+                + "with its patient's details. Patients without results are not included.")
+        compare(note.standardButtons, Message.Buttons.Ok | Message.Buttons.Cancel)
+        compare(MainController.testCallsNamed("dbDownload").length, 0)
+        verify(!page.__busy)
+        if (data.ok)
+            note.okButtonClicked()
+        else
+            note.cancelButtonClicked()
+        tryVerify(() => !note.visible)
+        compare(MainController.testCallsNamed("dbDownload").length, data.ok ? 1 : 0)
+        compare(page.__busy, data.ok)
+        if (!data.ok)
+            return
         MainController.databaseSaved()
         verify(!page.__busy)
         tryVerify(() => child("exportCSVFileDialog").visible)
+        verify(!note.visible)
         child("exportCSVFileDialog").close()
-        child("warningExportingCsvMsg").close()
     }
 
     // The chosen file reaches the facade as the dialog's URL, whose local path the
@@ -559,6 +583,7 @@ TestCase {
         createPage()
         setScreening(true)
         page.exportDatabase()
+        child("warningExportingCsvMsg").okButtonClicked()
         screeningController.testFinished(1)
         verify(page.__busy)
         MainController.databaseSaved()

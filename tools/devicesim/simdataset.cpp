@@ -12,6 +12,65 @@ double rounded(double value)
 {
     return std::round(value * 100.0) / 100.0;
 }
+// The device's keratometric constant (index 1.3375): power in D = constant / radius in mm.
+constexpr double kKeratometricConstant = 337.5;
+
+// The columns that a device computes from a measurement, filled in as it sends them,
+// so that the database record and the shadow's result carry the same values. A
+// device keeps its radii unrounded: a power computed back from a radius is the
+// power it measured.
+void addDerivedColumns(QJsonObject& record)
+{
+    const int mode = record.value("measure_mode").toInt();
+    const double sphere = record.value("sphere").toDouble();
+    const double cylinder = record.value("cylinder").toDouble();
+    const int axis = record.value("axis").toInt();
+    const double pupil = record.value("pupil").toDouble();
+    const double angle = 2.0 * axis * M_PI / 180.0;
+    record.insert("se", rounded(sphere + cylinder / 2.0));
+    record.insert("m", rounded(sphere + cylinder / 2.0));
+    record.insert("j0", rounded(-cylinder / 2.0 * std::cos(angle)));
+    record.insert("j45", rounded(-cylinder / 2.0 * std::sin(angle)));
+    record.insert("abe_cam_frame_rate", 30);
+    record.insert("ker_cam_frame_rate", 30);
+    record.insert("num_spots", mode == 2 ? 0 : 320);
+    record.insert("x_center", 0.0);
+    record.insert("y_center", 0.0);
+    record.insert("m_chern", rounded(sphere + cylinder / 2.0));
+    const int id = record.value("id").toInt();
+    // zk1 to zk21 are the OSA coefficients 0 to 20; piston and tilts are not measured.
+    for (int n = 0; n <= 20; ++n)
+        record.insert(QStringLiteral("zk%1").arg(n + 1),
+                      n < 3 || mode == 2 ? 0.0 : rounded(0.05 * std::sin(double(n + id))));
+    record.insert("k_error_type", 0);
+    record.insert("is_fogging", 0);
+    // A refraction-only measurement sends its keratometry fields as zeros.
+    const bool keratometry = mode != 1;
+    const double k1 = record.value("k1_diopter").toDouble();
+    const double k2 = record.value("k2_diopter").toDouble();
+    const double kAvg = (k1 + k2) / 2.0;
+    const auto radius = [&](double power) {
+        return keratometry ? kKeratometricConstant / power : 0.0;
+    };
+    const auto measured = [&](double value) {
+        return keratometry ? value : 0.0;
+    };
+    record.insert("k1_diopter", measured(k1));
+    record.insert("k2_diopter", measured(k2));
+    record.insert("k1_mm", radius(k1));
+    record.insert("k2_mm", radius(k2));
+    record.insert("k1_axis", keratometry ? axis : 0);
+    record.insert("k2_axis", keratometry ? (axis + 90) % 180 : 0);
+    record.insert("k_avg_mm", radius(kAvg));
+    record.insert("k_avg_diopter", measured(rounded(kAvg)));
+    record.insert("k_cyl_diopter", measured(rounded(k1 - k2)));
+    record.insert("k_cyl_axis", keratometry ? axis : 0);
+    record.insert("k_pupil", measured(pupil));
+    record.insert("k_pupil_max", measured(rounded(pupil + 0.3)));
+    record.insert("k_pupil_min", measured(rounded(pupil - 0.3)));
+    record.insert("k_pupil_std", measured(0.1));
+    record.insert("distance", measured(60.0));
+}
 } // namespace
 
 SimDataSet::SimDataSet(quint32 seed, int size, QString serialNumber, int resetIndex)
@@ -62,6 +121,7 @@ void SimDataSet::addResult()
         record.insert("k1_diopter", rounded(40.0 + random.generateDouble() * 5.0));
         record.insert("k2_diopter", rounded(41.0 + random.generateDouble() * 5.0));
     }
+    addDerivedColumns(record);
     result.record = record;
     m_results.append(result);
 }
@@ -158,37 +218,37 @@ QJsonObject SimDataSet::shadowResults() const
             QDateTime::fromString(record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss")
                 .toString("yyyy-MM-dd HH:mm:ss");
         const int mode = record.value("measure_mode").toInt();
-        const double k1 = record.value("k1_diopter").toDouble(43.0);
-        const double k2 = record.value("k2_diopter").toDouble(44.0);
-        const double sphere = record.value("sphere").toDouble();
-        const double cylinder = record.value("cylinder").toDouble();
         QJsonObject entry{{"display", true},
                           {"resultNumber", record.value("measurement_number").toInt()},
                           {"goodResultNumber", goodResults[right ? 0 : 1]++},
                           {"dateTime", taken},
-                          {"s", sphere},
-                          {"c", cylinder},
-                          {"a", record.value("axis").toInt()},
-                          {"se", rounded(sphere + cylinder / 2.0)},
-                          {"kErrorType", 0},
-                          {"k1Diopter", k1},
-                          {"k2Diopter", k2},
-                          {"k1Mm", rounded(337.5 / k1)},
-                          {"k2Mm", rounded(337.5 / k2)},
-                          {"k1Axis", record.value("axis").toInt()},
-                          {"k2Axis", (record.value("axis").toInt() + 90) % 180},
-                          {"kAvgMm", rounded(337.5 / ((k1 + k2) / 2.0))},
-                          {"kAvgDiopter", rounded((k1 + k2) / 2.0)},
-                          {"kCylinder_D", rounded(k1 - k2)},
-                          {"kCylinder_A", record.value("axis").toInt()},
-                          {"kPupilSize", record.value("pupil").toDouble()},
+                          {"s", record.value("sphere")},
+                          {"c", record.value("cylinder")},
+                          {"a", record.value("axis")},
+                          {"se", record.value("se")},
+                          {"kErrorType", record.value("k_error_type")},
+                          {"k1Diopter", record.value("k1_diopter").toDouble()},
+                          {"k2Diopter", record.value("k2_diopter").toDouble()},
+                          {"k1Mm", record.value("k1_mm").toDouble()},
+                          {"k2Mm", record.value("k2_mm").toDouble()},
+                          {"k1Axis", record.value("k1_axis").toInt()},
+                          {"k2Axis", record.value("k2_axis").toInt()},
+                          {"kAvgMm", record.value("k_avg_mm").toDouble()},
+                          {"kAvgDiopter", record.value("k_avg_diopter").toDouble()},
+                          {"kCylinder_D", record.value("k_cyl_diopter").toDouble()},
+                          {"kCylinder_A", record.value("k_cyl_axis").toInt()},
+                          {"kPupilSize", record.value("k_pupil").toDouble()},
+                          {"kPupilSizeMax", record.value("k_pupil_max").toDouble()},
+                          {"kPupilSizeMin", record.value("k_pupil_min").toDouble()},
+                          {"kPupilSizeStd", record.value("k_pupil_std").toDouble()},
+                          {"distance", record.value("distance").toDouble()},
                           {"measure_mode", mode},
                           {"spotSize", record.value("pupil").toDouble()},
                           {"softwareVersion", record.value("softwareVersion").toString()},
-                          {"isFoggingResult", false}};
+                          {"isFoggingResult", record.value("is_fogging").toInt() != 0}};
+        // The shadow names the OSA coefficients 3 to 20, the database record zk4 to zk21.
         for (int j = 3; j <= 20; ++j)
-            entry.insert(QStringLiteral("z%1").arg(j),
-                         rounded(0.05 * std::sin(double(j + record.value("id").toInt()))));
+            entry.insert(QStringLiteral("z%1").arg(j), record.value(QStringLiteral("zk%1").arg(j + 1)));
         (right ? rightEye : leftEye).append(entry);
     }
     // The device also lists the measurements that failed; it does not display them.

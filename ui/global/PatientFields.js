@@ -211,6 +211,9 @@ function vaStoredValue(text, notation) {
 // The patient column that a page stores with updatePatientField for each of the
 // card's signals that carries one value.
 var cardFieldColumns = {
+    nameUpdated: "patient_name",
+    birthdayUpdated: "patient_birthday",
+    genderUpdated: "patient_gender",
     ethnicityUpdated: "patient_ethnicity",
     occupationUpdated: "patient_occupation",
     studentCurrentGradeUpdated: "patient_student_current_grade",

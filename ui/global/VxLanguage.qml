@@ -104,7 +104,7 @@ QtObject {
             UpdateYourDevice: "", InvalidSoftwareVersion: "", ServiceRequestSucessfullyDone: "",
             ServiceRequestDeviceNotConnected: "", ServiceRequestDeviceNotConnected2: "", CannotUpdate: "",
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
-            CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportTextFailedMsg: "",
+            CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportCsvAllNoteMsg: "", ExportTextFailedMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
             LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: ""
         },

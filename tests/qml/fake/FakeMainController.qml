@@ -315,8 +315,21 @@ FakeFacadeBase {
         testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(testPatients)
         return studyId
     }
+    // The patient columns that the card writes one by one, as the database takes them;
+    // any other column (or none) is refused and nothing is stored.
+    readonly property var testCardColumns: ["patient_name", "patient_birthday", "patient_gender", "patient_ethnicity",
+        "patient_occupation", "patient_student_current_grade", "patient_academic_qualification", "patient_phone",
+        "patient_email", "organization_name", "organization_site", "other_eye_health_conditions", "correction_given",
+        "additional_comments"]
     function updatePatientField(field: string, value: string, plainStudyId: string) {
         testRecord("updatePatientField", arguments)
+        const patient = testPatients.find(p => p.studyID === plainStudyId)
+        if (!patient || testCardColumns.indexOf(field) === -1)
+            return
+        if (field === "patient_name")
+            patient.patientName = value
+        else
+            patient.record = Object.assign({}, patient.record ?? {}, { [field]: value })
     }
     function updatePatientGlasses(data: var, plainStudyId: string) { testRecord("updatePatientGlasses", arguments) }
     function updatePatientPrescription(data: var, plainStudyId: string) {

@@ -116,6 +116,8 @@ Page {
     readonly property bool __anyChecked: __nChecked > 0
     property var __indexArray: []
     property var __exportList: []
+    // What OK on the export note starts, or null.
+    property var __exportAfterNote: null
     property int __lastCheckedIndex: -1
 
     // --- filters ---
@@ -507,12 +509,25 @@ Page {
         screeningVersionBlockedMsg.open()
     }
 
-    function __showExportMessage(type, text) {
+    // An export message; with `proceed` it is the note before an export, whose OK runs
+    // `proceed` and whose Cancel drops the export.
+    function __showExportMessage(type, text, proceed) {
         warningExportingCsvMsg.msgType = type
         warningExportingCsvMsg.secondaryInfo = text
         if (warningExportingCsvMsg.visible)
             warningExportingCsvMsg.close()
+        __exportAfterNote = proceed || null
+        warningExportingCsvMsg.standardButtons = proceed ? Message.Buttons.Ok | Message.Buttons.Cancel
+                                                         : Message.Buttons.Ok
         warningExportingCsvMsg.open()
+    }
+
+    function __closeExportMessage(confirmed) {
+        const proceed = __exportAfterNote
+        __exportAfterNote = null
+        warningExportingCsvMsg.close()
+        if (confirmed && proceed)
+            proceed()
     }
 
     function __deleteOrExportClicked(type) {
@@ -563,25 +578,27 @@ Page {
             list.push({ patientId: row.patientId, serialNumber: row.serialNumber === "" ? "%" : row.serialNumber,
                         resetIndex: row.resetIndex, studyId: row.studyID })
         }
-        __exportList = list
-        let exporting = taken.length > 0
-        if (__patientsTab && taken.length === 1 && withoutResults === 1) {
-            __showExportMessage(Message.Type.Error, VxLanguage.translatedText.Messages.ExportCsvErrorMsg)
-            exporting = false
-        } else if (withoutResults > 0) {
-            __showExportMessage(Message.Type.Warning, VxLanguage.translatedText.Messages.ExportCsvWarningMsg)
-        }
-        if (exporting) {
+        const start = () => {
             __exportLoading = true
-            MainController.exportSelectionToCSV(__exportList)
+            MainController.exportSelectionToCSV(list)
         }
-        __exportList = []
+        // The note on the selected patients without results comes before the export,
+        // and so before the save dialog that follows it.
+        if (__patientsTab && taken.length === 1 && withoutResults === 1)
+            __showExportMessage(Message.Type.Error, VxLanguage.translatedText.Messages.ExportCsvErrorMsg)
+        else if (withoutResults > 0)
+            __showExportMessage(Message.Type.Warning, VxLanguage.translatedText.Messages.ExportCsvWarningMsg, start)
+        else if (taken.length > 0)
+            start()
     }
 
+    // The note on what the file holds comes first; OK on it exports and then asks
+    // where to save.
     function exportDatabase() {
-        __showExportMessage(Message.Type.Warning, VxLanguage.translatedText.Messages.ExportCsvWarningMsg)
-        __exportLoading = true
-        MainController.dbDownload()
+        __showExportMessage(Message.Type.Warning, VxLanguage.translatedText.Messages.ExportCsvAllNoteMsg, () => {
+            __exportLoading = true
+            MainController.dbDownload()
+        })
     }
 
     // The file the user chose, as the URL the dialog gives: the facade makes the
@@ -1538,8 +1555,8 @@ Page {
         objectName: "warningExportingCsvMsg"
         primaryInfo: ""
         standardButtons: Message.Buttons.Ok
-        onOkButtonClicked: warningExportingCsvMsg.close()
-        onCancelButtonClicked: warningExportingCsvMsg.close()
+        onOkButtonClicked: root.__closeExportMessage(true)
+        onCancelButtonClicked: root.__closeExportMessage(false)
     }
 
     Message {

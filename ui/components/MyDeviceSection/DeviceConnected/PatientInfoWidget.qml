@@ -65,7 +65,9 @@ Rectangle {
     signal commentsUpdated(string comments)
 
     property alias idTextInput: basicInfoComponent.idTextInput
-    readonly property bool hasInputFocus: info.activeFocus
+    // A field of the card is being edited. A committed field leaves the focus with the
+    // pane itself, which holds nothing typed: the card may then be rebuilt at once.
+    readonly property bool hasInputFocus: info.activeFocus && Window.activeFocusItem !== info
 
     readonly property int __minGridWidth: 230
     readonly property int __maxGridWidth: 300

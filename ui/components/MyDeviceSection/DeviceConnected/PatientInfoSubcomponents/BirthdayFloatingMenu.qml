@@ -4,9 +4,9 @@ import QtQuick.Controls.Material
 import "../../../../global/."
 
 // The pop-up in which a date of birth is entered, changed or deleted, as day, month
-// and year. Closing it (Escape or a press outside) confirms: a complete date that
-// exists and is not after today is reported, three cleared parts ask to delete the
-// date, and anything else reports nothing.
+// and year. Return or a press outside confirms: a complete date that exists and is
+// not after today is reported, three cleared parts ask to delete the date, and
+// anything else reports nothing. Escape closes it without reporting anything.
 Popup {
     id: root
 
@@ -28,6 +28,7 @@ Popup {
     property bool __dayAccepted: false
     property bool __monthAccepted: false
     property bool __yearAccepted: false
+    property bool __cancelled: false
 
     function getDaysInMonth(month: int, year: int): int {
         switch (month) {
@@ -53,7 +54,18 @@ Popup {
         return day > today.getDate()
     }
 
+    // Escape: the pop-up closes and the stored date stays.
+    function cancel() {
+        __cancelled = true
+        close()
+    }
+
     function updateDate() {
+        if (__cancelled) {
+            __cancelled = false
+            __showStoredDate()
+            return
+        }
         const accepted = [__dayAccepted, __monthAccepted, __yearAccepted].filter(flag => flag).length
         if (accepted === 3) {
             const day = parseInt(dayText.dateText, 10)
@@ -64,7 +76,11 @@ Popup {
         } else if (accepted === 0) {
             dateChanged("", "", "")
         }
-        // An entry that was not reported is not shown at the next opening.
+        __showStoredDate()
+    }
+
+    // An entry that was not reported is not shown at the next opening.
+    function __showStoredDate() {
         dayText.dateText = day
         monthText.dateText = month
         yearText.dateText = year
@@ -75,7 +91,7 @@ Popup {
     anchors.centerIn: Overlay.overlay
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    closePolicy: Popup.CloseOnPressOutside
     Material.elevation: 24
 
     background: Rectangle {
@@ -126,6 +142,19 @@ Popup {
         }
         onTabPushed: next.forceFocus = true
         onAcceptableInput: (status) => owner[acceptanceFlag] = status
+    }
+
+    // Whether a part is being edited or not: a part has no use for these keys.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.opened
+        onActivated: root.close()
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.opened
+        onActivated: root.cancel()
     }
 
     Item {

@@ -44,6 +44,16 @@ TextInput {
         }
     }
 
+    // Closes the field without a commit: it shows its committed text again.
+    function cancelEditing() {
+        if (!enabled)
+            return
+        __committing = true
+        text = PatientFields.isBlank(fullText) ? "" : fullText
+        setEditing(false)
+        __committing = false
+    }
+
     function __allowLength(length) {
         __editLimit = Math.max(typedLimit, length)
     }

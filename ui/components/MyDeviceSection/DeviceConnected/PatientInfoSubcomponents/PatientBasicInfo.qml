@@ -522,6 +522,13 @@ Item {
                             root.idUpdated(text, -1)
                     }
                     onCommitFinished: root.__enableSignal = true
+                    // With the suggestions shown, Escape drops the typed id with them.
+                    Keys.onEscapePressed: (event) => {
+                        if (autoComplete.visible)
+                            cancelEditing()
+                        else
+                            event.accepted = false
+                    }
                 }
 
                 CopyToolTip {
@@ -540,9 +547,11 @@ Item {
                     filteredModel: root.filteredPatients
                     visible: root.headerSelected === "Results" && root.filteredPatients !== null
                              && root.filteredPatients.count > 0 && idTextInput.activeFocus
+                    // A pick is the commit: the field closes and the list goes with it.
                     onIdUpdated: (id, index) => {
                         root.__enableSignal = false
                         root.idUpdated(id, index)
+                        idItem.enableIdTextInput(false)
                     }
                 }
 
