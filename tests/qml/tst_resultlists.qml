@@ -179,19 +179,46 @@ TestCase {
         compare(basic.get(0).k1Diopter, 1)
     }
 
-    // A refraction-only result read from the database: its keratometry columns are NULL,
-    // read as null or as empty text. They take the defaults, and no power is made of
-    // the missing radii (the cards and the list would get texts and infinities).
+    // A result read from the database: a measured value its record lacks (no column, a
+    // NULL read as null or as empty text) stays unavailable through the display units
+    // and shows "-"; a stored 0 shows as 0. The other fields take their defaults.
+    function test_storedValuesLackingShowADash_data() {
+        return [
+            { tag: "se lacking", record: { s: -0.75, c: -1, a: 90 }, key: "se", text: "-" },
+            { tag: "se NULL", record: { se: null }, key: "se", text: "-" },
+            { tag: "se empty", record: { se: "" }, key: "se", text: "-" },
+            { tag: "se 0", record: { se: 0 }, key: "se", text: "0.00 D" },
+            { tag: "sphere NULL", record: { s: null, c: -1, se: -0.5 }, key: "s", text: "-" },
+            { tag: "k1 lacking", record: { k2Diopter: 44 }, key: "k1Diopter", text: "-" },
+            { tag: "k1 NULL radius", record: { k1Mm: null, k2Mm: 7.6, kAvgMm: 7.7 }, key: "k1Mm", text: "-" },
+            { tag: "k1 0", record: { k1Diopter: 0 }, key: "k1Diopter", text: "0.00 D" },
+        ]
+    }
+
+    function test_storedValuesLackingShowADash(data) {
+        const list = makeList([ResultLists.storedResultEntry(Object.assign({ measureMode: 0 }, data.record))])
+        ResultLists.setDisplayConfiguration(list, quarterMinus)
+        compare(ResultLists.cardNumber(list.get(0)[data.key], "D"), data.text)
+    }
+
     function test_storedNullsTakeTheDefaults() {
-        const entry = ResultLists.normalizeResultEntry({ s: -1.25, c: null, a: 90, se: "", kErrorType: "",
-                                                         k1Mm: null, k2Mm: "", kAvgMm: null, k1Axis: "",
-                                                         softwareVersion: null, measureMode: 1 })
-        compare([entry.s, entry.c, entry.se], ["-1.25", "0", "0"])
-        compare([entry.kErrorType, entry.k1Mm, entry.k2Mm, entry.k1Axis, entry.softwareVersion], [0, 0, 0, 0, ""])
+        const entry = ResultLists.storedResultEntry({ s: -1.25, c: null, a: 90, se: "", kErrorType: "",
+                                                      k1Mm: null, k2Mm: "", kAvgMm: null, k1Axis: "",
+                                                      softwareVersion: null, measureMode: 1 })
+        compare([entry.s, entry.c, entry.se], ["-1.25", "NaN", "NaN"])
+        compare([entry.kErrorType, entry.softwareVersion, entry.spotSize], [0, "", "0"])
+        verify(isNaN(entry.k1Mm) && isNaN(entry.k2Mm) && isNaN(entry.k1Axis))
+        // No power is made of the missing radii.
         const list = makeList([entry])
         ResultLists.setDisplayConfiguration(list, quarterMinus)
-        compare(list.get(0).k1Diopter, 0)
-        compare(list.get(0).kCylDiopter, 0)
+        verify(isNaN(list.get(0).k1Diopter))
+        verify(isNaN(list.get(0).kCylDiopter))
+    }
+
+    // A shadow element lacking a value still reads it as 0, as the device sends it.
+    function test_normalizedEntriesTakeTheDefaults() {
+        const entry = ResultLists.normalizeResultEntry({ s: -1.25, c: null, se: "", k1Mm: null })
+        compare([entry.s, entry.c, entry.se, entry.k1Mm], ["-1.25", "0", "0", 0])
     }
 
     function test_keratometricIndex() {
@@ -258,6 +285,35 @@ TestCase {
         compare(ResultLists.screeningRow({ kErrorType: 0, k1Diopter: 43, k2Diopter: 44, kAvgDiopter: 43.5,
                                            kCylDiopter: 1 }).kErrorType, 0)
         compare(ResultLists.screeningRow({ kErrorType: 3, k1Diopter: Infinity }).kErrorType, 3)
+    }
+
+    // A value the record lacks is unavailable to the screening, never judged as 0: no
+    // refraction factor without sphere, cylinder and axis (nor keratometry on a
+    // refraction-only result), and a lacking SE reaches the evaluation as NaN.
+    function test_lackingValuesAreNotScreened_data() {
+        return [
+            { tag: "complete", record: { s: -1, c: -0.5, a: 90, se: -1.25, measureMode: 0 }, mode: 0, kError: 0 },
+            { tag: "se lacking", record: { s: -1, c: -0.5, a: 90, measureMode: 0 }, mode: 0, kError: 0, seNaN: true },
+            { tag: "sphere lacking", record: { c: -0.5, a: 90, se: -1, measureMode: 0 }, mode: 2, kError: 0 },
+            { tag: "axis lacking, refraction only", record: { s: -1, c: -0.5, se: -1, k1Diopter: 0, k2Diopter: 0,
+                                                             kAvgDiopter: 0, kCylDiopter: 0, measureMode: 1 },
+              mode: 2, kError: -1 },
+            { tag: "k1 lacking", record: { s: -1, c: -0.5, a: 90, se: -1, k1Diopter: undefined, measureMode: 0 }, mode: 0,
+              kError: -1 },
+        ]
+    }
+
+    function test_lackingValuesAreNotScreened(data) {
+        const keratometry = { k1Diopter: 43, k2Diopter: 44, kAvgDiopter: 43.5, kCylDiopter: -1 }
+        const record = Object.assign(keratometry, data.record)
+        for (const key in record) {
+            if (record[key] === undefined)
+                delete record[key]
+        }
+        const row = ResultLists.screeningRow(ResultLists.storedResultEntry(record))
+        compare(row.measureMode, data.mode)
+        compare(row.kErrorType, data.kError)
+        compare(isNaN(row.se), data.seNaN === true)
     }
 
     function test_aVerdictNeedsAJudgedFactor() {

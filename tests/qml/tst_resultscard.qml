@@ -109,6 +109,23 @@ TestCase {
         compare(card.contentHeight, Sizes.resultCardKeratometryHeight)
     }
 
+    // A value the stored record lacks reaches the card as NaN and shows "-"; a 0 shows.
+    function test_lackingValuesShowADash_data() {
+        return [
+            { tag: "se lacking", values: { se: NaN }, name: "seResult", text: "-" },
+            { tag: "se 0", values: { se: 0 }, name: "seResult", text: "0.00 D" },
+            { tag: "axis lacking", values: { a: NaN }, name: "aResult", text: "-" },
+            { tag: "k1 lacking", values: { k1Diopter: NaN }, name: "k1Result", text: "-" },
+            { tag: "k1 radius lacking", values: { k1Mm: NaN, keratometryMm: true }, name: "k1Result", text: "-" },
+            { tag: "k1 0", values: { k1Diopter: 0 }, name: "k1Result", text: "0.00 D" },
+            { tag: "k1 axis lacking", values: { k1Axis: NaN }, name: "a1Result", text: "-" },
+        ]
+    }
+
+    function test_lackingValuesShowADash(data) {
+        compare(value(makeCard(data.values), data.name), data.text)
+    }
+
     function test_valueFormats() {
         const card = makeCard({ s: 0, c: 0, se: -0.125, keratometryMm: true, kCylDiopter: 0 })
         compare(value(card, "sResult"), "0.00 D")

@@ -26,6 +26,12 @@ function numberText(value) {
     return number === 0 ? "0" : String(number)
 }
 
+// The measured values of an entry; a stored record lacking one leaves it unavailable.
+var __measuredKeys = ["s", "c", "a", "se", "k1Mm", "k2Mm", "k1Diopter", "k2Diopter", "k1Axis", "k2Axis", "kAvgMm",
+                      "kAvgDiopter", "kCylDiopter", "kCylAxis"]
+for (var __m = 3; __m <= 20; ++__m)
+    __measuredKeys.push("zk" + __m)
+
 // Completes an entry in place: every field present (a stored NULL, which reads as null
 // or as an empty text, takes the default too), the refraction and Zernike values as
 // decimal text.
@@ -43,6 +49,18 @@ function normalizeResultEntry(entry) {
             entry[__numberKeys[i]] = numberText(value)
     }
     return entry
+}
+
+// A result read from the database: a measured value the record lacks (no column, a
+// NULL, an empty text) becomes NaN, "NaN" as decimal text, so the card shows "-" and
+// the screening takes it as unavailable rather than as 0; then as normalizeResultEntry.
+function storedResultEntry(entry) {
+    for (var i = 0; i < __measuredKeys.length; ++i) {
+        var value = entry[__measuredKeys[i]]
+        if (value === undefined || value === null || value === "")
+            entry[__measuredKeys[i]] = NaN
+    }
+    return normalizeResultEntry(entry)
 }
 
 // One element of the shadow's "rightEye" or "leftEye" array as a result entry: four
@@ -318,12 +336,29 @@ function orderResults(grouped) {
 // --- screening rows ---
 
 var __keratometryPowers = ["k1Diopter", "k2Diopter", "kAvgDiopter", "kCylDiopter"]
+var __refractionKeys = ["s", "c", "a"]
+
+function __lacking(value) {
+    return typeof value === "number" && isNaN(value)
+}
 
 // A plain copy of an entry as the screening evaluation reads it. A keratometry whose
 // powers are not finite (a radius of 0, a value that is not a number) counts as a
 // failed keratometry, so no keratometry factor is judged on it.
 function screeningRow(entry) {
     var row = plainEntry(entry)
+    for (var n = 0; n < __numberKeys.length; ++n) {
+        if (row[__numberKeys[n]] === "NaN")
+            row[__numberKeys[n]] = NaN
+    }
+    // A result whose record lacks the sphere, cylinder or axis is screened as one
+    // without refraction (and, refraction-only, without keratometry), so no factor is
+    // judged on a value it does not have.
+    if (__refractionKeys.some(function(key) { return __lacking(row[key]) })) {
+        if (Number(row.measureMode) === 1 && Number(row.kErrorType) === 0)
+            row.kErrorType = -1
+        row.measureMode = 2
+    }
     for (var i = 0; i < __keratometryPowers.length; ++i) {
         if (!isFinite(Number(row[__keratometryPowers[i]])) && Number(row.kErrorType) === 0)
             row.kErrorType = -1

@@ -82,11 +82,11 @@ PatientRecordPage {
     }
 
     // The refraction and Zernike values go into the lists as decimal text, as the
-    // display units write them back.
+    // display units write them back; a value the record lacks as "NaN".
     function loadResults(eye, patientId, serialNumber, resetIndex) {
         const target = eye === "OD" ? __rightResults : __leftResults
         for (const entry of MainController.getResultsForEye(eye, patientId, serialNumber, resetIndex))
-            target.append(ResultLists.normalizeResultEntry(entry))
+            target.append(ResultLists.storedResultEntry(entry))
     }
 
     // The date of the first set read (the last the facade lists): its newest OD result,

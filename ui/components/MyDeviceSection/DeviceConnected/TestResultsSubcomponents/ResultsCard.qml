@@ -22,7 +22,7 @@ Pane {
     required property real s
     required property real c
     required property real se
-    required property int a
+    required property real a
     required property int eyeNotation
     required property string softwareVersion
     required property bool keratometry
@@ -37,12 +37,12 @@ Pane {
     property real k2Mm: 0.00
     property real k1Diopter: 0.00
     property real k2Diopter: 0.00
-    property int k1Axis: 0
-    property int k2Axis: 0
+    property real k1Axis: 0
+    property real k2Axis: 0
     property real kAvgMm: 0.00
     property real kAvgDiopter: 0.00
     property real kCylDiopter: 0.00
-    property int kCylAxis: 0
+    property real kCylAxis: 0
     property real kPupilSize: 0
     property bool screeningEnabled: false
     property bool screeningAvailable: false
