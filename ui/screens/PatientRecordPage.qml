@@ -575,7 +575,7 @@ Page {
                     width: widgetsContainer.columnWidth
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: !root.__databaseWritable
-                    text: visible ? VxLanguage.storageFaultText(root.__databaseFault, false) : ""
+                    text: root.__databaseWritable ? "" : VxLanguage.storageFaultText(root.__databaseFault, false)
                     wrapMode: Text.WordWrap
                     color: Colors.darkGray
                     font.pixelSize: Sizes.b1FontSize
