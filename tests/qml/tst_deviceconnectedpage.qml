@@ -193,6 +193,28 @@ TestCase {
         compare([...calls[0].args], [5, "K2300117", 3])
     }
 
+    // With the patient database unusable the page says why, and neither the card nor the
+    // timeline offers an edit.
+    function test_anUnusableDatabaseIsShownAndNotWritten_data() {
+        return [
+            { tag: "usable", fault: ENUMS.STORAGE_OK, message: "" },
+            { tag: "not writable", fault: ENUMS.STORAGE_NOT_WRITABLE,
+              message: "The patient database or its folder cannot be written. It was left unchanged." }
+        ]
+    }
+
+    function test_anUnusableDatabaseIsShownAndNotWritten(data) {
+        MainController.testPatientDatabaseFault = data.fault
+        const page = makePage()
+        page.__studyID = "P-1"
+        const writable = data.fault === ENUMS.STORAGE_OK
+        const message = findChild(page, "databaseFaultMessage")
+        compare(message.visible, !writable)
+        compare(message.text, data.message)
+        compare(findChild(findChild(page, "patientInfoLoader").item, "cardFields").enabled, writable)
+        compare(findChild(findChild(page, "testResults"), "iconWrapper").visible, writable)
+    }
+
     function test_detailedResultsCarryTheRawList() {
         const page = makePage({ studyID: "" })
         const spy = spyOn(page, "detailedResultBtnPressed")

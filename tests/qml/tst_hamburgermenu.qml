@@ -53,6 +53,7 @@ TestCase {
 
     function cleanup() {
         MainController.testCloudGatewayConfigured = false
+        MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
     }
 
     function createMenu(properties) {
@@ -164,6 +165,30 @@ TestCase {
         // The entries fit their list: 50 px rows, 10 px apart, at most 10 px to spare.
         verify(entryList.height <= data.list && entryList.height >= data.list - 10)
         verify(!backVisible(menu))
+    }
+
+    // An unusable patient database is never written: its deletions are withheld, and
+    // offered again once the fault is gone.
+    function test_noDeletionFromAnUnusableDatabase_data() {
+        return [
+            { tag: "patient", page: ENUMS.PATIENT_PAGE, entry: "deleteRecordBtn", list: 410 },
+            { tag: "records", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", list: 355 }
+        ]
+    }
+
+    function test_noDeletionFromAnUnusableDatabase(data) {
+        MainController.testPatientDatabaseFault = ENUMS.STORAGE_DAMAGED
+        const menu = createMenu({ page: data.page })
+        openMenu(menu)
+        verify(!visibleEntries(menu).includes(data.entry))
+        verify(visibleEntries(menu).includes("unitDisplayOptionsBtn"))
+        compare(stack(menu).height, data.list - 60)
+        const entryList = findChild(menu, "entryList")
+        verify(entryList.height <= data.list - 60 && entryList.height >= data.list - 70)
+        MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+        MainController.patientDatabaseFaultChanged()
+        verify(visibleEntries(menu).includes(data.entry))
+        compare(stack(menu).height, data.list)
     }
 
     function test_paneOnASmallScreen() {

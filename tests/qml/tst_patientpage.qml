@@ -460,6 +460,49 @@ TestCase {
         compare(setOf(7, "K2300117", 1).studyID, "P-1")
     }
 
+    // --- an unusable patient database ---
+
+    // The page says why and offers nothing that writes: the card's fields and study id,
+    // adding a set and unlinking one. The card still folds; the page follows the fault
+    // as it comes and goes.
+    function test_anUnusableDatabaseIsShownAndNotWritten_data() {
+        return [
+            { tag: "damaged", fault: ENUMS.STORAGE_DAMAGED,
+              text: "The patient database is damaged. It was left unchanged: replace or remove it." },
+            { tag: "not opened", fault: ENUMS.STORAGE_NOT_OPENED,
+              text: "The patient database could not be opened. It was left unchanged." }
+        ]
+    }
+
+    function test_anUnusableDatabaseIsShownAndNotWritten(data) {
+        const page = makePage()
+        const message = findChild(page, "databaseFaultMessage")
+        const timeline = findChild(page, "testResults")
+        const offered = () => [findChild(card(page), "cardFields").enabled,
+                               findChild(timeline, "iconWrapper").visible,
+                               findChild(dateGroups(timeline)[0], "unassignIcon").visible]
+        verify(!message.visible)
+        compare(offered(), [true, true, true])
+
+        MainController.testPatientDatabaseFault = data.fault
+        MainController.patientDatabaseFaultChanged()
+        verify(message.visible)
+        compare(message.text, data.text)
+        compare(offered(), [false, false, false])
+        waitForRendering(page)
+        mouseClick(findChild(card(page), "unfoldIndicator"))
+        verify(!page.__folded)
+        mouseClick(findChild(card(page), "idClickArea"))
+        verify(!card(page).idTextInput.enabled)
+
+        MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+        MainController.patientDatabaseFaultChanged()
+        verify(!message.visible)
+        compare(offered(), [true, true, true])
+        mouseClick(findChild(card(page), "idClickArea"))
+        verify(card(page).idTextInput.enabled)
+    }
+
     // --- the add-result pop-up ---
 
     function test_addResultSearch_data() {

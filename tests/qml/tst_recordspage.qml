@@ -1119,6 +1119,27 @@ TestCase {
         compare(child("noRecordsMessage").text, "No records yet")
     }
 
+    // While the database is unusable nothing that writes into it is offered: no patient
+    // is added and no selection deleted. Export, a read, stays.
+    function test_unusableDatabaseOffersNoWrites() {
+        createPage({ lastHeaderSelected: "Patients" })
+        const addPatient = findChild(child("patientHeader"), "addPatientArea")
+        verify(addPatient.enabled)
+        verify(child("deleteBtn").visible)
+        MainController.testPatientDatabaseFault = ENUMS.STORAGE_NOT_WRITABLE
+        MainController.patientDatabaseFaultChanged()
+        verify(!addPatient.enabled)
+        verify(!child("deleteBtn").visible)
+        verify(child("exportBtn").visible)
+        mouseClick(findChild(child("patientHeader"), "captionText"))
+        compare(selectedSpy.count, 0)
+        compare(MainController.testCallsNamed("addPatient").length, 0)
+        MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+        MainController.patientDatabaseFaultChanged()
+        verify(addPatient.enabled)
+        verify(child("deleteBtn").visible)
+    }
+
     function test_rowClickOpensTheRecord() {
         createPage()
         page.checkAction(0, Qt.NoModifier)

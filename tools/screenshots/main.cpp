@@ -11,6 +11,7 @@
 #include "btservices.h"
 #include "btsimulatorconfig.h"
 #include "devicesim.h"
+#include "projectenums.h"
 #include "recordsfixture.h"
 #include "simconnection.h"
 #include "simdatabaseservice.h"
@@ -1014,6 +1015,12 @@ private:
             set("recordsPage", "filter", QStringLiteral("no such record"));
             callPage("filterRecords");
             shoot(QStringLiteral("records-empty") + suffix);
+            // The page as a damaged patient database leaves it: the cause, and no add or delete.
+            callPage("switchTab", {true});
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_DAMAGED));
+            shoot(QStringLiteral("records-database-damaged") + suffix);
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
+            callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
             callPage("filterRecords");
         }
@@ -1404,6 +1411,9 @@ private:
             resize(size);
             openRecord(QStringLiteral("SCH-2025-0200"), 0, QStringLiteral("Patients"));
             shoot(QStringLiteral("patient-two-sets-") + suffix);
+            set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_DAMAGED));
+            shoot(QStringLiteral("patient-database-damaged-") + suffix);
+            set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             scrollPatientPage(large ? 380 : 520);
             shoot(QStringLiteral("patient-two-sets-timeline-") + suffix);
             scrollPatientPage(0);

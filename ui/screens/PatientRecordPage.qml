@@ -115,6 +115,11 @@ Page {
 
     readonly property bool __isLarge: ViewportStore.screenType === Sizes.ScreenSize.Large
 
+    // The patient database's fault: while one stands the page says why, and the card and
+    // the timeline offer nothing that would write into the database.
+    property int __databaseFault: MainController.patientDatabaseFault()
+    readonly property bool __databaseWritable: __databaseFault === ENUMS.STORAGE_OK
+
     // --- result sets ---
 
     function createListModel() {
@@ -490,6 +495,9 @@ Page {
     Connections {
         target: MainController
 
+        function onPatientDatabaseFaultChanged() {
+            root.__databaseFault = MainController.patientDatabaseFault()
+        }
         function onPdfReportFinished(ok, message, requestId) {
             const counters = root.__pendingReportCounters[requestId]
             if (counters === undefined)
@@ -547,8 +555,9 @@ Page {
             x: Sizes.lateralPadding
             y: Sizes.lateralPadding
             width: scroll.width - 2 * Sizes.lateralPadding
-            height: root.__isLarge ? (root.__folded ? 1330 : 1890)
-                                   : Sizes.itemNavBarHeight + (root.__folded ? 1060 : 3250)
+            height: (root.__isLarge ? (root.__folded ? 1330 : 1890)
+                                    : Sizes.itemNavBarHeight + (root.__folded ? 1060 : 3250))
+                    + (databaseFaultMessage.visible ? databaseFaultMessage.height + widgetsContainer.spacing : 0)
 
             Column {
                 id: widgetsContainer
@@ -559,6 +568,19 @@ Page {
                                                                    : Sizes.connectedColumnMaximumWidthSmall
                 readonly property int minimumWidth: root.__isLarge ? 740 : (Qt.platform.os === "android" ? 10 : 200)
                 readonly property int columnWidth: Math.max(minimumWidth, Math.min(width, maximumWidth))
+
+                Text {
+                    id: databaseFaultMessage
+                    objectName: "databaseFaultMessage"
+                    width: widgetsContainer.columnWidth
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: !root.__databaseWritable
+                    text: root.__databaseWritable ? "" : VxLanguage.storageFaultText(root.__databaseFault, false)
+                    wrapMode: Text.WordWrap
+                    color: Colors.darkGray
+                    font.pixelSize: Sizes.b1FontSize
+                    horizontalAlignment: Text.AlignHCenter
+                }
 
                 Loader {
                     id: patientInfoLoader
@@ -573,7 +595,9 @@ Page {
                     id: testResults
                     objectName: "testResults"
                     width: widgetsContainer.columnWidth
-                    height: Math.max(implicitHeight, widgetsContainer.height - patientInfoLoader.height - 20)
+                    height: Math.max(implicitHeight, widgetsContainer.height - patientInfoLoader.height - 20
+                                                     - (databaseFaultMessage.visible ? databaseFaultMessage.height + 20
+                                                                                     : 0))
                     anchors.horizontalCenter: parent.horizontalCenter
                     // A set without a patient has nothing to unlink.
                     studyId: root.isEmptyId(root.__studyID) ? "" : root.__studyID
@@ -586,6 +610,7 @@ Page {
                     resultsGrouped: root.orderResults()
                     patientAge: root.getPatientAgeMonths(root.__patientBirthday)
                     screeningEnabled: root.__screeningEnabled
+                    editable: root.__databaseWritable
 
                     onDetailedResultBtnPressed: (eye, test, date, patientId, serialNumber, resetIndex) => {
                         const group = root.__group(patientId, serialNumber, resetIndex)
@@ -655,6 +680,7 @@ Page {
             folded: root.__folded
             filteredPatients: root.filterPatients(idTextInput.text)
             headerSelected: root.headerSelected
+            editable: root.__databaseWritable
 
             onIdUpdated: (newId, index) => root.updateStudyId(newId, index)
             onFoldWidget: (newFoldedState) => root.__folded = newFoldedState

@@ -117,14 +117,20 @@ Item {
         const entries = visibleOn[page] || visibleOn[ENUMS.NOT_CONNECTED_PAGE]
         __pdfReportBtnVisible = entries.includes("pdfReport")
         __exportToTextBtnVisible = entries.includes("exportToText")
-        __deleteRecordBtnVisible = entries.includes("deleteRecord")
+        __deleteRecordBtnVisible = __deletionOffered() && entries.includes("deleteRecord")
         __exportAllBtnVisible = entries.includes("exportAll")
-        __deleteAllBtnVisible = entries.includes("deleteAll")
+        __deleteAllBtnVisible = __deletionOffered() && entries.includes("deleteAll")
         __unitDisplayOptionsBtnVisible = entries.includes("unitDisplayOptions")
         __dataProtectionPageBtnVisible = __dataProtectionOffered()
         __signOutBtnVisible = entries.includes("signOut")
         __languageBtnVisible = entries.includes("language")
         __screeningBtnVisible = entries.includes("screening")
+    }
+
+    // A patient database that cannot be used is never written: nothing in it is offered
+    // for deletion.
+    function __deletionOffered() {
+        return MainController.patientDatabaseFault() === ENUMS.STORAGE_OK
     }
 
     // Consent to the result upload can be given or withdrawn where the pages store it,
@@ -271,8 +277,9 @@ Item {
     }
 
     function __entryListHeight() {
-        // One more 50 px entry, 10 px apart.
-        return __entryListHeightByPage() + (__dataProtectionOffered() ? 60 : 0)
+        // One 50 px entry more or less, 10 px apart.
+        const deletionWithheld = [ENUMS.PATIENT_PAGE, ENUMS.RECORDS_PAGE].includes(page) && !__deletionOffered()
+        return __entryListHeightByPage() + (__dataProtectionOffered() ? 60 : 0) - (deletionWithheld ? 60 : 0)
     }
 
     function __entryListHeightByPage() {
@@ -326,6 +333,15 @@ Item {
     }
 
     Component.onCompleted: showOptions()
+
+    Connections {
+        target: MainController
+
+        function onPatientDatabaseFaultChanged() {
+            root.showOptions()
+            stackView.height = root.__stackHeightFor(stackView.currentItem)
+        }
+    }
 
     Pane {
         id: moreOptionsPane

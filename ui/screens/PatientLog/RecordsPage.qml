@@ -141,6 +141,10 @@ Page {
     // --- loads held back while a handler runs several steps ---
     property int __loadsHeld: 0
     property bool __loadWanted: false
+    // The patient database's fault: while one stands the page only reads, and offers no
+    // control that would write into the database.
+    property int __databaseFault: MainController.patientDatabaseFault()
+    readonly property bool __databaseWritable: __databaseFault === ENUMS.STORAGE_OK
 
     // --- sizes ---
     readonly property real __itemHeight: 45
@@ -807,6 +811,9 @@ Page {
     Connections {
         target: MainController
 
+        function onPatientDatabaseFaultChanged() {
+            root.__databaseFault = MainController.patientDatabaseFault()
+        }
         function onDatabaseUpdated() {
             if (root.__anyChecked || MainController.databaseStatus === ENUMS.SYNCING)
                 return
@@ -1261,6 +1268,7 @@ Page {
                 objectName: "deleteBtn"
                 anchors.right: parent.right
                 anchors.verticalCenter: tabsContainer.verticalCenter
+                visible: root.__databaseWritable
                 kind: "Delete"
                 live: root.__anyChecked
                 iconHeight: root.__iconHeight
@@ -1302,7 +1310,7 @@ Page {
                 width: root.__columnWidth
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Patient
                                                   : VxLanguage.translatedText.PatientLog.DeviceID
-                isButton: root.__patientsTab
+                isButton: root.__patientsTab && root.__databaseWritable
                 onAddPatientBtnClicked: root.__addPatientAndOpen()
             }
 
@@ -1391,21 +1399,13 @@ Page {
             height: 50
             visible: root.__myDeviceRecords.count === 0
 
-            // A database that cannot be used is not an empty one.
-            property int databaseFault: MainController.patientDatabaseFault()
-            Connections {
-                target: MainController
-                function onPatientDatabaseFaultChanged() {
-                    noRecordsMessageContainer.databaseFault = MainController.patientDatabaseFault()
-                }
-            }
-
             Text {
                 id: noRecordsMessage
                 objectName: "noRecordsMessage"
                 anchors.fill: parent
-                text: noRecordsMessageContainer.databaseFault !== ENUMS.STORAGE_OK
-                      ? VxLanguage.storageFaultText(noRecordsMessageContainer.databaseFault, false)
+                // A database that cannot be used is not an empty one.
+                text: root.__databaseFault !== ENUMS.STORAGE_OK
+                      ? VxLanguage.storageFaultText(root.__databaseFault, false)
                       : VxLanguage.translatedText.PatientLog.NoRecords
                 wrapMode: Text.WordWrap
                 color: Colors.darkGray

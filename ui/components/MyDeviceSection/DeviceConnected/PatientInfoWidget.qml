@@ -41,6 +41,9 @@ Rectangle {
     required property bool folded
     required property ListModel filteredPatients
     required property string headerSelected
+    // False while the patient database cannot be written: the card shows its values and
+    // takes no edits, its study id included; it still folds.
+    property bool editable: true
 
     signal genderUpdated(string newGender)
     signal birthdayUpdated(string newBirth)
@@ -143,7 +146,9 @@ Rectangle {
         }
 
         ColumnLayout {
+            objectName: "cardFields"
             anchors.fill: parent
+            enabled: root.editable
             anchors.topMargin: root.__verticalMargin
             anchors.bottomMargin: root.__verticalMargin
 

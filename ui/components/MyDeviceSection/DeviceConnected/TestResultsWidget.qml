@@ -20,6 +20,8 @@ Item {
     required property int eyeNotation
     required property int patientAge
     required property bool screeningEnabled
+    // False while the patient database cannot be written: no result set is added or unlinked.
+    property bool editable: true
 
     readonly property int __eyeHeaderWidth: 60
     readonly property int __eyeHeaderHeight: 30
@@ -68,7 +70,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: root.__iconHeight * 0.6
                 height: width
-                visible: root.headerSelected === "Patients" || root.studyId !== ""
+                visible: root.editable && (root.headerSelected === "Patients" || root.studyId !== "")
 
                 Image {
                     id: addResultIcon
@@ -176,6 +178,7 @@ Item {
                             newShadow: root.newShadow
                             patientAge: root.patientAge
                             screeningEnabled: root.screeningEnabled
+                            unlinkable: root.editable
                             onDetailedResultBtnPressed: (eye, test, date, patientId, serialNumber, resetIndex) =>
                                 root.detailedResultBtnPressed(eye, test, date, patientId, serialNumber, resetIndex)
                             onScreeningResultBtnPressed: (eye, test, date, patientId, serialNumber, resetIndex) =>

@@ -23,6 +23,7 @@ Item {
     property bool newShadow: false
     property int patientAge: 0
     property bool screeningEnabled: false
+    property bool unlinkable: true
 
     readonly property bool __folded: true
     readonly property int __cardXOffset: 15
@@ -32,7 +33,8 @@ Item {
     readonly property int __viewSpacing: -5
     readonly property int __viewWidth: Sizes.resultCardWidth + 15
     readonly property int __viewHeight: keratometry ? 360 : 220
-    readonly property bool __unlinkOffered: headerSelected === "Patients" && (nLeftTests !== 0 || nRightTests !== 0)
+    readonly property bool __unlinkOffered: unlinkable && headerSelected === "Patients"
+                                            && (nLeftTests !== 0 || nRightTests !== 0)
     readonly property bool __interactiveOD: viewOD.width < __viewWidth * nRightTests + __viewSpacing * (nRightTests - 1)
     readonly property bool __interactiveOS: viewOS.width < __viewWidth * nLeftTests + __viewSpacing * (nLeftTests - 1)
 
