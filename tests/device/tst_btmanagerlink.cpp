@@ -15,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -537,6 +538,27 @@ private slots:
         QCOMPARE(status.count(), 0);
         QCOMPARE(device.connections.load(), 1);
         QVERIFY(m_log->matching(QStringLiteral("Pong timeout")).isEmpty());
+    }
+
+    // Quitting while connected: the manager goes while both links carry messages;
+    // both close at once and nothing the workers still report reaches anyone.
+    void closingWhileConnectedEndsBothLinks()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QVERIFY(connectDatabase(*manager));
+        QPointer<SimConnection> control = m_sim.connection(Service::Control);
+        QPointer<SimConnection> database = m_sim.connection(Service::Database);
+        QSignalSpy responded(manager.get(), &BtManager::serverResponded);
+        for (int i = 0; i < 20; ++i) {
+            control->sendMessage(QStringLiteral("fileResult"));
+            database->sendMessage(QStringLiteral("database"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(responded.count() > 0, kWait);
+
+        manager.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(control.isNull() && database.isNull(), kWait);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void userDisconnectCancelsAPendingReconnect()
