@@ -4,7 +4,7 @@
 #include "btadapter.h"
 #include "btbackend.h"
 #include "btscanner.h"
-#include "btsocketworker.h"
+#include "btthreadedsocketworker.h"
 #include "intervals.h"
 
 #include <QDebug>

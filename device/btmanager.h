@@ -17,12 +17,13 @@
 
 class BtAdapter;
 class BtScanner;
-class BtSocketWorker;
+class BtThreadedSocketWorker;
 class QTimer;
 
 // The Bluetooth link to the device: adapter state, discovery, the paired devices
 // and the control and database connections. Lives on the GUI thread; its owner
-// creates it, connects to its signals and deletes it.
+// creates it, connects to its signals and deletes it. Each connection's worker runs
+// on a thread of its own, so a busy GUI thread never holds up the link.
 class BtManager : public QObject
 {
     Q_OBJECT
@@ -157,9 +158,8 @@ private:
     void setState(int newState);
     void scheduleMacStartConnecting(int ms);
     void dropStaleMacSocketWorkers();
-    void releaseWorker(BtSocketWorker*& worker);
+    void releaseWorker(BtThreadedSocketWorker*& worker);
     void disconnectWorkersLater();
-    static void callLater(BtSocketWorker* worker, void (BtSocketWorker::*slot)());
     void scheduleReconnectAttempt();
     void giveUpReconnecting();
     void dropPendingDbRequests(const char* why);
@@ -176,8 +176,8 @@ private:
     int state = ProjectEnums::BTOFF;
     QList<QBluetoothHostInfo> localAdapters;
     BtAdapter* localDevice = nullptr;
-    BtSocketWorker* uiWorker = nullptr;
-    BtSocketWorker* dbWorker = nullptr;
+    BtThreadedSocketWorker* uiWorker = nullptr;
+    BtThreadedSocketWorker* dbWorker = nullptr;
     BtServiceInfo serviceInfo;
     t_ClientRequests clientRequests;
     t_ServerResponses serverResponses;

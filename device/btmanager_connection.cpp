@@ -5,6 +5,7 @@
 #include "btscanner.h"
 #include "btservices.h"
 #include "btsocketworker.h"
+#include "btthreadedsocketworker.h"
 #include "devicemessage.h"
 #include "intervals.h"
 
@@ -85,8 +86,7 @@ void BtManager::startConnecting()
         return;
     }
 
-    uiWorker = new BtSocketWorker(QStringLiteral("UI"));
-    uiWorker->setParent(this);
+    uiWorker = new BtThreadedSocketWorker(QStringLiteral("UI"), this);
     // The first attempt after a manual connect uses the new framing, every further
     // attempt without an answer from the device the legacy one.
     uiProtocolMode =
@@ -96,27 +96,25 @@ void BtManager::startConnecting()
                       << uiProtocolMode;
     uiWorker->setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode(uiProtocolMode));
 
-    connect(uiWorker, &BtSocketWorker::bluetoothSecurityRequested, this,
-            &BtManager::bluetoothSecurityRequested);
-    connect(uiWorker, &BtSocketWorker::badSecurityCode, this, &BtManager::badSecurityCode);
-    connect(uiWorker, &BtSocketWorker::deviceConnected, this, &BtManager::connectionEstablished);
-    connect(uiWorker, &BtSocketWorker::deviceDisconnected, this, &BtManager::uiConnectionClosed);
-    connect(uiWorker, &BtSocketWorker::connectionError, this, &BtManager::connectionError);
-    connect(uiWorker, &BtSocketWorker::dbOutboundInfoAckFlushed, this, &BtManager::dbOutboundInfoAckFlushed);
-    connect(uiWorker, &BtSocketWorker::serverResponded, this, &BtManager::onUiServerResponded);
-    connect(uiWorker, &BtSocketWorker::protocolFrameModeDetected, this,
-            &BtManager::onProtocolFrameModeDetected);
-    connect(this, &BtManager::uiSocketSendData, uiWorker, &BtSocketWorker::sendRequest, Qt::QueuedConnection);
-    connect(this, &BtManager::uiSocketSendBinary, uiWorker, &BtSocketWorker::sendBinaryPayload,
-            Qt::QueuedConnection);
-    connect(this, &BtManager::startTimer, uiWorker, &BtSocketWorker::startPairingTimer);
+    using Worker = BtThreadedSocketWorker;
+    connect(uiWorker, &Worker::bluetoothSecurityRequested, this, &BtManager::bluetoothSecurityRequested);
+    connect(uiWorker, &Worker::badSecurityCode, this, &BtManager::badSecurityCode);
+    connect(uiWorker, &Worker::deviceConnected, this, &BtManager::connectionEstablished);
+    connect(uiWorker, &Worker::deviceDisconnected, this, &BtManager::uiConnectionClosed);
+    connect(uiWorker, &Worker::connectionError, this, &BtManager::connectionError);
+    connect(uiWorker, &Worker::dbOutboundInfoAckFlushed, this, &BtManager::dbOutboundInfoAckFlushed);
+    connect(uiWorker, &Worker::serverResponded, this, &BtManager::onUiServerResponded);
+    connect(uiWorker, &Worker::protocolFrameModeDetected, this, &BtManager::onProtocolFrameModeDetected);
+    connect(this, &BtManager::uiSocketSendData, uiWorker, &Worker::sendRequest, Qt::QueuedConnection);
+    connect(this, &BtManager::uiSocketSendBinary, uiWorker, &Worker::sendBinaryPayload, Qt::QueuedConnection);
+    connect(this, &BtManager::startTimer, uiWorker, &Worker::startPairingTimer);
 
     uiWorker->setServiceToConnect(serviceInfo);
-    callLater(uiWorker, &BtSocketWorker::connectToDevice);
+    uiWorker->connectToDevice();
     setState(ProjectEnums::PAIRING);
 }
 
-void BtManager::releaseWorker(BtSocketWorker*& worker)
+void BtManager::releaseWorker(BtThreadedSocketWorker*& worker)
 {
     if (!worker)
         return;
@@ -171,10 +169,9 @@ void BtManager::onProtocolFrameModeDetected(int mode)
 
 void BtManager::applyFramingToWorkers(int mode, QObject* except)
 {
-    for (BtSocketWorker* worker : {uiWorker, dbWorker})
+    for (BtThreadedSocketWorker* worker : {uiWorker, dbWorker})
         if (worker && worker != except)
-            QMetaObject::invokeMethod(
-                worker, [worker, mode] { worker->applyProtocolFrameMode(mode); }, Qt::QueuedConnection);
+            worker->applyProtocolFrameMode(mode);
 }
 
 void BtManager::uiConnectionClosed()
@@ -212,7 +209,7 @@ void BtManager::uiConnectionClosed()
 bool BtManager::isDatabaseWorker(QObject* object) const
 {
     // A worker that was just forgotten still names itself.
-    const auto* worker = qobject_cast<BtSocketWorker*>(object);
+    const auto* worker = qobject_cast<BtThreadedSocketWorker*>(object);
     return worker && (worker == dbWorker || worker->workerName() == QLatin1String("DB"));
 }
 
@@ -270,24 +267,19 @@ void BtManager::disconnectFromDevice()
     disconnectWorkersLater();
 }
 
+// Calls into a worker run later on its own thread; what it reports comes back
+// queued, so a worker never re-enters the manager from inside the manager's own call.
 void BtManager::disconnectWorkersLater()
 {
-    callLater(uiWorker, &BtSocketWorker::disconnectFromDevice);
-    callLater(dbWorker, &BtSocketWorker::disconnectFromDevice);
-}
-
-// Calls into a worker are queued, so that a worker never re-enters the manager from
-// inside the manager's own call.
-void BtManager::callLater(BtSocketWorker* worker, void (BtSocketWorker::*slot)())
-{
-    if (worker)
-        QMetaObject::invokeMethod(
-            worker, [worker, slot] { (worker->*slot)(); }, Qt::QueuedConnection);
+    for (BtThreadedSocketWorker* worker : {uiWorker, dbWorker})
+        if (worker)
+            worker->disconnectFromDevice();
 }
 
 void BtManager::socketErrorDetected()
 {
-    callLater(uiWorker, &BtSocketWorker::socketErrorDetected);
+    if (uiWorker)
+        uiWorker->socketErrorDetected();
 }
 
 void BtManager::scheduleReconnectAttempt()

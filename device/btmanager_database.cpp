@@ -4,6 +4,7 @@
 
 #include "btservices.h"
 #include "btsocketworker.h"
+#include "btthreadedsocketworker.h"
 #include "intervals.h"
 
 #include <QDebug>
@@ -59,26 +60,24 @@ void BtManager::connectToDatabaseService()
 {
     if (!dbAllowedByFirmware || dbWorker)
         return;
-    dbWorker = new BtSocketWorker(QStringLiteral("DB"));
-    dbWorker->setParent(this);
+    dbWorker = new BtThreadedSocketWorker(QStringLiteral("DB"), this);
     dbWorker->setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode(uiProtocolMode));
     // Start in the framing the control connection already proved.
     if (handshakeOk)
         dbWorker->applyProtocolFrameMode(uiProtocolMode);
 
-    connect(dbWorker, &BtSocketWorker::deviceConnected, this, &BtManager::handleDbConnectionEstablished);
-    connect(dbWorker, &BtSocketWorker::deviceDisconnected, this, &BtManager::dbConnectionClosed);
-    connect(dbWorker, &BtSocketWorker::connectionError, this, &BtManager::connectionError);
-    connect(dbWorker, &BtSocketWorker::protocolFrameModeDetected, this,
-            &BtManager::onProtocolFrameModeDetected);
-    connect(dbWorker, &BtSocketWorker::dbRxFrameDropped, this, &BtManager::dbRxFrameDropped);
-    connect(dbWorker, &BtSocketWorker::serverResponded, this, &BtManager::serverResponded);
-    connect(this, &BtManager::dbSocketSendData, dbWorker, &BtSocketWorker::sendRequest, Qt::QueuedConnection);
-    connect(this, &BtManager::dbSocketSendBinary, dbWorker, &BtSocketWorker::sendBinaryPayload,
-            Qt::QueuedConnection);
+    using Worker = BtThreadedSocketWorker;
+    connect(dbWorker, &Worker::deviceConnected, this, &BtManager::handleDbConnectionEstablished);
+    connect(dbWorker, &Worker::deviceDisconnected, this, &BtManager::dbConnectionClosed);
+    connect(dbWorker, &Worker::connectionError, this, &BtManager::connectionError);
+    connect(dbWorker, &Worker::protocolFrameModeDetected, this, &BtManager::onProtocolFrameModeDetected);
+    connect(dbWorker, &Worker::dbRxFrameDropped, this, &BtManager::dbRxFrameDropped);
+    connect(dbWorker, &Worker::serverResponded, this, &BtManager::serverResponded);
+    connect(this, &BtManager::dbSocketSendData, dbWorker, &Worker::sendRequest, Qt::QueuedConnection);
+    connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload, Qt::QueuedConnection);
 
     dbWorker->setServiceToConnect(createDbService());
-    callLater(dbWorker, &BtSocketWorker::connectToDevice);
+    dbWorker->connectToDevice();
 }
 
 void BtManager::handleDbConnectionEstablished()
@@ -175,7 +174,8 @@ void BtManager::handleDbConnectionError()
     if (dbSoftResetActive)
         return;
     startDbSoftReset(false);
-    callLater(dbWorker, &BtSocketWorker::disconnectFromDevice);
+    if (dbWorker)
+        dbWorker->disconnectFromDevice();
 }
 
 void BtManager::resetDatabaseConnection()
@@ -184,18 +184,21 @@ void BtManager::resetDatabaseConnection()
     dbSoftResetActive = true;
     dbSoftResetRetries = 0;
     dbSoftResetScheduled = false;
-    callLater(dbWorker, &BtSocketWorker::disconnectFromDevice);
+    if (dbWorker)
+        dbWorker->disconnectFromDevice();
     dbResetRequested = true;
 }
 
 void BtManager::resetDbSocketFrameParser()
 {
-    callLater(dbWorker, &BtSocketWorker::resetBlockSize);
+    if (dbWorker)
+        dbWorker->resetBlockSize();
 }
 
 void BtManager::abortPartialDbFrame()
 {
-    callLater(dbWorker, &BtSocketWorker::abortPartialDbFrame);
+    if (dbWorker)
+        dbWorker->abortPartialDbFrame();
 }
 
 bool BtManager::isDbFrameBeingReceived() const

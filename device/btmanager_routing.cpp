@@ -2,6 +2,7 @@
 #include "btmanager.h"
 
 #include "btsocketworker.h"
+#include "btthreadedsocketworker.h"
 
 #include <QDebug>
 
@@ -68,11 +69,8 @@ void BtManager::setFileTransferUsesUiSocket(bool useUiSocket)
 
 void BtManager::setDbInfoAckSuppressed(bool suppressed)
 {
-    if (!dbWorker)
-        return;
-    BtSocketWorker* worker = dbWorker;
-    QMetaObject::invokeMethod(
-        worker, [worker, suppressed] { worker->setSuppressInfoAcks(suppressed); }, Qt::QueuedConnection);
+    if (dbWorker)
+        dbWorker->setSuppressInfoAcks(suppressed);
 }
 
 void BtManager::dropPendingDbRequests(const char* why)

@@ -861,14 +861,10 @@ void BtSocketWorker::sendPing()
     sendRequest(DeviceMessage::request(clientRequests.ping));
     awaitingPong = true;
     receivedSincePing = false;
-    pongWaitRestarted = false;
-    pongWaitClock.start();
     armTimer(pongTimer, wait(Waits::pongTimeout), true, &BtSocketWorker::onPongTimeout);
 }
 
-// The link is judged only on time in which this thread could hear the device: bytes
-// that came while it was held up are read first, and a wait that ran out long past
-// its time (the thread was busy elsewhere, e.g. building a page) starts once more.
+// Bytes that arrived with the time-out are read before the link is judged.
 void BtSocketWorker::onPongTimeout()
 {
     if (!awaitingPong)
@@ -877,15 +873,6 @@ void BtSocketWorker::onPongTimeout()
         readSocketData();
     if (!awaitingPong)
         return;
-    const qint64 overdue = pongWaitClock.elapsed() - wait(Waits::pongTimeout);
-    if (overdue > kHeldUpMs && !pongWaitRestarted) {
-        pongWaitRestarted = true;
-        pongWaitClock.start();
-        armTimer(pongTimer, wait(Waits::pongTimeout), true, &BtSocketWorker::onPongTimeout);
-        qInfo().noquote() << tag("Socket Worker] Pong wait restarted: the link's thread was held up for")
-                          << overdue << "ms";
-        return;
-    }
     awaitingPong = false;
     // The ping's own write does not count: only bytes from the device show that the
     // link still carries traffic.

@@ -8,7 +8,6 @@
 
 #include <QBluetoothSocket>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -23,7 +22,8 @@ class QTimer;
 // (raw or legacy framing, detected from the first frame and then locked), passes
 // every device message on by serverResponded, acknowledges it at a paced rate, writes
 // requests and binary payloads, and on the control connection keeps an idle link
-// alive with pings. Lives on the GUI thread; the Bluetooth manager owns it.
+// alive with pings. It works on the thread it lives on; the Bluetooth manager runs
+// each worker on a thread of its own (BtThreadedSocketWorker).
 class BtSocketWorker : public QObject
 {
     Q_OBJECT
@@ -48,9 +48,6 @@ public:
         static constexpr int ackWhileWriting = 25;
         static constexpr int nextAck = 0;
     };
-    // A pong wait that runs out later than this past its time shows that the worker's
-    // thread was held up (ms, not scaled).
-    static constexpr int kHeldUpMs = 100;
     // Frames above this size get the long read time-out.
     static constexpr quint32 kLargeFrame = 262144;
     // Frames above this size log their size and progress.
@@ -151,8 +148,6 @@ private:
     QTimer* pingTimer = nullptr;
     QTimer* pongTimer = nullptr;
     bool awaitingPong = false;
-    QElapsedTimer pongWaitClock;
-    bool pongWaitRestarted = false;
     qint64 lastActivityMs = 0;
     bool receivedSincePing = false;
     qint64 lastReconnectMs = 0;

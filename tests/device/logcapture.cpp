@@ -1,5 +1,7 @@
 #include "logcapture.h"
 
+#include <QMutexLocker>
+
 namespace {
 LogCapture* g_capture = nullptr;
 QtMessageHandler g_previous = nullptr;
@@ -22,6 +24,7 @@ LogCapture::~LogCapture()
 void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (g_capture) {
+        const QMutexLocker locker(&g_capture->m_mutex);
         g_capture->m_lines.append(message);
         g_capture->m_categories.append(QString::fromLatin1(context.category ? context.category : "default"));
     }
@@ -29,8 +32,22 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const
         g_previous(type, context, message);
 }
 
+QStringList LogCapture::lines() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return m_lines;
+}
+
+void LogCapture::clear()
+{
+    const QMutexLocker locker(&m_mutex);
+    m_lines.clear();
+    m_categories.clear();
+}
+
 QStringList LogCapture::fromCategory(const QString& prefix) const
 {
+    const QMutexLocker locker(&m_mutex);
     QStringList lines;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
         if (m_categories.at(i).startsWith(prefix))

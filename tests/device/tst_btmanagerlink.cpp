@@ -2,8 +2,12 @@
 // 127.0.0.1) through the simulated backend: discovery and connecting, the database
 // connection behind the firmware gate, queued database requests, the soft reset of
 // the database connection and the reconnection of the control connection.
+#include "btbackend.h"
 #include "btframe.h"
 #include "btmanager.h"
+#include "btsimulatedbackend.h"
+#include "btsimulatorconfig.h"
+#include "btsocketworker.h"
 #include "devicesim.h"
 #include "intervals.h"
 #include "logcapture.h"
@@ -11,9 +15,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <memory>
 
 using Service = DeviceSimOptions::Service;
@@ -48,6 +55,49 @@ QList<int> delaysLogged(const QStringList& lines, const QString& text)
             delays << line.section(QLatin1Char(' '), -2, -2).toInt();
     return delays;
 }
+
+// The simulated device on a thread of its own, so that it answers while the test's
+// thread is held up; the manager reaches it through a backend of its own.
+class DeviceOnItsOwnThread
+{
+public:
+    explicit DeviceOnItsOwnThread(const DeviceSimOptions& options)
+        : m_sim(new DeviceSim(options))
+    {
+        m_sim->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_sim, &QObject::deleteLater);
+        QObject::connect(m_sim, &DeviceSim::requestReceived, m_sim, [this](Service, const QJsonObject& r) {
+            if (r.value(QStringLiteral("request")).toString() == QLatin1String("ping"))
+                ++pings;
+        });
+        QObject::connect(m_sim, &DeviceSim::connectionOpened, m_sim, [this] { ++connections; });
+        m_thread.start();
+        quint16 port = 0;
+        QMetaObject::invokeMethod(
+            m_sim, [this, &port] { port = m_sim->listen() ? m_sim->controlPort() : 0; },
+            Qt::BlockingQueuedConnection);
+        if (port != 0) {
+            m_backend = std::make_unique<BtSimulatedBackend>(
+                *BtSimulatorConfig::parse(QStringLiteral("127.0.0.1:%1").arg(port)));
+            BtBackend::setCurrent(m_backend.get());
+        }
+    }
+    ~DeviceOnItsOwnThread()
+    {
+        BtBackend::setCurrent(nullptr);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool isListening() const { return m_backend != nullptr; }
+
+    std::atomic<int> pings{0};
+    std::atomic<int> connections{0};
+
+private:
+    QThread m_thread;
+    DeviceSim* m_sim;
+    std::unique_ptr<BtSimulatedBackend> m_backend;
+};
 } // namespace
 
 class TestBtManagerLink : public QObject
@@ -458,6 +508,57 @@ private slots:
         QCOMPARE(m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).size(), 1);
         QCOMPARE(manager->getState(), int(ProjectEnums::BTON));
         QVERIFY(!manager->hasUiWorker());
+    }
+
+    // A page that takes the interface thread for seconds (the detailed results
+    // opening) holds up nothing of the link: pings go out and their pongs are read
+    // while it is busy, and the session goes on.
+    void keepAliveGoesOnWhileTheInterfaceThreadIsHeldUp()
+    {
+        DeviceSimOptions o;
+        o.compress = true; // firmware that takes keep-alive pings
+        DeviceOnItsOwnThread device(o);
+        QVERIFY(device.isListening());
+        // Ping after 3 s of silence, checked every 1.5 s; pong expected within 0.8 s.
+        Intervals::setScale(0.1);
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(device.pings >= 1, kWait);
+
+        // Held up from right after a ping, for the pong's time-out several times over
+        // and past the next ping's time.
+        const int pingsBefore = device.pings;
+        QThread::msleep(
+            Intervals::ms(BtSocketWorker::Waits::idleBeforePing + 2 * BtSocketWorker::Waits::pingPeriod));
+        QVERIFY2(device.pings > pingsBefore, "no ping went out while the interface thread was held up");
+
+        QTest::qWait(Intervals::ms(BtSocketWorker::Waits::pongTimeout) * 2);
+        QCOMPARE(manager->getState(), int(ProjectEnums::CONNECTED));
+        QCOMPARE(status.count(), 0);
+        QCOMPARE(device.connections.load(), 1);
+        QVERIFY(m_log->matching(QStringLiteral("Pong timeout")).isEmpty());
+    }
+
+    // Quitting while connected: the manager goes while both links carry messages;
+    // both close at once and nothing the workers still report reaches anyone.
+    void closingWhileConnectedEndsBothLinks()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QVERIFY(connectDatabase(*manager));
+        QPointer<SimConnection> control = m_sim.connection(Service::Control);
+        QPointer<SimConnection> database = m_sim.connection(Service::Database);
+        QSignalSpy responded(manager.get(), &BtManager::serverResponded);
+        for (int i = 0; i < 20; ++i) {
+            control->sendMessage(QStringLiteral("fileResult"));
+            database->sendMessage(QStringLiteral("database"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(responded.count() > 0, kWait);
+
+        manager.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(control.isNull() && database.isNull(), kWait);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void userDisconnectCancelsAPendingReconnect()

@@ -18,8 +18,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
-#include <QTimer>
 #include <QtEndian>
 #include <memory>
 
@@ -525,40 +523,6 @@ private slots:
             QCOMPARE(link->events, (QStringList{"connected", kUnknownError, "disconnected"}));
             QVERIFY(logContains(QStringLiteral("Pong timeout")));
         }
-    }
-
-    // The interface thread, which the worker shares, is held up past the pong's
-    // deadline right after the ping went out, and the device is heard only once the
-    // thread is back: the wait counts from then, and the link stays.
-    void keepAliveOutlivesABlockedThread()
-    {
-        DeviceSimOptions o = options();
-        o.answerPings = false;
-        m_sim.setOptions(o);
-        auto link = linked(QStringLiteral("UI"));
-        QVERIFY(link);
-        QPointer<SimConnection> sim = device(Service::Control);
-        announceCurrentFirmware();
-        QTRY_VERIFY_WITH_TIMEOUT(link->worker.isKeepAliveAllowed(), kWait);
-
-        Intervals::setScale(0.1);
-        const int pongWait = Intervals::ms(BtSocketWorker::Waits::pongTimeout);
-        int pings = 0;
-        connect(
-            sim, &SimConnection::requestReceived, this,
-            [&pings, sim, pongWait](const QJsonObject& request) {
-                if (request.value(QStringLiteral("request")).toString() != QLatin1String("ping"))
-                    return;
-                if (++pings == 1)
-                    QThread::msleep(2 * pongWait);
-                QTimer::singleShot(0, sim,
-                                   [sim] { sim->sendPayload(QByteArrayLiteral("{\"response\":\"pong\"}")); });
-            },
-            Qt::QueuedConnection);
-        link->worker.startKeepAlive();
-        QTRY_VERIFY_WITH_TIMEOUT(pings >= 2, kWait);
-        QCOMPARE(link->count("disconnected"), 0);
-        QVERIFY(!logContains(QStringLiteral("Pong timeout")));
     }
 
     void unansweredNewSettingsReportsABrokenLink()
