@@ -17,6 +17,8 @@
 #include "recordsfixture.h"
 #include "screeningcontroller.h"
 
+#include <QAbstractItemModel>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -151,6 +153,26 @@ public:
         return model ? model->property("count").toInt() : 0;
     }
 
+    // A digest of the listed rows' roles, in list order, to compare the list before and
+    // after a change.
+    QString digest(const QStringList& roleNames) const
+    {
+        auto* model = qobject_cast<QAbstractItemModel*>(m_page->property("__myDeviceRecords").value<QObject*>());
+        if (!model)
+            return QStringLiteral("-");
+        QList<int> roles;
+        const QHash<int, QByteArray> names = model->roleNames();
+        for (const QString& name : roleNames)
+            roles.append(names.key(name.toUtf8(), -1));
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int role : std::as_const(roles))
+                hash.addData(model->data(model->index(row, 0), role).toString().toUtf8() + '\x1f');
+            hash.addData("\n");
+        }
+        return QString::fromLatin1(hash.result().toHex().left(16));
+    }
+
     bool screening() const { return m_page->property("__screeningLoading").toBool(); }
 
     QObject* list() const { return m_page->findChild<QObject*>(QStringLiteral("recordsList")); }
@@ -267,6 +289,9 @@ int main(int argc, char* argv[])
     if (tool >= 0)
         report("the same SELECT in the sqlite3 program", {tool}, queried);
     report("first load (creation, query, first frame)", {firstLoad}, bench.rows());
+    const QStringList shownRoles{"patientId", "patientName", "date",    "resetIndex",      "serialNumber",
+                                 "studyID",   "isConnected", "textColor", "screeningPassed", "checked"};
+    std::printf("digest of the listed rows: %s\n", qPrintable(bench.digest(shownRoles)));
 
     QList<double> reload, search, dates, tab;
     for (int i = 0; i < runs; ++i) {
@@ -292,6 +317,9 @@ int main(int argc, char* argv[])
         }
     }
 
+    // The search field's pause timer, started by the searches above, fires its load
+    // first, so that the batch below is the only one.
+    QTest::qWait(500);
     // Screening mode on: the load starts a batch over every listed row.
     QElapsedTimer batchClock;
     batchClock.start();
@@ -299,6 +327,8 @@ int main(int argc, char* argv[])
     while (bench.screening() && batchClock.elapsed() < 600000)
         QTest::qWait(20);
     report("batch screening of the listed rows (wall)", {batchClock.nsecsElapsed() / 1e6}, bench.rows());
+    std::printf("digest of the verdicts: %s\n", qPrintable(bench.digest({"patientId", "serialNumber",
+                                                                          "resetIndex", "screeningPassed"})));
     QList<double> pass;
     int passed = 0;
     for (int i = 0; i < runs; ++i) {

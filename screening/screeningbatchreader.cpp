@@ -185,12 +185,13 @@ bool ScreeningBatchReader::readPatients(const QSet<QString>& studyIds)
 
 bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
 {
-    // Only what is needed: the patient columns are read only for a patient's latest set.
-    const bool forPatients = !studyIds.isEmpty();
+    if (studyIds.isEmpty())
+        return readLatestIdsOfSets();
+    // The patient columns are needed to find each patient's latest set.
     QSqlQuery query(m_db);
     if (!execute(query, QStringLiteral("SELECT id, patient_id, device_serial_number, reset_index, "
-                                       "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END%1 FROM results")
-                            .arg(forPatients ? QLatin1String(", study_ID, datetime") : QLatin1String())))
+                                       "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END, study_ID, "
+                                       "datetime FROM results")))
         return false;
     struct Latest
     {
@@ -207,8 +208,6 @@ bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
             qint64& latest = eye == 1 ? ids.right : ids.left;
             latest = std::max(latest, id);
         }
-        if (!forPatients)
-            continue;
         const QString studyId = query.value(5).toString();
         if (studyId.isEmpty() || !studyIds.contains(studyId))
             continue;
@@ -221,6 +220,29 @@ bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
             continue;
         latestOfPatient.insert(studyId, candidate);
         m_latestSets.insert(studyId, set);
+    }
+    return readToTheEnd(query);
+}
+
+// SQLite groups the results of each set by the index of the sets' eyes without reading
+// the wide result rows, and gives each set once with its two latest ids.
+bool ScreeningBatchReader::readLatestIdsOfSets()
+{
+    QSqlQuery query(m_db);
+    if (!execute(query, QStringLiteral("SELECT patient_id, device_serial_number, reset_index, "
+                                       "MAX(CASE eye WHEN 'OD' THEN id END), MAX(CASE eye WHEN 'OS' THEN id END) "
+                                       "FROM results GROUP BY patient_id, device_serial_number, reset_index")))
+        return false;
+    while (query.next()) {
+        const qint64 right = query.value(3).toLongLong();
+        const qint64 left = query.value(4).toLongLong();
+        if (right <= 0 && left <= 0)
+            continue;
+        // A NULL key column reads as 0 or "", as in the records: such groups are one set.
+        LatestIds& ids =
+            m_latestIds[SetKey{query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()}];
+        ids.right = std::max(ids.right, right);
+        ids.left = std::max(ids.left, left);
     }
     return readToTheEnd(query);
 }

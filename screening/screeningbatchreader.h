@@ -78,6 +78,8 @@ private:
         qint64 right = 0;
         qint64 left = 0;
     };
+    // readResultKeys without patients: only the latest ids of each eye of every set.
+    bool readLatestIdsOfSets();
     bool execute(QSqlQuery& query, const QString& sql);
     // Keeps the driver's text of the query's error; false.
     bool fail(const QSqlQuery& query);

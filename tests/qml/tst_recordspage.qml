@@ -551,6 +551,10 @@ TestCase {
         screeningController.testResultReady(1, -1, true)
         screeningController.testResultReady(1, 10, true)
         verify(rows().get(2).screeningPassed)
+        // A block of verdicts: indices outside the rows change nothing.
+        screeningController.testResultsReady(1, [3, 11, 4, 2, -1], [false, true, true, false, true])
+        compare([2, 3, 4].map(i => rows().get(i).screeningPassed), [false, false, true])
+        compare(page.__passedCount, 1)
         screeningController.testFinished(1)
         verify(!page.__busy)
     }
@@ -605,8 +609,7 @@ TestCase {
     // --- outcome filter ---
 
     function passOutcomes(pattern) {
-        for (let i = 0; i < pattern.length; ++i)
-            screeningController.testResultReady(batch(), i, pattern[i])
+        screeningController.testResultsReady(batch(), pattern.map((passed, i) => i), pattern)
         screeningController.testFinished(batch())
     }
 

@@ -109,6 +109,9 @@ Page {
     // then the controller's signals are not for them.
     property int __batchSerial: 0
     property int __activeBatch: 0
+    // The rows' verdicts as the running batch found them, by row index: a verdict is
+    // compared here rather than read back from its row.
+    property var __batchVerdicts: []
     property bool __shadowConfigAdopted: false
 
     // --- selection ---
@@ -616,12 +619,15 @@ Page {
     function computeScreeningForRecords(rows) {
         const source = rows
         const records = []
+        const verdicts = []
         const count = source ? source.length : __myDeviceRecords.count
         for (let i = 0; i < count; ++i) {
             const row = source ? source[i] : __myDeviceRecords.get(i)
             records.push({ studyID: row.studyID, patientId: row.patientId, serialNumber: row.serialNumber,
                            resetIndex: row.resetIndex, screeningPassed: row.screeningPassed })
+            verdicts.push(row.screeningPassed)
         }
+        __batchVerdicts = verdicts
         __screeningLoading = true
         __activeBatch = ++__batchSerial
         screeningController.startScreening(records, !__patientsTab, __cylinderNotation, __diopterPrecision,
@@ -933,14 +939,24 @@ Page {
     Connections {
         target: screeningController
 
-        function onResultReady(index, passed) {
-            if (root.__activeBatch === 0 || index < 0 || index >= root.__myDeviceRecords.count)
+        // A block of verdicts; only the rows whose verdict changes are touched.
+        function onResultsReady(indices, verdicts) {
+            if (root.__activeBatch === 0)
                 return
-            if (root.__myDeviceRecords.get(index).screeningPassed === passed)
-                return
-            root.__myDeviceRecords.setProperty(index, "screeningPassed", passed)
-            root.__passedCount += passed ? 1 : -1
-            shownRows.items.setGroups(index, 1, ["items", passed ? "passing" : "failing"])
+            const known = root.__batchVerdicts
+            const count = root.__myDeviceRecords.count
+            let passedChange = 0
+            for (let k = 0; k < indices.length; ++k) {
+                const index = indices[k]
+                const passed = verdicts[k]
+                if (index < 0 || index >= count || known[index] === passed)
+                    continue
+                known[index] = passed
+                root.__myDeviceRecords.setProperty(index, "screeningPassed", passed)
+                passedChange += passed ? 1 : -1
+                shownRows.items.setGroups(index, 1, ["items", passed ? "passing" : "failing"])
+            }
+            root.__passedCount += passedChange
         }
         function onFinished() {
             if (root.__activeBatch === 0)
