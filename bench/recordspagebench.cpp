@@ -15,6 +15,7 @@
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordsfixture.h"
+#include "recordslistmodel.h"
 #include "screeningcontroller.h"
 
 #include <QAbstractItemModel>
@@ -232,6 +233,7 @@ int main(int argc, char* argv[])
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", &controller);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
+    RecordsListModel::registerInQml();
     BVScreening screening;
     screening.load();
     ScreeningController screeningController(&screening);
@@ -285,6 +287,16 @@ int main(int argc, char* argv[])
         query << timer.nsecsElapsed() / 1e6;
     }
     report("facade query alone, Results tab", query, queried);
+    // And as the page loads its rows: straight into its list model.
+    QList<double> load;
+    RecordsListModel model;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        controller.loadFilteredRecords(&model, false, QString(), QString(), 0, QString(), QString(), QString());
+        load << timer.nsecsElapsed() / 1e6;
+    }
+    report("facade load into the list model alone", load, model.count());
     const double tool = sqliteToolMs(DbController::databaseFilePath(patientsDir));
     if (tool >= 0)
         report("the same SELECT in the sqlite3 program", {tool}, queried);

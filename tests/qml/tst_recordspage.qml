@@ -102,7 +102,7 @@ TestCase {
     }
 
     function loads() {
-        return MainController.testCallsNamed("getFilteredRecords").length
+        return MainController.testCallsNamed("loadFilteredRecords").length
     }
 
     function checkedIndexes() {
@@ -168,9 +168,10 @@ TestCase {
         MainController.testCalls = []
         page = createTemporaryObject(pageComponent, testCase, { lastHeaderSelected: data.header })
         quickstartSpy.target = page
-        const calls = MainController.testCallsNamed("getFilteredRecords")
+        const calls = MainController.testCallsNamed("loadFilteredRecords")
         compare(calls.length, 1)
-        compare(calls[0].args[0], data.patients)
+        compare(calls[0].args[0], rows())
+        compare(calls[0].args[1], data.patients)
         compare(rows().count, data.count)
         compare(child("patientsHeader").active, data.patients)
         compare(MainController.testCallsNamed("getAndUpdateQuickstart").length, 1)
@@ -827,9 +828,9 @@ TestCase {
         wait(400)
         compare(loads(), 1)
         compare(MainController.testCallsNamed("getDistinctSerialNumbers").length, 1)
-        const args = MainController.testCallsNamed("getFilteredRecords")[0].args
-        compare(args[1], "K")
-        compare(args.slice(4), ["N2000002", "2025-01-01", "2025-12-31"])
+        const args = MainController.testCallsNamed("loadFilteredRecords")[0].args
+        compare(args[2], "K")
+        compare(args.slice(5), ["N2000002", "2025-01-01", "2025-12-31"])
     }
 
     function test_resetClearsEverythingWithOneReload() {
