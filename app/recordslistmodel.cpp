@@ -1,6 +1,10 @@
 #include "recordslistmodel.h"
 
+#include "screeningcontroller.h"
+
 #include <QQmlEngine>
+
+#include <algorithm>
 
 void RecordsListModel::registerInQml()
 {
@@ -214,4 +218,35 @@ bool RecordsListModel::hasSet(int patientId, const QString& serialNumber, int re
         m_setsKnown = true;
     }
     return m_sets.contains(setKey(patientId, serialNumber, resetIndex));
+}
+
+void RecordsListModel::startScreening(QObject* controller, bool allRecordsMode, int cylinderNotation,
+                                      int diopterPrecision, int axisPrecision, int keratometryIndex) const
+{
+    if (auto* screening = qobject_cast<ScreeningController*>(controller)) {
+        screening->startScreening(screeningRecords(), allRecordsMode, cylinderNotation, diopterPrecision,
+                                  axisPrecision, keratometryIndex);
+    } else if (controller) {
+        // A controller made in QML takes its arguments as script values.
+        QMetaObject::invokeMethod(controller, "startScreening", Q_ARG(QVariant, screeningRecords()),
+                                  Q_ARG(QVariant, allRecordsMode), Q_ARG(QVariant, cylinderNotation),
+                                  Q_ARG(QVariant, diopterPrecision), Q_ARG(QVariant, axisPrecision),
+                                  Q_ARG(QVariant, keratometryIndex));
+    }
+}
+
+QList<int> RecordsListModel::setVerdicts(const QList<int>& indices, const QList<bool>& passed)
+{
+    QList<int> changed;
+    const qsizetype n = std::min(indices.size(), passed.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const int index = indices[k];
+        if (index < 0 || index >= count() || m_rows[index].screeningPassed == passed[k])
+            continue;
+        m_rows[index].screeningPassed = passed[k];
+        changed.append(int(k));
+        const QModelIndex at = this->index(index);
+        emit dataChanged(at, at, {ScreeningPassed});
+    }
+    return changed;
 }

@@ -44,7 +44,16 @@ public:
     Q_INVOKABLE void insert(int index, const QVariantList& rows);
     // The records a batch screening takes, one map per row in row order:
     // studyID, patientId, serialNumber, resetIndex and screeningPassed.
-    Q_INVOKABLE QVariantList screeningRecords() const;
+    QVariantList screeningRecords() const;
+    // Starts a batch screening of the rows on the screening controller (its
+    // startScreening with screeningRecords and the other arguments as given), without
+    // handing the rows to a script first.
+    Q_INVOKABLE void startScreening(QObject* controller, bool allRecordsMode, int cylinderNotation,
+                                    int diopterPrecision, int axisPrecision, int keratometryIndex) const;
+    // Stores a batch's verdicts (passed[k] that of the row at indices[k]; an index
+    // outside the rows is passed over) and returns the positions k whose verdict
+    // changed its row.
+    Q_INVOKABLE QList<int> setVerdicts(const QList<int>& indices, const QList<bool>& passed);
     // Whether a row is of this result set.
     Q_INVOKABLE bool hasSet(int patientId, const QString& serialNumber, int resetIndex) const;
 

@@ -110,9 +110,6 @@ Page {
     // then the controller's signals are not for them.
     property int __batchSerial: 0
     property int __activeBatch: 0
-    // The rows' verdicts as the running batch found them, by row index: a verdict is
-    // compared here rather than read back from its row.
-    property var __batchVerdicts: []
     property bool __shadowConfigAdopted: false
 
     // --- selection ---
@@ -589,12 +586,10 @@ Page {
     // ------------------------------------------------------------------ batch screening
 
     function computeScreeningForRecords() {
-        const records = __myDeviceRecords.screeningRecords()
-        __batchVerdicts = records.map(record => record.screeningPassed)
         __screeningLoading = true
         __activeBatch = ++__batchSerial
-        screeningController.startScreening(records, !__patientsTab, __cylinderNotation, __diopterPrecision,
-                                           __axisPrecision, __keratometryIndex)
+        __myDeviceRecords.startScreening(screeningController, !__patientsTab, __cylinderNotation,
+                                         __diopterPrecision, __axisPrecision, __keratometryIndex)
     }
 
     // The listed rows lose their batch: its signals are no longer theirs, rows it was
@@ -906,18 +901,13 @@ Page {
         function onResultsReady(indices, verdicts) {
             if (root.__activeBatch === 0)
                 return
-            const known = root.__batchVerdicts
-            const count = root.__myDeviceRecords.count
+            const changed = root.__myDeviceRecords.setVerdicts(indices, verdicts)
             let passedChange = 0
-            for (let k = 0; k < indices.length; ++k) {
-                const index = indices[k]
+            for (let c = 0; c < changed.length; ++c) {
+                const k = changed[c]
                 const passed = verdicts[k]
-                if (index < 0 || index >= count || known[index] === passed)
-                    continue
-                known[index] = passed
-                root.__myDeviceRecords.setProperty(index, "screeningPassed", passed)
                 passedChange += passed ? 1 : -1
-                shownRows.items.setGroups(index, 1, ["items", passed ? "passing" : "failing"])
+                shownRows.items.setGroups(indices[k], 1, ["items", passed ? "passing" : "failing"])
             }
             root.__passedCount += passedChange
         }
