@@ -19,9 +19,9 @@ QVariantList MainController::getFilteredRecords(bool patientsTab, QString filter
                                             connectedResetIdx, snFilter, dateFrom, dateTo);
 }
 
-void MainController::loadFilteredRecords(QObject* model, bool patientsTab, QString filter, QString connectedSN,
-                                         int connectedResetIdx, QString snFilter, QString dateFrom,
-                                         QString dateTo)
+void MainController::loadFilteredRecords(QObject* model, bool patientsTab, QString filter,
+                                         QString connectedSN, int connectedResetIdx, QString snFilter,
+                                         QString dateFrom, QString dateTo)
 {
     if (auto* records = qobject_cast<RecordsListModel*>(model))
         records->reset(DbController::filteredLogRecords(m_patientsDir, patientsTab, filter, connectedSN,

@@ -22,11 +22,16 @@ int RecordsListModel::rowCount(const QModelIndex& parent) const
 
 QHash<int, QByteArray> RecordsListModel::roleNames() const
 {
-    return {{PatientId, "patientId"},     {PatientName, "patientName"},
-            {Date, "date"},               {ResetIndex, "resetIndex"},
-            {SerialNumber, "serialNumber"}, {StudyId, "studyID"},
-            {IsConnected, "isConnected"}, {TextColor, "textColor"},
-            {Checked, "checked"},         {ScreeningPassed, "screeningPassed"},
+    return {{PatientId, "patientId"},
+            {PatientName, "patientName"},
+            {Date, "date"},
+            {ResetIndex, "resetIndex"},
+            {SerialNumber, "serialNumber"},
+            {StudyId, "studyID"},
+            {IsConnected, "isConnected"},
+            {TextColor, "textColor"},
+            {Checked, "checked"},
+            {ScreeningPassed, "screeningPassed"},
             {Streamed, "streamed"}};
 }
 

@@ -158,7 +158,8 @@ public:
     // after a change.
     QString digest(const QStringList& roleNames) const
     {
-        auto* model = qobject_cast<QAbstractItemModel*>(m_page->property("__myDeviceRecords").value<QObject*>());
+        auto* model =
+            qobject_cast<QAbstractItemModel*>(m_page->property("__myDeviceRecords").value<QObject*>());
         if (!model)
             return QStringLiteral("-");
         QList<int> roles;
@@ -293,7 +294,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        controller.loadFilteredRecords(&model, false, QString(), QString(), 0, QString(), QString(), QString());
+        controller.loadFilteredRecords(&model, false, QString(), QString(), 0, QString(), QString(),
+                                       QString());
         load << timer.nsecsElapsed() / 1e6;
     }
     report("facade load into the list model alone", load, model.count());
@@ -301,7 +303,7 @@ int main(int argc, char* argv[])
     if (tool >= 0)
         report("the same SELECT in the sqlite3 program", {tool}, queried);
     report("first load (creation, query, first frame)", {firstLoad}, bench.rows());
-    const QStringList shownRoles{"patientId", "patientName", "date",    "resetIndex",      "serialNumber",
+    const QStringList shownRoles{"patientId", "patientName", "date",      "resetIndex",      "serialNumber",
                                  "studyID",   "isConnected", "textColor", "screeningPassed", "checked"};
     std::printf("digest of the listed rows: %s\n", qPrintable(bench.digest(shownRoles)));
 
@@ -339,8 +341,8 @@ int main(int argc, char* argv[])
     while (bench.screening() && batchClock.elapsed() < 600000)
         QTest::qWait(20);
     report("batch screening of the listed rows (wall)", {batchClock.nsecsElapsed() / 1e6}, bench.rows());
-    std::printf("digest of the verdicts: %s\n", qPrintable(bench.digest({"patientId", "serialNumber",
-                                                                          "resetIndex", "screeningPassed"})));
+    std::printf("digest of the verdicts: %s\n",
+                qPrintable(bench.digest({"patientId", "serialNumber", "resetIndex", "screeningPassed"})));
     QList<double> pass;
     int passed = 0;
     for (int i = 0; i < runs; ++i) {

@@ -131,10 +131,10 @@ public:
                                            QString connectedSN, int connectedResetIdx, QString snFilter,
                                            QString dateFrom, QString dateTo);
     // The same rows, for a list that keeps them itself.
-    static QList<LogRecord> filteredLogRecords(const QString& dataDir, bool patientsTab, const QString& filter,
-                                               const QString& connectedSN, int connectedResetIdx,
-                                               const QString& snFilter, const QString& dateFrom,
-                                               const QString& dateTo);
+    static QList<LogRecord> filteredLogRecords(const QString& dataDir, bool patientsTab,
+                                               const QString& filter, const QString& connectedSN,
+                                               int connectedResetIdx, const QString& snFilter,
+                                               const QString& dateFrom, const QString& dateTo);
     // The result sets assigned to no patient, as rows of the records list. The filter
     // also finds the device patient number as the screens show it (7 as "0007").
     static QVariantList getUnassignedFilteredRecords(QString dataDir, QString filter);

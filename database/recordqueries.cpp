@@ -28,13 +28,11 @@ QVariantMap logRow(const LogRecord& record)
 {
     // Every row has the same keys: copying a row that has them clones the map's tree
     // without comparing a key, and the values are then set in key order.
-    static const QVariantMap allKeys{{QStringLiteral("date"), QVariant()},
-                                     {QStringLiteral("isConnected"), QVariant()},
-                                     {QStringLiteral("patientId"), QVariant()},
-                                     {QStringLiteral("patientName"), QVariant()},
-                                     {QStringLiteral("resetIndex"), QVariant()},
-                                     {QStringLiteral("serialNumber"), QVariant()},
-                                     {QStringLiteral("studyID"), QVariant()}};
+    static const QVariantMap allKeys{
+        {QStringLiteral("date"), QVariant()},       {QStringLiteral("isConnected"), QVariant()},
+        {QStringLiteral("patientId"), QVariant()},  {QStringLiteral("patientName"), QVariant()},
+        {QStringLiteral("resetIndex"), QVariant()}, {QStringLiteral("serialNumber"), QVariant()},
+        {QStringLiteral("studyID"), QVariant()}};
     QVariantMap row = allKeys;
     auto it = row.begin(); // detaches: the row's own nodes from here on
     *it++ = record.date;

@@ -234,9 +234,10 @@ bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
 bool ScreeningBatchReader::readLatestIdsOfSets()
 {
     QSqlQuery query(m_db);
-    if (!execute(query, QStringLiteral("SELECT patient_id, device_serial_number, reset_index, "
-                                       "MAX(CASE eye WHEN 'OD' THEN id END), MAX(CASE eye WHEN 'OS' THEN id END) "
-                                       "FROM results GROUP BY patient_id, device_serial_number, reset_index")))
+    if (!execute(query,
+                 QStringLiteral("SELECT patient_id, device_serial_number, reset_index, "
+                                "MAX(CASE eye WHEN 'OD' THEN id END), MAX(CASE eye WHEN 'OS' THEN id END) "
+                                "FROM results GROUP BY patient_id, device_serial_number, reset_index")))
         return false;
     while (query.next()) {
         const qint64 right = query.value(3).toLongLong();

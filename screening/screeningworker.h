@@ -15,8 +15,9 @@ class QSqlDatabase;
 // patient's latest result set (patient mode), in the display units of the records
 // list, with the derived values added, against the active screening categories of
 // the configuration it was given. One resultReady per record read, in record order,
-// each block of them also in one resultsReady, then finished. The patient database is only read, through a connection of its own.
-// Stops between records when its thread is asked to.
+// each block of them also in one resultsReady, then finished. The patient database is
+// only read, through connections of its own. Stops between records when its thread is
+// asked to.
 class ScreeningWorker : public QObject
 {
     Q_OBJECT
