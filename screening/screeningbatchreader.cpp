@@ -74,7 +74,7 @@ const std::vector<RowKey>& rowKeys()
 constexpr int kIdsPerFetch = 500;
 // A connection of its own reads at least this many fetches; at most this many read.
 constexpr qsizetype kFetchesPerThread = 8;
-constexpr int kMaxReadThreads = 4;
+constexpr int kMaxReadThreads = 8;
 
 // A stored date ("dd/MM/yyyy HH:mm:ss" or "dd/MM/yyyy HH:mm", blanks around allowed)
 // as the number yyyyMMddHHmmss, which orders like the time; -1 for any other text.

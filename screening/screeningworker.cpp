@@ -29,7 +29,7 @@ constexpr int kBusyTimeoutMs = 5000;
 // Verdicts are delivered in blocks of this many records.
 constexpr qsizetype kRecordsPerDelivery = 8192;
 // Threads that screen a block together, the batch thread among them.
-constexpr int kMaxScreeningThreads = 4;
+constexpr int kMaxScreeningThreads = 8;
 
 const QString kS = QStringLiteral("s");
 const QString kC = QStringLiteral("c");
