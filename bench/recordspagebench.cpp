@@ -104,7 +104,7 @@ double sqliteToolMs(const QString& databaseFile)
                "SELECT patient_id, device_serial_number, reset_index, GROUP_CONCAT(datetime, char(31)), "
                "MAX(id) AS newest_id, study_ID, custom_id FROM results "
                "WHERE (COALESCE('', '') = '' OR device_serial_number = '') "
-               "GROUP BY patient_id, device_serial_number, reset_index ORDER BY newest_id DESC;\n");
+               "GROUP BY patient_id, device_serial_number, reset_index;\n");
     tool.closeWriteChannel();
     if (!tool.waitForFinished(60000))
         return -1;
