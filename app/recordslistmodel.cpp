@@ -74,14 +74,22 @@ QVariant RecordsListModel::data(const QModelIndex& index, int role) const
 
 void RecordsListModel::reset(const QList<LogRecord>& records)
 {
+    // The old rows go and the new ones come as a ListModel's clear and append do, so
+    // that a view starts again at the top.
     const int before = count();
-    beginResetModel();
+    if (before > 0) {
+        beginRemoveRows(QModelIndex(), 0, before - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
     m_setsKnown = false;
-    m_rows.clear();
-    m_rows.reserve(records.size());
-    for (const LogRecord& record : records)
-        m_rows.append(Row{record, record.isConnected ? m_connectedColor : m_plainColor});
-    endResetModel();
+    if (!records.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, int(records.size()) - 1);
+        m_rows.reserve(records.size());
+        for (const LogRecord& record : records)
+            m_rows.append(Row{record, record.isConnected ? m_connectedColor : m_plainColor});
+        endInsertRows();
+    }
     if (count() != before)
         emit countChanged();
 }
@@ -160,10 +168,10 @@ void RecordsListModel::clear()
 {
     if (m_rows.isEmpty())
         return;
-    beginResetModel();
+    beginRemoveRows(QModelIndex(), 0, count() - 1);
     m_setsKnown = false;
     m_rows.clear();
-    endResetModel();
+    endRemoveRows();
     emit countChanged();
 }
 
