@@ -708,11 +708,15 @@ TestCase {
         compare(rows().get(1).patientId, 20)
         compare(Qt.color(rows().get(0).textColor), Colors.vxOrange)
         compare(loads(), 0)
+        // A set streamed before is not listed twice.
+        MainController.patientLogRecordsArrived([streamed(21, "SIM000001"), streamed(22, "SIM000001")])
+        compare(rows().count, 13)
+        compare(rows().get(0).patientId, 22)
 
         // A change of the database during the synchronisation reads nothing.
         MainController.databaseUpdated()
         compare(loads(), 0)
-        compare(rows().count, 12)
+        compare(rows().count, 13)
 
         // The end of the synchronisation replaces them with the database's rows.
         MainController.testSetDatabaseStatus(ENUMS.SYNCED)
