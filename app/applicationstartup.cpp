@@ -5,6 +5,7 @@
 #include "deviceshadowkeys.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "recordslistmodel.h"
 #include "screenfileurls.h"
 #include "screeningcontroller.h"
 
@@ -65,6 +66,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", projectEnums);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", shadowKeys);
     ScreenFileUrls::registerInQml();
+    RecordsListModel::registerInQml();
 
     auto* screening = new BVScreening(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening);

@@ -189,6 +189,10 @@ public:
     Q_INVOKABLE QVariantList getFilteredRecords(bool patientsTab, QString filter, QString connectedSN,
                                                 int connectedResetIdx, QString snFilter = QString(),
                                                 QString dateFrom = QString(), QString dateTo = QString());
+    // The same rows, loaded into the records list's model (a RecordsListModel).
+    Q_INVOKABLE void loadFilteredRecords(QObject* model, bool patientsTab, QString filter,
+                                         QString connectedSN, int connectedResetIdx, QString snFilter,
+                                         QString dateFrom, QString dateTo);
     Q_INVOKABLE QVariantList getUnassignedFilteredRecords(QString filter);
     Q_INVOKABLE QStringList getDistinctSerialNumbers(QString dateFrom, QString dateTo);
     Q_INVOKABLE int getConnectedResetIndex(QString serialNumber);

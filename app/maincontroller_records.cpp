@@ -9,6 +9,7 @@
 #include "devicesynchronisation.h"
 #include "maincontroller.h"
 #include "patientage.h"
+#include "recordslistmodel.h"
 
 QVariantList MainController::getFilteredRecords(bool patientsTab, QString filter, QString connectedSN,
                                                 int connectedResetIdx, QString snFilter, QString dateFrom,
@@ -16,6 +17,15 @@ QVariantList MainController::getFilteredRecords(bool patientsTab, QString filter
 {
     return DbController::getFilteredRecords(m_patientsDir, patientsTab, filter, connectedSN,
                                             connectedResetIdx, snFilter, dateFrom, dateTo);
+}
+
+void MainController::loadFilteredRecords(QObject* model, bool patientsTab, QString filter,
+                                         QString connectedSN, int connectedResetIdx, QString snFilter,
+                                         QString dateFrom, QString dateTo)
+{
+    if (auto* records = qobject_cast<RecordsListModel*>(model))
+        records->reset(DbController::filteredLogRecords(m_patientsDir, patientsTab, filter, connectedSN,
+                                                        connectedResetIdx, snFilter, dateFrom, dateTo));
 }
 
 QVariantList MainController::getUnassignedFilteredRecords(QString filter)

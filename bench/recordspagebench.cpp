@@ -15,8 +15,11 @@
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordsfixture.h"
+#include "recordslistmodel.h"
 #include "screeningcontroller.h"
 
+#include <QAbstractItemModel>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -101,7 +104,7 @@ double sqliteToolMs(const QString& databaseFile)
                "SELECT patient_id, device_serial_number, reset_index, GROUP_CONCAT(datetime, char(31)), "
                "MAX(id) AS newest_id, study_ID, custom_id FROM results "
                "WHERE (COALESCE('', '') = '' OR device_serial_number = '') "
-               "GROUP BY patient_id, device_serial_number, reset_index ORDER BY newest_id DESC;\n");
+               "GROUP BY patient_id, device_serial_number, reset_index;\n");
     tool.closeWriteChannel();
     if (!tool.waitForFinished(60000))
         return -1;
@@ -149,6 +152,27 @@ public:
     {
         auto* model = m_page->property("__myDeviceRecords").value<QObject*>();
         return model ? model->property("count").toInt() : 0;
+    }
+
+    // A digest of the listed rows' roles, in list order, to compare the list before and
+    // after a change.
+    QString digest(const QStringList& roleNames) const
+    {
+        auto* model =
+            qobject_cast<QAbstractItemModel*>(m_page->property("__myDeviceRecords").value<QObject*>());
+        if (!model)
+            return QStringLiteral("-");
+        QList<int> roles;
+        const QHash<int, QByteArray> names = model->roleNames();
+        for (const QString& name : roleNames)
+            roles.append(names.key(name.toUtf8(), -1));
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int role : std::as_const(roles))
+                hash.addData(model->data(model->index(row, 0), role).toString().toUtf8() + '\x1f');
+            hash.addData("\n");
+        }
+        return QString::fromLatin1(hash.result().toHex().left(16));
     }
 
     bool screening() const { return m_page->property("__screeningLoading").toBool(); }
@@ -210,6 +234,7 @@ int main(int argc, char* argv[])
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", &controller);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
+    RecordsListModel::registerInQml();
     BVScreening screening;
     screening.load();
     ScreeningController screeningController(&screening);
@@ -263,10 +288,24 @@ int main(int argc, char* argv[])
         query << timer.nsecsElapsed() / 1e6;
     }
     report("facade query alone, Results tab", query, queried);
+    // And as the page loads its rows: straight into its list model.
+    QList<double> load;
+    RecordsListModel model;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        controller.loadFilteredRecords(&model, false, QString(), QString(), 0, QString(), QString(),
+                                       QString());
+        load << timer.nsecsElapsed() / 1e6;
+    }
+    report("facade load into the list model alone", load, model.count());
     const double tool = sqliteToolMs(DbController::databaseFilePath(patientsDir));
     if (tool >= 0)
         report("the same SELECT in the sqlite3 program", {tool}, queried);
     report("first load (creation, query, first frame)", {firstLoad}, bench.rows());
+    const QStringList shownRoles{"patientId", "patientName", "date",      "resetIndex",      "serialNumber",
+                                 "studyID",   "isConnected", "textColor", "screeningPassed", "checked"};
+    std::printf("digest of the listed rows: %s\n", qPrintable(bench.digest(shownRoles)));
 
     QList<double> reload, search, dates, tab;
     for (int i = 0; i < runs; ++i) {
@@ -292,6 +331,9 @@ int main(int argc, char* argv[])
         }
     }
 
+    // The search field's pause timer, started by the searches above, fires its load
+    // first, so that the batch below is the only one.
+    QTest::qWait(500);
     // Screening mode on: the load starts a batch over every listed row.
     QElapsedTimer batchClock;
     batchClock.start();
@@ -299,6 +341,8 @@ int main(int argc, char* argv[])
     while (bench.screening() && batchClock.elapsed() < 600000)
         QTest::qWait(20);
     report("batch screening of the listed rows (wall)", {batchClock.nsecsElapsed() / 1e6}, bench.rows());
+    std::printf("digest of the verdicts: %s\n",
+                qPrintable(bench.digest({"patientId", "serialNumber", "resetIndex", "screeningPassed"})));
     QList<double> pass;
     int passed = 0;
     for (int i = 0; i < runs; ++i) {

@@ -18,6 +18,7 @@
 #include "screeningworker.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -192,12 +193,17 @@ void runBatch(const char* label, const QVariantList& records, bool allRecordsMod
     const double cpuMs = threadCpuMs() - cpuStart;
     const double wallMs = wall.nsecsElapsed() / 1e6;
     int failed = 0;
-    for (const QVariantList& result : std::as_const(results))
+    // The verdicts in the order they came, to compare them before and after a change.
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (const QVariantList& result : std::as_const(results)) {
         failed += result.at(1).toBool() ? 0 : 1;
-    std::printf(
-        "%-12s %6lld records  %8.1f ms wall  %8.1f ms CPU  %9.0f records/s  (%d not passed, %lld errors)\n",
-        label, static_cast<long long>(results.count()), wallMs, cpuMs, results.count() / (wallMs / 1000.0),
-        failed, static_cast<long long>(errors.count()));
+        digest.addData(QByteArray::number(result.at(0).toInt()) + (result.at(1).toBool() ? "+" : "-"));
+    }
+    std::printf("%-12s %6lld records  %8.1f ms wall  %8.1f ms CPU  %9.0f records/s  (%d not passed, %lld "
+                "errors, verdicts %s)\n",
+                label, static_cast<long long>(results.count()), wallMs, cpuMs,
+                results.count() / (wallMs / 1000.0), failed, static_cast<long long>(errors.count()),
+                digest.result().toHex().left(16).constData());
 }
 // The all-records batch in its steps, CPU time of each.
 void runSplit(const QVariantList& records, const QString& path, const QVariantMap& config)

@@ -491,8 +491,9 @@ QString DatabaseInitializer::verifyCurrentSchema(QSqlDatabase& db, bool allowLeg
 // cascading delete scans a whole frame table, which makes storing slower the more the
 // file holds. The result-set index covers the records list's query, which runs after
 // every pause in typing: it groups the results without sorting them and without
-// reading the wide result rows. Indices add no column and change no data; a failure
-// only costs speed.
+// reading the wide result rows; the index of the sets' eyes does the same for a batch
+// screening's look-up of each set's latest measurements. Indices add no column and
+// change no data; a failure only costs speed.
 void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
 {
     exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -504,4 +505,6 @@ void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
                  "CREATE INDEX IF NOT EXISTS idx_keratometry_db_results_id ON keratometry_db (results_id)"));
     exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_set ON results (patient_id, "
                             "device_serial_number, reset_index, datetime, study_ID, custom_id)"));
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_set_eye ON results (patient_id, "
+                            "device_serial_number, reset_index, eye)"));
 }

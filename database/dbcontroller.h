@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logrecord.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -128,6 +130,11 @@ public:
     static QVariantList getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
                                            QString connectedSN, int connectedResetIdx, QString snFilter,
                                            QString dateFrom, QString dateTo);
+    // The same rows, for a list that keeps them itself.
+    static QList<LogRecord> filteredLogRecords(const QString& dataDir, bool patientsTab,
+                                               const QString& filter, const QString& connectedSN,
+                                               int connectedResetIdx, const QString& snFilter,
+                                               const QString& dateFrom, const QString& dateTo);
     // The result sets assigned to no patient, as rows of the records list. The filter
     // also finds the device patient number as the screens show it (7 as "0007").
     static QVariantList getUnassignedFilteredRecords(QString dataDir, QString filter);

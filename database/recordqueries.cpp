@@ -13,6 +13,9 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 // The text before the first blank: the day of a stored date-time.
 QString datePart(const QString& dateTime)
@@ -21,19 +24,34 @@ QString datePart(const QString& dateTime)
     return blank < 0 ? dateTime : dateTime.left(blank);
 }
 
-QVariantMap logRow(int patientId, const QString& patientName, const QString& date, int resetIndex,
-                   const QString& serialNumber, const QString& studyId, bool isConnected)
+QVariantMap logRow(const LogRecord& record)
 {
-    static const QString kPatientId = QStringLiteral("patientId");
-    static const QString kPatientName = QStringLiteral("patientName");
-    static const QString kDate = QStringLiteral("date");
-    static const QString kResetIndex = QStringLiteral("resetIndex");
-    static const QString kSerialNumber = QStringLiteral("serialNumber");
-    static const QString kStudyId = QStringLiteral("studyID");
-    static const QString kIsConnected = QStringLiteral("isConnected");
-    return QVariantMap{{kPatientId, patientId},    {kPatientName, patientName},   {kDate, date},
-                       {kResetIndex, resetIndex},  {kSerialNumber, serialNumber}, {kStudyId, studyId},
-                       {kIsConnected, isConnected}};
+    // Every row has the same keys: copying a row that has them clones the map's tree
+    // without comparing a key, and the values are then set in key order.
+    static const QVariantMap allKeys{
+        {QStringLiteral("date"), QVariant()},       {QStringLiteral("isConnected"), QVariant()},
+        {QStringLiteral("patientId"), QVariant()},  {QStringLiteral("patientName"), QVariant()},
+        {QStringLiteral("resetIndex"), QVariant()}, {QStringLiteral("serialNumber"), QVariant()},
+        {QStringLiteral("studyID"), QVariant()}};
+    QVariantMap row = allKeys;
+    auto it = row.begin(); // detaches: the row's own nodes from here on
+    *it++ = record.date;
+    *it++ = record.isConnected;
+    *it++ = record.patientId;
+    *it++ = record.patientName;
+    *it++ = record.resetIndex;
+    *it++ = record.serialNumber;
+    *it = record.studyId;
+    return row;
+}
+
+QVariantList logRows(const QList<LogRecord>& records)
+{
+    QVariantList rows;
+    rows.reserve(records.size());
+    for (const LogRecord& record : records)
+        rows.append(logRow(record));
+    return rows;
 }
 
 // Deciphers stored texts with one key, each distinct text once.
@@ -74,19 +92,36 @@ struct ResultSet
     QString lastDateTime;  // as stored, of its latest result by date
     QString storedStudyId; // of its newest stored result
     QString customId;      // of its newest stored result
+    qint64 newestId = 0;   // the id of its newest stored result
 };
+
+// Whether stored date a is later than b in the order of StoredDateTime::sortable,
+// without making either key when both have one of the stored forms.
+bool laterThan(QStringView a, QStringView b)
+{
+    const auto stored = [](QStringView text) {
+        return (text.size() == 16 || text.size() == 19) && text[2] == QLatin1Char('/') &&
+               text[5] == QLatin1Char('/') && text[10] == QLatin1Char(' ');
+    };
+    if (a.size() != b.size() || !stored(a) || !stored(b))
+        return StoredDateTime::sortable(a) > StoredDateTime::sortable(b);
+    // The parts of the key in its order: year, month, day, then the time.
+    const qsizetype time = a.size() - 10;
+    for (const auto& [from, length] : {std::pair<qsizetype, qsizetype>{6, 4}, {3, 2}, {0, 2}, {10, time}}) {
+        const int order = a.mid(from, length).compare(b.mid(from, length));
+        if (order != 0)
+            return order > 0;
+    }
+    return false;
+}
 
 // The stored text of the latest of the date texts joined by `separator`.
 QString latestOf(const QString& joined, QChar separator)
 {
     QStringView latest;
-    QString latestKey;
     for (const QStringView text : QStringView(joined).split(separator)) {
-        QString key = StoredDateTime::sortable(text);
-        if (latest.isNull() || key > latestKey) {
+        if (latest.isNull() || laterThan(text, latest))
             latest = text;
-            latestKey = std::move(key);
-        }
     }
     return latest.toString();
 }
@@ -94,7 +129,8 @@ QString latestOf(const QString& joined, QChar separator)
 // The result sets of the serial number (all when it is empty) whose latest day lies
 // within the bounds, the set whose newest result was stored last first. SQL groups
 // the results and joins their date texts; the latest date is found here, as
-// rearranging every date text in SQL costs more than the rest of the query.
+// rearranging every date text in SQL costs more than the rest of the query, and so is
+// the order, which SQLite would sort with every joined text.
 QList<ResultSet> resultSets(QSqlDatabase& db, const QString& serialNumber, const QString& dateFrom,
                             const QString& dateTo)
 {
@@ -107,18 +143,24 @@ QList<ResultSet> resultSets(QSqlDatabase& db, const QString& serialNumber, const
                    QStringLiteral("SELECT patient_id, device_serial_number, reset_index, "
                                   "GROUP_CONCAT(datetime, ?), MAX(id) AS newest_id, study_ID, custom_id "
                                   "FROM results WHERE (COALESCE(?, '') = '' OR device_serial_number = ?) "
-                                  "GROUP BY patient_id, device_serial_number, reset_index "
-                                  "ORDER BY newest_id DESC"),
+                                  "GROUP BY patient_id, device_serial_number, reset_index"),
                    {separator, serialNumber, serialNumber}))
         return sets;
+    const bool bounded = !dateFrom.isEmpty() || !dateTo.isEmpty();
     while (query.next()) {
-        const QString latest = latestOf(query.value(3).toString(), separator.front());
-        const QString day = StoredDateTime::sortable(latest).left(10);
-        if ((!dateFrom.isEmpty() && day < dateFrom) || (!dateTo.isEmpty() && day > dateTo))
-            continue;
+        QString latest = latestOf(query.value(3).toString(), separator.front());
+        if (bounded) {
+            const QString day = StoredDateTime::sortable(latest).left(10);
+            if ((!dateFrom.isEmpty() && day < dateFrom) || (!dateTo.isEmpty() && day > dateTo))
+                continue;
+        }
         sets.append(ResultSet{query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt(),
-                              latest, query.value(5).toString(), query.value(6).toString()});
+                              std::move(latest), query.value(5).toString(), query.value(6).toString(),
+                              query.value(4).toLongLong()});
     }
+    // Ids are unique, so the order is total.
+    std::sort(sets.begin(), sets.end(),
+              [](const ResultSet& a, const ResultSet& b) { return a.newestId > b.newestId; });
     return sets;
 }
 
@@ -131,29 +173,30 @@ bool anyContains(const QString& filter, std::initializer_list<QString> texts)
     return false;
 }
 
-QVariantList resultSetRows(QSqlDatabase& db, const QString& filter, const QString& connectedSN,
-                           const QString& snFilter, const QString& dateFrom, const QString& dateTo)
+QList<LogRecord> resultSetRows(QSqlDatabase& db, const QString& filter, const QString& connectedSN,
+                               const QString& snFilter, const QString& dateFrom, const QString& dateTo)
 {
-    QVariantList rows;
+    QList<LogRecord> rows;
     Decipherer decipher;
     const QList<ResultSet> sets = resultSets(db, snFilter, dateFrom, dateTo);
     rows.reserve(sets.size());
+    const QString noName = QStringLiteral("-");
     for (const ResultSet& set : sets) {
-        const QString studyId = decipher(set.storedStudyId);
+        QString studyId = decipher(set.storedStudyId);
         if (!filter.isEmpty() &&
             !anyContains(filter, {studyId, set.serialNumber, set.customId, set.lastDateTime}))
             continue;
         const bool connected = !connectedSN.isEmpty() && connectedSN == set.serialNumber;
-        rows.append(logRow(set.patientId, QStringLiteral("-"), datePart(set.lastDateTime), set.resetIndex,
-                           set.serialNumber, studyId, connected));
+        rows.append(LogRecord{set.patientId, noName, datePart(set.lastDateTime), set.resetIndex,
+                              set.serialNumber, std::move(studyId), connected});
     }
     return rows;
 }
 
-QVariantList patientRows(QSqlDatabase& db, const QString& filter, const QString& dateFrom,
-                         const QString& dateTo)
+QList<LogRecord> patientRows(QSqlDatabase& db, const QString& filter, const QString& dateFrom,
+                             const QString& dateTo)
 {
-    QVariantList rows;
+    QList<LogRecord> rows;
     Decipherer decipher;
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -169,7 +212,7 @@ QVariantList patientRows(QSqlDatabase& db, const QString& filter, const QString&
         const QString lastDateTime = query.value(2).toString();
         if (!filter.isEmpty() && !anyContains(filter, {studyId, name, lastDateTime}))
             continue;
-        rows.append(logRow(0, name, datePart(lastDateTime), 0, QString(), studyId, false));
+        rows.append(LogRecord{0, name, datePart(lastDateTime), 0, QString(), studyId, false});
     }
     return rows;
 }
@@ -178,6 +221,15 @@ QVariantList patientRows(QSqlDatabase& db, const QString& filter, const QString&
 QVariantList DbController::getFilteredRecords(QString dataDir, bool patientsTab, QString filter,
                                               QString connectedSN, int connectedResetIdx, QString snFilter,
                                               QString dateFrom, QString dateTo)
+{
+    return logRows(filteredLogRecords(dataDir, patientsTab, filter, connectedSN, connectedResetIdx, snFilter,
+                                      dateFrom, dateTo));
+}
+
+QList<LogRecord> DbController::filteredLogRecords(const QString& dataDir, bool patientsTab,
+                                                  const QString& filter, const QString& connectedSN,
+                                                  int connectedResetIdx, const QString& snFilter,
+                                                  const QString& dateFrom, const QString& dateTo)
 {
     Q_UNUSED(connectedResetIdx);
     RecordConnection connection(QStringLiteral("patientDB_filter"), dataDir,
@@ -205,8 +257,8 @@ QVariantList DbController::getUnassignedFilteredRecords(QString dataDir, QString
         const QString shownNumber = QStringLiteral("%1").arg(set.patientId, 4, 10, QLatin1Char('0'));
         if (!filter.isEmpty() && !anyContains(filter, {set.serialNumber, shownNumber, date}))
             continue;
-        rows.append(logRow(set.patientId, QStringLiteral("-"), date, set.resetIndex, set.serialNumber,
-                           studyId, false));
+        rows.append(logRow(LogRecord{set.patientId, QStringLiteral("-"), date, set.resetIndex,
+                                     set.serialNumber, studyId, false}));
     }
     return rows;
 }

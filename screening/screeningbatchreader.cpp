@@ -3,8 +3,10 @@
 #include <QHashFunctions>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -70,6 +72,9 @@ const std::vector<RowKey>& rowKeys()
 }
 
 constexpr int kIdsPerFetch = 500;
+// A connection of its own reads at least this many fetches; at most this many read.
+constexpr qsizetype kFetchesPerThread = 8;
+constexpr int kMaxReadThreads = 8;
 
 // A stored date ("dd/MM/yyyy HH:mm:ss" or "dd/MM/yyyy HH:mm", blanks around allowed)
 // as the number yyyyMMddHHmmss, which orders like the time; -1 for any other text.
@@ -185,12 +190,13 @@ bool ScreeningBatchReader::readPatients(const QSet<QString>& studyIds)
 
 bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
 {
-    // Only what is needed: the patient columns are read only for a patient's latest set.
-    const bool forPatients = !studyIds.isEmpty();
+    if (studyIds.isEmpty())
+        return readLatestIdsOfSets();
+    // The patient columns are needed to find each patient's latest set.
     QSqlQuery query(m_db);
     if (!execute(query, QStringLiteral("SELECT id, patient_id, device_serial_number, reset_index, "
-                                       "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END%1 FROM results")
-                            .arg(forPatients ? QLatin1String(", study_ID, datetime") : QLatin1String())))
+                                       "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END, study_ID, "
+                                       "datetime FROM results")))
         return false;
     struct Latest
     {
@@ -207,8 +213,6 @@ bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
             qint64& latest = eye == 1 ? ids.right : ids.left;
             latest = std::max(latest, id);
         }
-        if (!forPatients)
-            continue;
         const QString studyId = query.value(5).toString();
         if (studyId.isEmpty() || !studyIds.contains(studyId))
             continue;
@@ -221,6 +225,30 @@ bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
             continue;
         latestOfPatient.insert(studyId, candidate);
         m_latestSets.insert(studyId, set);
+    }
+    return readToTheEnd(query);
+}
+
+// SQLite groups the results of each set by the index of the sets' eyes without reading
+// the wide result rows, and gives each set once with its two latest ids.
+bool ScreeningBatchReader::readLatestIdsOfSets()
+{
+    QSqlQuery query(m_db);
+    if (!execute(query,
+                 QStringLiteral("SELECT patient_id, device_serial_number, reset_index, "
+                                "MAX(CASE eye WHEN 'OD' THEN id END), MAX(CASE eye WHEN 'OS' THEN id END) "
+                                "FROM results GROUP BY patient_id, device_serial_number, reset_index")))
+        return false;
+    while (query.next()) {
+        const qint64 right = query.value(3).toLongLong();
+        const qint64 left = query.value(4).toLongLong();
+        if (right <= 0 && left <= 0)
+            continue;
+        // A NULL key column reads as 0 or "", as in the records: such groups are one set.
+        LatestIds& ids =
+            m_latestIds[SetKey{query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()}];
+        ids.right = std::max(ids.right, right);
+        ids.left = std::max(ids.left, left);
     }
     return readToTheEnd(query);
 }
@@ -246,29 +274,90 @@ bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
     QList<qint64> ids = wanted.keys();
     std::sort(ids.begin(), ids.end());
 
-    QSqlQuery query(m_db);
+    // Many measurements are read by several connections at once, each a share of the
+    // ids; the batch's own connection reads the first.
+    const qsizetype fetches = (ids.size() + kIdsPerFetch - 1) / kIdsPerFetch;
+    const int parts = int(std::clamp<qsizetype>(
+        std::min<qsizetype>(fetches / kFetchesPerThread, QThread::idealThreadCount()), 1, kMaxReadThreads));
+    const qsizetype share = (fetches + parts - 1) / parts * kIdsPerFetch;
+    std::vector<MeasurementRows> read(static_cast<size_t>(parts));
+    std::vector<QString> errors(static_cast<size_t>(parts));
+    const QString databaseName = m_db.databaseName();
+    const QString connectOptions = m_db.connectOptions();
+    const auto readShare = [&](int part) {
+        const qsizetype from = part * share;
+        const qsizetype to = std::min(ids.size(), from + share);
+        if (part == 0) {
+            fetchMeasurements(m_db, ids, from, to, &read[0], &errors[0]);
+            return;
+        }
+        const QString name = QStringLiteral("screening_read_%1_%2").arg(quintptr(this)).arg(part);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(databaseName);
+            db.setConnectOptions(connectOptions);
+            if (db.open())
+                fetchMeasurements(db, ids, from, to, &read[size_t(part)], &errors[size_t(part)]);
+            else
+                errors[size_t(part)] = db.lastError().text();
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(readShare, part);
+    readShare(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    for (int part = 0; part < parts; ++part) {
+        if (!errors[size_t(part)].isEmpty()) {
+            m_lastError = errors[size_t(part)];
+            return false;
+        }
+        for (auto& [id, numbers] : read[size_t(part)]) {
+            const Wanted row = wanted.value(id);
+            Measurement measurement;
+            measurement.m_serialNumber = row.set->serialNumber;
+            measurement.m_numbers = numbers;
+            LatestMeasurements& latest = m_measurements[*row.set];
+            (row.right ? latest.right : latest.left) = std::move(measurement);
+        }
+    }
+    return true;
+}
+
+bool ScreeningBatchReader::fetchMeasurements(QSqlDatabase& db, const QList<qint64>& ids, qsizetype from,
+                                             qsizetype to, MeasurementRows* rows, QString* error)
+{
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     const QString sql = QStringLiteral("SELECT id, %1 FROM results WHERE id IN (%2)")
                             .arg(QLatin1String(kMeasurementColumns),
                                  QStringList(kIdsPerFetch, QStringLiteral("?")).join(QLatin1Char(',')));
-    if (!query.prepare(sql))
-        return fail(query);
-    for (qsizetype first = 0; first < ids.size(); first += kIdsPerFetch) {
+    if (!query.prepare(sql)) {
+        *error = query.lastError().text();
+        return false;
+    }
+    rows->reserve(to - from);
+    for (qsizetype first = from; first < to; first += kIdsPerFetch) {
         for (int i = 0; i < kIdsPerFetch; ++i)
-            query.bindValue(i, first + i < ids.size() ? ids[first + i] : qint64(-1)); // -1: no row
-        if (!query.exec())
-            return fail(query);
-        while (query.next()) {
-            const Wanted row = wanted.value(query.value(0).toLongLong());
-            Measurement measurement;
-            measurement.m_serialNumber = row.set->serialNumber;
-            for (int i = 0; i < int(measurement.m_numbers.size()); ++i)
-                measurement.m_numbers[i] = query.value(1 + i).toDouble();
-            LatestMeasurements& latest = m_measurements[*row.set];
-            (row.right ? latest.right : latest.left) = std::move(measurement);
-        }
-        if (!readToTheEnd(query))
+            query.bindValue(i, first + i < to ? ids[first + i] : qint64(-1)); // -1: no row
+        if (!query.exec()) {
+            *error = query.lastError().text();
             return false;
+        }
+        while (query.next()) {
+            std::array<double, kMeasurementNumbers> numbers{};
+            for (int i = 0; i < kMeasurementNumbers; ++i)
+                numbers[size_t(i)] = query.value(1 + i).toDouble();
+            rows->append({query.value(0).toLongLong(), numbers});
+        }
+        // A row that could not be read ends the rows with an error.
+        if (query.lastError().isValid()) {
+            *error = query.lastError().text();
+            return false;
+        }
     }
     return true;
 }

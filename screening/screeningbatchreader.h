@@ -35,6 +35,7 @@ public:
         QVariant prismRight;
         QVariant prismLeft;
     };
+    static constexpr int kMeasurementNumbers = 41;
     // One stored measurement, as the result row screening evaluates.
     class Measurement
     {
@@ -45,7 +46,7 @@ public:
 
     private:
         friend class ScreeningBatchReader;
-        std::array<double, 41> m_numbers{}; // the numeric columns read, in their order
+        std::array<double, kMeasurementNumbers> m_numbers{}; // the numeric columns read, in their order
 
         QString m_serialNumber;
     };
@@ -78,6 +79,13 @@ private:
         qint64 right = 0;
         qint64 left = 0;
     };
+    using MeasurementRows = QList<std::pair<qint64, std::array<double, kMeasurementNumbers>>>;
+    // The numeric columns of the measurements ids[from] .. ids[to - 1]; false with the
+    // driver's text in `error` on failure.
+    static bool fetchMeasurements(QSqlDatabase& db, const QList<qint64>& ids, qsizetype from, qsizetype to,
+                                  MeasurementRows* rows, QString* error);
+    // readResultKeys without patients: only the latest ids of each eye of every set.
+    bool readLatestIdsOfSets();
     bool execute(QSqlQuery& query, const QString& sql);
     // Keeps the driver's text of the query's error; false.
     bool fail(const QSqlQuery& query);

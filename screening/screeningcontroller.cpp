@@ -67,10 +67,16 @@ void ScreeningController::startScreening(const QVariantList& records, bool allRe
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // A batch that is no longer the current one reports to nobody: its indices are
     // those of a list the screens no longer show.
-    connect(worker, &ScreeningWorker::resultReady, this, [this, batch](int index, bool passed) {
-        if (batch == m_currentBatch)
-            emit resultReady(index, passed);
-    });
+    // The verdicts cross to this thread a block at a time (one queued call per block
+    // rather than per record) and are given on here one by one and as the block.
+    connect(worker, &ScreeningWorker::resultsReady, this,
+            [this, batch](const QList<int>& indices, const QList<bool>& passed) {
+                if (batch != m_currentBatch)
+                    return;
+                for (qsizetype k = 0; k < indices.size(); ++k)
+                    emit resultReady(indices[k], passed[k]);
+                emit resultsReady(indices, passed);
+            });
     connect(worker, &ScreeningWorker::finished, this, [this, batch] {
         if (batch == m_currentBatch)
             emit finished();

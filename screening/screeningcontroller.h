@@ -34,6 +34,9 @@ public:
 
 signals:
     void resultReady(int index, bool passed);
+    // The verdicts of a block of records, each given by resultReady just before:
+    // passed[k] is that of the record at indices[k]. A list updates its rows once per block.
+    void resultsReady(QList<int> indices, QList<bool> passed);
     void finished();
     void errorOccurred(QString msg);
 

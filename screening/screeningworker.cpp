@@ -17,11 +17,19 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 // How long a read waits for a writer's lock before it fails.
 constexpr int kBusyTimeoutMs = 5000;
+// Verdicts are delivered in blocks of this many records.
+constexpr qsizetype kRecordsPerDelivery = 8192;
+// Threads that screen a block together, the batch thread among them.
+constexpr int kMaxScreeningThreads = 8;
 
 const QString kS = QStringLiteral("s");
 const QString kC = QStringLiteral("c");
@@ -198,30 +206,72 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
     }
     const PatientSummary unknownPatient{PatientAge::unknownMonths, 0.0, 0.0};
 
-    int unread = 0;
-    for (qsizetype i = 0; i < m_records.size(); ++i) {
-        if (interruptionRequested())
-            return;
-        const QString& studyId = studyIds[i];
-        if (!m_allRecordsMode && (studyId.isEmpty() || (keysRead && !sets[i]))) {
-            emit resultReady(int(i), true); // a patient without results has nothing to fail
-            continue;
-        }
-        if (!measurementsRead || (!studyId.isEmpty() && !patientsRead)) {
-            ++unread;
-            continue;
-        }
+    // The verdict of each record: none when it was not read.
+    enum Verdict : signed char { Unread = -1, Failed = 0, Passed = 1 };
+    // Called on several threads at once: it only reads what is shared.
+    const auto verdictOf = [&](qsizetype i, const BVScreening& evaluator) {
+        const QString& studyId = studyIds.at(i);
+        const std::optional<ScreeningBatchReader::SetKey>& set = sets.at(i);
+        if (!m_allRecordsMode && (studyId.isEmpty() || (keysRead && !set)))
+            return Passed; // a patient without results has nothing to fail
+        if (!measurementsRead || (!studyId.isEmpty() && !patientsRead))
+            return Unread;
         QList<QVariant> right;
         QList<QVariant> left;
-        if (const auto* latest = reader.latestMeasurements(*sets[i])) {
+        if (const auto* latest = std::as_const(reader).latestMeasurements(*set)) {
             if (latest->right)
                 right.append(latest->right->toResultRow(true));
             if (latest->left)
                 left.append(latest->left->toResultRow(true));
         }
-        const auto patient = patients.constFind(studyId);
-        emit resultReady(
-            int(i), screenRows(right, left, patient == patients.cend() ? unknownPatient : *patient, store));
+        const auto patient = std::as_const(patients).constFind(studyId);
+        return screenRows(right, left, patient == patients.cend() ? unknownPatient : *patient, evaluator)
+                   ? Passed
+                   : Failed;
+    };
+
+    // The records are screened in blocks, each shared out among threads with a store of
+    // their own (a store builds its evaluator on first use); the verdicts of a block
+    // are then delivered in record order, each and in one batch.
+    QThread* const batchThread = QThread::currentThread();
+    const int threadCount = std::clamp(QThread::idealThreadCount(), 1, kMaxScreeningThreads);
+    std::vector<std::unique_ptr<BVScreening>> helperStores;
+    for (int t = 1; t < threadCount; ++t) {
+        helperStores.push_back(std::make_unique<BVScreening>());
+        helperStores.back()->useConfiguration(m_configuration);
+    }
+    std::vector<signed char> verdicts(size_t(m_records.size()), Unread);
+    int unread = 0;
+    for (qsizetype first = 0; first < m_records.size(); first += kRecordsPerDelivery) {
+        const qsizetype end = std::min<qsizetype>(first + kRecordsPerDelivery, m_records.size());
+        const auto screenRange = [&](qsizetype from, qsizetype to, const BVScreening& evaluator) {
+            for (qsizetype i = from; i < to && !batchThread->isInterruptionRequested(); ++i)
+                verdicts[size_t(i)] = verdictOf(i, evaluator);
+        };
+        const qsizetype share = (end - first + threadCount - 1) / threadCount;
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threadCount && first + t * share < end; ++t)
+            helpers.emplace_back(screenRange, first + t * share, std::min(end, first + (t + 1) * share),
+                                 std::cref(*helperStores[size_t(t - 1)]));
+        screenRange(first, std::min(end, first + share), store);
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (interruptionRequested())
+            return;
+        QList<int> indices;
+        QList<bool> passed;
+        for (qsizetype i = first; i < end; ++i) {
+            const signed char verdict = verdicts[size_t(i)];
+            if (verdict == Unread) {
+                ++unread;
+                continue;
+            }
+            emit resultReady(int(i), verdict == Passed);
+            indices.append(int(i));
+            passed.append(verdict == Passed);
+        }
+        if (!indices.isEmpty())
+            emit resultsReady(indices, passed);
     }
     if (unread > 0) {
         qWarning().noquote() << "[ScreeningWorker]" << unread << "records could not be read:" << readError;

@@ -15,8 +15,9 @@ class QSqlDatabase;
 // patient's latest result set (patient mode), in the display units of the records
 // list, with the derived values added, against the active screening categories of
 // the configuration it was given. One resultReady per record read, in record order,
-// then finished. The patient database is only read, through a connection of its own.
-// Stops between records when its thread is asked to.
+// each block of them also in one resultsReady, then finished. The patient database is
+// only read, through connections of its own. Stops between records when its thread is
+// asked to.
 class ScreeningWorker : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,10 @@ public slots:
 
 signals:
     void resultReady(int index, bool passed);
+    // The verdicts of a block of records, also given one by one by resultReady before:
+    // passed[k] is that of the record at indices[k]. For a receiver on another thread,
+    // which one queued call serves better than one per record.
+    void resultsReady(QList<int> indices, QList<bool> passed);
     void finished();
     // The database could not be opened, or records could not be read; finished follows.
     void error(QString message);

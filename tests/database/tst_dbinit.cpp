@@ -298,7 +298,8 @@ private slots:
         QCOMPARE(indices(path), (QStringList{"aberrometry_db(results_id)", "keratometry_db(results_id)",
                                              "results(device_serial_number,reset_index,device_result_id)",
                                              "results(patient_id,device_serial_number,reset_index,datetime,"
-                                             "study_ID,custom_id)"}));
+                                             "study_ID,custom_id)",
+                                             "results(patient_id,device_serial_number,reset_index,eye)"}));
         QCOMPARE(pragmas(path)["journal_mode"], QString("wal"));
         QCOMPARE(integrityCheck(path), QString("ok"));
 
@@ -370,6 +371,27 @@ private slots:
         QVERIFY(!QFile::exists(path + ".pre_002.bak"));
         QCOMPARE(rows(path, "SELECT study_ID, patient_name FROM patients"),
                  (QList<QVariantList>{{"1cc16ce3", "0dad"}}));
+    }
+
+    // A file made before an index existed gets it on the next start; its rows stay.
+    void currentFileGetsAMissingIndexAndKeepsItsRows()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        const QString path = databasePath(dir.path());
+        const QStringList current = indices(path);
+        QVERIFY(execSql(path, {"INSERT INTO results (device_serial_number, patient_id, reset_index, eye, "
+                               "datetime) VALUES ('K1', 3, 1, 'OD', '10/01/2025 10:00:00'), "
+                               "('K1', 3, 1, 'OS', '10/01/2025 10:01:00')",
+                               "DROP INDEX idx_results_set_eye", "DROP INDEX idx_results_set"}));
+        const QString select = "SELECT * FROM results ORDER BY id";
+        const auto before = rows(path, select);
+        QCOMPARE(indices(path).size(), current.size() - 2);
+        QCOMPARE(runInit(dir.path()), QString());
+        QCOMPARE(indices(path), current);
+        QCOMPARE(rows(path, select), before);
+        QCOMPARE(integrityCheck(path), QString("ok"));
+        QVERIFY(!QFile::exists(path + ".pre_002.bak"));
     }
 
     // ---------------------------------------------------------------- legacy file

@@ -3,6 +3,7 @@
 #include "deviceshadowkeys.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
+#include "recordslistmodel.h"
 #include "reportfilesfixture.h"
 #include "screenfileurls.h"
 #include "screeningfixture.h"
@@ -60,6 +61,7 @@ public slots:
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
         engine->setOfflineStoragePath(translationStoragePath());
         ScreenFileUrls::registerInQml();
+        RecordsListModel::registerInQml();
         // Each test document has a screening store of its own, as the program has one.
         auto* screening = new ScreeningFixture(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening->store());

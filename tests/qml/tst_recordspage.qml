@@ -102,7 +102,7 @@ TestCase {
     }
 
     function loads() {
-        return MainController.testCallsNamed("getFilteredRecords").length
+        return MainController.testCallsNamed("loadFilteredRecords").length
     }
 
     function checkedIndexes() {
@@ -168,9 +168,10 @@ TestCase {
         MainController.testCalls = []
         page = createTemporaryObject(pageComponent, testCase, { lastHeaderSelected: data.header })
         quickstartSpy.target = page
-        const calls = MainController.testCallsNamed("getFilteredRecords")
+        const calls = MainController.testCallsNamed("loadFilteredRecords")
         compare(calls.length, 1)
-        compare(calls[0].args[0], data.patients)
+        compare(calls[0].args[0], rows())
+        compare(calls[0].args[1], data.patients)
         compare(rows().count, data.count)
         compare(child("patientsHeader").active, data.patients)
         compare(MainController.testCallsNamed("getAndUpdateQuickstart").length, 1)
@@ -551,6 +552,10 @@ TestCase {
         screeningController.testResultReady(1, -1, true)
         screeningController.testResultReady(1, 10, true)
         verify(rows().get(2).screeningPassed)
+        // A block of verdicts: indices outside the rows change nothing.
+        screeningController.testResultsReady(1, [3, 11, 4, 2, -1], [false, true, true, false, true])
+        compare([2, 3, 4].map(i => rows().get(i).screeningPassed), [false, false, true])
+        compare(page.__passedCount, 1)
         screeningController.testFinished(1)
         verify(!page.__busy)
     }
@@ -605,8 +610,7 @@ TestCase {
     // --- outcome filter ---
 
     function passOutcomes(pattern) {
-        for (let i = 0; i < pattern.length; ++i)
-            screeningController.testResultReady(batch(), i, pattern[i])
+        screeningController.testResultsReady(batch(), pattern.map((passed, i) => i), pattern)
         screeningController.testFinished(batch())
     }
 
@@ -704,11 +708,15 @@ TestCase {
         compare(rows().get(1).patientId, 20)
         compare(Qt.color(rows().get(0).textColor), Colors.vxOrange)
         compare(loads(), 0)
+        // A set streamed before is not listed twice.
+        MainController.patientLogRecordsArrived([streamed(21, "SIM000001"), streamed(22, "SIM000001")])
+        compare(rows().count, 13)
+        compare(rows().get(0).patientId, 22)
 
         // A change of the database during the synchronisation reads nothing.
         MainController.databaseUpdated()
         compare(loads(), 0)
-        compare(rows().count, 12)
+        compare(rows().count, 13)
 
         // The end of the synchronisation replaces them with the database's rows.
         MainController.testSetDatabaseStatus(ENUMS.SYNCED)
@@ -824,9 +832,9 @@ TestCase {
         wait(400)
         compare(loads(), 1)
         compare(MainController.testCallsNamed("getDistinctSerialNumbers").length, 1)
-        const args = MainController.testCallsNamed("getFilteredRecords")[0].args
-        compare(args[1], "K")
-        compare(args.slice(4), ["N2000002", "2025-01-01", "2025-12-31"])
+        const args = MainController.testCallsNamed("loadFilteredRecords")[0].args
+        compare(args[2], "K")
+        compare(args.slice(5), ["N2000002", "2025-01-01", "2025-12-31"])
     }
 
     function test_resetClearsEverythingWithOneReload() {

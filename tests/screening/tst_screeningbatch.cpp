@@ -332,6 +332,56 @@ private slots:
         QVERIFY(outcome.errors.isEmpty());
     }
 
+    // Enough sets for several reading connections and several blocks of verdicts:
+    // every set gets its own verdict, one by one and in the blocks alike.
+    void aLargeBatchIsReadInSharesAndDeliveredInBlocks()
+    {
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        constexpr int sets = 20000;
+        // Set i: the right eye, failing (myopic) when i is a multiple of 3; the left eye
+        // of every fifth set, failing when i is a multiple of 7; stored out of order.
+        QVERIFY(
+            db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO results (device_serial_number, reset_index, patient_id, eye, "
+                            "datetime, measure_mode, k_error_type, sphere) "
+                            "SELECT ?, 1, %1 + 1 - i, 'OD', '10/01/2025 10:00:00', 0, 0, "
+                            "CASE WHEN (%1 + 1 - i) % 3 = 0 THEN -2.0 ELSE 0.0 END FROM n")
+                        .arg(sets),
+                    {kSerial}));
+        QVERIFY(
+            db.exec("INSERT INTO results (device_serial_number, reset_index, patient_id, eye, datetime, "
+                    "measure_mode, k_error_type, sphere) SELECT device_serial_number, 1, patient_id, 'OS', "
+                    "datetime, 0, 0, CASE WHEN patient_id % 7 = 0 THEN -2.0 ELSE 0.0 END FROM results "
+                    "WHERE patient_id % 5 = 0"));
+        QVariantList records;
+        QList<QPair<int, bool>> expected;
+        for (int i = 1; i <= sets; ++i) {
+            records.append(setRecord("", i));
+            expected.append({i - 1, i % 3 != 0 && !(i % 5 == 0 && i % 7 == 0)});
+        }
+        ScreeningWorker worker;
+        worker.setParams(records, true, db.path(), 0, 0, 0, 3, refractionConfig());
+        QSignalSpy each(&worker, &ScreeningWorker::resultReady);
+        QSignalSpy blocks(&worker, &ScreeningWorker::resultsReady);
+        QSignalSpy errors(&worker, &ScreeningWorker::error);
+        worker.run();
+        QCOMPARE(errors.count(), 0);
+        QList<QPair<int, bool>> one, block;
+        for (const QVariantList& args : std::as_const(each))
+            one.append({args.at(0).toInt(), args.at(1).toBool()});
+        for (const QVariantList& args : std::as_const(blocks)) {
+            const auto indices = args.at(0).value<QList<int>>();
+            const auto passed = args.at(1).value<QList<bool>>();
+            QCOMPARE(indices.size(), passed.size());
+            for (qsizetype k = 0; k < indices.size(); ++k)
+                block.append({indices[k], passed[k]});
+        }
+        QVERIFY(blocks.count() > 1);
+        QCOMPARE(one, expected);
+        QCOMPARE(block, expected);
+    }
+
     void patientModeTakesTheLatestSet()
     {
         PatientDatabase db;

@@ -223,6 +223,11 @@ FakeFacadeBase {
         testRecord("getFilteredRecords", arguments)
         return testListedRows(patientsTab, connectedSN, snFilter)
     }
+    function loadFilteredRecords(model: QtObject, patientsTab: bool, filter: string, connectedSN: string,
+                                 connectedResetIdx: int, snFilter: string, dateFrom: string, dateTo: string) {
+        testRecord("loadFilteredRecords", arguments)
+        model.reset(testListedRows(patientsTab, connectedSN, snFilter))
+    }
     // The sets of no patient whose serial number, four-digit device patient id or
     // date holds the query, in any case; the date of a set without its time.
     function getUnassignedFilteredRecords(filter: string): var {

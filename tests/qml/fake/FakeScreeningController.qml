@@ -14,6 +14,7 @@ QtObject {
     property string testDbPath: ""
 
     signal resultReady(int index, bool passed)
+    signal resultsReady(var indices, var passed)
     signal finished()
     signal errorOccurred(string msg)
 
@@ -39,9 +40,19 @@ QtObject {
     function testLastRecords() {
         return testStarts.length > 0 ? testStarts[testStarts.length - 1].records : []
     }
+    // Like the real one, each verdict also comes in a block (here of one).
     function testResultReady(batch, index, passed) {
-        if (batch === testCurrentBatch)
+        if (batch === testCurrentBatch) {
             resultReady(index, passed)
+            resultsReady([index], [passed])
+        }
+    }
+    function testResultsReady(batch, indices, passed) {
+        if (batch !== testCurrentBatch)
+            return
+        for (let k = 0; k < indices.length; ++k)
+            resultReady(indices[k], passed[k])
+        resultsReady(indices, passed)
     }
     function testFinished(batch) {
         if (batch === testCurrentBatch)

@@ -46,11 +46,12 @@ Page {
     property string __title: "RecordsPage"
 
     // --- rows ---
-    property ListModel __myDeviceRecords: ListModel {}
-    // The keys of the listed rows (see __addRowKey), made from the loaded rows when
-    // the first streamed row asks for them.
-    property var __recordKeySet: null
-    property var __loadedRows: []
+    // The rows stay in C++: a load of many thousands goes into the list without a
+    // script object per row.
+    property RecordsListModel __myDeviceRecords: RecordsListModel {
+        connectedColor: root.__accentColor
+        plainColor: root.__plainColor
+    }
     // Whether a row shows follows from the outcome filter, the row's verdict and
     // these states, without a role of its own, so that a change of the filter costs
     // no pass over the rows:
@@ -184,59 +185,32 @@ Page {
         __serialNumbers = Array.from(MainController.getDistinctSerialNumbers(__dateFrom, __dateTo))
     }
 
-    // Adds the row's key to the keys of the listed rows, an array by patient id of the
-    // rows' "serialNumber|resetIndex" (a JS object or Set given thousands of keys grows
-    // slowly); false when it was there.
-    function __addRowKey(keys, row) {
-        const device = row.serialNumber + "|" + row.resetIndex
-        const known = keys[row.patientId]
-        if (!known) {
-            keys[row.patientId] = [device]
-            return true
-        }
-        if (known.indexOf(device) >= 0)
-            return false
-        known.push(device)
-        return true
-    }
-
     // The load: one query and one rebuild of the rows. A batch screening starts for
     // the new rows in screening mode outside a synchronisation; only then do rows
     // wait for their verdicts before the outcome filter shows them.
     function filterRecords() {
         if (!isBtConnected())
             __connectedSerialNumber = ""
-        const rows = MainController.getFilteredRecords(__patientsTab, filter, __connectedSerialNumber,
-                                                       __connectedResetIndex, __patientsTab ? "" : __snFilter,
-                                                       __dateFrom, __dateTo)
         const startsBatch = __screeningEnabled && MainController.databaseStatus !== ENUMS.SYNCING
-        // The query's rows become the model's rows as they are, with the roles added.
-        for (let i = 0; i < rows.length; ++i) {
-            const row = rows[i]
-            row.textColor = row.isConnected ? __accentColor : __plainColor
-            row.checked = false
-            row.screeningPassed = false
-            row.streamed = false
-        }
-        __myDeviceRecords.clear()
         // A new batch stops the running one itself.
         __dropBatch(!startsBatch)
         __nChecked = 0
         __indexArray = []
         __lastCheckedIndex = -1
         checkAllBtn.checked = false
-        __recordKeySet = null
-        __loadedRows = rows
         __passedCount = 0
         __streamedCount = 0
         __verdictsValid = false
         __awaitingBatch = startsBatch
-        __myDeviceRecords.append(rows)
+        // The query's rows become the model's rows, unchecked and unscreened.
+        MainController.loadFilteredRecords(__myDeviceRecords, __patientsTab, filter, __connectedSerialNumber,
+                                           __connectedResetIndex, __patientsTab ? "" : __snFilter, __dateFrom,
+                                           __dateTo)
         // Until their verdicts come every row counts as not passed.
-        if (rows.length > 0)
-            shownRows.items.addGroups(0, rows.length, "failing")
+        if (__myDeviceRecords.count > 0)
+            shownRows.items.addGroups(0, __myDeviceRecords.count, "failing")
         if (startsBatch)
-            computeScreeningForRecords(rows)
+            computeScreeningForRecords()
     }
 
     function loadDatabase() {
@@ -359,19 +333,17 @@ Page {
         __dropBatch()
         const atTop = recordsList.contentY - recordsList.originY <= 2
         const color = isBtConnected() ? __accentColor : __plainColor
-        if (__recordKeySet === null) {
-            const loadedKeys = []
-            for (const row of __loadedRows)
-                __addRowKey(loadedKeys, row)
-            __recordKeySet = loadedKeys
-        }
-        const keys = __recordKeySet
         // Each record lands above the one before it: the batch goes in reversed, at once.
+        // A result set listed already, or twice in the batch, is left out.
         const added = []
+        const batchKeys = {}
         for (let i = 0; i < records.length; ++i) {
             const record = records[i]
-            if (!__addRowKey(keys, record))
+            const key = record.patientId + "|" + record.serialNumber + "|" + record.resetIndex
+            if (batchKeys[key] || __myDeviceRecords.hasSet(record.patientId, record.serialNumber,
+                                                           record.resetIndex))
                 continue
+            batchKeys[key] = true
             added.push({
                 patientId: record.patientId,
                 patientName: record.patientName ? record.patientName : "-",
@@ -613,19 +585,11 @@ Page {
 
     // ------------------------------------------------------------------ batch screening
 
-    function computeScreeningForRecords(rows) {
-        const source = rows
-        const records = []
-        const count = source ? source.length : __myDeviceRecords.count
-        for (let i = 0; i < count; ++i) {
-            const row = source ? source[i] : __myDeviceRecords.get(i)
-            records.push({ studyID: row.studyID, patientId: row.patientId, serialNumber: row.serialNumber,
-                           resetIndex: row.resetIndex, screeningPassed: row.screeningPassed })
-        }
+    function computeScreeningForRecords() {
         __screeningLoading = true
         __activeBatch = ++__batchSerial
-        screeningController.startScreening(records, !__patientsTab, __cylinderNotation, __diopterPrecision,
-                                           __axisPrecision, __keratometryIndex)
+        __myDeviceRecords.startScreening(screeningController, !__patientsTab, __cylinderNotation,
+                                         __diopterPrecision, __axisPrecision, __keratometryIndex)
     }
 
     // The listed rows lose their batch: its signals are no longer theirs, rows it was
@@ -933,14 +897,19 @@ Page {
     Connections {
         target: screeningController
 
-        function onResultReady(index, passed) {
-            if (root.__activeBatch === 0 || index < 0 || index >= root.__myDeviceRecords.count)
+        // A block of verdicts; only the rows whose verdict changes are touched.
+        function onResultsReady(indices, verdicts) {
+            if (root.__activeBatch === 0)
                 return
-            if (root.__myDeviceRecords.get(index).screeningPassed === passed)
-                return
-            root.__myDeviceRecords.setProperty(index, "screeningPassed", passed)
-            root.__passedCount += passed ? 1 : -1
-            shownRows.items.setGroups(index, 1, ["items", passed ? "passing" : "failing"])
+            const changed = root.__myDeviceRecords.setVerdicts(indices, verdicts)
+            let passedChange = 0
+            for (let c = 0; c < changed.length; ++c) {
+                const k = changed[c]
+                const passed = verdicts[k]
+                passedChange += passed ? 1 : -1
+                shownRows.items.setGroups(indices[k], 1, ["items", passed ? "passing" : "failing"])
+            }
+            root.__passedCount += passedChange
         }
         function onFinished() {
             if (root.__activeBatch === 0)
