@@ -1,6 +1,7 @@
 #include "btdatabasecodec.h"
 #include "btmanager.h"
 #include "dbcontroller.h"
+#include "filesizelimit.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
@@ -20,6 +21,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 // Plays the device behind the Bluetooth link: answers the shadow and database
@@ -390,6 +393,8 @@ private slots:
         QTest::newRow("not a database") << "garbage" << int(ProjectEnums::STORAGE_NOT_OPENED);
         QTest::newRow("two damaged pages") << "pages" << int(ProjectEnums::STORAGE_DAMAGED);
         QTest::newRow("a damaged frame page") << "frames" << int(ProjectEnums::STORAGE_DAMAGED);
+        // A 20 KB limit on the files the process writes, while the program starts.
+        QTest::newRow("20 KB free") << "full" << int(ProjectEnums::STORAGE_FULL);
     }
     void unusableDatabaseIsWrittenByNothing()
     {
@@ -431,6 +436,8 @@ private slots:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damage == "full")
+                length = 0;
             QVERIFY(file.seek(offset));
             QVERIFY(file.write(QByteArray(length, garbage ? 'x' : '\x5a')) == length);
             if (garbage)
@@ -443,8 +450,13 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
         if (damage != "frames")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
-        session.controller->loadDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kSyncTimeout);
+        {
+            std::optional<FileSizeLimit> twentyKilobytes;
+            if (damage == "full")
+                twentyKilobytes.emplace(20 * 1024);
+            session.controller->loadDatabase();
+            QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kSyncTimeout);
+        }
         QCOMPARE(session.controller->patientDatabaseFault(), fault);
 
         QCOMPARE(session.controller->addPatient(), QString());
