@@ -303,7 +303,7 @@ signals:
 private:
     // The whole-file check requested by requestWholeCheck, on the worker's thread;
     // emits databaseFaultFound on failure.
-    Q_INVOKABLE void checkWholeFile();
+    void checkWholeFile();
     // Why nothing may be stored: empty unless the whole-file check failed.
     QString refusalOfWrites() const;
 
