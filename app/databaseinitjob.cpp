@@ -38,6 +38,8 @@ void DatabaseInitJob::loadDatabase()
     connect(m_worker, &DbController::finished, this, &DatabaseInitJob::onDbInitFinished);
     m_faultFound = 0;
     connect(m_worker, &DbController::databaseFaultFound, this, [this](int fault) { m_faultFound = fault; });
+    m_wholeCheckLeftFound = false;
+    connect(m_worker, &DbController::wholeCheckLeft, this, [this] { m_wholeCheckLeftFound = true; });
     m_thread->start(QThread::InheritPriority);
 }
 
@@ -57,6 +59,7 @@ void DatabaseInitJob::deleteDbInitCtl()
 
 void DatabaseInitJob::onDbInitFinished(QString status)
 {
+    m_wholeCheckLeft = m_wholeCheckLeftFound;
     if (m_faultFound != m_fault) {
         m_fault = m_faultFound;
         emit databaseFaultChanged();

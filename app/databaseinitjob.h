@@ -24,6 +24,9 @@ public:
     // Why the patient database cannot be used (ProjectEnums::StorageFault), as the
     // last job found it; STORAGE_OK before any job and when it is sound.
     int databaseFault() const { return m_fault; }
+    // The last job found the file sound but left its frame tables to the worker's
+    // whole-file check (DbController::wholeCheckLeft).
+    bool wholeCheckLeft() const { return m_wholeCheckLeft; }
 
     // How long destruction waits for a running worker.
     static constexpr int kStopWaitMs = 10000;
@@ -47,4 +50,6 @@ private:
     QThread* m_thread = nullptr;
     int m_fault = 0;
     int m_faultFound = 0; // of the running job
+    bool m_wholeCheckLeft = false;
+    bool m_wholeCheckLeftFound = false; // by the running job
 };

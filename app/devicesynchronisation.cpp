@@ -758,13 +758,16 @@ void DeviceSynchronisation::abandonSynchronisation(const char* why)
     m_sync.lastId = DbController::getLastId(m_patientsDir, m_sync.syncIdentity.serialNumber,
                                             m_sync.syncIdentity.resetIndex)
                         .first;
-    m_storageFault = storageFaultOf(m_lastSaveError);
+    m_storageFault = storageFaultOfLastSave();
     publishSyncFailed();
 }
 
-int DeviceSynchronisation::storageFaultOf(const QString& saveStatus)
+int DeviceSynchronisation::storageFaultOfLastSave() const
 {
-    return saveStatus.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
+    // A save the worker refused because the file failed its check has that cause.
+    if (m_databaseFault != ProjectEnums::STORAGE_OK)
+        return m_databaseFault;
+    return m_lastSaveError.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
                ? ProjectEnums::STORAGE_FULL
                : ProjectEnums::STORAGE_NOT_WRITABLE;
 }
@@ -789,7 +792,7 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
 void DeviceSynchronisation::noteFrameStoreFailure()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK)
-        m_storageFault = storageFaultOf(m_lastSaveError);
+        m_storageFault = storageFaultOfLastSave();
 }
 
 void DeviceSynchronisation::clearFrameStoreFailure()

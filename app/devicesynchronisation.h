@@ -51,8 +51,6 @@ public:
     // Why the last synchronisation failed (ProjectEnums::StorageFault); STORAGE_OK
     // unless the status is SYNC_FAILED.
     int syncFault() const { return m_databaseStatus == ProjectEnums::SYNC_FAILED ? m_storageFault : 0; }
-    // The fault of a save's status text: STORAGE_FULL or STORAGE_NOT_WRITABLE.
-    static int storageFaultOf(const QString& saveStatus);
     // No synchronisation step, save, watchdog or recovery of the link is pending.
     bool isSyncSettled() const;
     bool isRunning() const { return m_sync.dbSyncInProgress || m_sync.syncPhase != 0; }
@@ -129,6 +127,10 @@ private:
     // Every result's frames were stored in a later pass.
     void clearFrameStoreFailure();
     void publishSyncFailed();
+    // The fault of the last save that failed: the patient database's own when it has
+    // one (the worker refused the save), else STORAGE_FULL or STORAGE_NOT_WRITABLE from
+    // the save's status text.
+    int storageFaultOfLastSave() const;
     // True, with the failure published, when the database takes nothing.
     bool refuseForDatabaseFault();
     // Sends the request of the current phase again; false when no phase runs.

@@ -130,6 +130,8 @@ void MainController::startDatabaseWorker()
     });
     connect(m_dbWorker, &DbController::finished, &m_deviceSession->synchronisation(),
             &DeviceSynchronisation::dbSavePatientFinished);
+    connect(m_dbWorker, &DbController::databaseFaultFound, this,
+            &MainController::onPatientDatabaseFaultChanged);
     m_dbThread->start(QThread::InheritPriority);
     m_deviceSession->synchronisation().setDatabaseWorker(m_dbWorker);
 }
@@ -376,7 +378,8 @@ int MainController::syncFault() const
 
 int MainController::patientDatabaseFault() const
 {
-    return m_dbInitJob ? m_dbInitJob->databaseFault() : 0;
+    const int fault = m_dbInitJob ? m_dbInitJob->databaseFault() : ProjectEnums::STORAGE_OK;
+    return fault == ProjectEnums::STORAGE_OK && m_dbWorker ? m_dbWorker->wholeCheckFault() : fault;
 }
 
 // ---------------------------------------------------------------------------

@@ -464,6 +464,11 @@ private:
     void wireDeviceSession();
     void wirePriorityTransfers();
     void startDatabaseWorker();
+    // The patient database may be written: no fault, and the worker's whole-file
+    // check (waited for while it runs) passed.
+    bool patientDatabaseWritable() const;
+    // Hands a new patientDatabaseFault() to the synchronisation and the screens.
+    void onPatientDatabaseFaultChanged();
     void startDicomWorker();
 
     // Data folders

@@ -424,6 +424,12 @@ void MainController::markUploadedResults(const QList<int>& resultIds)
     auto* writer = qobject_cast<DbController*>(m_cloudJobs->job(Kind::UploadWriter));
     if (!writer)
         return;
+    if (!patientDatabaseWritable()) {
+        qWarning() << "[Main Controller - uploadPatientDbsToAWS] accepted, but the patient database cannot be"
+                      " used: the results stay marked as not uploaded";
+        deleteDbUploadDbWriterCtl();
+        return;
+    }
     qInfo() << "[Main Controller - uploadPatientDbsToAWS] accepted: marking" << resultIds.size()
             << "results uploaded";
     writer->setResultIdsToMarkUploaded(resultIds);

@@ -81,63 +81,63 @@ bool MainController::isStudyResultAssignedToPatient(QString studyId)
 
 QString MainController::addPatient()
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return QString();
     return DbController::addPatient(m_patientsDir);
 }
 
 QString MainController::createPatient(QString plainStudyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return QString();
     return DbController::createPatient(m_patientsDir, plainStudyId);
 }
 
 void MainController::updatePatientField(QString field, QString value, QString plainStudyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePatientField(m_patientsDir, field, value, plainStudyId);
 }
 
 void MainController::updatePatientGlasses(QVariantList data, QString plainStudyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePatientGlasses(m_patientsDir, data, plainStudyId);
 }
 
 void MainController::updatePatientPrescription(QVariantList data, QString plainStudyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePatientPrescription(m_patientsDir, data, plainStudyId);
 }
 
 void MainController::updatePatientAddress(QVariantMap address, QString plainStudyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePatientAddress(m_patientsDir, address, plainStudyId);
 }
 
 void MainController::updatePatientVaUncorrected(QString od, QString os, QString bino, QString plainStudyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePatientVaUncorrected(m_patientsDir, od, os, bino, plainStudyId);
 }
 
 void MainController::updatePatientEyeConditions(QVariantList conditions, QString plainStudyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePatientEyeConditions(m_patientsDir, conditions, plainStudyId);
 }
 
 void MainController::updatePatientStudyId(QString newPlainId, QString oldPlainId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePatientStudyId(m_patientsDir, newPlainId, oldPlainId);
 }
@@ -145,7 +145,7 @@ void MainController::updatePatientStudyId(QString newPlainId, QString oldPlainId
 void MainController::updatePdfCounter(int patientId, QString serialNumber, int resetIndex, QString datetime,
                                       QString eye, QString measureMode, QString softwareVersion)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::updatePdfCounter(m_patientsDir, patientId, serialNumber, resetIndex, datetime, eye,
                                    measureMode, softwareVersion);
@@ -153,7 +153,7 @@ void MainController::updatePdfCounter(int patientId, QString serialNumber, int r
 
 int MainController::getAndUpdateQuickstart()
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return 0;
     return DbController::getAndUpdateQuickstart(m_patientsDir);
 }
@@ -166,28 +166,28 @@ void MainController::copyPatientInfo(QString plainStudyId)
 void MainController::assignResultToPatient(QString plainStudyId, int patientId, QString serialNumber,
                                            int resetIndex)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::assignResultToPatient(m_patientsDir, plainStudyId, patientId, serialNumber, resetIndex);
 }
 
 void MainController::unassignResult(QString date)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::unassignResult(m_patientsDir, date);
 }
 
 void MainController::unassignResult(int patientId, QString serialNumber, int resetIndex)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::unassignResult(m_patientsDir, patientId, serialNumber, resetIndex);
 }
 
 void MainController::dbDeleteRecord(int patientId, QString serialNumber, int resetIndex)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::dbDeleteRecord(m_patientsDir, patientId, serialNumber, resetIndex);
     emit databaseUpdated();
@@ -195,7 +195,7 @@ void MainController::dbDeleteRecord(int patientId, QString serialNumber, int res
 
 void MainController::dbDeletePatient(QString studyId)
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::dbDeletePatient(m_patientsDir, studyId);
     emit databaseUpdated();
@@ -203,7 +203,7 @@ void MainController::dbDeletePatient(QString studyId)
 
 void MainController::dbRestore()
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::emptyDatabase(m_patientsDir);
     emit databaseUpdated();
@@ -211,24 +211,40 @@ void MainController::dbRestore()
 
 void MainController::updateOldDB()
 {
-    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+    if (!patientDatabaseWritable())
         return;
     DbController::dbUpdateOldDB(m_patientsDir);
 }
 
 // An unusable patient database (patientDatabaseFault) is read at most, never written:
-// each writer above returns at once with its empty value.
+// each writer above returns at once with its empty value. While the worker checks the
+// frame tables the start-up left to it, a writer waits for the outcome.
+bool MainController::patientDatabaseWritable() const
+{
+    return patientDatabaseFault() == ProjectEnums::STORAGE_OK &&
+           (!m_dbWorker || m_dbWorker->awaitWholeCheck() == ProjectEnums::STORAGE_OK);
+}
+
 void MainController::loadDatabase()
 {
     if (!m_dbInitJob) {
         m_dbInitJob = new DatabaseInitJob(m_patientsDir, this);
-        connect(m_dbInitJob, &DatabaseInitJob::databaseUpdated, this, &MainController::databaseUpdated);
-        connect(m_dbInitJob, &DatabaseInitJob::databaseFaultChanged, this, [this] {
-            m_deviceSession->synchronisation().setDatabaseFault(m_dbInitJob->databaseFault());
-            emit patientDatabaseFaultChanged();
+        // First: the check is queued before anything told of the database can write.
+        connect(m_dbInitJob, &DatabaseInitJob::databaseUpdated, this, [this] {
+            if (m_dbInitJob->wholeCheckLeft() && m_dbWorker)
+                m_dbWorker->requestWholeCheck();
         });
+        connect(m_dbInitJob, &DatabaseInitJob::databaseUpdated, this, &MainController::databaseUpdated);
+        connect(m_dbInitJob, &DatabaseInitJob::databaseFaultChanged, this,
+                &MainController::onPatientDatabaseFaultChanged);
     }
     m_dbInitJob->loadDatabase();
+}
+
+void MainController::onPatientDatabaseFaultChanged()
+{
+    m_deviceSession->synchronisation().setDatabaseFault(patientDatabaseFault());
+    emit patientDatabaseFaultChanged();
 }
 
 CsvExportJob& MainController::csvExports()

@@ -1,6 +1,8 @@
 // The start-up check of the patient database on 10,000 results, each with its
 // aberrometry (80) and keratometry (170) frames: bench_databasecheck [runs] [results].
-// Prints the file size and the wall and CPU time of the check; asserts nothing.
+// Prints the file size, the wall and CPU time of the start-up (the initialisation job,
+// which ends before the records are listed) and of the whole-file check the database
+// worker runs right after; asserts nothing.
 #include "dbcontroller.h"
 #include "patientdatabasecheck.h"
 #include "recordsfixture.h"
@@ -80,35 +82,28 @@ int main(int argc, char* argv[])
     }
     out << "bench_databasecheck: " << results << " results, 80 + 170 frames each, file "
         << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1) << " MB\n";
+    // The fixture was just written, so the file is in the page cache as at a start
+    // after the last one; each run measures a warm start.
     for (int run = 1; run <= runs; ++run) {
         QElapsedTimer wall;
         wall.start();
-        const double cpu = cpuSeconds();
-        const int fault = PatientDatabaseCheck::check(path, true);
-        out << "  run " << run << ": fault " << fault << ", wall " << wall.elapsed() << " ms, cpu "
+        double cpu = cpuSeconds();
+        DbController initializer(dir.path());
+        bool wholeLeft = false;
+        QObject::connect(&initializer, &DbController::wholeCheckLeft, [&] { wholeLeft = true; });
+        QString status = QStringLiteral("<none>");
+        QObject::connect(&initializer, &DbController::finished, [&](const QString& s) { status = s; });
+        initializer.initializeDatabase();
+        out << "  run " << run << ": start-up " << (status.isEmpty() ? "ok" : qPrintable(status)) << ", wall "
+            << wall.elapsed() << " ms, cpu " << QString::number((cpuSeconds() - cpu) * 1000.0, 'f', 0)
+            << " ms";
+        wall.restart();
+        cpu = cpuSeconds();
+        const int fault = PatientDatabaseCheck::check(path, true, PatientDatabaseCheck::Scope::WholeFile);
+        out << "; whole-file check" << (wholeLeft ? " left to the worker" : "") << ": fault " << fault
+            << ", wall " << wall.elapsed() << " ms, cpu "
             << QString::number((cpuSeconds() - cpu) * 1000.0, 'f', 0) << " ms\n";
         out.flush();
-    }
-    // For comparison: the check restricted to the tables of the records lists.
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_tables"));
-        db.setDatabaseName(path);
-        db.open();
-        QElapsedTimer wall;
-        wall.start();
-        const double cpu = cpuSeconds();
-        QSqlQuery q(db);
-        for (const char* table : {"results", "patients"}) {
-            q.exec(QStringLiteral("PRAGMA quick_check(%1)").arg(QLatin1String(table)));
-            q.next();
-        }
-        q.finish();
-        out << "  results and patients tables only: wall " << wall.elapsed() << " ms, cpu "
-            << QString::number((cpuSeconds() - cpu) * 1000.0, 'f', 0) << " ms\n";
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("bench_tables"));
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,6 +21,18 @@ const QString kMigration001 = QStringLiteral(":/migrations/001_first_modificatio
 const QString kMigration002 = QStringLiteral(":/migrations/002_create_migrations_table.sql");
 const QString kLogTag = QStringLiteral("[DbController - initializeDatabase]");
 const QString kStatusPrefix = QStringLiteral("initializeDatabase: ");
+
+// The indexes every current file has: name and "table (columns)".
+const QList<QPair<QString, QString>> kIndexes{
+    {QStringLiteral("idx_results_device_result"),
+     QStringLiteral("results (device_serial_number, reset_index, device_result_id)")},
+    {QStringLiteral("idx_aberrometry_db_results_id"), QStringLiteral("aberrometry_db (results_id)")},
+    {QStringLiteral("idx_keratometry_db_results_id"), QStringLiteral("keratometry_db (results_id)")},
+    {QStringLiteral("idx_results_set"),
+     QStringLiteral(
+         "results (patient_id, device_serial_number, reset_index, datetime, study_ID, custom_id)")},
+    {QStringLiteral("idx_results_set_eye"),
+     QStringLiteral("results (patient_id, device_serial_number, reset_index, eye)")}};
 
 // Table names here are constants of this file, never text read from a database.
 bool tableExists(QSqlDatabase& db, const QString& table, bool* ok = nullptr)
@@ -497,14 +511,28 @@ QString DatabaseInitializer::verifyCurrentSchema(QSqlDatabase& db, bool allowLeg
 void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
 {
     exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_device_result ON results "
-                            "(device_serial_number, reset_index, device_result_id)"));
-    exec(db, QStringLiteral(
-                 "CREATE INDEX IF NOT EXISTS idx_aberrometry_db_results_id ON aberrometry_db (results_id)"));
-    exec(db, QStringLiteral(
-                 "CREATE INDEX IF NOT EXISTS idx_keratometry_db_results_id ON keratometry_db (results_id)"));
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_set ON results (patient_id, "
-                            "device_serial_number, reset_index, datetime, study_ID, custom_id)"));
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_results_set_eye ON results (patient_id, "
-                            "device_serial_number, reset_index, eye)"));
+    for (const auto& [name, columns] : kIndexes)
+        exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(name, columns));
+}
+
+bool DatabaseInitializer::leavesFileAsItIs(const QString& filePath)
+{
+    ScopedDbConnection connection(QStringLiteral("initDBProbe"), filePath,
+                                  QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!QFileInfo(filePath).isFile() || !connection.open())
+        return false;
+    QSqlDatabase& db = connection.db();
+    if (!tableExists(db, QStringLiteral("patients")) || readRegister(db) <= 1)
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next() ||
+        query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return false;
+    for (const auto& index : kIndexes) {
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        query.addBindValue(index.first);
+        if (!query.exec() || !query.next() || query.value(0).toInt() != 1)
+            return false;
+    }
+    return true;
 }

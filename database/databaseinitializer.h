@@ -18,6 +18,9 @@ public:
     DatabaseInitializer(QString dataDir, QString passphrase, bool verbose = false);
 
     QString run();
+    // True when run() on this existing file would write nothing into it: it has the
+    // current schema, its write-ahead log and every index.
+    static bool leavesFileAsItIs(const QString& filePath);
 
     // The three texts and the no-patient study id of the legacy data.
     static constexpr const char* pendingMarkerText = "FLAG USED TO ENCRYPT DB IN CASE IS NOT";

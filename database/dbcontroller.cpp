@@ -8,6 +8,8 @@
 #include "deploymentsettings.h"
 #include "storeconnection.h"
 
+#include <QFileInfo>
+
 DbController::DbController(QString dataDir, QObject* parent)
     : QObject(parent)
     , m_dataDir(std::move(dataDir))
@@ -103,14 +105,20 @@ QString DbController::createInfoColNames()
 void DbController::initializeDatabase()
 {
     // A file that cannot be used is left as it is: neither migrated nor made new.
+    using Scope = PatientDatabaseCheck::Scope;
     const QString path = databaseFilePath(m_dataDir);
-    int fault = PatientDatabaseCheck::check(path, false);
+    int fault = PatientDatabaseCheck::check(path, false, Scope::RecordTables);
+    const bool framesLeft = fault == ProjectEnums::STORAGE_OK && QFileInfo(path).size() > 0 &&
+                            DatabaseInitializer::leavesFileAsItIs(path);
+    if (fault == ProjectEnums::STORAGE_OK && !framesLeft)
+        fault = PatientDatabaseCheck::check(path, false, Scope::WholeFile);
     QString status;
     if (fault == ProjectEnums::STORAGE_OK) {
         status =
             DatabaseInitializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(), /*verbose*/ false)
                 .run();
-        fault = status.isEmpty() ? PatientDatabaseCheck::check(path, true) : ProjectEnums::STORAGE_NOT_OPENED;
+        fault = status.isEmpty() ? PatientDatabaseCheck::check(path, true, Scope::None)
+                                 : ProjectEnums::STORAGE_NOT_OPENED;
     }
     if (fault != ProjectEnums::STORAGE_OK) {
         if (status.isEmpty()) {
@@ -119,6 +127,8 @@ void DbController::initializeDatabase()
                                  << PatientDatabaseCheck::describe(fault);
         }
         emit databaseFaultFound(fault);
+    } else if (framesLeft) {
+        emit wholeCheckLeft();
     }
     emit finished(status);
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QWaitCondition>
 
 #include "t_unitdisplayoptions.h"
 #include "uploadrecords.h"
@@ -56,6 +57,14 @@ public:
     // The records job's storing step: stores the next records hand-over in one
     // transaction and returns the status (empty on success).
     QString updateDatabase();
+    // Queues the whole-file check (checkWholeFile) on the worker's thread: the
+    // hand-overs queued after it are stored only when the file passes. Any thread.
+    void requestWholeCheck();
+    // STORAGE_OK unless the last whole-file check failed (ProjectEnums::StorageFault).
+    // wholeCheckFault() answers at once; awaitWholeCheck() first waits for a requested
+    // check still to finish. Any thread but the worker's.
+    int wholeCheckFault() const;
+    int awaitWholeCheck() const;
 
     // The insert of one `results` row: the 64 columns of createResultsColNames() with
     // their values, in that order, to be bound as parameters.
@@ -269,7 +278,10 @@ public slots:
     // The frames job: stores the next frame page, then emits finished(status).
     void processFrameData();
     // Opens, creates or migrates the patient database; ends with
-    // finished(status): empty when the file is current, otherwise the reason.
+    // finished(status): empty when the file is current, otherwise the reason. A file
+    // it writes nothing into gets the quick check of all but its frame tables here,
+    // which then are left to the worker's whole-file check (wholeCheckLeft); any
+    // other file is checked whole before it is touched.
     void initializeDatabase();
     // The upload reader: the first 100 results not uploaded yet whose frames are all
     // stored, in id order, as the upload document; ends with
@@ -282,15 +294,26 @@ public slots:
 signals:
     // Status of the job that just ended; empty on success.
     void finished(QString status);
-    // The initialisation found the file unusable (ProjectEnums::StorageFault) and left
-    // it as it was; finished(status) follows.
+    // The initialisation or the whole-file check found the file unusable
+    // (ProjectEnums::StorageFault) and left it as it was; after the initialisation,
+    // finished(status) follows.
     void databaseFaultFound(int fault);
+    // The initialisation found the file sound but left its frame tables unchecked: the
+    // worker is to check it whole (requestWholeCheck) before anything is written into
+    // it. finished(status) follows.
+    void wholeCheckLeft();
     // The upload document and the ids of its results: element i describes resultIds[i].
     void sendDatabaseToUploadToMainController(QJsonArray database, QList<int> resultIds);
     // The end of every marking run, whatever happened.
     void markUploadedPatientResultsFinished();
 
 private:
+    // The whole-file check requested by requestWholeCheck, on the worker's thread;
+    // emits databaseFaultFound on failure.
+    void checkWholeFile();
+    // Why nothing may be stored: empty unless the whole-file check failed.
+    QString refusalOfWrites() const;
+
     struct RecordsHandOver
     {
         QJsonObject packet;
@@ -369,6 +392,11 @@ private:
     bool m_releaseAtThreadEnd = false;
 
     QList<int> m_resultIdsToMarkUploaded;
+
+    mutable QMutex m_checkMutex;
+    mutable QWaitCondition m_checkFinished;
+    int m_checksRequested = 0; // not finished yet
+    int m_wholeCheckFault = 0;
 
     QMutex m_handOverMutex;
     QQueue<RecordsHandOver> m_recordsHandOvers;

@@ -7,6 +7,8 @@
 #include "dbcontroller.h"
 
 #include "intervals.h"
+#include "patientdatabasecheck.h"
+#include "projectenums.h"
 #include "storeconnection.h"
 
 #include <QDebug>
@@ -123,6 +125,54 @@ void DbController::releaseLog()
     m_logKeeper.reset();
 }
 
+void DbController::requestWholeCheck()
+{
+    {
+        QMutexLocker locker(&m_checkMutex);
+        ++m_checksRequested;
+    }
+    QMetaObject::invokeMethod(this, &DbController::checkWholeFile, Qt::QueuedConnection);
+}
+
+int DbController::wholeCheckFault() const
+{
+    QMutexLocker locker(&m_checkMutex);
+    return m_wholeCheckFault;
+}
+
+int DbController::awaitWholeCheck() const
+{
+    QMutexLocker locker(&m_checkMutex);
+    while (m_checksRequested > 0)
+        m_checkFinished.wait(&m_checkMutex);
+    return m_wholeCheckFault;
+}
+
+void DbController::checkWholeFile()
+{
+    const int fault = PatientDatabaseCheck::check(databaseFilePath(m_dataDir), true,
+                                                  PatientDatabaseCheck::Scope::WholeFile);
+    {
+        QMutexLocker locker(&m_checkMutex);
+        m_wholeCheckFault = fault;
+        --m_checksRequested;
+        m_checkFinished.wakeAll();
+    }
+    if (fault != ProjectEnums::STORAGE_OK) {
+        qWarning().noquote() << "[DbController] The patient database is left unused:"
+                             << PatientDatabaseCheck::describe(fault);
+        emit databaseFaultFound(fault);
+    }
+}
+
+QString DbController::refusalOfWrites() const
+{
+    const int fault = wholeCheckFault();
+    return fault == ProjectEnums::STORAGE_OK ? QString()
+                                             : QStringLiteral("the patient database is left unused: ") +
+                                                   PatientDatabaseCheck::describe(fault);
+}
+
 void DbController::processData()
 {
     doWork();
@@ -148,7 +198,9 @@ QString DbController::updateDatabase()
     // Without a hand-over of its own (a "processData" queued twice) the job stores
     // nothing: every packet is stored by exactly one job.
     const RecordsHandOver handOver = takeHandOver(m_recordsHandOvers);
-    const QString status = storeRecords(m_dataDir, handOver, m_logKeeper.get());
+    QString status = refusalOfWrites();
+    if (status.isEmpty())
+        status = storeRecords(m_dataDir, handOver, m_logKeeper.get());
     if (!status.isEmpty())
         qWarning().noquote() << "[DbController] Storing result records failed:" << status;
     return status;
@@ -159,7 +211,9 @@ void DbController::processFrameData()
     setJobRunning(true);
     keepLogOpen();
     const FramesHandOver handOver = takeHandOver(m_framesHandOvers);
-    const QString status = storeFramePage(m_dataDir, handOver, m_logKeeper.get());
+    QString status = refusalOfWrites();
+    if (status.isEmpty())
+        status = storeFramePage(m_dataDir, handOver, m_logKeeper.get());
     if (!status.isEmpty())
         qWarning().noquote() << "[DbController] Storing a frame page failed:" << status;
     releaseLogLater();

@@ -4,9 +4,64 @@
 #include "projectenums.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
-int PatientDatabaseCheck::check(const QString& filePath, bool requireTables)
+namespace {
+bool isFull(const QSqlError& error)
+{
+    // SQLITE_FULL, and SQLITE_IOERR_SHMSIZE: the shared memory of the write-ahead log,
+    // which every reader needs, could not be given its room on disk.
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("13") || code == QLatin1String("4874");
+}
+
+// The fault of a catalogue that cannot be read: garbage or a cut header is no patient
+// database at all, rather than a damaged one.
+int catalogueFault(const QSqlError& error)
+{
+    return isFull(error) ? ProjectEnums::STORAGE_FULL : ProjectEnums::STORAGE_NOT_OPENED;
+}
+
+// The fault of a quick check that could not run on a file whose catalogue reads.
+int quickCheckFault(const QSqlError& error)
+{
+    // SQLITE_CORRUPT: a page that cannot be read as what it should be.
+    if (error.nativeErrorCode() == QLatin1String("11"))
+        return ProjectEnums::STORAGE_DAMAGED;
+    return catalogueFault(error);
+}
+
+// The quick_check statements of the scope: one for the whole file, else one per table
+// (a table's check covers its indexes). None, and the fault, when the catalogue cannot
+// be read.
+QStringList quickChecks(QSqlDatabase& db, PatientDatabaseCheck::Scope scope, int* fault)
+{
+    *fault = ProjectEnums::STORAGE_OK;
+    if (scope == PatientDatabaseCheck::Scope::WholeFile)
+        return {QStringLiteral("PRAGMA quick_check")};
+    QStringList checks;
+    if (scope == PatientDatabaseCheck::Scope::None)
+        return checks;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                   "IN ('aberrometry_db', 'keratometry_db')"))) {
+        *fault = catalogueFault(query.lastError());
+        return checks;
+    }
+    QStringList tables{QStringLiteral("sqlite_master")};
+    while (query.next())
+        tables << query.value(0).toString();
+    for (const QString& table : std::as_const(tables))
+        checks << QStringLiteral("PRAGMA quick_check(%1)")
+                      .arg(db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+    return checks;
+}
+} // namespace
+
+int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Scope scope)
 {
     const QFileInfo file(filePath);
     if (!file.exists())
@@ -22,17 +77,25 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables)
     if (!connection.open())
         return ProjectEnums::STORAGE_NOT_OPENED;
     QSqlQuery query(connection.db());
-    // Garbage, a cut header or a journal file that cannot be made fail here.
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
-        return ProjectEnums::STORAGE_NOT_OPENED;
-    if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
-        return ProjectEnums::STORAGE_DAMAGED;
-    query.finish();
+    int fault = ProjectEnums::STORAGE_OK;
+    const QStringList checks = quickChecks(connection.db(), scope, &fault);
+    if (fault != ProjectEnums::STORAGE_OK)
+        return fault;
+    for (const QString& statement : checks) {
+        // Garbage, a cut header, a journal file that cannot be made or a full disk
+        // fail here; a page that cannot be read in a file that opens is damage.
+        if (!query.exec(statement))
+            return quickCheckFault(query.lastError());
+        if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
+            return ProjectEnums::STORAGE_DAMAGED;
+        query.finish();
+    }
     // Every patient database, the oldest included, has its results table; a file
     // with no table at all is one the initialisation makes new.
     if (!query.exec(QStringLiteral("SELECT COUNT(*), SUM(name = 'results'), SUM(name = 'patients') FROM "
-                                   "sqlite_master WHERE type = 'table'")) ||
-        !query.next())
+                                   "sqlite_master WHERE type = 'table'")))
+        return catalogueFault(query.lastError());
+    if (!query.next())
         return ProjectEnums::STORAGE_NOT_OPENED;
     const bool empty = query.value(0).toInt() == 0;
     const bool results = query.value(1).toInt() == 1;

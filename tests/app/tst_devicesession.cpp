@@ -1,6 +1,7 @@
 #include "btdatabasecodec.h"
 #include "btmanager.h"
 #include "dbcontroller.h"
+#include "filesizelimit.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
@@ -20,6 +21,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 // Plays the device behind the Bluetooth link: answers the shadow and database
@@ -380,29 +383,50 @@ private slots:
 
     // A patient database the start-up check refused is told to the user and written by
     // nothing: no synchronisation (the device is not even asked for records), no
-    // patient, no first-run flag, no deletion; the file keeps its bytes.
+    // patient, no first-run flag, no deletion; the file keeps its bytes. A damaged
+    // frame page is found by the database worker right after the start, with the same
+    // outcome.
     void unusableDatabaseIsWrittenByNothing_data()
     {
-        QTest::addColumn<bool>("garbage");
+        QTest::addColumn<QString>("damage");
         QTest::addColumn<int>("fault");
-        QTest::newRow("not a database") << true << int(ProjectEnums::STORAGE_NOT_OPENED);
-        QTest::newRow("two damaged pages") << false << int(ProjectEnums::STORAGE_DAMAGED);
+        QTest::newRow("not a database") << "garbage" << int(ProjectEnums::STORAGE_NOT_OPENED);
+        QTest::newRow("two damaged pages") << "pages" << int(ProjectEnums::STORAGE_DAMAGED);
+        QTest::newRow("a damaged frame page") << "frames" << int(ProjectEnums::STORAGE_DAMAGED);
+        // A 20 KB limit on the files the process writes, while the program starts.
+        QTest::newRow("20 KB free") << "full" << int(ProjectEnums::STORAGE_FULL);
     }
     void unusableDatabaseIsWrittenByNothing()
     {
-        QFETCH(bool, garbage);
+        QFETCH(QString, damage);
         QFETCH(int, fault);
+        const bool garbage = damage == "garbage";
         Session session(SimDataSet(4, 10), !garbage);
         const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
         QDir().mkpath(QFileInfo(path).absolutePath());
+        qint64 offset = 8 * 4096;
+        qint64 length = 2 * 4096;
         if (!garbage) {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec("CREATE TABLE filler(x BLOB)"));
-            QVERIFY(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+            if (damage == "frames") {
+                QVERIFY(q.exec("INSERT INTO results (device_serial_number, reset_index, device_result_id, "
+                               "patient_id, eye, measurement_number) VALUES ('K0000001', 1, 1, 1, 'OD', 1)"));
+                QVERIFY(
+                    q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO aberrometry_db (results_id, nframe) SELECT 1, i FROM n"));
+                QVERIFY(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'aberrometry_db'") &&
+                        q.next());
+                offset = (q.value(0).toLongLong() - 1) * 4096;
+                length = 4096;
+            } else {
+                QVERIFY(q.exec("CREATE TABLE filler(x BLOB)"));
+                QVERIFY(
+                    q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
                            "INSERT INTO filler SELECT randomblob(200) FROM n"));
+            }
             q.finish();
             db.close(); // the last connection: the journal is written back
         }
@@ -412,8 +436,10 @@ private slots:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(8 * 4096));
-            QVERIFY(file.write(QByteArray(2 * 4096, garbage ? 'x' : '\x5a')) == 2 * 4096);
+            if (damage == "full")
+                length = 0;
+            QVERIFY(file.seek(offset));
+            QVERIFY(file.write(QByteArray(length, garbage ? 'x' : '\x5a')) == length);
             if (garbage)
                 QVERIFY(file.seek(0) && file.write(QByteArray(8 * 4096, 'x')) == 8 * 4096);
             file.close();
@@ -422,9 +448,15 @@ private slots:
         }
         QSignalSpy faultChanged(session.controller.get(), &MainController::patientDatabaseFaultChanged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
-        session.controller->loadDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kSyncTimeout);
+        if (damage != "frames")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
+        {
+            std::optional<FileSizeLimit> twentyKilobytes;
+            if (damage == "full")
+                twentyKilobytes.emplace(20 * 1024);
+            session.controller->loadDatabase();
+            QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kSyncTimeout);
+        }
         QCOMPARE(session.controller->patientDatabaseFault(), fault);
 
         QCOMPARE(session.controller->addPatient(), QString());

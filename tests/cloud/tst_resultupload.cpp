@@ -319,6 +319,33 @@ private slots:
         verifyNothingMarked();
     }
 
+    // A patient database the start found unusable is written by nothing: what could
+    // still be read is sent and accepted, but no result is marked and no frame deleted.
+    void anAcceptedUploadMarksNothingInAnUnusableDatabase()
+    {
+        QVERIFY(DbTest::execSql(path(), {"CREATE TABLE filler(x BLOB)",
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < 400) INSERT INTO filler SELECT randomblob(200) FROM n"}));
+        const qint64 page =
+            DbTest::scalar(path(), "SELECT rootpage FROM sqlite_master WHERE name = 'filler'").toLongLong();
+        QVERIFY(!QFile::exists(path() + "-wal"));
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek((page - 1) * 4096));
+            QCOMPARE(file.write(QByteArray(4096, '\x5a')), 4096);
+        }
+        LogCapture log;
+        MainController controller;
+        controller.setDataUsagePolicy(1);
+        QSignalSpy faultChanged(&controller, &MainController::patientDatabaseFaultChanged);
+        controller.loadDatabase();
+        QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kWait);
+        runUpload(controller);
+        QCOMPARE(m_gateway->requestsTo(kUpload).size(), 1);
+        verifyNothingMarked();
+        QCOMPARE(LogCapture::lines().filter("the results stay marked as not uploaded").size(), 1);
+    }
+
     void readerWaitsForTheDatabaseInitialisation_data()
     {
         QTest::addColumn<bool>("broken");

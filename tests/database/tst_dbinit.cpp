@@ -4,6 +4,7 @@
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
 #include "deploymentsettings.h"
+#include "filesizelimit.h"
 #include "migrationrunner.h"
 #include "projectenums.h"
 
@@ -779,6 +780,42 @@ private slots:
         QVERIFY(!QFile::exists(path + ".pre_002.bak"));
         QVERIFY(!QFile::exists(path + "-wal"));
         QVERIFY(noInitConnectionLeft());
+    }
+
+    // A file system with 20 KB free: the file holds its results, but the shared memory
+    // of its write-ahead log (32 KB) finds no room, so not even its catalogue can be read.
+    // The fault says the disk is full and the file keeps its bytes. (A 20 KB limit on
+    // the size of the files this process writes stands in for the file system.)
+    void fullDiskIsReportedAndLeftAlone()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        const QString path = databasePath(dir.path());
+        QVERIFY(execSql(path,
+                        {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                         "INSERT INTO results (device_serial_number, reset_index, device_result_id, "
+                         "patient_id, eye, measurement_number) SELECT 'K0000001', 1, i, i, 'OD', 1 FROM n"}));
+        QVERIFY(!QFile::exists(path + "-wal"));
+        QVERIFY(QFileInfo(path).size() > 20 * 1024);
+        const QByteArray original = fileHash(path);
+
+        DbController controller(dir.path());
+        QSignalSpy faults(&controller, &DbController::databaseFaultFound);
+        QSignalSpy finished(&controller, &DbController::finished);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left unused: the disk is full"));
+        {
+            FileSizeLimit twentyKilobytes(20 * 1024);
+            if (!twentyKilobytes.isSet())
+                QSKIP("no file-size limit on this platform");
+            controller.initializeDatabase();
+        }
+        QCOMPARE(faults.size(), 1);
+        QCOMPARE(faults.first().first().toInt(), int(ProjectEnums::STORAGE_FULL));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toString(), QString("initializeDatabase: the disk is full"));
+        QCOMPARE(fileHash(path), original);
+        QVERIFY(!QFile::exists(path + ".pre_002.bak"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), 200); // room again: all there
     }
 
     void soundFileReportsNoFault()

@@ -5,12 +5,16 @@
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
 #include "intervals.h"
+#include "projectenums.h"
 #include "syncfixtures.h"
 #include "tempdatabase.h"
 #include "workerharness.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,6 +39,58 @@ private slots:
     {
         m_db = std::make_unique<TempDatabase>();
         QVERIFY(m_db->isValid());
+    }
+
+    // A sound current file starts after the quick check of all but its frame tables;
+    // the worker checks it whole before the hand-overs queued after the request, and a
+    // damaged frame page found then refuses every store and leaves the file as it was.
+    void damagedFramePageRefusesEveryStoreAfterTheWholeCheck()
+    {
+        const qint64 resultId = insertResult(m_db->dataDir(), ResultRow{});
+        QVERIFY(insertFrames(m_db->dataDir(), "aberrometry_db", resultId, 2000));
+        const qint64 page =
+            scalar(path(), "SELECT rootpage FROM sqlite_master WHERE name = 'aberrometry_db'").toLongLong();
+        QVERIFY(!QFile::exists(path() + "-wal")); // the last close wrote the log back
+        QByteArray before;
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((page - 1) * 4096));
+            QCOMPARE(file.write(QByteArray(4096, '\x5a')), 4096);
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before = file.readAll();
+        }
+
+        DbController initializer(m_db->dataDir());
+        QSignalSpy initFaults(&initializer, &DbController::databaseFaultFound);
+        QSignalSpy left(&initializer, &DbController::wholeCheckLeft);
+        QSignalSpy initFinished(&initializer, &DbController::finished);
+        initializer.initializeDatabase();
+        QCOMPARE(initFaults.size(), 0);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(initFinished.first().first().toString(), QString());
+
+        WorkerHarness harness(m_db->dataDir());
+        QSignalSpy faults(harness.worker(), &DbController::databaseFaultFound);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("patient database is left unused: the file fails"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Storing result records failed: the patient"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Storing a frame page failed: the patient"));
+        harness.worker()->requestWholeCheck();
+        harness.handOverRecords(recordsPayload(records(2, 3)), "BV000001", 1);
+        harness.handOverFrames(framePage(abePayload(abeFrames(3)), 1, "OD", 1), "BV000001", 1, 0,
+                               int(resultId));
+        QCOMPARE(harness.worker()->awaitWholeCheck(), int(ProjectEnums::STORAGE_DAMAGED));
+        QVERIFY(harness.waitForAnswers(2));
+        for (const QString& answer : harness.answers())
+            QVERIFY2(answer.contains("left unused"), qPrintable(answer));
+        QTRY_COMPARE(faults.size(), 1);
+        QCOMPARE(faults.first().first().toInt(), int(ProjectEnums::STORAGE_DAMAGED));
+        QCOMPARE(harness.worker()->wholeCheckFault(), int(ProjectEnums::STORAGE_DAMAGED));
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
     }
 
     void handOversMadeWhileBusyAreQueuedNotReplaced()

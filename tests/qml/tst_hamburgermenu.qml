@@ -167,27 +167,31 @@ TestCase {
         verify(!backVisible(menu))
     }
 
-    // An unusable patient database is never written: its deletions are withheld, and
-    // offered again once the fault is gone.
-    function test_noDeletionFromAnUnusableDatabase_data() {
+    // An unusable patient database is never written: its deletions and the report (which
+    // counts itself in it) are withheld, and offered again once the fault is gone.
+    function test_noWritingEntriesOverAnUnusableDatabase_data() {
         return [
-            { tag: "patient", page: ENUMS.PATIENT_PAGE, entry: "deleteRecordBtn", list: 410 },
-            { tag: "records", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", list: 355 }
+            { tag: "patient", page: ENUMS.PATIENT_PAGE, entries: ["pdfReportBtn", "deleteRecordBtn"], list: 410 },
+            { tag: "records", page: ENUMS.RECORDS_PAGE, entries: ["deleteAllBtn"], list: 355 },
+            { tag: "connected", page: ENUMS.CONNECTED_PAGE, entries: ["pdfReportBtn"], list: 290 }
         ]
     }
 
-    function test_noDeletionFromAnUnusableDatabase(data) {
+    function test_noWritingEntriesOverAnUnusableDatabase(data) {
         MainController.testPatientDatabaseFault = ENUMS.STORAGE_DAMAGED
         const menu = createMenu({ page: data.page })
         openMenu(menu)
-        verify(!visibleEntries(menu).includes(data.entry))
-        verify(visibleEntries(menu).includes("unitDisplayOptionsBtn"))
-        compare(stack(menu).height, data.list - 60)
+        const shorter = data.list - 60 * data.entries.length
+        for (const entry of data.entries)
+            verify(!visibleEntries(menu).includes(entry), entry)
+        verify(visibleEntries(menu).includes("exportToTextBtn") || visibleEntries(menu).includes("exportAllBtn"))
+        compare(stack(menu).height, shorter)
         const entryList = findChild(menu, "entryList")
-        verify(entryList.height <= data.list - 60 && entryList.height >= data.list - 70)
+        verify(entryList.height <= shorter && entryList.height >= shorter - 10)
         MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
         MainController.patientDatabaseFaultChanged()
-        verify(visibleEntries(menu).includes(data.entry))
+        for (const entry of data.entries)
+            verify(visibleEntries(menu).includes(entry), entry)
         compare(stack(menu).height, data.list)
     }
 

@@ -470,7 +470,9 @@ TestCase {
             { tag: "damaged", fault: ENUMS.STORAGE_DAMAGED,
               text: "The patient database is damaged. It was left unchanged: replace or remove it." },
             { tag: "not opened", fault: ENUMS.STORAGE_NOT_OPENED,
-              text: "The patient database could not be opened. It was left unchanged." }
+              text: "The patient database could not be opened. It was left unchanged." },
+            { tag: "disk full", fault: ENUMS.STORAGE_FULL,
+              text: "The patient database could not be opened: the disk is full. It was left unchanged." }
         ]
     }
 

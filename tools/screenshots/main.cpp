@@ -825,6 +825,8 @@ private:
             shootPopup("chartsPreview/popupZernikeCoefficient",
                        QStringLiteral("charts-popup-zernike-") + suffix);
         }
+        // The sections shot next lie under it.
+        set("chartsPreview", "visible", false);
     }
     // --- end of the aberrometry chart cards ---
 
@@ -1019,6 +1021,9 @@ private:
             callPage("switchTab", {true});
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_DAMAGED));
             shoot(QStringLiteral("records-database-damaged") + suffix);
+            // The start on a full disk: the file cannot even be read.
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
+            shoot(QStringLiteral("records-database-full") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
@@ -1413,6 +1418,8 @@ private:
             shoot(QStringLiteral("patient-two-sets-") + suffix);
             set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_DAMAGED));
             shoot(QStringLiteral("patient-database-damaged-") + suffix);
+            set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
+            shoot(QStringLiteral("patient-database-full-") + suffix);
             set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             scrollPatientPage(large ? 380 : 520);
             shoot(QStringLiteral("patient-two-sets-timeline-") + suffix);

@@ -12,7 +12,7 @@ QtObject {
     function storageFaultText(fault, syncing) {
         const t = translatedText.PatientLog
         switch (fault) {
-        case ENUMS.STORAGE_FULL: return t.SyncFailedFull
+        case ENUMS.STORAGE_FULL: return syncing ? t.SyncFailedFull : t.DatabaseFull
         case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
         default: return t.DatabaseNotOpened
@@ -33,7 +33,8 @@ QtObject {
             AllRecords: "", SerialNo: "", Patient: "", Date: "", Time: "", Ok: "", Cancel: "",
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
-            SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: ""
+            SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
+            DatabaseFull: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",

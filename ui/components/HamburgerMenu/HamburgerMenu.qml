@@ -101,7 +101,8 @@ Item {
                                             "AR", "PL", "EL", "TR", "DK"]
     readonly property bool __patientWording: headerSelected === "Patients"
 
-    function showOptions() {
+    // The entries each page offers over a usable patient database.
+    function __entriesOfPage() {
         const visibleOn = {
             [ENUMS.PATIENT_PAGE]: ["pdfReport", "exportToText", "deleteRecord", "unitDisplayOptions", "signOut",
                                    "language", "screening"],
@@ -114,22 +115,30 @@ Item {
             [ENUMS.LOGIN_PAGE]: ["language"],
             [ENUMS.SCREENING_RESULTS_PAGE]: ["signOut", "language", "screening"]
         }
-        const entries = visibleOn[page] || visibleOn[ENUMS.NOT_CONNECTED_PAGE]
-        __pdfReportBtnVisible = entries.includes("pdfReport")
-        __exportToTextBtnVisible = entries.includes("exportToText")
-        __deleteRecordBtnVisible = __deletionOffered() && entries.includes("deleteRecord")
-        __exportAllBtnVisible = entries.includes("exportAll")
-        __deleteAllBtnVisible = __deletionOffered() && entries.includes("deleteAll")
-        __unitDisplayOptionsBtnVisible = entries.includes("unitDisplayOptions")
+        return visibleOn[page] || visibleOn[ENUMS.NOT_CONNECTED_PAGE]
+    }
+
+    // The entries that write into the patient database.
+    readonly property var __writingEntries: ["pdfReport", "deleteRecord", "deleteAll"]
+
+    function showOptions() {
+        const entries = __entriesOfPage()
+        const offered = entry => entries.includes(entry) && (!__writingEntries.includes(entry) || __writingOffered())
+        __pdfReportBtnVisible = offered("pdfReport")
+        __exportToTextBtnVisible = offered("exportToText")
+        __deleteRecordBtnVisible = offered("deleteRecord")
+        __exportAllBtnVisible = offered("exportAll")
+        __deleteAllBtnVisible = offered("deleteAll")
+        __unitDisplayOptionsBtnVisible = offered("unitDisplayOptions")
         __dataProtectionPageBtnVisible = __dataProtectionOffered()
-        __signOutBtnVisible = entries.includes("signOut")
-        __languageBtnVisible = entries.includes("language")
-        __screeningBtnVisible = entries.includes("screening")
+        __signOutBtnVisible = offered("signOut")
+        __languageBtnVisible = offered("language")
+        __screeningBtnVisible = offered("screening")
     }
 
     // A patient database that cannot be used is never written: nothing in it is offered
-    // for deletion.
-    function __deletionOffered() {
+    // for deletion, nor a report, which counts itself in the results it shows.
+    function __writingOffered() {
         return MainController.patientDatabaseFault() === ENUMS.STORAGE_OK
     }
 
@@ -278,8 +287,8 @@ Item {
 
     function __entryListHeight() {
         // One 50 px entry more or less, 10 px apart.
-        const deletionWithheld = [ENUMS.PATIENT_PAGE, ENUMS.RECORDS_PAGE].includes(page) && !__deletionOffered()
-        return __entryListHeightByPage() + (__dataProtectionOffered() ? 60 : 0) - (deletionWithheld ? 60 : 0)
+        const withheld = __writingOffered() ? 0 : __entriesOfPage().filter(e => __writingEntries.includes(e)).length
+        return __entryListHeightByPage() + (__dataProtectionOffered() ? 60 : 0) - 60 * withheld
     }
 
     function __entryListHeightByPage() {
