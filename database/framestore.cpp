@@ -5,11 +5,9 @@
 // again instead of being counted as stored.
 #include "dbcontroller.h"
 #include "frametablewriter.h"
-#include "jsonvalues.h"
 #include "sqlwritetransaction.h"
 #include "storeconnection.h"
 
-#include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -56,15 +54,16 @@ const QString& keyLookUpSql(int idColumn)
 QString DbController::storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
                                      StoreConnection* held)
 {
-    const QJsonObject& packet = handOver.packet;
-    const int patientId = JsonValues::integer(packet, QStringLiteral("patient_id"), -1);
-    const QString eye = JsonValues::text(packet, QStringLiteral("eye")).trimmed();
-    const int measurementNumber = JsonValues::integer(packet, QStringLiteral("measurement_number"), -1);
+    const FramePage keys = handOver.pages.value(0);
+    const int patientId = keys.patientId;
+    // Stored as text even when the page names no eye: a null text would be bound as NULL.
+    const QString eye = keys.eye.isNull() ? QStringLiteral("") : keys.eye.trimmed();
+    const int measurementNumber = keys.measurementNumber;
     const bool keyComplete = patientId >= 0 && !eye.isEmpty() && measurementNumber >= 0;
 
     int resultsId = handOver.resultsId;
     if (resultsId < 1)
-        resultsId = JsonValues::integer(packet, QStringLiteral("results_id"), -1);
+        resultsId = keys.resultsId;
     if (resultsId < 1 && !keyComplete)
         return QStringLiteral("missing measurement key fields");
 
@@ -98,10 +97,8 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
     {
         FrameTableWriter& writer = connection.frames();
         const FrameTableWriter::Owner owner{patientId, eye, measurementNumber, int(resolved)};
-        for (const FrameTableWriter::Kind kind :
-             {FrameTableWriter::Aberrometry, FrameTableWriter::Keratometry}) {
-            const QJsonArray frames = packet.value(FrameTableWriter::frameKey(kind)).toArray();
-            if (!frames.isEmpty() && !writer.store(kind, owner, frames, handOver.frameOffset == 0))
+        for (const FramePage& page : handOver.pages) {
+            if (!page.isEmpty() && !writer.store(page, owner, handOver.frameOffset == 0))
                 return failure(QStringLiteral("failed to store the frames"), writer.lastError());
         }
     }

@@ -2,49 +2,14 @@
 
 #include "jsonvalues.h"
 
-#include <QJsonObject>
 #include <QSqlError>
 #include <QStringList>
 
 namespace {
-// Frame keys that are stored as reals, in column order after `nframe`. Each key is the
-// column's name.
-const QStringList& aberrometryRealKeys()
+QString tableOf(FramePage::Kind kind)
 {
-    static const QStringList keys = [] {
-        QStringList list{QStringLiteral("m"),         QStringLiteral("j0"),       QStringLiteral("j45"),
-                         QStringLiteral("pupil"),     QStringLiteral("x_center"), QStringLiteral("y_center"),
-                         QStringLiteral("num_spots"), QStringLiteral("m_chern")};
-        for (int i = 1; i <= 21; ++i)
-            list << QStringLiteral("zk%1").arg(i);
-        return list;
-    }();
-    return keys;
-}
-
-const QStringList& keratometryRealKeys()
-{
-    static const QStringList keys{QStringLiteral("distance"),
-                                  QStringLiteral("pupil_size"),
-                                  QStringLiteral("pupil_x_center"),
-                                  QStringLiteral("pupil_y_center"),
-                                  QStringLiteral("hint"),
-                                  QStringLiteral("hext"),
-                                  QStringLiteral("ext_std"),
-                                  QStringLiteral("or_center_x"),
-                                  QStringLiteral("or_center_y"),
-                                  QStringLiteral("ir_center_x"),
-                                  QStringLiteral("ir_center_y"),
-                                  QStringLiteral("kavg"),
-                                  QStringLiteral("k1"),
-                                  QStringLiteral("k2")};
-    return keys;
-}
-
-QString tableOf(FrameTableWriter::Kind kind)
-{
-    return kind == FrameTableWriter::Aberrometry ? QStringLiteral("aberrometry_db")
-                                                 : QStringLiteral("keratometry_db");
+    return kind == FramePage::Aberrometry ? QStringLiteral("aberrometry_db")
+                                          : QStringLiteral("keratometry_db");
 }
 
 // The names of the insert's placeholders, ":p0", ":p1" and on. Qt binds a value by its
@@ -60,15 +25,12 @@ const QStringList& placeholders()
     return names;
 }
 
-// patient_id, eye, measurement_number, nframe, the reals[, angle], results_id
-QString insertSql(FrameTableWriter::Kind kind)
+// patient_id, eye, measurement_number, the page's frame columns, results_id
+QString insertSql(FramePage::Kind kind)
 {
     QStringList columns{QStringLiteral("patient_id"), QStringLiteral("eye"),
-                        QStringLiteral("measurement_number"), QStringLiteral("nframe")};
-    columns << (kind == FrameTableWriter::Aberrometry ? aberrometryRealKeys() : keratometryRealKeys());
-    if (kind == FrameTableWriter::Keratometry)
-        columns << QStringLiteral("angle");
-    columns << QStringLiteral("results_id");
+                        QStringLiteral("measurement_number")};
+    columns << FramePage::columns(kind) << QStringLiteral("results_id");
     Q_ASSERT(columns.size() <= placeholders().size());
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(tableOf(kind), columns.join(QLatin1Char(',')),
@@ -81,11 +43,6 @@ FrameTableWriter::FrameTableWriter(QSqlDatabase& db)
     , m_delete{QSqlQuery(db), QSqlQuery(db)}
 {}
 
-QString FrameTableWriter::frameKey(Kind kind)
-{
-    return kind == Aberrometry ? QStringLiteral("aberrometry_frames") : QStringLiteral("keratometry_frames");
-}
-
 bool FrameTableWriter::fail(const QSqlQuery& query)
 {
     m_lastError = query.lastError().text();
@@ -94,7 +51,7 @@ bool FrameTableWriter::fail(const QSqlQuery& query)
     return false;
 }
 
-bool FrameTableWriter::prepare(Kind kind)
+bool FrameTableWriter::prepare(FramePage::Kind kind)
 {
     if (m_prepared[kind])
         return true;
@@ -106,8 +63,9 @@ bool FrameTableWriter::prepare(Kind kind)
     return true;
 }
 
-bool FrameTableWriter::store(Kind kind, const Owner& owner, const QJsonArray& frames, bool replace)
+bool FrameTableWriter::store(const FramePage& page, const Owner& owner, bool replace)
 {
+    const FramePage::Kind kind = page.kind();
     if (!prepare(kind))
         return false;
     if (replace) {
@@ -116,20 +74,21 @@ bool FrameTableWriter::store(Kind kind, const Owner& owner, const QJsonArray& fr
         if (!remove.exec())
             return fail(remove);
     }
-    const QStringList& realKeys = kind == Aberrometry ? aberrometryRealKeys() : keratometryRealKeys();
     QSqlQuery& insert = m_insert[kind];
     const QStringList& names = placeholders();
-    for (const QJsonValue& element : frames) {
-        const QJsonObject frame = element.toObject();
+    const qsizetype columnCount = FramePage::columns(kind).size();
+    for (int i = 0; i < page.frameCount(); ++i) {
+        const double* values = page.frame(i);
         int position = 0;
         insert.bindValue(names[position++], owner.patientId);
         insert.bindValue(names[position++], owner.eye);
         insert.bindValue(names[position++], owner.measurementNumber);
-        insert.bindValue(names[position++], JsonValues::integer(frame, QStringLiteral("nframe"), 0));
-        for (const QString& key : realKeys)
-            insert.bindValue(names[position++], JsonValues::real(frame, key));
-        if (kind == Keratometry)
-            insert.bindValue(names[position++], JsonValues::integer(frame, QStringLiteral("angle"), 0));
+        for (qsizetype column = 0; column < columnCount; ++column) {
+            if (FramePage::isWholeNumberColumn(kind, int(column)))
+                insert.bindValue(names[position++], FramePage::wholeNumber(values[column], 0));
+            else
+                insert.bindValue(names[position++], JsonValues::finiteOrNull(values[column]));
+        }
         insert.bindValue(names[position++], owner.resultsId);
         if (!insert.exec())
             return fail(insert);

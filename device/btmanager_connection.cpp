@@ -104,6 +104,7 @@ void BtManager::startConnecting()
     connect(uiWorker, &BtSocketWorker::connectionError, this, &BtManager::connectionError);
     connect(uiWorker, &BtSocketWorker::dbOutboundInfoAckFlushed, this, &BtManager::dbOutboundInfoAckFlushed);
     connect(uiWorker, &BtSocketWorker::serverResponded, this, &BtManager::onUiServerResponded);
+    connect(uiWorker, &BtSocketWorker::framePageReceived, this, &BtManager::framePageReceived);
     connect(uiWorker, &BtSocketWorker::protocolFrameModeDetected, this,
             &BtManager::onProtocolFrameModeDetected);
     connect(this, &BtManager::uiSocketSendData, uiWorker, &BtSocketWorker::sendRequest, Qt::QueuedConnection);

@@ -73,6 +73,7 @@ void BtManager::connectToDatabaseService()
             &BtManager::onProtocolFrameModeDetected);
     connect(dbWorker, &BtSocketWorker::dbRxFrameDropped, this, &BtManager::dbRxFrameDropped);
     connect(dbWorker, &BtSocketWorker::serverResponded, this, &BtManager::serverResponded);
+    connect(dbWorker, &BtSocketWorker::framePageReceived, this, &BtManager::framePageReceived);
     connect(this, &BtManager::dbSocketSendData, dbWorker, &BtSocketWorker::sendRequest, Qt::QueuedConnection);
     connect(this, &BtManager::dbSocketSendBinary, dbWorker, &BtSocketWorker::sendBinaryPayload,
             Qt::QueuedConnection);
