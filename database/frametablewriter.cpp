@@ -77,19 +77,21 @@ bool FrameTableWriter::store(const FramePage& page, const Owner& owner, bool rep
     QSqlQuery& insert = m_insert[kind];
     const QStringList& names = placeholders();
     const qsizetype columnCount = FramePage::columns(kind).size();
+    // The owner's values are the same in every row, and a bound value stays bound
+    // from one execution to the next.
+    insert.bindValue(names[0], owner.patientId);
+    insert.bindValue(names[1], owner.eye);
+    insert.bindValue(names[2], owner.measurementNumber);
+    insert.bindValue(names[3 + columnCount], owner.resultsId);
     for (int i = 0; i < page.frameCount(); ++i) {
         const double* values = page.frame(i);
-        int position = 0;
-        insert.bindValue(names[position++], owner.patientId);
-        insert.bindValue(names[position++], owner.eye);
-        insert.bindValue(names[position++], owner.measurementNumber);
         for (qsizetype column = 0; column < columnCount; ++column) {
+            const QString& name = names[3 + column];
             if (FramePage::isWholeNumberColumn(kind, int(column)))
-                insert.bindValue(names[position++], FramePage::wholeNumber(values[column], 0));
+                insert.bindValue(name, FramePage::wholeNumber(values[column], 0));
             else
-                insert.bindValue(names[position++], JsonValues::finiteOrNull(values[column]));
+                insert.bindValue(name, JsonValues::finiteOrNull(values[column]));
         }
-        insert.bindValue(names[position++], owner.resultsId);
         if (!insert.exec())
             return fail(insert);
     }
