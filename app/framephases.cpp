@@ -11,7 +11,6 @@
 #include "syncwatchdog.h"
 #include "t_clientrequests.h"
 
-#include <QJsonDocument>
 #include <QTimer>
 
 FramePhases::FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state, SyncWatchdog& watchdog,

@@ -25,21 +25,41 @@ const QStringList& placeholders()
     return names;
 }
 
-// patient_id, eye, measurement_number, the page's frame columns, results_id
-QString insertSql(FramePage::Kind kind)
+// patient_id, eye, measurement_number, the page's frame columns, results_id. The frame
+// columns from `zeroFrom` on are written as the constant 0.
+QString insertSql(FramePage::Kind kind, int zeroFrom)
 {
+    const QStringList& frameColumns = FramePage::columns(kind);
     QStringList columns{QStringLiteral("patient_id"), QStringLiteral("eye"),
                         QStringLiteral("measurement_number")};
-    columns << FramePage::columns(kind) << QStringLiteral("results_id");
+    columns << frameColumns << QStringLiteral("results_id");
     Q_ASSERT(columns.size() <= placeholders().size());
+    QStringList values = placeholders().mid(0, columns.size());
+    for (int column = zeroFrom; column < frameColumns.size(); ++column)
+        values[3 + column] =
+            FramePage::isWholeNumberColumn(kind, column) ? QStringLiteral("0") : QStringLiteral("0.0");
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(tableOf(kind), columns.join(QLatin1Char(',')),
-             placeholders().mid(0, columns.size()).join(QLatin1Char(',')));
+        .arg(tableOf(kind), columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+}
+
+// The first frame column from which every frame of the page holds 0.
+int zeroColumnsFrom(const FramePage& page)
+{
+    const int columnCount = int(FramePage::columns(page.kind()).size());
+    int zeroFrom = 0;
+    for (int i = 0; i < page.frameCount() && zeroFrom < columnCount; ++i) {
+        const double* values = page.frame(i);
+        int end = columnCount;
+        while (end > zeroFrom && values[end - 1] == 0.0)
+            --end;
+        zeroFrom = end;
+    }
+    return zeroFrom;
 }
 } // namespace
 
 FrameTableWriter::FrameTableWriter(QSqlDatabase& db)
-    : m_insert{QSqlQuery(db), QSqlQuery(db)}
+    : m_db(db)
     , m_delete{QSqlQuery(db), QSqlQuery(db)}
 {}
 
@@ -51,30 +71,39 @@ bool FrameTableWriter::fail(const QSqlQuery& query)
     return false;
 }
 
-bool FrameTableWriter::prepare(FramePage::Kind kind)
+QSqlQuery* FrameTableWriter::insertFor(FramePage::Kind kind, int zeroFrom)
 {
-    if (m_prepared[kind])
-        return true;
-    if (!m_insert[kind].prepare(insertSql(kind)))
-        return fail(m_insert[kind]);
-    if (!m_delete[kind].prepare(QStringLiteral("DELETE FROM %1 WHERE results_id = ?").arg(tableOf(kind))))
-        return fail(m_delete[kind]);
-    m_prepared[kind] = true;
-    return true;
+    const int key = int(kind) * 64 + zeroFrom;
+    if (const auto found = m_inserts.find(key); found != m_inserts.end())
+        return &found.value();
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(insertSql(kind, zeroFrom))) {
+        fail(insert);
+        return nullptr;
+    }
+    return &m_inserts.insert(key, insert).value();
 }
 
 bool FrameTableWriter::store(const FramePage& page, const Owner& owner, bool replace)
 {
     const FramePage::Kind kind = page.kind();
-    if (!prepare(kind))
-        return false;
     if (replace) {
         QSqlQuery& remove = m_delete[kind];
+        if (!m_deletePrepared[kind] &&
+            !remove.prepare(QStringLiteral("DELETE FROM %1 WHERE results_id = ?").arg(tableOf(kind))))
+            return fail(remove);
+        m_deletePrepared[kind] = true;
         remove.bindValue(0, owner.resultsId);
         if (!remove.exec())
             return fail(remove);
     }
-    QSqlQuery& insert = m_insert[kind];
+    // Columns that are 0 throughout the page (the Zernike terms, which the device's
+    // aberrometry frames do not carry) are not bound frame by frame.
+    const int zeroFrom = zeroColumnsFrom(page);
+    QSqlQuery* const prepared = insertFor(kind, zeroFrom);
+    if (!prepared)
+        return false;
+    QSqlQuery& insert = *prepared;
     const QStringList& names = placeholders();
     const qsizetype columnCount = FramePage::columns(kind).size();
     // The owner's values are the same in every row, and a bound value stays bound
@@ -85,9 +114,9 @@ bool FrameTableWriter::store(const FramePage& page, const Owner& owner, bool rep
     insert.bindValue(names[3 + columnCount], owner.resultsId);
     for (int i = 0; i < page.frameCount(); ++i) {
         const double* values = page.frame(i);
-        for (qsizetype column = 0; column < columnCount; ++column) {
+        for (int column = 0; column < zeroFrom; ++column) {
             const QString& name = names[3 + column];
-            if (FramePage::isWholeNumberColumn(kind, int(column)))
+            if (FramePage::isWholeNumberColumn(kind, column))
                 insert.bindValue(name, FramePage::wholeNumber(values[column], 0));
             else
                 insert.bindValue(name, JsonValues::finiteOrNull(values[column]));

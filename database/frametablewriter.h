@@ -2,6 +2,7 @@
 
 #include "framepage.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -31,11 +32,14 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
-    bool prepare(FramePage::Kind kind);
+    // The insert of the kind whose frame columns from `zeroFrom` on are the constant 0,
+    // prepared once; null when it cannot be prepared.
+    QSqlQuery* insertFor(FramePage::Kind kind, int zeroFrom);
     bool fail(const QSqlQuery& query);
 
-    QSqlQuery m_insert[2];
+    QSqlDatabase& m_db;
+    QHash<int, QSqlQuery> m_inserts;
     QSqlQuery m_delete[2];
-    bool m_prepared[2] = {false, false};
+    bool m_deletePrepared[2] = {false, false};
     QString m_lastError;
 };
