@@ -131,6 +131,22 @@ private slots:
                              {2147483647, 2147483647, null, 1.401298464324817e-45, -2.5, 0.0, "real", 0.0}}));
     }
 
+    // Columns left out of the binding when they are 0 in every frame of a page: a value
+    // in any frame keeps them bound for the whole page.
+    void zeroColumnsOfAPage()
+    {
+        QJsonObject page = framePage(
+            QJsonObject{{"aberrometry_frames", QJsonArray{QJsonObject{{"nframe", 1}, {"pupil", 2.5}},
+                                                          QJsonObject{{"nframe", 2}, {"zk20", 0.25}},
+                                                          QJsonObject{{"nframe", 3}, {"zk21", -1.5}}}}},
+            1, "OD", 1);
+        QCOMPARE(m_harness->storeFrames(page, kSerial, 1, 0), QString());
+        QCOMPARE(
+            rows(path(), "SELECT nframe, pupil, zk20, zk21, typeof(zk1) FROM aberrometry_db ORDER BY id"),
+            (QList<QVariantList>{
+                {1, 2.5, 0.0, 0.0, "real"}, {2, 0.0, 0.25, 0.0, "real"}, {3, 0.0, 0.0, -1.5, "real"}}));
+    }
+
     void pageFindsItsResult_data()
     {
         QTest::addColumn<QJsonObject>("keys");
