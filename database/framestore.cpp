@@ -75,7 +75,11 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
         return error.trimmed().isEmpty() ? QStringLiteral("processFrameData: cannot open the database")
                                          : error;
     }
-    QSqlDatabase& db = connection.db();
+    // The result is looked up inside the page's transaction: the lookups need no read
+    // transaction of their own, and the result cannot go between lookup and store.
+    SqlWriteTransaction transaction(connection.db());
+    if (!transaction.begin())
+        return QStringLiteral("processFrameData: failed to start transaction");
 
     qint64 resolved = 0;
     QString lookupError;
@@ -91,9 +95,6 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
                                      : failure(QStringLiteral("result lookup failed"), lookupError);
     }
 
-    SqlWriteTransaction transaction(db);
-    if (!transaction.begin())
-        return QStringLiteral("processFrameData: failed to start transaction");
     {
         FrameTableWriter& writer = connection.frames();
         const FrameTableWriter::Owner owner{patientId, eye, measurementNumber, int(resolved)};
