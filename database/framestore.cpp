@@ -77,7 +77,7 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
     }
     // The result is looked up inside the page's transaction: the lookups need no read
     // transaction of their own, and the result cannot go between lookup and store.
-    SqlWriteTransaction transaction(connection.db());
+    SqlWriteTransaction transaction(connection);
     if (!transaction.begin())
         return QStringLiteral("processFrameData: failed to start transaction");
 

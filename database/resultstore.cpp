@@ -116,9 +116,8 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
         held && held->isOpen() ? *held : own.emplace(QStringLiteral("patientDB"), databaseFilePath(dataDir));
     if (!connection.open())
         return orFallback(connection.db().lastError().text(), QStringLiteral("Failed to open the database"));
-    QSqlDatabase& db = connection.db();
 
-    SqlWriteTransaction transaction(db);
+    SqlWriteTransaction transaction(connection);
     if (!transaction.begin())
         return QStringLiteral("Failed to start database transaction");
 
