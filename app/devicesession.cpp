@@ -78,6 +78,7 @@ void DeviceSession::connectBluetoothManager()
     connect(m_btManager, &BtManager::startScanningStarted, this, &DeviceSession::startScanningStarted);
     connect(m_btManager, &BtManager::scanErrorOccurred, this, &DeviceSession::handleBtScanError);
     connect(m_btManager, &BtManager::serverResponded, this, &DeviceSession::handleBtServerResponse);
+    connect(m_btManager, &BtManager::framePageReceived, this, &DeviceSession::handleFramePage);
     connect(m_btManager, &BtManager::bluetoothSecurityRequested, this,
             &DeviceSession::bluetoothSecurityRequested);
     connect(m_btManager, &BtManager::badSecurityCode, this, &DeviceSession::badSecurityCode);
@@ -238,9 +239,9 @@ void DeviceSession::handleBtServerResponse(QJsonObject response)
     else if (responseName == names.database)
         m_sync->handleRecords(payload);
     else if (responseName == names.databaseAbe)
-        m_sync->handleFrames(payload, 2);
+        m_sync->handleFrames(FramePage::fromJson(payload, FramePage::Aberrometry));
     else if (responseName == names.databaseKer)
-        m_sync->handleFrames(payload, 3);
+        m_sync->handleFrames(FramePage::fromJson(payload, FramePage::Keratometry));
     else if (responseName == names.fileTransfer)
         emit fileTransferReceived(payload);
     else if (responseName == names.fileResult)
@@ -249,6 +250,13 @@ void DeviceSession::handleBtServerResponse(QJsonObject response)
         emit firmwareUpdateResultReceived(response.value(names.payload));
     else if (m_verbose)
         qDebug() << "[MainController] response not handled:" << responseName;
+}
+
+// A batch of frames decoded without its JSON form: what a "databaseAbe" or "databaseKer"
+// response would have carried.
+void DeviceSession::handleFramePage(FramePage page)
+{
+    m_sync->handleFrames(page);
 }
 
 void DeviceSession::handleShadow(const QJsonObject& payload)

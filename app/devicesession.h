@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framepage.h"
 #include "projectenums.h"
 
 #include <QJsonObject>
@@ -62,6 +63,7 @@ public slots:
     void handleBtConnectionError(ProjectEnums::BluetoothConnectionError error);
     void handleBtScanError(ProjectEnums::BluetoothScanError error);
     void handleBtServerResponse(QJsonObject response);
+    void handleFramePage(FramePage page);
     void checkLocalAdapterMacSlot();
 
 signals:

@@ -178,9 +178,9 @@ void DeviceSynchronisation::handleRecords(const QJsonObject& payload)
     dbUpdate();
 }
 
-void DeviceSynchronisation::handleFrames(const QJsonObject& payload, int phase)
+void DeviceSynchronisation::handleFrames(const FramePage& page)
 {
-    m_frames->handleFrames(payload, phase);
+    m_frames->handleFrames(page);
 }
 
 // The compact batch encoding holds ids in 16 bits and times without seconds. Such
@@ -578,13 +578,13 @@ void DeviceSynchronisation::setDbUpdateTimer()
 }
 
 // False without a worker to take the page.
-bool DeviceSynchronisation::handOverFramePage(const QJsonObject& payload, int offset, int resultsId)
+bool DeviceSynchronisation::handOverFramePage(FramePage page, int offset, int resultsId)
 {
     if (!m_dbWorker)
         return false;
     const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
     m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Frames, {}});
-    m_dbWorker->setFramesToSave(payload, shadow.serialNumber, shadow.resetIndex, offset, resultsId);
+    m_dbWorker->setFramesToSave(std::move(page), shadow.serialNumber, shadow.resetIndex, offset, resultsId);
     QMetaObject::invokeMethod(m_dbWorker, "processFrameData", Qt::QueuedConnection);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicesessionstate.h"
+#include "framepage.h"
 #include "projectenums.h"
 
 #include <QJsonArray>
@@ -63,7 +64,7 @@ public:
     // After each shadow: starts a synchronisation, or a delta for the new results.
     void onShadowArrived(bool moreResults);
     void handleRecords(const QJsonObject& payload);
-    void handleFrames(const QJsonObject& payload, int phase);
+    void handleFrames(const FramePage& page);
 
     // --- the link ---
     void onControlConnected();
@@ -116,7 +117,7 @@ private:
     void emitPhaseARecordsForPatientLog(const QJsonArray& records);
     void dbUpdate();
     void setDbUpdateTimer();
-    bool handOverFramePage(const QJsonObject& payload, int offset, int resultsId);
+    bool handOverFramePage(FramePage page, int offset, int resultsId);
     void postEmptyCompletion();
     void completeJob(const QString& status, const WorkerJob* job);
     void scheduleNextRecordStep();

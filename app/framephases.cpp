@@ -11,17 +11,7 @@
 #include "syncwatchdog.h"
 #include "t_clientrequests.h"
 
-#include <QCryptographicHash>
-#include <QJsonDocument>
 #include <QTimer>
-
-namespace {
-QByteArray framePageFingerprint(const QJsonArray& frames)
-{
-    return QCryptographicHash::hash(QJsonDocument(frames).toJson(QJsonDocument::Compact),
-                                    QCryptographicHash::Sha1);
-}
-} // namespace
 
 FramePhases::FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state, SyncWatchdog& watchdog,
                          DeviceSession& link, const QString& patientsDir, QObject* parent)
@@ -39,7 +29,7 @@ FramePhases::FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state,
 // Frame pages carry no key of their own: a second answer to a page the watchdog sent
 // again would be taken for the next page. Answers are ordered on the link, so such a
 // copy comes before the answer to any later request, and it equals the page taken.
-bool FramePhases::isLateFramePageCopy(const QJsonArray& frames)
+bool FramePhases::isLateFramePageCopy(const FramePage& page)
 {
     if (m_state.lateFramePageCopies <= 0)
         return false;
@@ -47,7 +37,7 @@ bool FramePhases::isLateFramePageCopy(const QJsonArray& frames)
         --m_state.lateFramePageCopies;
         return true;
     }
-    if (frames.isEmpty() || framePageFingerprint(frames) != m_state.lastFramePageFingerprint) {
+    if (page.isEmpty() || page.fingerprint() != m_state.lastFramePageFingerprint) {
         m_state.lateFramePageCopies = 0;
         return false;
     }
@@ -56,13 +46,12 @@ bool FramePhases::isLateFramePageCopy(const QJsonArray& frames)
     return true;
 }
 
-void FramePhases::handleFrames(const QJsonObject& received, int phase)
+void FramePhases::handleFrames(FramePage page)
 {
+    const int phase = page.kind() == FramePage::Aberrometry ? 2 : 3;
     if (m_sync.isPriorityTransferActive() || m_state.syncPhase != phase)
         return;
-    const QString framesKey =
-        phase == 2 ? QStringLiteral("aberrometry_frames") : QStringLiteral("keratometry_frames");
-    if (isLateFramePageCopy(received.value(framesKey).toArray()))
+    if (isLateFramePageCopy(page))
         return;
     if (!m_state.framePageOutstanding) {
         if (m_verbose)
@@ -72,40 +61,35 @@ void FramePhases::handleFrames(const QJsonObject& received, int phase)
     m_state.framePageOutstanding = false;
     m_state.lateFramePageCopies = qMax(0, m_state.framePageSends - 1);
     m_state.framePageSends = 0;
-    m_state.lastFramePageFingerprint = m_state.lateFramePageCopies > 0
-                                           ? framePageFingerprint(received.value(framesKey).toArray())
-                                           : QByteArray();
+    m_state.lastFramePageFingerprint = m_state.lateFramePageCopies > 0 ? page.fingerprint() : QByteArray();
     m_state.watchdogRetryCount = 0;
     m_watchdog.stopDatabaseTimer();
 
-    const t_ColumnNames columns;
-    QJsonObject payload = received;
     const bool entryExists = m_state.syncBatchIndex >= 0 && m_state.syncBatchIndex < m_state.syncBatch.size();
     const SyncBatchEntry entry =
         entryExists ? m_state.syncBatch.at(m_state.syncBatchIndex) : SyncBatchEntry();
     if (entryExists) {
-        if (!payload.contains(columns.patient_id))
-            payload.insert(columns.patient_id, entry.patientId);
-        if (!payload.contains(columns.eye))
-            payload.insert(columns.eye, entry.eye);
-        if (!payload.contains(columns.measurement_number))
-            payload.insert(columns.measurement_number, entry.measurementNumber);
+        if (page.patientId < 0)
+            page.patientId = entry.patientId;
+        if (page.eye.isEmpty())
+            page.eye = entry.eye;
+        if (page.measurementNumber < 0)
+            page.measurementNumber = entry.measurementNumber;
         if (entry.resultsId > 0)
-            payload.insert(QStringLiteral("results_id"), entry.resultsId);
+            page.resultsId = entry.resultsId;
     }
 
-    const bool hasMore = payload.value(QStringLiteral("hasMore")).toBool(false);
     bool& moreFlag = phase == 2 ? m_state.hasMoreAbeFrames : m_state.hasMoreKerFrames;
-    moreFlag = hasMore;
+    moreFlag = page.hasMore;
 
-    if (payload.value(framesKey).toArray().isEmpty()) {
+    if (page.isEmpty()) {
         moreFlag = false;
         m_sync.postEmptyCompletion();
         return;
     }
     const int resultsId = entryExists ? entry.resultsId : -1;
     const int offset = entryExists ? (phase == 2 ? entry.abeFrameOffset : entry.kerFrameOffset) : 0;
-    if (!m_sync.handOverFramePage(payload, offset, resultsId))
+    if (!m_sync.handOverFramePage(std::move(page), offset, resultsId))
         m_sync.postEmptyCompletion();
 }
 

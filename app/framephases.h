@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicesessionstate.h"
+#include "framepage.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,8 +34,8 @@ private:
     // The steps its synchronisation drives.
     friend class DeviceSynchronisation;
 
-    // A "databaseAbe" (phase 2) or "databaseKer" (phase 3) answer of the device.
-    void handleFrames(const QJsonObject& received, int phase);
+    // A page of aberrometry frames (phase 2) or keratometry frames (phase 3) of the device.
+    void handleFrames(FramePage page);
 
     // Phase B from the first result that lacks frames.
     void startBatchB();
@@ -53,7 +54,7 @@ private:
     void forgetFramePageAnswers();
 
     bool waitForPendingSaves(void (FramePhases::*retry)());
-    bool isLateFramePageCopy(const QJsonArray& frames);
+    bool isLateFramePageCopy(const FramePage& page);
     int framesStillMissing() const;
     void onBatchCycleComplete();
 

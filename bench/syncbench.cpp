@@ -73,10 +73,16 @@ int main(int argc, char* argv[])
     QProcess sim;
     sim.start(devicesim, {QStringLiteral("--results"), QString::number(results),
                           QStringLiteral("--records-per-page"), QStringLiteral("25")});
+    // The simulator builds its data set before it listens: some seconds for thousands of results.
     QString address;
-    while (address.isEmpty() && sim.waitForReadyRead(5000)) {
-        for (const QByteArray& line : sim.readAll().split('\n'))
-            if (line.startsWith("BRENVIK_SIMULATOR="))
+    QByteArray output;
+    QElapsedTimer started;
+    started.start();
+    while (address.isEmpty() && started.elapsed() < 120000 && sim.state() != QProcess::NotRunning) {
+        sim.waitForReadyRead(1000);
+        output += sim.readAll();
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("BRENVIK_SIMULATOR=") && output.contains(line + '\n'))
                 address = QString::fromUtf8(line.mid(18));
     }
     if (address.isEmpty()) {

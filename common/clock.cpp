@@ -14,6 +14,12 @@ QDateTime Clock::now()
     return s ? s() : QDateTime::currentDateTime();
 }
 
+qint64 Clock::msecsSinceEpoch()
+{
+    const auto& s = source();
+    return s ? s().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void Clock::setSource(std::function<QDateTime()> newSource)
 {
     source() = std::move(newSource);

@@ -10,7 +10,8 @@ class Clock
 public:
     static QDateTime now();
     static QDate today() { return now().date(); }
-    static qint64 msecsSinceEpoch() { return now().toMSecsSinceEpoch(); }
+    // Without the local time zone: the system clock's reading costs no time-zone look-up.
+    static qint64 msecsSinceEpoch();
 
     static void setSource(std::function<QDateTime()> source);
     static void reset();

@@ -16,6 +16,7 @@
 #include <QVariantMap>
 #include <QWaitCondition>
 
+#include "framepage.h"
 #include "t_unitdisplayoptions.h"
 #include "uploadrecords.h"
 
@@ -53,6 +54,9 @@ public:
     // the records. frameOffset 0 replaces the result's frames of the page's kind, a later
     // offset appends. resultsId is the local results row id when known, else -1 or 0.
     void setFramesToSave(QJsonObject packet, QString serialNumber, int resetIndex, int frameOffset,
+                         int resultsId);
+    // The same for a page decoded from the device's batch, its key fields filled in.
+    void setFramesToSave(FramePage page, QString serialNumber, int resetIndex, int frameOffset,
                          int resultsId);
     // The records job's storing step: stores the next records hand-over in one
     // transaction and returns the status (empty on success).
@@ -322,7 +326,8 @@ private:
     };
     struct FramesHandOver
     {
-        QJsonObject packet;
+        // One page per kind, all of the same measurement.
+        QList<FramePage> pages;
         QString serialNumber;
         int resetIndex = 0;
         int frameOffset = 0;

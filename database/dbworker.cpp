@@ -58,10 +58,20 @@ void DbController::setInfoToSave(QJsonObject packet, QString serialNumber, int r
 void DbController::setFramesToSave(QJsonObject packet, QString serialNumber, int resetIndex, int frameOffset,
                                    int resultsId)
 {
+    const QList<FramePage> pages{FramePage::fromJson(packet, FramePage::Aberrometry),
+                                 FramePage::fromJson(packet, FramePage::Keratometry)};
+    addOutstanding();
+    QMutexLocker locker(&m_handOverMutex);
+    m_framesHandOvers.enqueue({pages, std::move(serialNumber), resetIndex, frameOffset, resultsId});
+}
+
+void DbController::setFramesToSave(FramePage page, QString serialNumber, int resetIndex, int frameOffset,
+                                   int resultsId)
+{
     addOutstanding();
     QMutexLocker locker(&m_handOverMutex);
     m_framesHandOvers.enqueue(
-        {std::move(packet), std::move(serialNumber), resetIndex, frameOffset, resultsId});
+        {{std::move(page)}, std::move(serialNumber), resetIndex, frameOffset, resultsId});
 }
 
 template <typename HandOver> HandOver DbController::takeHandOver(QQueue<HandOver>& queue)

@@ -5,11 +5,9 @@
 // again instead of being counted as stored.
 #include "dbcontroller.h"
 #include "frametablewriter.h"
-#include "jsonvalues.h"
 #include "sqlwritetransaction.h"
 #include "storeconnection.h"
 
-#include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -56,15 +54,16 @@ const QString& keyLookUpSql(int idColumn)
 QString DbController::storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
                                      StoreConnection* held)
 {
-    const QJsonObject& packet = handOver.packet;
-    const int patientId = JsonValues::integer(packet, QStringLiteral("patient_id"), -1);
-    const QString eye = JsonValues::text(packet, QStringLiteral("eye")).trimmed();
-    const int measurementNumber = JsonValues::integer(packet, QStringLiteral("measurement_number"), -1);
+    const FramePage keys = handOver.pages.value(0);
+    const int patientId = keys.patientId;
+    // Stored as text even when the page names no eye: a null text would be bound as NULL.
+    const QString eye = keys.eye.isNull() ? QStringLiteral("") : keys.eye.trimmed();
+    const int measurementNumber = keys.measurementNumber;
     const bool keyComplete = patientId >= 0 && !eye.isEmpty() && measurementNumber >= 0;
 
     int resultsId = handOver.resultsId;
     if (resultsId < 1)
-        resultsId = JsonValues::integer(packet, QStringLiteral("results_id"), -1);
+        resultsId = keys.resultsId;
     if (resultsId < 1 && !keyComplete)
         return QStringLiteral("missing measurement key fields");
 
@@ -76,7 +75,11 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
         return error.trimmed().isEmpty() ? QStringLiteral("processFrameData: cannot open the database")
                                          : error;
     }
-    QSqlDatabase& db = connection.db();
+    // The result is looked up inside the page's transaction: the lookups need no read
+    // transaction of their own, and the result cannot go between lookup and store.
+    SqlWriteTransaction transaction(connection);
+    if (!transaction.begin())
+        return QStringLiteral("processFrameData: failed to start transaction");
 
     qint64 resolved = 0;
     QString lookupError;
@@ -92,16 +95,11 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
                                      : failure(QStringLiteral("result lookup failed"), lookupError);
     }
 
-    SqlWriteTransaction transaction(db);
-    if (!transaction.begin())
-        return QStringLiteral("processFrameData: failed to start transaction");
     {
         FrameTableWriter& writer = connection.frames();
         const FrameTableWriter::Owner owner{patientId, eye, measurementNumber, int(resolved)};
-        for (const FrameTableWriter::Kind kind :
-             {FrameTableWriter::Aberrometry, FrameTableWriter::Keratometry}) {
-            const QJsonArray frames = packet.value(FrameTableWriter::frameKey(kind)).toArray();
-            if (!frames.isEmpty() && !writer.store(kind, owner, frames, handOver.frameOffset == 0))
+        for (const FramePage& page : handOver.pages) {
+            if (!page.isEmpty() && !writer.store(page, owner, handOver.frameOffset == 0))
                 return failure(QStringLiteral("failed to store the frames"), writer.lastError());
         }
     }

@@ -2,49 +2,14 @@
 
 #include "jsonvalues.h"
 
-#include <QJsonObject>
 #include <QSqlError>
 #include <QStringList>
 
 namespace {
-// Frame keys that are stored as reals, in column order after `nframe`. Each key is the
-// column's name.
-const QStringList& aberrometryRealKeys()
+QString tableOf(FramePage::Kind kind)
 {
-    static const QStringList keys = [] {
-        QStringList list{QStringLiteral("m"),         QStringLiteral("j0"),       QStringLiteral("j45"),
-                         QStringLiteral("pupil"),     QStringLiteral("x_center"), QStringLiteral("y_center"),
-                         QStringLiteral("num_spots"), QStringLiteral("m_chern")};
-        for (int i = 1; i <= 21; ++i)
-            list << QStringLiteral("zk%1").arg(i);
-        return list;
-    }();
-    return keys;
-}
-
-const QStringList& keratometryRealKeys()
-{
-    static const QStringList keys{QStringLiteral("distance"),
-                                  QStringLiteral("pupil_size"),
-                                  QStringLiteral("pupil_x_center"),
-                                  QStringLiteral("pupil_y_center"),
-                                  QStringLiteral("hint"),
-                                  QStringLiteral("hext"),
-                                  QStringLiteral("ext_std"),
-                                  QStringLiteral("or_center_x"),
-                                  QStringLiteral("or_center_y"),
-                                  QStringLiteral("ir_center_x"),
-                                  QStringLiteral("ir_center_y"),
-                                  QStringLiteral("kavg"),
-                                  QStringLiteral("k1"),
-                                  QStringLiteral("k2")};
-    return keys;
-}
-
-QString tableOf(FrameTableWriter::Kind kind)
-{
-    return kind == FrameTableWriter::Aberrometry ? QStringLiteral("aberrometry_db")
-                                                 : QStringLiteral("keratometry_db");
+    return kind == FramePage::Aberrometry ? QStringLiteral("aberrometry_db")
+                                          : QStringLiteral("keratometry_db");
 }
 
 // The names of the insert's placeholders, ":p0", ":p1" and on. Qt binds a value by its
@@ -60,31 +25,43 @@ const QStringList& placeholders()
     return names;
 }
 
-// patient_id, eye, measurement_number, nframe, the reals[, angle], results_id
-QString insertSql(FrameTableWriter::Kind kind)
+// patient_id, eye, measurement_number, the page's frame columns, results_id. The frame
+// columns from `zeroFrom` on are written as the constant 0.
+QString insertSql(FramePage::Kind kind, int zeroFrom)
 {
+    const QStringList& frameColumns = FramePage::columns(kind);
     QStringList columns{QStringLiteral("patient_id"), QStringLiteral("eye"),
-                        QStringLiteral("measurement_number"), QStringLiteral("nframe")};
-    columns << (kind == FrameTableWriter::Aberrometry ? aberrometryRealKeys() : keratometryRealKeys());
-    if (kind == FrameTableWriter::Keratometry)
-        columns << QStringLiteral("angle");
-    columns << QStringLiteral("results_id");
+                        QStringLiteral("measurement_number")};
+    columns << frameColumns << QStringLiteral("results_id");
     Q_ASSERT(columns.size() <= placeholders().size());
+    QStringList values = placeholders().mid(0, columns.size());
+    for (int column = zeroFrom; column < frameColumns.size(); ++column)
+        values[3 + column] =
+            FramePage::isWholeNumberColumn(kind, column) ? QStringLiteral("0") : QStringLiteral("0.0");
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(tableOf(kind), columns.join(QLatin1Char(',')),
-             placeholders().mid(0, columns.size()).join(QLatin1Char(',')));
+        .arg(tableOf(kind), columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+}
+
+// The first frame column from which every frame of the page holds 0.
+int zeroColumnsFrom(const FramePage& page)
+{
+    const int columnCount = int(FramePage::columns(page.kind()).size());
+    int zeroFrom = 0;
+    for (int i = 0; i < page.frameCount() && zeroFrom < columnCount; ++i) {
+        const double* values = page.frame(i);
+        int end = columnCount;
+        while (end > zeroFrom && values[end - 1] == 0.0)
+            --end;
+        zeroFrom = end;
+    }
+    return zeroFrom;
 }
 } // namespace
 
 FrameTableWriter::FrameTableWriter(QSqlDatabase& db)
-    : m_insert{QSqlQuery(db), QSqlQuery(db)}
+    : m_db(db)
     , m_delete{QSqlQuery(db), QSqlQuery(db)}
 {}
-
-QString FrameTableWriter::frameKey(Kind kind)
-{
-    return kind == Aberrometry ? QStringLiteral("aberrometry_frames") : QStringLiteral("keratometry_frames");
-}
 
 bool FrameTableWriter::fail(const QSqlQuery& query)
 {
@@ -94,43 +71,56 @@ bool FrameTableWriter::fail(const QSqlQuery& query)
     return false;
 }
 
-bool FrameTableWriter::prepare(Kind kind)
+QSqlQuery* FrameTableWriter::insertFor(FramePage::Kind kind, int zeroFrom)
 {
-    if (m_prepared[kind])
-        return true;
-    if (!m_insert[kind].prepare(insertSql(kind)))
-        return fail(m_insert[kind]);
-    if (!m_delete[kind].prepare(QStringLiteral("DELETE FROM %1 WHERE results_id = ?").arg(tableOf(kind))))
-        return fail(m_delete[kind]);
-    m_prepared[kind] = true;
-    return true;
+    const int key = int(kind) * 64 + zeroFrom;
+    if (const auto found = m_inserts.find(key); found != m_inserts.end())
+        return &found.value();
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(insertSql(kind, zeroFrom))) {
+        fail(insert);
+        return nullptr;
+    }
+    return &m_inserts.insert(key, insert).value();
 }
 
-bool FrameTableWriter::store(Kind kind, const Owner& owner, const QJsonArray& frames, bool replace)
+bool FrameTableWriter::store(const FramePage& page, const Owner& owner, bool replace)
 {
-    if (!prepare(kind))
-        return false;
+    const FramePage::Kind kind = page.kind();
     if (replace) {
         QSqlQuery& remove = m_delete[kind];
+        if (!m_deletePrepared[kind] &&
+            !remove.prepare(QStringLiteral("DELETE FROM %1 WHERE results_id = ?").arg(tableOf(kind))))
+            return fail(remove);
+        m_deletePrepared[kind] = true;
         remove.bindValue(0, owner.resultsId);
         if (!remove.exec())
             return fail(remove);
     }
-    const QStringList& realKeys = kind == Aberrometry ? aberrometryRealKeys() : keratometryRealKeys();
-    QSqlQuery& insert = m_insert[kind];
+    // Columns that are 0 throughout the page (the Zernike terms, which the device's
+    // aberrometry frames do not carry) are not bound frame by frame.
+    const int zeroFrom = zeroColumnsFrom(page);
+    QSqlQuery* const prepared = insertFor(kind, zeroFrom);
+    if (!prepared)
+        return false;
+    QSqlQuery& insert = *prepared;
     const QStringList& names = placeholders();
-    for (const QJsonValue& element : frames) {
-        const QJsonObject frame = element.toObject();
-        int position = 0;
-        insert.bindValue(names[position++], owner.patientId);
-        insert.bindValue(names[position++], owner.eye);
-        insert.bindValue(names[position++], owner.measurementNumber);
-        insert.bindValue(names[position++], JsonValues::integer(frame, QStringLiteral("nframe"), 0));
-        for (const QString& key : realKeys)
-            insert.bindValue(names[position++], JsonValues::real(frame, key));
-        if (kind == Keratometry)
-            insert.bindValue(names[position++], JsonValues::integer(frame, QStringLiteral("angle"), 0));
-        insert.bindValue(names[position++], owner.resultsId);
+    const qsizetype columnCount = FramePage::columns(kind).size();
+    // The owner's values are the same in every row, and a bound value stays bound
+    // from one execution to the next.
+    insert.bindValue(names[0], owner.patientId);
+    insert.bindValue(names[1], owner.eye);
+    insert.bindValue(names[2], owner.measurementNumber);
+    insert.bindValue(names[3 + columnCount], owner.resultsId);
+    for (int i = 0; i < page.frameCount(); ++i) {
+        const double* values = page.frame(i);
+        for (int column = 0; column < zeroFrom; ++column) {
+            const QString& name = names[3 + column];
+            if (FramePage::isWholeNumberColumn(kind, column))
+                insert.bindValue(name, FramePage::wholeNumber(values[column], 0));
+            else
+                insert.bindValue(name, JsonValues::finiteOrNull(values[column]));
+        }
         if (!insert.exec())
             return fail(insert);
     }

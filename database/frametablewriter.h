@@ -1,20 +1,20 @@
 #pragma once
 
-#include <QJsonArray>
+#include "framepage.h"
+
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
 // Writes the per-frame rows of one result into `aberrometry_db` and `keratometry_db`
 // on an open connection, inside the caller's transaction. The statements are prepared
-// once and reused for every frame. Frame values are stored at full precision; a
-// missing or non-numeric value reads as 0, an element that is not an object as an
-// empty object. Each operation stops at the first failure and reports it.
+// once and reused for every frame. Frame values are stored at full precision; a value
+// that is not finite is stored as NULL, and a whole-number column holding no whole
+// number within 32 bits as 0. Each operation stops at the first failure and reports it.
 class FrameTableWriter
 {
 public:
-    enum Kind { Aberrometry, Keratometry };
-
     // The measurement that the frames belong to, written into every row.
     struct Owner
     {
@@ -26,19 +26,20 @@ public:
 
     explicit FrameTableWriter(QSqlDatabase& db);
 
-    // Deletes the result's frames of that kind, then inserts `frames` (replace), or
-    // only inserts them (append). False on the first failing statement.
-    bool store(Kind kind, const Owner& owner, const QJsonArray& frames, bool replace);
+    // Deletes the result's frames of the page's kind, then inserts the page's frames
+    // (replace), or only inserts them (append). False on the first failing statement.
+    bool store(const FramePage& page, const Owner& owner, bool replace);
     QString lastError() const { return m_lastError; }
 
-    static QString frameKey(Kind kind);
-
 private:
-    bool prepare(Kind kind);
+    // The insert of the kind whose frame columns from `zeroFrom` on are the constant 0,
+    // prepared once; null when it cannot be prepared.
+    QSqlQuery* insertFor(FramePage::Kind kind, int zeroFrom);
     bool fail(const QSqlQuery& query);
 
-    QSqlQuery m_insert[2];
+    QSqlDatabase& m_db;
+    QHash<int, QSqlQuery> m_inserts;
     QSqlQuery m_delete[2];
-    bool m_prepared[2] = {false, false};
+    bool m_deletePrepared[2] = {false, false};
     QString m_lastError;
 };

@@ -1,5 +1,7 @@
 #include "jsonvalues.h"
 
+#include "framepage.h"
+
 #include <QJsonValue>
 
 #include <cmath>
@@ -19,24 +21,19 @@ double exactPow10(int exponent)
     return result;
 }
 
+} // namespace
+
 QVariant finiteOrNull(double value)
 {
     if (!std::isfinite(value))
         return QVariant(QMetaType::fromType<double>());
     return value + 0.0; // no negative zero
 }
-} // namespace
 
 int integer(const QJsonObject& object, const QString& key, int defaultValue)
 {
     const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return defaultValue;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min() ||
-        number > std::numeric_limits<int>::max())
-        return defaultValue;
-    return int(number);
+    return value.isDouble() ? FramePage::wholeNumber(value.toDouble(), defaultValue) : defaultValue;
 }
 
 QVariant integerOrNull(const QJsonObject& object, const QString& key, int defaultValue)

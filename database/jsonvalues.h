@@ -20,6 +20,8 @@ QVariant real(const QJsonObject& object, const QString& key);
 QVariant realSignificant6(const QJsonObject& object, const QString& key);
 // A JSON number rounded to the nearest multiple of 0.000001; 0 for anything else.
 QVariant realDecimals6(const QJsonObject& object, const QString& key);
+// The value of a real column: NULL when not finite, never a negative zero.
+QVariant finiteOrNull(double value);
 // A JSON string; the empty text (never a null QString) for anything else.
 QString text(const QJsonObject& object, const QString& key);
 

@@ -116,9 +116,8 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
         held && held->isOpen() ? *held : own.emplace(QStringLiteral("patientDB"), databaseFilePath(dataDir));
     if (!connection.open())
         return orFallback(connection.db().lastError().text(), QStringLiteral("Failed to open the database"));
-    QSqlDatabase& db = connection.db();
 
-    SqlWriteTransaction transaction(db);
+    SqlWriteTransaction transaction(connection);
     if (!transaction.begin())
         return QStringLiteral("Failed to start database transaction");
 
@@ -176,10 +175,9 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
         const FrameTableWriter::Owner owner{
             JsonValues::integer(record, c.patient_id, 0), JsonValues::text(record, c.eye),
             JsonValues::integer(record, c.measurement_number, 0), int(resultsId)};
-        for (const FrameTableWriter::Kind kind :
-             {FrameTableWriter::Aberrometry, FrameTableWriter::Keratometry}) {
-            const QJsonArray list = record.value(FrameTableWriter::frameKey(kind)).toArray();
-            if (!list.isEmpty() && !frames.store(kind, owner, list, /*replace*/ true))
+        for (const FramePage::Kind kind : {FramePage::Aberrometry, FramePage::Keratometry}) {
+            const FramePage page = FramePage::fromJson(record, kind);
+            if (!page.isEmpty() && !frames.store(page, owner, /*replace*/ true))
                 return QStringLiteral("Failed to store the frames of a result record: ") + frames.lastError();
         }
     }

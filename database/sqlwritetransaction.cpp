@@ -1,10 +1,17 @@
 #include "sqlwritetransaction.h"
 
+#include "storeconnection.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 SqlWriteTransaction::SqlWriteTransaction(QSqlDatabase& db)
     : m_db(db)
+{}
+
+SqlWriteTransaction::SqlWriteTransaction(StoreConnection& connection)
+    : m_db(connection.db())
+    , m_statements(&connection)
 {}
 
 SqlWriteTransaction::~SqlWriteTransaction()
@@ -14,6 +21,15 @@ SqlWriteTransaction::~SqlWriteTransaction()
 
 bool SqlWriteTransaction::run(const QString& statement)
 {
+    if (m_statements) {
+        QSqlQuery* const prepared = m_statements->prepared(statement, &m_lastError);
+        if (!prepared)
+            return false;
+        if (prepared->exec())
+            return true;
+        m_lastError = prepared->lastError().text();
+        return false;
+    }
     QSqlQuery query(m_db);
     if (query.exec(statement))
         return true;

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class StoreConnection;
+
 // A write transaction on one connection that is rolled back unless committed.
 //
 // It begins with BEGIN IMMEDIATE: the write lock is taken at the start, waiting up to
@@ -13,6 +15,8 @@ class SqlWriteTransaction
 {
 public:
     explicit SqlWriteTransaction(QSqlDatabase& db);
+    // On the store connection, whose statements are prepared once for all its jobs.
+    explicit SqlWriteTransaction(StoreConnection& connection);
     ~SqlWriteTransaction();
 
     SqlWriteTransaction(const SqlWriteTransaction&) = delete;
@@ -29,6 +33,7 @@ private:
     bool run(const QString& statement);
 
     QSqlDatabase& m_db;
+    StoreConnection* m_statements = nullptr;
     bool m_active = false;
     QString m_lastError;
 };

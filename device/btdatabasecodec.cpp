@@ -99,6 +99,24 @@ void prepare(QDataStream& stream)
     stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
 }
 
+// Reads one whole number or real of the encoding; the caller checks the stream's status.
+double readNumber(QDataStream& stream, FieldType type, bool compact)
+{
+    if (compact) {
+        quint16 value = 0;
+        stream >> value;
+        return type == FieldType::Integer ? double(value) : double(halfToFloat(value));
+    }
+    if (type == FieldType::Integer) {
+        quint32 value = 0;
+        stream >> value;
+        return double(value);
+    }
+    float value = 0;
+    stream >> value;
+    return double(value);
+}
+
 // Reads one record of the layout; the caller checks the stream's status.
 QJsonObject readRecord(QDataStream& stream, const QList<Field>& layout, bool compact)
 {
@@ -106,35 +124,26 @@ QJsonObject readRecord(QDataStream& stream, const QList<Field>& layout, bool com
     for (const Field& field : layout) {
         if (stream.status() != QDataStream::Ok)
             break;
-        switch (field.type) {
-        case FieldType::Integer:
-            if (compact) {
-                quint16 value = 0;
-                stream >> value;
-                record.insert(field.key, int(value));
-            } else {
-                quint32 value = 0;
-                stream >> value;
-                record.insert(field.key, qint64(value));
-            }
-            break;
-        case FieldType::Real:
-            if (compact) {
-                quint16 value = 0;
-                stream >> value;
-                record.insert(field.key, double(halfToFloat(value)));
-            } else {
-                float value = 0;
-                stream >> value;
-                record.insert(field.key, double(value));
-            }
-            break;
-        case FieldType::Text:
+        if (field.type == FieldType::Text) {
             record.insert(field.key, compact ? readFixedAscii(stream, field.width) : readUtf8(stream));
-            break;
+            continue;
         }
+        const double number = readNumber(stream, field.type, compact);
+        if (field.type == FieldType::Integer)
+            record.insert(field.key, qint64(number));
+        else
+            record.insert(field.key, number);
     }
     return record;
+}
+
+// For each field of a frame layout, its column in the frame page.
+QList<int> pageColumns(const QList<Field>& layout, FramePage::Kind kind)
+{
+    QList<int> columns;
+    for (const Field& field : layout)
+        columns.append(int(FramePage::columns(kind).indexOf(field.key)));
+    return columns;
 }
 
 void writeRecord(QDataStream& stream, const QJsonObject& record, const QList<Field>& layout, bool compact)
@@ -287,30 +296,38 @@ QJsonObject readPatientRecord(QDataStream& stream, bool compact)
 
 // ---------------------------------------------------------------- decoding
 
-QJsonObject toServerResponseJson(const QByteArray& data, bool* ok)
+namespace {
+struct Header
 {
-    if (ok)
-        *ok = false;
-    if (!isBvdb(data))
-        return {};
+    quint8 kind = 0;
+    bool compact = false;
+    qint64 id = 0;
+    bool hasMore = false;
+    quint32 count = 0;
+};
 
-    QDataStream stream(data);
+// Reads and checks the header, leaving the stream at the first record; false when the
+// batch cannot hold what the header announces.
+bool readHeader(QDataStream& stream, const QByteArray& data, Header* header)
+{
+    if (!isBvdb(data))
+        return false;
     prepare(stream);
     char magic[4];
-    quint8 kind = 0;
     quint8 encoding = 0;
-    qint64 id = 0;
     qint8 hasMore = 0;
-    quint32 count = 0;
     stream.readRawData(magic, 4);
-    stream >> kind >> encoding >> id >> hasMore >> count;
+    stream >> header->kind >> encoding >> header->id >> hasMore >> header->count;
     if (stream.status() != QDataStream::Ok)
-        return {};
+        return false;
     if (encoding != EncodingFull && encoding != EncodingCompact)
-        return {};
+        return false;
+    const quint8 kind = header->kind;
     if (kind != KindAberrometry && kind != KindKeratometry && kind != KindResults)
-        return {};
+        return false;
     const bool compact = encoding == EncodingCompact;
+    header->compact = compact;
+    header->hasMore = hasMore != 0;
 
     // Length check, in 64 bits so that no count can overflow it. A full result
     // record is at least kResultFullFixedSize bytes: checking that lower bound up
@@ -327,8 +344,49 @@ QJsonObject toServerResponseJson(const QByteArray& data, bool* ok)
         recordSize = compact ? kResultCompactSize : kResultFullFixedSize;
         break;
     }
-    if (quint64(kHeaderSize) + quint64(count) * recordSize > quint64(data.size()))
+    return quint64(kHeaderSize) + quint64(header->count) * recordSize <= quint64(data.size());
+}
+} // namespace
+
+bool toFramePage(const QByteArray& data, FramePage* page)
+{
+    QDataStream stream(data);
+    Header header;
+    if (!readHeader(stream, data, &header) || header.kind == KindResults)
+        return false;
+    const bool abe = header.kind == KindAberrometry;
+    const FramePage::Kind kind = abe ? FramePage::Aberrometry : FramePage::Keratometry;
+    static const QList<int> abeColumns = pageColumns(abeLayout(), FramePage::Aberrometry);
+    static const QList<int> kerColumns = pageColumns(kerLayout(), FramePage::Keratometry);
+    const QList<Field>& layout = abe ? abeLayout() : kerLayout();
+    const QList<int>& columns = abe ? abeColumns : kerColumns;
+
+    FramePage decoded(kind);
+    decoded.hasMore = header.hasMore;
+    for (quint32 i = 0; i < header.count; ++i) {
+        double* values = decoded.appendFrame();
+        for (qsizetype f = 0; f < layout.size(); ++f)
+            values[columns.at(f)] = readNumber(stream, layout.at(f).type, header.compact);
+    }
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    *page = std::move(decoded);
+    return true;
+}
+
+QJsonObject toServerResponseJson(const QByteArray& data, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    QDataStream stream(data);
+    Header header;
+    if (!readHeader(stream, data, &header))
         return {};
+    const quint8 kind = header.kind;
+    const bool compact = header.compact;
+    const quint32 count = header.count;
+    const qint64 id = header.id;
+    const bool hasMore = header.hasMore;
 
     const QList<Field>& layout = kind == KindAberrometry   ? abeLayout()
                                  : kind == KindKeratometry ? kerLayout()
@@ -342,7 +400,7 @@ QJsonObject toServerResponseJson(const QByteArray& data, bool* ok)
     }
 
     QJsonObject payload;
-    payload.insert(QStringLiteral("hasMore"), hasMore != 0);
+    payload.insert(QStringLiteral("hasMore"), hasMore);
     QString response;
     switch (kind) {
     case KindAberrometry:

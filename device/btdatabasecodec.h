@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framepage.h"
+
 #include <QByteArray>
 #include <QDataStream>
 #include <QJsonArray>
@@ -44,6 +46,10 @@ qint64 messageId(const QByteArray& data);
 // Decodes a batch into its response object; on any failure an empty object and
 // `*ok` false (when ok is given).
 QJsonObject toServerResponseJson(const QByteArray& data, bool* ok = nullptr);
+// Decodes a batch of frames straight into the rows of a page, the same values that
+// the page's JSON form gives; false, with the page left as it was, for a batch of
+// result records and on any failure.
+bool toFramePage(const QByteArray& data, FramePage* page);
 // Overwrites bytes 6 to 13 with the id; data shorter than 19 bytes is left unchanged.
 void setMessageId(QByteArray& data, qint64 id);
 

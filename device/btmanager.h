@@ -1,6 +1,7 @@
 #pragma once
 
 #include "btserviceinfo.h"
+#include "framepage.h"
 #include "projectenums.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
@@ -113,6 +114,8 @@ signals:
     void connectionErrorOccurred(ProjectEnums::BluetoothConnectionError e);
     void scanErrorOccurred(ProjectEnums::BluetoothScanError e);
     void serverResponded(QJsonObject response);
+    // A batch of frames from either connection, in its place among the responses.
+    void framePageReceived(FramePage page);
     void bluetoothSecurityRequested();
     void badSecurityCode();
     void startTimer();

@@ -104,6 +104,7 @@ void BtManager::startConnecting()
     connect(uiWorker, &Worker::connectionError, this, &BtManager::connectionError);
     connect(uiWorker, &Worker::dbOutboundInfoAckFlushed, this, &BtManager::dbOutboundInfoAckFlushed);
     connect(uiWorker, &Worker::serverResponded, this, &BtManager::onUiServerResponded);
+    connect(uiWorker, &Worker::framePageReceived, this, &BtManager::framePageReceived);
     connect(uiWorker, &Worker::protocolFrameModeDetected, this, &BtManager::onProtocolFrameModeDetected);
     connect(this, &BtManager::uiSocketSendData, uiWorker, &Worker::sendRequest, Qt::QueuedConnection);
     connect(this, &BtManager::uiSocketSendBinary, uiWorker, &Worker::sendBinaryPayload, Qt::QueuedConnection);

@@ -73,6 +73,7 @@ void BtManager::connectToDatabaseService()
     connect(dbWorker, &Worker::protocolFrameModeDetected, this, &BtManager::onProtocolFrameModeDetected);
     connect(dbWorker, &Worker::dbRxFrameDropped, this, &BtManager::dbRxFrameDropped);
     connect(dbWorker, &Worker::serverResponded, this, &BtManager::serverResponded);
+    connect(dbWorker, &Worker::framePageReceived, this, &BtManager::framePageReceived);
     connect(this, &BtManager::dbSocketSendData, dbWorker, &Worker::sendRequest, Qt::QueuedConnection);
     connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload, Qt::QueuedConnection);
 

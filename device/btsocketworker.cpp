@@ -489,6 +489,11 @@ void BtSocketWorker::noteProgress(qint64 received, qint64 total)
 void BtSocketWorker::dispatchLegacyFrame(const QByteArray& payload)
 {
     if (BtDatabaseCodec::isBvdb(payload)) {
+        if (FramePage page; BtDatabaseCodec::toFramePage(payload, &page)) {
+            emit framePageReceived(std::move(page));
+            sendLegacyAck(BtDatabaseCodec::messageId(payload));
+            return;
+        }
         bool ok = false;
         const QJsonObject object = BtDatabaseCodec::toServerResponseJson(payload, &ok);
         if (ok && !object.isEmpty()) {
@@ -525,6 +530,15 @@ void BtSocketWorker::sendLegacyAck(qint64 messageId)
 void BtSocketWorker::dispatchPayload(const QByteArray& payload, BtFrameParser::Framing framing)
 {
     if (BtDatabaseCodec::isBvdb(payload)) {
+        if (FramePage page; BtDatabaseCodec::toFramePage(payload, &page)) {
+            const qint64 id = BtDatabaseCodec::messageId(payload);
+            if (verbose)
+                qDebug().noquote() << "[SYNC] BVDB decoded" << page.frameCount()
+                                   << "frames bytes=" << payload.size() << "messageId=" << id;
+            emit framePageReceived(std::move(page));
+            scheduleInfoAck(id, framing);
+            return;
+        }
         bool ok = false;
         const QJsonObject object = BtDatabaseCodec::toServerResponseJson(payload, &ok);
         if (!ok || object.isEmpty()) {

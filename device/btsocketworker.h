@@ -3,6 +3,7 @@
 #include "btframeparser.h"
 #include "btreceiveprogress.h"
 #include "btserviceinfo.h"
+#include "framepage.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
@@ -110,6 +111,9 @@ signals:
     void deviceDisconnected();
     void connectionError(QBluetoothSocket::SocketError e);
     void serverResponded(QJsonObject response);
+    // A batch of frames, decoded straight into a page instead of a "databaseAbe" or
+    // "databaseKer" response; it keeps its place among the responses.
+    void framePageReceived(FramePage page);
     void protocolFrameModeDetected(int mode);
     void dbOutboundInfoAckFlushed();
     void bluetoothSecurityRequested();

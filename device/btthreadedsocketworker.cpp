@@ -47,6 +47,7 @@ void BtThreadedSocketWorker::relaySignals()
     connect(worker, &BtSocketWorker::deviceDisconnected, this, &BtThreadedSocketWorker::deviceDisconnected);
     connect(worker, &BtSocketWorker::connectionError, this, &BtThreadedSocketWorker::connectionError);
     connect(worker, &BtSocketWorker::serverResponded, this, &BtThreadedSocketWorker::serverResponded);
+    connect(worker, &BtSocketWorker::framePageReceived, this, &BtThreadedSocketWorker::framePageReceived);
     connect(worker, &BtSocketWorker::protocolFrameModeDetected, this,
             &BtThreadedSocketWorker::protocolFrameModeDetected);
     connect(worker, &BtSocketWorker::dbOutboundInfoAckFlushed, this,

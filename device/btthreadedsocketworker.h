@@ -53,6 +53,7 @@ signals:
     void deviceDisconnected();
     void connectionError(QBluetoothSocket::SocketError e);
     void serverResponded(QJsonObject response);
+    void framePageReceived(FramePage page);
     void protocolFrameModeDetected(int mode);
     void dbOutboundInfoAckFlushed();
     void bluetoothSecurityRequested();

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace DbTest;
 using namespace SyncFixtures;
 
@@ -97,6 +100,51 @@ private slots:
         const auto row = rows(path(), "SELECT nframe, zk7, pupil, patient_id, eye, measurement_number "
                                       "FROM aberrometry_db WHERE results_id = 3");
         QCOMPARE(row, (QList<QVariantList>{{0, 0.0, 0.1, -1, "", -1}}));
+    }
+
+    // What a float or a 32-bit field of the device can hold beyond a plain value: a real
+    // that is not finite is stored as NULL, -0 as 0, and a whole number beyond 32 signed
+    // bits as 0, as the page's JSON form stored them.
+    void specialValuesOfADecodedPage()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        FramePage page(FramePage::Keratometry);
+        page.patientId = 1;
+        page.eye = QStringLiteral("OD");
+        page.measurementNumber = 1;
+        const QList<QList<double>> frames{{4294967295.0, std::nan(""), inf, -0.0, 3.4028234663852886e38},
+                                          {2147483647.0, -inf, 1.401298464324817e-45, -2.5, 0.0}};
+        for (const QList<double>& values : frames) {
+            double* frame = page.appendFrame();
+            frame[0] = values.at(0);    // nframe
+            for (int i = 1; i < 5; ++i) // distance, pupil_size, pupil_x_center, pupil_y_center
+                frame[i] = values.at(i);
+            frame[15] = values.at(0); // angle
+        }
+        QCOMPARE(m_harness->storeFrames(page, kSerial, 1, 0), QString());
+        const QList<QVariantList> stored =
+            rows(path(), "SELECT nframe, angle, distance, pupil_size, pupil_x_center, pupil_y_center, "
+                         "typeof(pupil_x_center), kavg FROM keratometry_db ORDER BY id");
+        const QVariant null;
+        QCOMPARE(stored, (QList<QVariantList>{
+                             {0, 0, null, null, 0.0, 3.4028234663852886e38, "real", 0.0},
+                             {2147483647, 2147483647, null, 1.401298464324817e-45, -2.5, 0.0, "real", 0.0}}));
+    }
+
+    // Columns left out of the binding when they are 0 in every frame of a page: a value
+    // in any frame keeps them bound for the whole page.
+    void zeroColumnsOfAPage()
+    {
+        QJsonObject page = framePage(
+            QJsonObject{{"aberrometry_frames", QJsonArray{QJsonObject{{"nframe", 1}, {"pupil", 2.5}},
+                                                          QJsonObject{{"nframe", 2}, {"zk20", 0.25}},
+                                                          QJsonObject{{"nframe", 3}, {"zk21", -1.5}}}}},
+            1, "OD", 1);
+        QCOMPARE(m_harness->storeFrames(page, kSerial, 1, 0), QString());
+        QCOMPARE(
+            rows(path(), "SELECT nframe, pupil, zk20, zk21, typeof(zk1) FROM aberrometry_db ORDER BY id"),
+            (QList<QVariantList>{
+                {1, 2.5, 0.0, 0.0, "real"}, {2, 0.0, 0.25, 0.0, "real"}, {3, 0.0, 0.0, -1.5, "real"}}));
     }
 
     void pageFindsItsResult_data()

@@ -57,3 +57,12 @@ QString WorkerHarness::storeFrames(const QJsonObject& page, const QString& seria
     handOverFrames(page, serial, resetIndex, frameOffset, resultsId);
     return waitForAnswers(before + 1) ? m_answers.at(before) : QStringLiteral("<no answer>");
 }
+
+QString WorkerHarness::storeFrames(const FramePage& page, const QString& serial, int resetIndex,
+                                   int frameOffset, int resultsId)
+{
+    const int before = int(m_answers.size());
+    m_worker->setFramesToSave(page, serial, resetIndex, frameOffset, resultsId);
+    QMetaObject::invokeMethod(m_worker, "processFrameData", Qt::QueuedConnection);
+    return waitForAnswers(before + 1) ? m_answers.at(before) : QStringLiteral("<no answer>");
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framepage.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -27,6 +29,9 @@ public:
     // Hand-over, queued job, and the status of its `finished`.
     QString storeRecords(const QJsonObject& payload, const QString& serial, int resetIndex);
     QString storeFrames(const QJsonObject& page, const QString& serial, int resetIndex, int frameOffset,
+                        int resultsId = -1);
+    // A page as the synchronisation hands it over, decoded from the device's batch.
+    QString storeFrames(const FramePage& page, const QString& serial, int resetIndex, int frameOffset,
                         int resultsId = -1);
 
     // Waits until `count` answers in all have arrived; false on time-out.

@@ -16,6 +16,34 @@ using namespace BtDatabaseCodec;
 
 namespace {
 
+// The page the JSON response of a frame batch reads into: what the frames stored
+// before they were decoded straight into a page.
+FramePage pageThroughJson(const QByteArray& batch)
+{
+    const QJsonObject response = toServerResponseJson(batch);
+    const FramePage::Kind kind = response.value("response").toString() == "databaseAbe"
+                                     ? FramePage::Aberrometry
+                                     : FramePage::Keratometry;
+    return FramePage::fromJson(response.value("payload").toObject(), kind);
+}
+
+// Equal kinds, flags and values; NaN equals NaN. (The JSON form turns -0 into 0; the
+// frame tables store both as 0.)
+bool samePages(const FramePage& a, const FramePage& b)
+{
+    if (a.kind() != b.kind() || a.hasMore != b.hasMore || a.frameCount() != b.frameCount())
+        return false;
+    const qsizetype columns = FramePage::columns(a.kind()).size();
+    for (int i = 0; i < a.frameCount(); ++i)
+        for (qsizetype c = 0; c < columns; ++c) {
+            const double x = a.frame(i)[c];
+            const double y = b.frame(i)[c];
+            if (!(std::isnan(x) && std::isnan(y)) && x != y)
+                return false;
+        }
+    return true;
+}
+
 QByteArray header(uchar kind, uchar encoding, qint64 id, qint8 hasMore, quint32 count)
 {
     QByteArray h("BVDB");
@@ -761,6 +789,59 @@ private slots:
         QCOMPARE(back.value("pupil").toDouble(), 2.5);
     }
 
+    // A frame batch decoded straight into a page holds what its JSON form reads into, for
+    // the extremes and specials a float, a binary16 and an unsigned field can carry.
+    void framePageEqualsItsJsonForm_data()
+    {
+        QTest::addColumn<QByteArray>("batch");
+        const QList<quint32> floats{0x00000000u, 0x80000000u, 0x7F800000u, 0xFF800000u, 0x7FC00000u,
+                                    0x7F7FFFFFu, 0xFF7FFFFFu, 0x00000001u, 0x3DCCCCCDu, 0xC2F6E979u};
+        QByteArray abe, ker;
+        for (quint32 bits : floats) {
+            abe += le32(bits) + leF32(bitsFloat(bits)) + le32(0xFFFFFFFFu);
+            for (int f = 0; f < 6; ++f)
+                abe += leF32(bitsFloat(bits));
+            ker += le32(0x80000000u);
+            for (int f = 0; f < 14; ++f)
+                ker += leF32(bitsFloat(bits ^ quint32(f)));
+            ker += le32(bits);
+        }
+        QTest::newRow("full aberrometry") << header(1, 1, 3, 1, quint32(floats.size())) + abe;
+        QTest::newRow("full keratometry") << header(2, 1, 3, 0, quint32(floats.size())) + ker;
+        const QList<quint16> halves{0x0000, 0x8000, 0x7C00, 0xFC00, 0x7E00, 0x7BFF, 0x0001, 0x03FF, 0xFFFF};
+        QByteArray compactAbe, compactKer;
+        for (quint16 bits : halves) {
+            for (int f = 0; f < 9; ++f)
+                compactAbe += le16(quint16(bits ^ f));
+            for (int f = 0; f < 16; ++f)
+                compactKer += le16(quint16(bits ^ (f << 1)));
+        }
+        QTest::newRow("compact aberrometry") << header(1, 2, 3, 0, quint32(halves.size())) + compactAbe;
+        QTest::newRow("compact keratometry") << header(2, 2, 3, 1, quint32(halves.size())) + compactKer;
+        QTest::newRow("empty") << header(2, 1, 3, 1, 0);
+    }
+    void framePageEqualsItsJsonForm()
+    {
+        QFETCH(QByteArray, batch);
+        FramePage page;
+        QVERIFY(toFramePage(batch, &page));
+        QVERIFY(samePages(page, pageThroughJson(batch)));
+    }
+
+    // Result batches are no frame pages; a broken batch leaves the page as it was.
+    void framePageRefusals()
+    {
+        FramePage page(FramePage::Keratometry);
+        page.appendFrame()[0] = 7;
+        const QByteArray results = packPatientBatch({QJsonObject{{"id", 1}}}, 1, false, false);
+        const QByteArray frames = packAbeBatch({QJsonObject{{"nframe", 1}}}, 1, false, false);
+        for (const QByteArray& refused : {results, frames.left(frames.size() - 1), header(7, 1, 1, 0, 0)}) {
+            QVERIFY(!toFramePage(refused, &page));
+            QCOMPARE(page.kind(), FramePage::Keratometry);
+            QCOMPARE(page.frame(0)[0], 7.0);
+        }
+    }
+
     void randomCorruptionNeverCrashes()
     {
         QRandomGenerator rng(99);
@@ -800,6 +881,12 @@ private slots:
             QCOMPARE(ok, !o.isEmpty());
             if (ok)
                 QCOMPARE(o.value("messageId").toInteger(), messageId(data));
+            // A frame batch decodes into a page exactly when it decodes at all, with its values.
+            FramePage page;
+            const bool frames = ok && o.value("response").toString() != "database";
+            QCOMPARE(toFramePage(data, &page), frames);
+            if (frames)
+                QVERIFY(samePages(page, pageThroughJson(data)));
         }
     }
 };
