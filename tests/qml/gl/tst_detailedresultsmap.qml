@@ -54,8 +54,9 @@ TestCase {
     }
 
     function pointsInView(screen) {
-        const graph = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader").item
-        verify(graph)
+        const loader = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader")
+        tryCompare(loader, "status", Loader.Ready)
+        const graph = loader.item
         return graph.seriesList[0].dataProxy.itemCount
     }
 

@@ -549,22 +549,29 @@ Page {
         }
     }
 
+    // Like the other pop-ups' cards, made when it first opens.
     CardPopup {
         id: popupRetinalImage
         objectName: "popupRetinalImage"
         height: root.__large ? 0.7 * root.height : root.height
 
-        RetinalImageQuality {
-            id: retinalImageQualitySectionPopUp
-            objectName: "retinalImageQualitySectionPopUp"
+        Loader {
             anchors.centerIn: parent
             width: 0.95 * popupRetinalImage.availableWidth
             height: 0.95 * popupRetinalImage.availableHeight
-            popUpActive: true
-            currentGlassesAvailable: root.__currentGlassesAvailable
-            subjectiveGlassesAvailable: root.__subjectiveGlassesAvailable
-            arcminValue: root.__arcminValue
-            requestId: root.__requestId
+            active: popupRetinalImage.visible || status === Loader.Ready
+
+            sourceComponent: RetinalImageQuality {
+                id: retinalImageQualitySectionPopUp
+                objectName: "retinalImageQualitySectionPopUp"
+                popUpActive: true
+                currentGlassesAvailable: root.__currentGlassesAvailable
+                subjectiveGlassesAvailable: root.__subjectiveGlassesAvailable
+                arcminValue: root.__arcminValue
+                requestId: root.__requestId
+                // Made after its request's pictures were saved, it shows them at once.
+                savedRequestId: root.__savedId
+            }
         }
     }
 
@@ -574,8 +581,8 @@ Page {
         objectName: "popupZernikeCoefficient"
         closePolicy: Popup.CloseOnPressOutside
         onOpened: {
-            zernikeCoefficientSectionPopUp.width = 0.95 * width
-            zernikeCoefficientSectionPopUp.height = 0.95 * height
+            zernikePopUpLoader.width = 0.95 * width
+            zernikePopUpLoader.height = 0.95 * height
         }
         onWidthChanged: __reopen()
         onHeightChanged: __reopen()
@@ -587,13 +594,19 @@ Page {
             open()
         }
 
-        ZernikeCoefficient {
-            id: zernikeCoefficientSectionPopUp
+        Loader {
+            id: zernikePopUpLoader
             anchors.centerIn: parent
-            popUpActive: true
-            aberrationsMode: root.__aberrationsMode
-            zernikeCoefficients: root.__zernikeCoefficients
-            onMode: status => root.__aberrationsMode = status
+            active: popupZernikeCoefficient.visible || status === Loader.Ready
+
+            sourceComponent: ZernikeCoefficient {
+                id: zernikeCoefficientSectionPopUp
+                objectName: "zernikeCoefficientSectionPopUp"
+                popUpActive: true
+                aberrationsMode: root.__aberrationsMode
+                zernikeCoefficients: root.__zernikeCoefficients
+                onMode: status => root.__aberrationsMode = status
+            }
         }
     }
 }

@@ -172,6 +172,9 @@ Item {
             width: content.availableWidth - 60
             height: content.availableHeight - 60
             active: root.GraphicsInfo.api === GraphicsInfo.OpenGL
+            // Made in the time between frames: made with the page, it held up the click
+            // that opens it.
+            asynchronous: true
             onActiveChanged: load()
             Component.onCompleted: load()
 
