@@ -89,8 +89,10 @@ Page {
     readonly property bool __large: ViewportStore.screenType === Sizes.ScreenSize.Large
     readonly property var __row: result.count > 0 ? result.get(0) : null
     // Everything the page shows is there: no analysis was asked for, or its answer is
-    // shown with its pictures. Until then the page shows that it is busy.
-    readonly property bool ready: __requestId < 0 || __savedId === __requestId
+    // shown with its pictures, and the 3-D view is made. Until then the page shows that
+    // it is busy.
+    readonly property bool ready: (__requestId < 0 || __savedId === __requestId)
+                                  && (__measureMode === 2 || wavefrontMapSection.viewReady)
     // The pupil diameter the aberrometry was measured over; 0 when the row holds none.
     readonly property real __examDiameter: Rules.pupilDiameter(__row ? __row.spotSize : 0)
 
