@@ -42,11 +42,10 @@ Item {
     height: %2
 
     property Item page: null
-    // The page has said it is ready (or, on a page that does not say so, its analysis
-    // answered and wrote its pictures).
-    property bool ready: page !== null && (page.ready !== undefined ? page.ready : answered && saved)
-    property bool answered: false
-    property bool saved: false
+    // The page has said it is ready: its analysis answered and its pictures are shown.
+    // The host handles no facade signal itself: a QML handler of the analysis answer
+    // turns its point lists into script values, which the program does once, not twice.
+    property bool ready: page !== null && page.ready
 
     ListModel { id: resultModel }
     ListModel { id: glassesModel }
@@ -94,15 +93,7 @@ Item {
         }
     }
 
-    Connections {
-        target: host.page ? MainController : null
-        function onSendSurfaces2QML() { host.answered = true }
-        function onDetailedResultsImagesSaved() { host.saved = true }
-    }
-
     function open() {
-        answered = false
-        saved = false
         page = screen.createObject(host)
     }
 
@@ -208,6 +199,9 @@ int main(int argc, char* argv[])
 
     QQuickWindow window;
     window.resize(width, height);
+    // As the main window does: objects made asynchronously are made in the time left
+    // between frames.
+    engine.setIncubationController(window.incubationController());
     QQmlComponent component(&engine);
     component.setData(QString::fromLatin1(kHost).arg(width).arg(height).toUtf8(),
                       QUrl(QStringLiteral("qrc:/bench/DetailedResultsBench.qml")));

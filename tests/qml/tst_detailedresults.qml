@@ -265,11 +265,20 @@ TestCase {
         mouseClick(subjective)
         verify(card.__uncorrectedVisible && !card.__subjectiveVisible)
 
-        // A tab chosen inline leaves the pop-up's own selection.
+        // A tab chosen inline leaves the pop-up's own selection; the pop-up's card, made
+        // when it first opens, after the save, shows the saved pictures too.
         mouseClick(findChild(card, "foregroundAutoCorrMouseArea"))
         verify(card.__autorefractionVisible)
         compare(picture.source.toString(), AnalysisFixture.picturesFolderUrl() + "LetterConvAutorrefraction.png")
-        verify(findChild(screen, "retinalImageQualitySectionPopUp").__uncorrectedVisible)
+        compare(findChild(screen, "retinalImageQualitySectionPopUp"), null)
+        const popup = findChild(screen, "popupRetinalImage")
+        popup.open()
+        tryCompare(popup, "opened", true)
+        const popUpCard = findChild(popup.contentItem, "retinalImageQualitySectionPopUp")
+        verify(popUpCard.__uncorrectedVisible)
+        compare(findChild(findChild(popUpCard, "convBlock"), "picture").source.toString(),
+                AnalysisFixture.picturesFolderUrl() + "LetterConvUncorrected.png")
+        popup.close()
     }
 
     function test_deviceResultKeepsTheDeviceUnits() {
@@ -354,7 +363,7 @@ TestCase {
         const popup = findChild(screen, "popupZernikeCoefficient")
         popup.open()
         tryCompare(popup, "opened", true)
-        const chart = popup.contentItem.children[0]
+        const chart = findChild(popup.contentItem, "zernikeCoefficientSectionPopUp")
         fuzzyCompare(chart.width, 0.95 * popup.width, 0.5)
         screen.width = 1000
         tryCompare(popup, "opened", true)

@@ -259,16 +259,18 @@ TestCase {
     }
 
     // The first frame after the HOA tab is chosen already shows the high-order bars
-    // over their own categories, not the plain chart's axis without bars.
+    // over their own categories and value range, not the plain chart's axis without
+    // bars: the frame is taken before the chart has had a turn to draw itself anew, as
+    // in a page whose 3-D view holds the window up when the mode changes. The eye's
+    // defocus makes the low-order range far larger than the high-order one.
     function test_highOrderViewOnItsFirstFrame() {
-        const coefficients = [0, 0, 0, 0.04, -0.09, 0.06, -0.03, 0.02, 0.02, 0.08, -0.02, 0.01, 0.05, 0.01, -0.04]
+        const coefficients = [0, 0, 0, -0.16, 2.59, -0.45, -0.03, 0.02, 0.02, 0.08, -0.02, 0.01, 0.05, 0.01, -0.04]
         const card = createCard(coefficients, ENUMS.LOAHOA)
         waitForRendering(card)
         compare(lightBluePixels(card), 0)
         mouseClick(findChild(card, "rect3"))
         compare(modeSpy.count, 1)
         card.aberrationsMode = ENUMS.HOA
-        waitForRendering(card)
         verify(lightBluePixels(card) > 50, "light blue pixels: " + lightBluePixels(card))
         verify(!findChild(card, "chartView").visible)
     }

@@ -14,7 +14,8 @@ Item {
 
     property int measureMode: -1
     property real scrollY: 0
-    // The screen's analysis has saved its pictures (or none was asked for).
+    // The screen says it is ready: its analysis has shown its pictures and its 3-D view
+    // is made (or no analysis was asked for).
     property bool saved: false
     readonly property bool __large: ViewportStore.screenType === Sizes.ScreenSize.Large
 
@@ -30,7 +31,7 @@ Item {
         resultModel.append(Fixtures.row(measureMode))
         saved = false
         screen.active = measureMode >= 0
-        saved = screen.item !== null && screen.item.__requestId < 0
+        saved = screen.item !== null && screen.item.ready
     }
     onScrollYChanged: {
         const scroll = screen.item ? findScroll(screen.item) : null
@@ -59,10 +60,10 @@ Item {
     }
 
     Connections {
-        target: MainController
+        target: screen.item
 
-        function onDetailedResultsImagesSaved(requestId) {
-            if (screen.item && requestId === screen.item.__requestId)
+        function onReadyChanged() {
+            if (screen.item.ready)
                 preview.saved = true
         }
     }

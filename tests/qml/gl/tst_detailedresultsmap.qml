@@ -54,8 +54,9 @@ TestCase {
     }
 
     function pointsInView(screen) {
-        const graph = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader").item
-        verify(graph)
+        const loader = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader")
+        tryCompare(loader, "status", Loader.Ready)
+        const graph = loader.item
         return graph.seriesList[0].dataProxy.itemCount
     }
 
@@ -65,6 +66,27 @@ TestCase {
                                         answer.axisWM, answer.axisWM_LOA, answer.axisWM_HOA, answer.zernikeList,
                                         requestId)
         return answer
+    }
+
+    // The 3-D view is made only after the page has shown a frame, and the page stays
+    // busy until it is there, even when its analysis has answered before that.
+    function test_busyUntilTheViewIsMade() {
+        const row = { s: "-2.50", c: "-0.75", a: "10", se: "-2.88", measureMode: 1, kErrorType: 0, spotSize: "5" }
+        resultModel.clear()
+        resultModel.append(row)
+        tableModel.clear()
+        for (let i = 0; i < 8; ++i)
+            tableModel.append({ OD: "-", OS: "-", Bino: "-" })
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const loader = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader")
+        compare(loader.item, null)
+        send(screen.__requestId, Fixtures.typicalEye)
+        MainController.detailedResultsImagesSaved(screen.__requestId)
+        verify(!screen.ready)
+        verify(findChild(screen, "detailedResultsBusy").visible)
+        tryVerify(() => screen.ready, 10000)
+        compare(loader.status, Loader.Ready)
+        verify(!findChild(screen, "detailedResultsBusy").visible)
     }
 
     function test_ownAnswerReachesTheView() {

@@ -89,8 +89,10 @@ Page {
     readonly property bool __large: ViewportStore.screenType === Sizes.ScreenSize.Large
     readonly property var __row: result.count > 0 ? result.get(0) : null
     // Everything the page shows is there: no analysis was asked for, or its answer is
-    // shown with its pictures. Until then the page shows that it is busy.
-    readonly property bool ready: __requestId < 0 || __savedId === __requestId
+    // shown with its pictures, and the 3-D view is made. Until then the page shows that
+    // it is busy.
+    readonly property bool ready: (__requestId < 0 || __savedId === __requestId)
+                                  && (__measureMode === 2 || wavefrontMapSection.viewReady)
     // The pupil diameter the aberrometry was measured over; 0 when the row holds none.
     readonly property real __examDiameter: Rules.pupilDiameter(__row ? __row.spotSize : 0)
 
@@ -549,22 +551,29 @@ Page {
         }
     }
 
+    // Like the other pop-ups' cards, made when it first opens.
     CardPopup {
         id: popupRetinalImage
         objectName: "popupRetinalImage"
         height: root.__large ? 0.7 * root.height : root.height
 
-        RetinalImageQuality {
-            id: retinalImageQualitySectionPopUp
-            objectName: "retinalImageQualitySectionPopUp"
+        Loader {
             anchors.centerIn: parent
             width: 0.95 * popupRetinalImage.availableWidth
             height: 0.95 * popupRetinalImage.availableHeight
-            popUpActive: true
-            currentGlassesAvailable: root.__currentGlassesAvailable
-            subjectiveGlassesAvailable: root.__subjectiveGlassesAvailable
-            arcminValue: root.__arcminValue
-            requestId: root.__requestId
+            active: popupRetinalImage.visible || status === Loader.Ready
+
+            sourceComponent: RetinalImageQuality {
+                id: retinalImageQualitySectionPopUp
+                objectName: "retinalImageQualitySectionPopUp"
+                popUpActive: true
+                currentGlassesAvailable: root.__currentGlassesAvailable
+                subjectiveGlassesAvailable: root.__subjectiveGlassesAvailable
+                arcminValue: root.__arcminValue
+                requestId: root.__requestId
+                // Made after its request's pictures were saved, it shows them at once.
+                savedRequestId: root.__savedId
+            }
         }
     }
 
@@ -574,8 +583,8 @@ Page {
         objectName: "popupZernikeCoefficient"
         closePolicy: Popup.CloseOnPressOutside
         onOpened: {
-            zernikeCoefficientSectionPopUp.width = 0.95 * width
-            zernikeCoefficientSectionPopUp.height = 0.95 * height
+            zernikePopUpLoader.width = 0.95 * width
+            zernikePopUpLoader.height = 0.95 * height
         }
         onWidthChanged: __reopen()
         onHeightChanged: __reopen()
@@ -587,13 +596,19 @@ Page {
             open()
         }
 
-        ZernikeCoefficient {
-            id: zernikeCoefficientSectionPopUp
+        Loader {
+            id: zernikePopUpLoader
             anchors.centerIn: parent
-            popUpActive: true
-            aberrationsMode: root.__aberrationsMode
-            zernikeCoefficients: root.__zernikeCoefficients
-            onMode: status => root.__aberrationsMode = status
+            active: popupZernikeCoefficient.visible || status === Loader.Ready
+
+            sourceComponent: ZernikeCoefficient {
+                id: zernikeCoefficientSectionPopUp
+                objectName: "zernikeCoefficientSectionPopUp"
+                popUpActive: true
+                aberrationsMode: root.__aberrationsMode
+                zernikeCoefficients: root.__zernikeCoefficients
+                onMode: status => root.__aberrationsMode = status
+            }
         }
     }
 }

@@ -34,8 +34,9 @@ Item {
     property bool __currentGlassesVisible: false
     property bool __horizontallyPlaced: false
     property bool __showToolTip: false
-    // The pictures of requestId are on disk.
-    property bool __imagesSaved: false
+    // The latest request whose pictures are on disk: taken from the save, or set by the
+    // host for a card made after that. The card shows pictures only when it is requestId.
+    property int savedRequestId: -1
     readonly property int __foregroundHeight: 30
     readonly property int __backgroundHeight: 25
     readonly property int __TabBarwidthSide: 150
@@ -67,7 +68,7 @@ Item {
     // Clearing the source first makes the uncached image read the file again.
     function __reloadConvolvedImage() {
         simulation.image.source = ""
-        if (__imagesSaved)
+        if (requestId >= 0 && savedRequestId === requestId)
             simulation.image.source = MainController.detailedResultsFolderUrl() + __currentImagePath()
     }
 
@@ -82,10 +83,7 @@ Item {
         __reloadConvolvedImage()
     }
 
-    onRequestIdChanged: {
-        __imagesSaved = false
-        __reloadConvolvedImage()
-    }
+    onRequestIdChanged: __reloadConvolvedImage()
     Component.onCompleted: __reloadConvolvedImage()
 
     Connections {
@@ -94,7 +92,7 @@ Item {
         function onDetailedResultsImagesSaved(requestId) {
             if (requestId !== root.requestId)
                 return
-            root.__imagesSaved = true
+            root.savedRequestId = requestId
             root.__reloadConvolvedImage()
         }
     }

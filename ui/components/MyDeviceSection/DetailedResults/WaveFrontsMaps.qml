@@ -51,6 +51,8 @@ Item {
     readonly property var __amplitudeScale: Rules.amplitudeScale(__selectedMaximum)
     // The list the 3-D view shows.
     property var __shownResults: null
+    // The 3-D view is made, or will not be (no OpenGL).
+    readonly property bool viewReady: !graphLoader.active || graphLoader.status === Loader.Ready
 
     signal mode(int status)
     signal popUpClicked
@@ -172,12 +174,26 @@ Item {
             width: content.availableWidth - 60
             height: content.availableHeight - 60
             active: root.GraphicsInfo.api === GraphicsInfo.OpenGL
+            // The view's first frame holds the window up for a while under software
+            // rendering: it is made, between frames, only once the window has shown a
+            // frame since the card was made, so that the page it opens with shows first.
+            asynchronous: true
+            property bool __windowShownFrame: false
             onActiveChanged: load()
             Component.onCompleted: load()
 
             function load() {
-                if (active && !item)
+                if (active && __windowShownFrame && !item)
                     setSource(Qt.resolvedUrl("WavefrontGraph.qml"), {"card": root})
+            }
+
+            Connections {
+                target: graphLoader.active && !graphLoader.__windowShownFrame ? root.Window.window : null
+
+                function onFrameSwapped() {
+                    graphLoader.__windowShownFrame = true
+                    graphLoader.load()
+                }
             }
 
             // The sliders write to the camera from the start: the zoom level it has

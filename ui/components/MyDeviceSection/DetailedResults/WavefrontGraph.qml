@@ -10,6 +10,21 @@ Scatter3D {
     id: scatter3D
 
     required property Item card
+    // The view takes its points only after its first frames: set up (shaders, labels)
+    // and given thousands of points in one frame, it held the window up for both at once.
+    property int __framesShown: 0
+    readonly property bool __setUp: __framesShown >= 2
+
+    // A property: the graph's children are its series.
+    readonly property Connections __frameCounter: Connections {
+        target: scatter3D.__setUp ? null : scatter3D.Window.window
+
+        // Each counted frame asks for the next, so that the points come in a still window too.
+        function onFrameSwapped() {
+            ++scatter3D.__framesShown
+            scatter3D.update()
+        }
+    }
 
     // A five-step form of the colour map that the legend's bar shows.
     readonly property ColorGradient surfaceGradient: ColorGradient {
@@ -100,7 +115,7 @@ Scatter3D {
 
         ItemModelScatterDataProxy {
             id: wavefrontListModel
-            itemModel: scatter3D.card.__shownResults
+            itemModel: scatter3D.__setUp ? scatter3D.card.__shownResults : null
             xPosRole: "angle"
             yPosRole: "magnitude"
             zPosRole: "radius"

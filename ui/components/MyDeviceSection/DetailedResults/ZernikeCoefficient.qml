@@ -35,6 +35,11 @@ Item {
     property real __zksRMS: 0
     property real __minValue: -0.1
     property real __maxValue: 0.1
+    // The high-order chart's own value range, the one __minValue and __maxValue take in
+    // the HOA view, kept in every mode: drawn while hidden with the low-order range, its
+    // first frame on the HOA tab showed that axis with its bars too small to see.
+    property real __HOAMinValue: -0.1
+    property real __HOAMaxValue: 0.1
 
     readonly property var __HOACategories: ["z6", "z7", "z8", "z9", "z10", "z11", "z12", "z13", "z14"]
 
@@ -52,6 +57,9 @@ Item {
         const h = __HOAzernikeCoefficients.map(v => __isPresent(v) ? v : 0)
         mybarset3rdOrder.values = [h[0], h[1], h[2], h[3], 0, 0, 0, 0, 0]
         mybarset4thOrder.values = [0, 0, 0, 0, h[4], h[5], h[6], h[7], h[8]]
+        const highOrderRange = __valueRange(h)
+        __HOAMaxValue = highOrderRange.max
+        __HOAMinValue = highOrderRange.min
         if (aberrationsMode === ENUMS.HOA) {
             barCategoryAxis.categories = __HOACategories
             barset.values = __HOAzernikeCoefficients.filter(__isPresent)
@@ -88,18 +96,25 @@ Item {
         __zksRMS = present > 0 ? Math.sqrt(sum) : NaN
     }
 
-    // The value range of the plain chart's bars with a tenth of room, out to whole
-    // tenths; it always holds 0, and spans -0.1 to 0.1 when every bar is 0 or there
-    // is none.
+    // The value range of the plain chart's bars.
     function calculateMaxMinValueAxis() {
-        let max = -Infinity
-        let min = Infinity
+        const values = []
         for (let i = 0; i < mySeries.count; ++i) {
             const set = mySeries.at(i)
-            for (let j = 0; j < set.count; ++j) {
-                max = Math.max(max, set.at(j))
-                min = Math.min(min, set.at(j))
-            }
+            for (let j = 0; j < set.count; ++j)
+                values.push(set.at(j))
+        }
+        return __valueRange(values)
+    }
+
+    // The range of the values with a tenth of room, out to whole tenths; it always
+    // holds 0, and spans -0.1 to 0.1 when every value is 0 or there is none.
+    function __valueRange(values) {
+        let max = -Infinity
+        let min = Infinity
+        for (const value of values) {
+            max = Math.max(max, value)
+            min = Math.min(min, value)
         }
         let finalMax = max > 0 ? Math.ceil(max * 1.10 * 10) / 10 : 0
         let finalMin = min < 0 ? Math.floor(min * 1.10 * 10) / 10 : 0
@@ -385,8 +400,8 @@ Item {
 
                 axisY: ValueAxis {
                     id: valueAxisHOA
-                    min: root.__minValue
-                    max: root.__maxValue
+                    min: root.__HOAMinValue
+                    max: root.__HOAMaxValue
                     labelFormat: "%.3f"
                     tickCount: 5
                     labelsAngle: 0
