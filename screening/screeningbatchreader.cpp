@@ -1,10 +1,13 @@
 #include "screeningbatchreader.h"
 
+#include "rowvalue.h"
+
 #include <QHashFunctions>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -125,7 +128,7 @@ QVariantMap ScreeningBatchReader::Measurement::toResultRow(bool screeningAvailab
             value = m_numbers[key.column];
             break;
         case Source::Integer:
-            value = int(m_numbers[key.column]);
+            value = std::isnan(m_numbers[key.column]) ? 0 : int(m_numbers[key.column]);
             break;
         case Source::Serial:
             value = m_serialNumber;
@@ -263,7 +266,7 @@ bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
             Measurement measurement;
             measurement.m_serialNumber = row.set->serialNumber;
             for (int i = 0; i < int(measurement.m_numbers.size()); ++i)
-                measurement.m_numbers[i] = query.value(1 + i).toDouble();
+                measurement.m_numbers[i] = RowValue::storedNumber(query.value(1 + i));
             LatestMeasurements& latest = m_measurements[*row.set];
             (row.right ? latest.right : latest.left) = std::move(measurement);
         }
