@@ -41,8 +41,11 @@ const struct
 {
     const char* key;
     int value;
-} kDeviceUnits[] = {{"diopter_precision", 1}, {"axis_precision", 1}, {"cyl_notation", 1},
-                   {"keratometryUnit", 1},     {"keratometricIdx", 0}};
+} kDeviceUnits[] = {{"diopter_precision", 1},
+                    {"axis_precision", 1},
+                    {"cyl_notation", 1},
+                    {"keratometryUnit", 1},
+                    {"keratometricIdx", 0}};
 
 // The quantities compared, in the order the report lists them.
 const QStringList kQuantities{QStringLiteral("sphere"), QStringLiteral("cylinder"), QStringLiteral("axis"),
@@ -117,8 +120,10 @@ private:
             return sent;
         });
         until(QStringLiteral("the connected page shows in those options"), [=, this] {
-            return read(page, "__diopterPrecision").toInt() == 1 && read(page, "__axisPrecision").toInt() == 1 &&
-                   read(page, "__cylinderNotation").toInt() == 1 && read(page, "__keratometryIndex").toInt() == 0;
+            return read(page, "__diopterPrecision").toInt() == 1 &&
+                   read(page, "__axisPrecision").toInt() == 1 &&
+                   read(page, "__cylinderNotation").toInt() == 1 &&
+                   read(page, "__keratometryIndex").toInt() == 0;
         });
     }
 
@@ -149,13 +154,15 @@ private:
         for (int i = 0; i < kQuantities.size(); ++i) {
             const double value = numberIn(shown(rows[i]));
             if (std::isnan(value))
-                return note(QStringLiteral("the card's %1 shows \"%2\"").arg(QLatin1String(rows[i]), shown(rows[i])));
+                return note(
+                    QStringLiteral("the card's %1 shows \"%2\"").arg(QLatin1String(rows[i]), shown(rows[i])));
             values.insert(kQuantities[i], kQuantities[i] == QLatin1String("axis") ? QString::number(value)
-                                                                                   : twoDecimals(value));
+                                                                                  : twoDecimals(value));
         }
         if (row) {
             // The card's result entry: the first row of the list the view shows.
-            auto* view = qobject_cast<QQuickItem*>(find(page + QStringLiteral("/testResults/dateGroup/viewOD")));
+            auto* view =
+                qobject_cast<QQuickItem*>(find(page + QStringLiteral("/testResults/dateGroup/viewOD")));
             auto* model = view ? qvariant_cast<QAbstractItemModel*>(view->property("model")) : nullptr;
             row->clear();
             if (!model || model->rowCount() == 0)
@@ -226,7 +233,8 @@ private:
               [this] { return onPage("isMeasurementsSelectionPage"); });
         act(QStringLiteral("go on with the newest tests"),
             [this] { return click(qobject_cast<QQuickItem*>(onWizardPage(QStringLiteral("nextButton")))); });
-        until(QStringLiteral("the sections and formats show"), [this] { return onPage("isCustomizationScreenPage"); });
+        until(QStringLiteral("the sections and formats show"),
+              [this] { return onPage("isCustomizationScreenPage"); });
         act(QStringLiteral("generate"),
             [this] { return click(qobject_cast<QQuickItem*>(onWizardPage(QStringLiteral("generateBtn")))); });
         until(QStringLiteral("the PDF's save dialog opens"), [this] {
@@ -290,12 +298,9 @@ private:
             const char* quantity;
             const char* label;
             const QString& unit;
-        } rows[] = {{"sphere", "Sphere", dioptres},
-                    {"cylinder", "Cylinder", dioptres},
-                    {"axis", "Axis", degrees},
-                    {"se", "Spherical equivalent", dioptres},
-                    {"k1", "K1", dioptres},
-                    {"k2", "K2", dioptres}};
+        } rows[] = {{"sphere", "Sphere", dioptres}, {"cylinder", "Cylinder", dioptres},
+                    {"axis", "Axis", degrees},      {"se", "Spherical equivalent", dioptres},
+                    {"k1", "K1", dioptres},         {"k2", "K2", dioptres}};
         m_pdf.clear();
         for (const auto& row : rows) {
             const QString text = rightEyeValue(QString::fromLatin1(row.label), row.unit);
@@ -334,11 +339,11 @@ private:
                 return false;
             QObject::connect(facade, &MainController::databaseSaved, this, [this] { m_csvDone = 1; });
             QObject::connect(facade, &MainController::exportFailed, this, [this] { m_csvDone = -1; });
-            facade->exportSelectionToCSV({QVariantMap{
-                {QStringLiteral("patientId"), m_result.value(QStringLiteral("patientId"))},
-                {QStringLiteral("serialNumber"), m_result.value(QStringLiteral("serialNumber"))},
-                {QStringLiteral("resetIndex"), m_result.value(QStringLiteral("resetIndex"))},
-                {QStringLiteral("studyId"), m_studyId}}});
+            facade->exportSelectionToCSV(
+                {QVariantMap{{QStringLiteral("patientId"), m_result.value(QStringLiteral("patientId"))},
+                             {QStringLiteral("serialNumber"), m_result.value(QStringLiteral("serialNumber"))},
+                             {QStringLiteral("resetIndex"), m_result.value(QStringLiteral("resetIndex"))},
+                             {QStringLiteral("studyId"), m_studyId}}});
             return true;
         });
         until(QStringLiteral("the export is written"), [this] { return m_csvDone != 0; });
@@ -351,11 +356,14 @@ private:
         QFile file(controller()->getPatientsDir() + QStringLiteral("/patientDB.csv"));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return false;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (lines.isEmpty())
             return false;
         const QStringList header = lines.first().split(QLatin1Char(','));
-        const auto column = [&header](const char* name) { return header.indexOf(QString::fromLatin1(name)); };
+        const auto column = [&header](const char* name) {
+            return header.indexOf(QString::fromLatin1(name));
+        };
         const int eye = column("eye");
         const int measurement = column("measurement_number");
         const int patientId = column("patient_id");
@@ -367,7 +375,9 @@ private:
                 fields.at(patientId).toInt() != m_result.value(QStringLiteral("patientId")).toInt() ||
                 (number >= 0 && fields.at(measurement).toInt() != number))
                 continue;
-            const auto field = [&](const char* name) { return fields.value(column(name)).toDouble(); };
+            const auto field = [&](const char* name) {
+                return fields.value(column(name)).toDouble();
+            };
             m_csv = Values{{QStringLiteral("sphere"), twoDecimals(field("sphere"))},
                            {QStringLiteral("cylinder"), twoDecimals(field("cylinder"))},
                            {QStringLiteral("axis"), QString::number(field("axis"))},
@@ -396,9 +406,10 @@ private:
               [this] { return find(QStringLiteral("recordsPage")) != nullptr; });
         act(QStringLiteral("open the patient from the Patients tab"), [this] {
             QObject* page = find(QStringLiteral("recordsPage"));
-            return page && QMetaObject::invokeMethod(page, "recordSelected", Q_ARG(QString, m_studyId), Q_ARG(int, 0),
-                                                     Q_ARG(int, 0), Q_ARG(QString, QString()), Q_ARG(int, 0),
-                                                     Q_ARG(QString, QStringLiteral("Patients")));
+            return page &&
+                   QMetaObject::invokeMethod(page, "recordSelected", Q_ARG(QString, m_studyId), Q_ARG(int, 0),
+                                             Q_ARG(int, 0), Q_ARG(QString, QString()), Q_ARG(int, 0),
+                                             Q_ARG(QString, QStringLiteral("Patients")));
         });
         until(QStringLiteral("the patient page's newest right-eye card shows its values"), [this] {
             return read(QStringLiteral("patientPage"), "__studyID").toString() == m_studyId &&
@@ -410,10 +421,9 @@ private:
 
     bool compare()
     {
-        const QList<QPair<QString, const Values*>> sources{
-            {QStringLiteral("patient page"), &m_patient},
-            {QStringLiteral("PDF"), &m_pdf},
-            {QStringLiteral("CSV"), &m_csv}};
+        const QList<QPair<QString, const Values*>> sources{{QStringLiteral("patient page"), &m_patient},
+                                                           {QStringLiteral("PDF"), &m_pdf},
+                                                           {QStringLiteral("CSV"), &m_csv}};
         bool same = true;
         for (const QString& quantity : kQuantities) {
             QString line = QStringLiteral("%1: connected page %2").arg(quantity, m_connected.value(quantity));
@@ -423,7 +433,8 @@ private:
             }
             m_out << "e2e_sameresult: " << line << "\n";
         }
-        m_out << "e2e_sameresult: HOA RMS: PDF " << m_pdfRms << " µm, CSV coefficients " << m_csvRms << " µm\n";
+        m_out << "e2e_sameresult: HOA RMS: PDF " << m_pdfRms << " µm, CSV coefficients " << m_csvRms
+              << " µm\n";
         return same && m_pdfRms == m_csvRms && m_pdfRms.toDouble() > 0;
     }
 

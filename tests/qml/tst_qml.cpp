@@ -1,6 +1,7 @@
 #include "analysisfixture.h"
 #include "bvscreening.h"
 #include "deviceshadowkeys.h"
+#include "displayunits.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
 #include "reportfilesfixture.h"
@@ -60,6 +61,7 @@ public slots:
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
         engine->setOfflineStoragePath(translationStoragePath());
         ScreenFileUrls::registerInQml();
+        DisplayUnits::registerInQml();
         // Each test document has a screening store of its own, as the program has one.
         auto* screening = new ScreeningFixture(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening->store());
