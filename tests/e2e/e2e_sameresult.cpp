@@ -198,45 +198,10 @@ private:
 
     // --- the PDF report, through the options menu's wizard ---
 
-    QQuickItem* wizardPage() const
-    {
-        auto* popUp =
-            read(QStringLiteral("topNavBar/hamburgerMenu/menuStackView"), "currentItem").value<QQuickItem*>();
-        if (!popUp || !popUp->property("isPdfReportPage").toBool())
-            return nullptr;
-        QObject* stack = WindowObjects::findIn(popUp, QStringLiteral("pdfStackView"));
-        return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
-    }
-
-    bool onPage(const char* flag) const
-    {
-        QQuickItem* page = wizardPage();
-        return page && page->property(flag).toBool();
-    }
-
-    QObject* onWizardPage(const QString& name) const
-    {
-        QQuickItem* page = wizardPage();
-        return page ? WindowObjects::findIn(page, name) : nullptr;
-    }
-
     void planReport()
     {
-        act(QStringLiteral("open the options menu"),
-            [this] { return click(QStringLiteral("topNavBar/hamburgerMenu/menuButton")); });
-        until(QStringLiteral("the options show"), [this] {
-            return read(QStringLiteral("topNavBar/hamburgerMenu/moreOptionsPane"), "visible").toBool();
-        });
-        act(QStringLiteral("choose the report"),
-            [this] { return click(QStringLiteral("topNavBar/hamburgerMenu/pdfReportBtn")); });
-        until(QStringLiteral("the wizard asks for the tests"),
-              [this] { return onPage("isMeasurementsSelectionPage"); });
-        act(QStringLiteral("go on with the newest tests"),
-            [this] { return click(qobject_cast<QQuickItem*>(onWizardPage(QStringLiteral("nextButton")))); });
-        until(QStringLiteral("the sections and formats show"),
-              [this] { return onPage("isCustomizationScreenPage"); });
-        act(QStringLiteral("generate"),
-            [this] { return click(qobject_cast<QQuickItem*>(onWizardPage(QStringLiteral("generateBtn")))); });
+        planOpenWizard();
+        act(QStringLiteral("generate"), [this] { return clickOnPage(QStringLiteral("generateBtn")); });
         until(QStringLiteral("the PDF's save dialog opens"), [this] {
             QObject* dialog = onWizardPage(QStringLiteral("pdfSaveDialog"));
             return dialog && dialog->property("visible").toBool();
@@ -253,8 +218,7 @@ private:
         until(QStringLiteral("the wizard shows an outcome"),
               [this] { return onPage("isReadyScreenPage") || onPage("isFailedScreenPage"); });
         act(QStringLiteral("the report is written"), [this] {
-            return onPage("isReadyScreenPage") && readPdf() &&
-                   click(qobject_cast<QQuickItem*>(onWizardPage(QStringLiteral("messageButton"))));
+            return onPage("isReadyScreenPage") && readPdf() && clickOnPage(QStringLiteral("messageButton"));
         });
         until(QStringLiteral("the options menu is closed"), [this] {
             return !read(QStringLiteral("topNavBar/hamburgerMenu/moreOptionsPane"), "visible").toBool();
