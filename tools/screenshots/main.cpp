@@ -702,6 +702,11 @@ private:
                 shoot(QStringLiteral("screening-settings-") + suffix);
             }
         }
+        // The shots that follow are in English again, without this page.
+        with("screeningPreview", [](QObject* preview) {
+            return QMetaObject::invokeMethod(preview, "setLanguage",
+                                             Q_ARG(QVariant, QVariant(QStringLiteral("EN"))));
+        });
         set("screeningPreview", "visible", false);
     }
     // --- end of the screening screens ---
@@ -825,6 +830,8 @@ private:
             shootPopup("chartsPreview/popupZernikeCoefficient",
                        QStringLiteral("charts-popup-zernike-") + suffix);
         }
+        // The pages shot next show only themselves.
+        set("chartsPreview", "visible", false);
     }
     // --- end of the aberrometry chart cards ---
 
