@@ -1,8 +1,9 @@
 // Whole-program run: one result shows the same numbers wherever the program shows it.
 // The real program from qrc:/main, headless, in a temporary data folder, against the
 // device at BRENVIK_SIMULATOR (the keratometry model). The unit display options are
-// set on the device and in the program alike, all away from their defaults (1/8 D,
-// axes to 5 degrees, plus cylinder, keratometric index 1.3315); then the newest
+// set on the device and in the program alike, away from their defaults (1/8 D, axes
+// to 10 degrees, plus cylinder, keratometry in dioptres at the keratometric index
+// 1.3315, where the device measures at 1.3375); then the newest
 // right-eye result's sphere, cylinder, axis, spherical equivalent, K1 and K2 are read
 // off its card on the connected page, from the PDF report of that result made through
 // the options menu's wizard (as text, with pdftotext), from its row of the CSV export
@@ -42,7 +43,7 @@ const struct
     const char* key;
     int value;
 } kDeviceUnits[] = {{"diopter_precision", 1},
-                    {"axis_precision", 1},
+                    {"axis_precision", 2},
                     {"cyl_notation", 1},
                     {"keratometryUnit", 1},
                     {"keratometricIdx", 0}};
@@ -116,12 +117,12 @@ private:
                 sent = facade->updateSettings(QString::fromLatin1(unit.key), unit.value) && sent;
             // diopter, axis, cylinder notation, eye notation, keratometry unit (D), index,
             // match the device, acuity notation
-            facade->setUnitDisplayConfiguration(1, 1, 1, 0, 1, 0, 0, 1);
+            facade->setUnitDisplayConfiguration(1, 2, 1, 0, 1, 0, 0, 1);
             return sent;
         });
         until(QStringLiteral("the connected page shows in those options"), [=, this] {
             return read(page, "__diopterPrecision").toInt() == 1 &&
-                   read(page, "__axisPrecision").toInt() == 1 &&
+                   read(page, "__axisPrecision").toInt() == 2 &&
                    read(page, "__cylinderNotation").toInt() == 1 &&
                    read(page, "__keratometryIndex").toInt() == 0;
         });
