@@ -1042,8 +1042,10 @@ private:
             shoot(QStringLiteral("records-confirm-export") + suffix);
             call("recordsPage/msg", "close");
             callPage("deselectAllItems");
+            // No action after the message: it offers OK alone.
             callPage("__showExportMessage",
-                     {2, QStringLiteral("The selected patient has no assigned results and cannot proceed.")});
+                     {2, QStringLiteral("The selected patient has no assigned results and cannot proceed."),
+                      QVariant()});
             shoot(QStringLiteral("records-export-error") + suffix);
             call("warningExportingCsvMsg", "close");
             step([this] {
