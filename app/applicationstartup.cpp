@@ -3,6 +3,7 @@
 #include "bvdicomwrapper.h"
 #include "bvscreening.h"
 #include "deviceshadowkeys.h"
+#include "displayunits.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
@@ -67,6 +68,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", shadowKeys);
     ScreenFileUrls::registerInQml();
     RecordsListModel::registerInQml();
+    DisplayUnits::registerInQml();
 
     auto* screening = new BVScreening(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening);

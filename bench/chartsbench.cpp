@@ -6,6 +6,7 @@
 //
 // The view needs OpenGL: run it on an X server, as bench/run.sh charts [runs = 10] does.
 #include "analysisfixture.h"
+#include "displayunits.h"
 #include "projectenums.h"
 
 #include <QApplication>
@@ -156,6 +157,7 @@ int main(int argc, char* argv[])
 
     static ProjectEnums enums;
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
+    DisplayUnits::registerInQml();
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(kHost, QUrl(QStringLiteral("qrc:/bench/ChartsBench.qml")));

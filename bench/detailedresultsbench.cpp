@@ -10,6 +10,7 @@
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh detailedresults
 // [runs = 5] [width = 1280] does.
 #include "deviceshadowkeys.h"
+#include "displayunits.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 
@@ -194,6 +195,7 @@ int main(int argc, char* argv[])
     engine.setOfflineStoragePath(controller.getPatientsDir());
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", &controller);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
+    DisplayUnits::registerInQml();
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
     engine.rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Bench"));
 

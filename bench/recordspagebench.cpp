@@ -12,6 +12,7 @@
 #include "bvscreening.h"
 #include "dbcontroller.h"
 #include "deviceshadowkeys.h"
+#include "displayunits.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordsfixture.h"
@@ -233,6 +234,7 @@ int main(int argc, char* argv[])
     engine.setOfflineStoragePath(patientsDir);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", &controller);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
+    DisplayUnits::registerInQml();
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
     RecordsListModel::registerInQml();
     BVScreening screening;

@@ -72,7 +72,8 @@ double keratometricConstant(int keratometryIndex)
 
 double cornealPower(Variant variant, double radiusMm, int keratometryIndex)
 {
-    const bool hasPower = variant == Variant::Columns ? radiusMm != 0 : radiusMm > 0;
+    // A lacking radius (NaN) has a lacking power in either variant.
+    const bool hasPower = variant == Variant::Columns ? radiusMm != 0 : radiusMm > 0 || std::isnan(radiusMm);
     return hasPower ? keratometricConstant(keratometryIndex) / radiusMm : 0.0;
 }
 

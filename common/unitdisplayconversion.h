@@ -31,7 +31,7 @@ void applyAxisPrecision(Variant variant, double& axis, int precision);
 // The constant of the keratometric index option; 337.5 outside 0..4.
 double keratometricConstant(int keratometryIndex);
 
-// Corneal power in dioptres from a radius in millimetres.
+// Corneal power in dioptres from a radius in millimetres; NaN from a NaN radius.
 double cornealPower(Variant variant, double radiusMm, int keratometryIndex);
 
 // The corneal cylinder in `notation`; Columns also turns its axis by 90 degrees.

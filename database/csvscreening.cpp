@@ -4,6 +4,7 @@
 #include "deploymentsettings.h"
 #include "fieldcipher.h"
 #include "patientage.h"
+#include "rowvalue.h"
 #include "screeningderivedvalues.h"
 #include "unitdisplayconversion.h"
 
@@ -213,7 +214,7 @@ CsvScreening::Row CsvScreening::RowReader::read(const QSqlQuery& query) const
         return m_index[column] < 0 ? QVariant() : query.value(m_index[column]);
     };
     const auto number = [&value](Column column) {
-        return value(column).toDouble();
+        return RowValue::storedNumber(value(column));
     };
     Row row;
     row.patientId = value(PatientId).toInt();

@@ -33,6 +33,36 @@ double pickCutoff(int ageCutoffMonths, double lower, double upper, int patientAg
     return patientAgeMonths < ageCutoffMonths ? lower : upper;
 }
 
+// A value a stored record lacks reaches the evaluation as NaN; a power made of a
+// lacking or zero radius may also be infinite.
+bool lacking(double value)
+{
+    return !std::isfinite(value);
+}
+
+bool lacksAny(const QVariantMap& measurements, const QStringList& keys)
+{
+    return std::any_of(keys.cbegin(), keys.cend(), [&measurements](const QString& key) {
+        const QVariant& value = RowValue::at(measurements, key);
+        return value.isValid() && lacking(value.toDouble());
+    });
+}
+
+// Without any of these the result is screened as one without refraction or without
+// keratometry, so no factor of the category is judged on what the record lacks.
+const QStringList& refractionKeys()
+{
+    static const QStringList keys{QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("a")};
+    return keys;
+}
+
+const QStringList& cornealPowerKeys()
+{
+    static const QStringList keys{QStringLiteral("k1Diopter"), QStringLiteral("k2Diopter"),
+                                  QStringLiteral("kAvgDiopter"), QStringLiteral("kCylDiopter")};
+    return keys;
+}
+
 QVariantMap categoryResult(bool passed, const QVariantList& results)
 {
     return QVariantMap{{QStringLiteral("passed"), passed}, {QStringLiteral("results"), results}};
@@ -129,7 +159,6 @@ bool GuidelineEvaluator::applyComparison(const QString& op, double value, double
 
 bool GuidelineEvaluator::compare(Comparison comparison, double value, double cutoff, int decimals)
 {
-    // NaN stays NaN through the rounding, and every comparison with it is false.
     const double v = roundToDecimals(value, decimals);
     switch (comparison) {
     case Comparison::Less:
@@ -230,14 +259,15 @@ bool GuidelineEvaluator::isSkipped(Skip skip, const QVariantMap& measurements)
         return false;
     const int measureMode = RowValue::at(measurements, QStringLiteral("measureMode")).toInt();
     if (skip == Skip::Refraction)
-        return measureMode == kKeratometryOnly;
+        return measureMode == kKeratometryOnly || lacksAny(measurements, refractionKeys());
     const bool keratometer = RowValue::at(measurements, QStringLiteral("serialNumber"))
                                  .toString()
                                  .startsWith(QLatin1Char('k'), Qt::CaseInsensitive);
     if (skip == Skip::Aberrometry)
         return measureMode == kKeratometryOnly || !keratometer;
     return measureMode == kRefractionOnly ||
-           RowValue::at(measurements, QStringLiteral("kErrorType")).toInt() != 0 || !keratometer;
+           RowValue::at(measurements, QStringLiteral("kErrorType")).toInt() != 0 || !keratometer ||
+           lacksAny(measurements, cornealPowerKeys());
 }
 
 bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVariantMap& measurements,
@@ -254,13 +284,14 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
             // The two oblique factors report as one row, once both have been met.
             ObliqueRow& row = obliqueRows[factor.oblique == Oblique::First ? 0 : 1];
             row.filled = true;
-            row.skipped = obliqueSkipped;
             row.cutoff = cutoff;
             row.comparison = factor.comparison;
             row.decimals = factor.decimals;
             row.op = factor.comparisonText;
-            row.value = obliqueSkipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
-            row.triggered = !obliqueSkipped && compare(factor.comparison, row.value, cutoff, factor.decimals);
+            const double read = obliqueSkipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
+            row.skipped = obliqueSkipped || lacking(read);
+            row.value = row.skipped ? 0.0 : read;
+            row.triggered = !row.skipped && compare(factor.comparison, row.value, cutoff, factor.decimals);
             if (!obliqueRows[0].filled || !obliqueRows[1].filled)
                 continue;
             const ObliqueRow& lower = obliqueRows[0];
@@ -295,8 +326,10 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
 
         const bool unavailable =
             !factor.availableKey.isEmpty() && !RowValue::at(measurements, factor.availableKey).toBool();
-        const bool skipped = !factor.active || categorySkipped || unavailable;
-        const double value = skipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
+        const double read = RowValue::number(measurements, factor.valueKey);
+        // A value the record lacks is unavailable, never judged.
+        const bool skipped = !factor.active || categorySkipped || unavailable || lacking(read);
+        const double value = skipped ? 0.0 : read;
         const bool triggered = !skipped && compare(factor.comparison, value, cutoff, factor.decimals);
         if (triggered)
             passed = false;

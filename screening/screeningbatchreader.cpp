@@ -1,11 +1,14 @@
 #include "screeningbatchreader.h"
 
+#include "rowvalue.h"
+
 #include <QHashFunctions>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -130,7 +133,7 @@ QVariantMap ScreeningBatchReader::Measurement::toResultRow(bool screeningAvailab
             value = m_numbers[key.column];
             break;
         case Source::Integer:
-            value = int(m_numbers[key.column]);
+            value = std::isnan(m_numbers[key.column]) ? 0 : int(m_numbers[key.column]);
             break;
         case Source::Serial:
             value = m_serialNumber;
@@ -350,7 +353,7 @@ bool ScreeningBatchReader::fetchMeasurements(QSqlDatabase& db, const QList<qint6
         while (query.next()) {
             std::array<double, kMeasurementNumbers> numbers{};
             for (int i = 0; i < kMeasurementNumbers; ++i)
-                numbers[size_t(i)] = query.value(1 + i).toDouble();
+                numbers[size_t(i)] = RowValue::storedNumber(query.value(1 + i));
             rows->append({query.value(0).toLongLong(), numbers});
         }
         // A row that could not be read ends the rows with an error.

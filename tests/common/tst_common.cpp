@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 class TestCommon : public QObject
 {
     Q_OBJECT
@@ -282,6 +285,10 @@ private slots:
         QCOMPARE(cornealPower(Variant::MeasurementMap, 0, 3), 0.0);
         QCOMPARE(cornealPower(Variant::Columns, -7.5, 3), -45.0);
         QCOMPARE(cornealPower(Variant::MeasurementMap, -7.5, 3), 0.0);
+        // A radius the record lacks gives no power of 0 to screen.
+        const double lacking = std::numeric_limits<double>::quiet_NaN();
+        QVERIFY(std::isnan(cornealPower(Variant::MeasurementMap, lacking, 3)));
+        QVERIFY(std::isnan(cornealPower(Variant::Columns, lacking, 3)));
 
         double cyl = -1.5, axis = 90;
         applyCornealCylinderNotation(Variant::Columns, cyl, axis, 1);

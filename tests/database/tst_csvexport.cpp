@@ -230,6 +230,18 @@ class TestCsvExport : public QObject
         file.write(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson());
     }
 
+    // The records list's batch verdict of the result set of device patient 1.
+    QList<bool> batchVerdicts(const QVariantMap& config, int keratometryIndex)
+    {
+        ScreeningWorker worker;
+        worker.setParams({QVariantMap{{"patientId", 1}, {"serialNumber", kK}, {"resetIndex", 1}}}, true,
+                         path(), 0, 0, 0, keratometryIndex, config);
+        QList<bool> batch;
+        connect(&worker, &ScreeningWorker::resultReady, [&batch](int, bool ok) { batch << ok; });
+        worker.run();
+        return batch;
+    }
+
     // Exports and reads the file back with Python; every record has the header's fields.
     QList<QStringList> exported(const t_UnitDisplayOptions& o = options(), const QJsonArray& selection = {})
     {
@@ -578,7 +590,8 @@ private slots:
         setScreeningConfig({{"refraction", category(false, {})},
                             {"keratometry", category(true, factors)},
                             {"aberrometry", category(false, {})}});
-        const qint64 id = addResult({{"k1_mm", 7.5}, {"k2_mm", 7.3}, {"k_avg_mm", 7.4}, {"k2_axis", 45}});
+        const qint64 id = addResult(
+            {{"k1_mm", 7.5}, {"k2_mm", 7.3}, {"k_avg_mm", 7.4}, {"k_cyl_diopter", -1.23}, {"k2_axis", 45}});
         const auto records = exported();
         const QString oblique = "keratometry_oblique_astigmatism_comparator_cutoff_(value)";
         QCOMPARE(records.first().contains(oblique), inOrder);
@@ -689,17 +702,67 @@ private slots:
             {"keratometry", category(true, {factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)})}};
         setScreeningMode(true);
         setScreeningConfig(config);
-        const qint64 id = addResult({{"k_avg_mm", radiusMm}, {"k_avg_diopter", storedPower}});
-
-        ScreeningWorker worker;
-        worker.setParams({QVariantMap{{"patientId", 1}, {"serialNumber", kK}, {"resetIndex", 1}}}, true,
-                         path(), 0, 0, 0, keratometryIndex, config);
-        QList<bool> batch;
-        connect(&worker, &ScreeningWorker::resultReady, [&batch](int, bool ok) { batch << ok; });
-        worker.run();
-        QCOMPARE(batch, QList<bool>{passed});
+        const qint64 id = addResult({{"k_avg_mm", radiusMm},
+                                     {"k_avg_diopter", storedPower},
+                                     {"k1_mm", radiusMm},
+                                     {"k2_mm", radiusMm},
+                                     {"k_cyl_diopter", 0.0}});
+        QCOMPARE(batchVerdicts(config, keratometryIndex), QList<bool>{passed});
         QCOMPARE(cell(exported(options(0, keratometryIndex)), id, "screening_result"),
                  QString(passed ? "PASS" : "NOT PASS"));
+    }
+
+    // A value the stored record lacks (NULL) is unavailable to the records list's batch
+    // and to the export alike, as on the result cards: its factors are not judged,
+    // where a stored 0 is.
+    void batchAndExportSkipWhatTheRecordLacks_data()
+    {
+        QTest::addColumn<QString>("categoryName");
+        QTest::addColumn<QVariantMap>("riskFactor");
+        QTest::addColumn<QVariantMap>("columns");
+        QTest::addColumn<QString>("factorColumn");
+        QTest::addColumn<bool>("passed");
+        const QVariantMap belowHalf = factor("hyperopia", "finalS", "<", 0.5, 0.5);
+        const QVariantMap flat = factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0);
+        const QVariantMap keratometry{
+            {"k1_mm", 7.5}, {"k2_mm", 7.5}, {"k_avg_mm", 7.5}, {"k_cyl_diopter", 0.0}};
+        const auto with = [](QVariantMap columns, const QString& column, const QVariant& value) {
+            columns.insert(column, value);
+            return columns;
+        };
+        QTest::newRow("sphere 0 is judged")
+            << "refraction" << belowHalf << QVariantMap{{"sphere", 0.0}, {"cylinder", 0.0}}
+            << "refraction_hyperopia_result" << false;
+        QTest::newRow("sphere lacking")
+            << "refraction" << belowHalf << QVariantMap{{"sphere", QVariant()}, {"cylinder", 0.0}}
+            << "refraction_hyperopia_result" << true;
+        QTest::newRow("axis lacking") << "refraction" << belowHalf
+                                      << QVariantMap{{"sphere", 0.0}, {"cylinder", 0.0}, {"axis", QVariant()}}
+                                      << "refraction_hyperopia_result" << true;
+        QTest::newRow("flat radius is judged") << "keratometry" << flat << with(keratometry, "k_avg_mm", 9.0)
+                                               << "keratometry_flat_cornea_result" << false;
+        QTest::newRow("mean radius lacking")
+            << "keratometry" << flat << with(keratometry, "k_avg_mm", QVariant())
+            << "keratometry_flat_cornea_result" << true;
+        QTest::newRow("cylinder lacking")
+            << "keratometry" << flat << with(with(keratometry, "k_avg_mm", 9.0), "k_cyl_diopter", QVariant())
+            << "keratometry_flat_cornea_result" << true;
+    }
+    void batchAndExportSkipWhatTheRecordLacks()
+    {
+        QFETCH(QString, categoryName);
+        QFETCH(QVariantMap, riskFactor);
+        QFETCH(QVariantMap, columns);
+        QFETCH(QString, factorColumn);
+        QFETCH(bool, passed);
+        const QVariantMap config{{categoryName, category(true, {riskFactor})}};
+        setScreeningMode(true);
+        setScreeningConfig(config);
+        const qint64 id = addResult(columns);
+        QCOMPARE(batchVerdicts(config, 3), QList<bool>{passed});
+        const auto records = exported();
+        QCOMPARE(cell(records, id, "screening_result"), QString(passed ? "PASS" : "NOT PASS"));
+        QCOMPARE(cell(records, id, factorColumn), QString(passed ? "-" : "NOT PASS"));
     }
 
     // The export reads the screening file and never repairs it: that is the screens'

@@ -77,34 +77,6 @@ private:
 
     MainController* controller() const { return qobject_cast<MainController*>(facade()); }
 
-    QQuickItem* wizard() const
-    {
-        auto* item =
-            read(QStringLiteral("topNavBar/hamburgerMenu/menuStackView"), "currentItem").value<QQuickItem*>();
-        return item && item->property("isPdfReportPage").toBool() ? item : nullptr;
-    }
-
-    QQuickItem* wizardPage() const
-    {
-        QQuickItem* popUp = wizard();
-        QObject* stack = popUp ? WindowObjects::findIn(popUp, QStringLiteral("pdfStackView")) : nullptr;
-        return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
-    }
-
-    bool onPage(const char* flag) const
-    {
-        QQuickItem* page = wizardPage();
-        return page && page->property(flag).toBool();
-    }
-
-    QObject* onWizardPage(const QString& name) const
-    {
-        QQuickItem* page = wizardPage();
-        return page ? WindowObjects::findIn(page, name) : nullptr;
-    }
-
-    bool clickOnPage(const QString& name) { return click(qobject_cast<QQuickItem*>(onWizardPage(name))); }
-
     bool dialogOpen(const QString& name) const
     {
         QObject* dialog = onWizardPage(name);
@@ -128,25 +100,6 @@ private:
     {
         QObject* object = onWizardPage(box);
         return object && object->property("checked").toBool();
-    }
-
-    // Opens the wizard from the options menu and goes on from the test choice, the
-    // newest test of each eye ticked as it comes.
-    void planOpenWizard()
-    {
-        act(QStringLiteral("open the options menu"),
-            [this] { return click(QStringLiteral("topNavBar/hamburgerMenu/menuButton")); });
-        until(QStringLiteral("the options show"), [this] {
-            return read(QStringLiteral("topNavBar/hamburgerMenu/moreOptionsPane"), "visible").toBool();
-        });
-        act(QStringLiteral("choose the report"),
-            [this] { return click(QStringLiteral("topNavBar/hamburgerMenu/pdfReportBtn")); });
-        until(QStringLiteral("the wizard asks for the tests"),
-              [this] { return onPage("isMeasurementsSelectionPage"); });
-        act(QStringLiteral("go on with the newest tests"),
-            [this] { return clickOnPage(QStringLiteral("nextButton")); });
-        until(QStringLiteral("the sections and formats show"),
-              [this] { return onPage("isCustomizationScreenPage"); });
     }
 
     // The outcome page, and its reason when the report failed.

@@ -8,6 +8,7 @@
 #include "deviceshadowkeys.h"
 #include "deviceshadowmanager.h"
 #include "devicesim.h"
+#include "displayunits.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "projectenums.h"
@@ -128,6 +129,7 @@ private slots:
         qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
         qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
         ScreenFileUrls::registerInQml();
+        DisplayUnits::registerInQml();
         QQmlEngine engine;
         QQmlComponent component(&engine);
         const QString probe = QStringLiteral("\"http://127.0.0.1:%1/\"").arg(m_probePort);

@@ -239,6 +239,54 @@ bool UiScript::createPatient()
                                      Q_ARG(QVariant, QStringLiteral("Create patient")), Q_ARG(QVariant, 0));
 }
 
+QQuickItem* UiScript::wizard() const
+{
+    auto* item =
+        read(QStringLiteral("topNavBar/hamburgerMenu/menuStackView"), "currentItem").value<QQuickItem*>();
+    return item && item->property("isPdfReportPage").toBool() ? item : nullptr;
+}
+
+QQuickItem* UiScript::wizardPage() const
+{
+    QQuickItem* popUp = wizard();
+    QObject* stack = popUp ? WindowObjects::findIn(popUp, QStringLiteral("pdfStackView")) : nullptr;
+    return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+}
+
+bool UiScript::onPage(const char* flag) const
+{
+    QQuickItem* page = wizardPage();
+    return page && page->property(flag).toBool();
+}
+
+QObject* UiScript::onWizardPage(const QString& name) const
+{
+    QQuickItem* page = wizardPage();
+    return page ? WindowObjects::findIn(page, name) : nullptr;
+}
+
+bool UiScript::clickOnPage(const QString& name)
+{
+    return click(qobject_cast<QQuickItem*>(onWizardPage(name)));
+}
+
+void UiScript::planOpenWizard()
+{
+    act(QStringLiteral("open the options menu"),
+        [this] { return click(QStringLiteral("topNavBar/hamburgerMenu/menuButton")); });
+    until(QStringLiteral("the options show"), [this] {
+        return read(QStringLiteral("topNavBar/hamburgerMenu/moreOptionsPane"), "visible").toBool();
+    });
+    act(QStringLiteral("choose the report"),
+        [this] { return click(QStringLiteral("topNavBar/hamburgerMenu/pdfReportBtn")); });
+    until(QStringLiteral("the wizard asks for the tests"),
+          [this] { return onPage("isMeasurementsSelectionPage"); });
+    act(QStringLiteral("go on with the newest tests"),
+        [this] { return clickOnPage(QStringLiteral("nextButton")); });
+    until(QStringLiteral("the sections and formats show"),
+          [this] { return onPage("isCustomizationScreenPage"); });
+}
+
 QStringList UiScript::listedNames(const QString& list) const
 {
     auto* model = qobject_cast<QAbstractItemModel*>(read(list, "devicesList").value<QObject*>());

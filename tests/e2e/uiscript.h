@@ -70,6 +70,17 @@ protected:
     // patient card's "Create patient" does.
     bool createPatient();
 
+    // The report wizard of the options menu: its current page, a flag of that page
+    // (isMeasurementsSelectionPage, isCustomizationScreenPage, ...) and an object on it.
+    QQuickItem* wizard() const;
+    QQuickItem* wizardPage() const;
+    bool onPage(const char* flag) const;
+    QObject* onWizardPage(const QString& name) const;
+    bool clickOnPage(const QString& name);
+    // Opens the wizard from the options menu and goes on from the test choice, the
+    // newest test of each eye ticked as it comes, to the sections and formats.
+    void planOpenWizard();
+
     // The device names a device list shows, in its order.
     QStringList listedNames(const QString& list) const;
     bool tapRow(const QString& list, int position);

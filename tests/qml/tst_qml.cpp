@@ -1,6 +1,7 @@
 #include "analysisfixture.h"
 #include "bvscreening.h"
 #include "deviceshadowkeys.h"
+#include "displayunits.h"
 #include "fakefacadebase.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
@@ -62,6 +63,7 @@ public slots:
         engine->setOfflineStoragePath(translationStoragePath());
         ScreenFileUrls::registerInQml();
         RecordsListModel::registerInQml();
+        DisplayUnits::registerInQml();
         // Each test document has a screening store of its own, as the program has one.
         auto* screening = new ScreeningFixture(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("BVScreening"), screening->store());

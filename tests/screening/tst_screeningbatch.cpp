@@ -66,12 +66,21 @@ public:
                  {cipher().encrypt(studyId), stored, prismRight}));
     }
 
-    // A results row: set, eye and date by default, the rest as given (column -> value).
+    // A results row: set, eye, date and a plano refraction by default, the rest as given
+    // (column -> value; an invalid QVariant stores NULL).
     void addResult(QVariantMap columns)
     {
-        const QVariantMap defaults{
-            {"device_serial_number", kSerial},   {"reset_index", 1},  {"patient_id", 1},  {"eye", "OD"},
-            {"datetime", "10/01/2025 10:00:00"}, {"measure_mode", 0}, {"k_error_type", 0}};
+        const QVariantMap defaults{{"device_serial_number", kSerial},
+                                   {"reset_index", 1},
+                                   {"patient_id", 1},
+                                   {"eye", "OD"},
+                                   {"datetime", "10/01/2025 10:00:00"},
+                                   {"measure_mode", 0},
+                                   {"k_error_type", 0},
+                                   {"sphere", 0.0},
+                                   {"cylinder", 0.0},
+                                   {"axis", 0},
+                                   {"se", 0.0}};
         for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
             if (!columns.contains(it.key()))
                 columns.insert(it.key(), it.value());

@@ -76,8 +76,24 @@ private slots:
         QTest::newRow("no comparison never triggers")
             << "refraction" << factor("hyperopia", "finalS", "", 1.0, 1.0) << QVariantMap{{"hyperopia", 9.0}}
             << false << false;
-        QTest::newRow("NaN never triggers") << "refraction" << factor("hyperopia", "finalS", "<", 1.0, 1.0)
-                                            << QVariantMap{{"hyperopia", kNaN}} << false << false;
+        // A value the stored record lacks (NaN) is unavailable: skipped, not judged as passed.
+        QTest::newRow("NaN is skipped") << "refraction" << factor("hyperopia", "finalS", "<", 1.0, 1.0)
+                                        << QVariantMap{{"hyperopia", kNaN}} << false << true;
+        QTest::newRow("lacking SE read directly is skipped")
+            << "refraction" << factor("se_limit", "finalSE", "<", -1.0, -1.0)
+            << QVariantMap{{"s", -3.0}, {"c", -1.0}, {"a", 90}, {"se", kNaN}} << false << true;
+        QTest::newRow("SE read directly is judged")
+            << "refraction" << factor("se_limit", "finalSE", "<", -1.0, -1.0)
+            << QVariantMap{{"s", -3.0}, {"c", -1.0}, {"a", 90}, {"se", -3.5}} << true << false;
+        QTest::newRow("lacking axis skips the refraction")
+            << "refraction" << hyperopia << QVariantMap{{"a", kNaN}, {"hyperopia", 3.0}} << false << true;
+        QTest::newRow("lacking corneal power skips the keratometry")
+            << "keratometry" << factor("corneal_astigmatism", "finalCylinder_D", ">", 2.0, 2.0)
+            << QVariantMap{{"serialNumber", "K1"}, {"k1Diopter", kNaN}, {"kAstigmatism", 3.0}} << false
+            << true;
+        QTest::newRow("infinite corneal power skips the keratometry")
+            << "keratometry" << factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)
+            << QVariantMap{{"serialNumber", "K1"}, {"kAvgDiopter", qInf()}} << false << true;
         QTest::newRow("keratometry-only result skips refraction")
             << "refraction" << hyperopia << QVariantMap{{"hyperopia", 3.0}, {"measureMode", 2}} << false
             << true;

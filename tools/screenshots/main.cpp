@@ -702,6 +702,11 @@ private:
                 shoot(QStringLiteral("screening-settings-") + suffix);
             }
         }
+        // The shots that follow are in English again, without this page.
+        with("screeningPreview", [](QObject* preview) {
+            return QMetaObject::invokeMethod(preview, "setLanguage",
+                                             Q_ARG(QVariant, QVariant(QStringLiteral("EN"))));
+        });
         set("screeningPreview", "visible", false);
     }
     // --- end of the screening screens ---
@@ -825,7 +830,7 @@ private:
             shootPopup("chartsPreview/popupZernikeCoefficient",
                        QStringLiteral("charts-popup-zernike-") + suffix);
         }
-        // The sections shot next lie under it.
+        // The pages shot next show only themselves.
         set("chartsPreview", "visible", false);
     }
     // --- end of the aberrometry chart cards ---
@@ -1040,8 +1045,10 @@ private:
             shoot(QStringLiteral("records-confirm-export") + suffix);
             call("recordsPage/msg", "close");
             callPage("deselectAllItems");
+            // No action after the message: it offers OK alone.
             callPage("__showExportMessage",
-                     {2, QStringLiteral("The selected patient has no assigned results and cannot proceed.")});
+                     {2, QStringLiteral("The selected patient has no assigned results and cannot proceed."),
+                      QVariant()});
             shoot(QStringLiteral("records-export-error") + suffix);
             call("warningExportingCsvMsg", "close");
             step([this] {

@@ -1,4 +1,5 @@
 .pragma library
+.import BrenvikSolo.Cpp.Extensions 1.0 as Cpp
 
 // One patient's measurements as the results screens list them: result entries built
 // from the device shadow, the lists of one eye filtered, ordered and converted to the
@@ -198,11 +199,10 @@ function applyKerAxisCylinderNotation(kCylinderDiopter, kCylinderAxis, cylinderN
     return { KCylinderAxis: kCylinderAxis, kCylDiopter: kCylinderDiopter }
 }
 
-var __keratometricIndices = [331.5, 332, 336, 337.5, 338]
-
+// The corneal power of a radius with the keratometric index option, converted as the
+// CSV export and the screening convert it.
 function applyKerIndexNotation(radiusMm, keratometryIndex) {
-    var index = __keratometricIndices[keratometryIndex]
-    return (index === undefined ? 337.5 : index) / radiusMm
+    return Cpp.DisplayUnits.cornealPower(Number(radiusMm), Number.isInteger(keratometryIndex) ? keratometryIndex : -1)
 }
 
 function __hasRadii(entry) {

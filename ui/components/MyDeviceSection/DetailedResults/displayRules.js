@@ -1,4 +1,5 @@
 .pragma library
+.import BrenvikSolo.Cpp.Extensions 1.0 as Cpp
 
 // The detailed results screen's own rules for showing a result: precision,
 // cylinder notation and keratometric index of the unit display options, the date
@@ -46,13 +47,13 @@ function applyAxisPrecision(value, axisPrecision) {
 // The constant K of power = K / radius (dioptres from millimetres) by the keratometric
 // index option; an unknown option takes 337.5.
 function keratometricConstant(keratometryIndex) {
-    const constants = [331.5, 332, 336, 337.5, 338]
-    return Number.isInteger(keratometryIndex) && keratometryIndex >= 0 && keratometryIndex < constants.length
-           ? constants[keratometryIndex] : 337.5
+    return Cpp.DisplayUnits.keratometricConstant(Number.isInteger(keratometryIndex) ? keratometryIndex : -1)
 }
 
+// The corneal power of a radius, converted as the result cards and the CSV export
+// convert it; a radius of 0 has none (NaN).
 function applyKerIndexNotation(value, keratometryIndex) {
-    return keratometricConstant(keratometryIndex) / toNumber(value)
+    return Cpp.DisplayUnits.cornealPower(toNumber(value), Number.isInteger(keratometryIndex) ? keratometryIndex : -1)
 }
 
 function applyKerAxisCylinderNotation(kCylinderDiopter, KCylinderAxis, cylinderNotation) {
