@@ -353,15 +353,16 @@ private slots:
         QVERIFY(
             db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                             "INSERT INTO results (device_serial_number, reset_index, patient_id, eye, "
-                            "datetime, measure_mode, k_error_type, sphere) "
-                            "SELECT ?, 1, %1 + 1 - i, 'OD', '10/01/2025 10:00:00', 0, 0, "
+                            "datetime, measure_mode, k_error_type, cylinder, axis, sphere) "
+                            "SELECT ?, 1, %1 + 1 - i, 'OD', '10/01/2025 10:00:00', 0, 0, 0.0, 0, "
                             "CASE WHEN (%1 + 1 - i) % 3 = 0 THEN -2.0 ELSE 0.0 END FROM n")
                         .arg(sets),
                     {kSerial}));
         QVERIFY(
             db.exec("INSERT INTO results (device_serial_number, reset_index, patient_id, eye, datetime, "
-                    "measure_mode, k_error_type, sphere) SELECT device_serial_number, 1, patient_id, 'OS', "
-                    "datetime, 0, 0, CASE WHEN patient_id % 7 = 0 THEN -2.0 ELSE 0.0 END FROM results "
+                    "measure_mode, k_error_type, cylinder, axis, sphere) SELECT device_serial_number, 1, "
+                    "patient_id, 'OS', datetime, 0, 0, 0.0, 0, CASE WHEN patient_id % 7 = 0 THEN -2.0 ELSE "
+                    "0.0 END FROM results "
                     "WHERE patient_id % 5 = 0"));
         QVariantList records;
         QList<QPair<int, bool>> expected;
