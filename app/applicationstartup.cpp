@@ -7,6 +7,7 @@
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
+#include "wavefrontsurfacemodel.h"
 #include "screenfileurls.h"
 #include "screeningcontroller.h"
 
@@ -68,6 +69,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", shadowKeys);
     ScreenFileUrls::registerInQml();
     RecordsListModel::registerInQml();
+    WavefrontSurfaceModel::registerInQml();
     DisplayUnits::registerInQml();
 
     auto* screening = new BVScreening(engine);

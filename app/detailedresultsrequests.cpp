@@ -3,6 +3,8 @@
 #include "detailedresults.h"
 #include "jobthread.h"
 
+#include <QJsonArray>
+
 #include <QDebug>
 #include <QThread>
 
@@ -41,8 +43,9 @@ void DetailedResultsRequests::start(int id, const Request& request)
     connect(m_job, &DetailedResults::sendSurfaces2MainController, this,
             [this, id](QJsonArray surface, QJsonArray lower, QJsonArray higher, float arcmin, float axisWM,
                        float axisLower, float axisHigher, QVariantList zernikeList) {
-                emit surfacesReady(surface, lower, higher, arcmin, axisWM, axisLower, axisHigher, zernikeList,
-                                   id);
+                emit surfacesReady(WavefrontSurface::fromJson(surface), WavefrontSurface::fromJson(lower),
+                                   WavefrontSurface::fromJson(higher), arcmin, axisWM, axisLower, axisHigher,
+                                   zernikeList, id);
             });
     connect(m_job, &DetailedResults::allImagesSaved, this, [this, id] { emit imagesSaved(id); });
     connect(m_job, &DetailedResults::allImagesSaved, thread, &QThread::quit, Qt::DirectConnection);

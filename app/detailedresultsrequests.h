@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonArray>
+#include "wavefrontsurface.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -45,9 +46,9 @@ public:
     void setJobPause(int milliseconds) { m_jobPauseMs = milliseconds; }
 
 signals:
-    void surfacesReady(QJsonArray surface, QJsonArray LOA_surface, QJsonArray HOA_surface, double arcmin,
-                       double axisWM, double axisWM_LOA, double axisWM_HOA, QVariantList zernikeList,
-                       int requestId);
+    void surfacesReady(WavefrontSurface surface, WavefrontSurface LOA_surface, WavefrontSurface HOA_surface,
+                       double arcmin, double axisWM, double axisWM_LOA, double axisWM_HOA,
+                       QVariantList zernikeList, int requestId);
     void imagesSaved(int requestId);
 
 private:

@@ -3,6 +3,7 @@
 #include "cloudjobs.h"
 #include "duzurarovsettings.h"
 #include "projectenums.h"
+#include "wavefrontsurface.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -275,9 +276,10 @@ public:
                                        QVariantList subjectiveRefractionOneEye,
                                        QVariantList currentGlassesOneEye, double pupilSize,
                                        int cylinderNotation);
-    Q_SIGNAL void sendSurfaces2QML(QJsonArray surface, QJsonArray LOA_surface, QJsonArray HOA_surface,
-                                   double arcmin, double axisWM, double axisWM_LOA, double axisWM_HOA,
-                                   QVariantList zernikeList, int requestId);
+    Q_SIGNAL void sendSurfaces2QML(WavefrontSurface surface, WavefrontSurface LOA_surface,
+                                   WavefrontSurface HOA_surface, double arcmin, double axisWM,
+                                   double axisWM_LOA, double axisWM_HOA, QVariantList zernikeList,
+                                   int requestId);
     Q_SIGNAL void detailedResultsImagesSaved(int requestId);
     // The folder the analysis writes its pictures into, as a file URL ending in "/".
     Q_INVOKABLE QString detailedResultsFolderUrl() const;

@@ -1,13 +1,15 @@
 // Times the wavefront map card's 3-D view with surfaces of the program's own analysis
 // (a typical result: -2.50 / -0.75 x 10 over 5 mm, 8,637 points a surface): attaching a
 // filled list until the first frame that shows its points, and refilling the three lists
-// the way the detailed results screen does on an answer (clear, append, re-attach, each
-// in turn) until the first frame that shows the new points.
+// the way the detailed results screen does on an answer (each given its surface, then
+// re-attached) until the first frame that shows the new points.
 //
 // The view needs OpenGL: run it on an X server, as bench/run.sh charts [runs = 10] does.
 #include "analysisfixture.h"
 #include "displayunits.h"
 #include "projectenums.h"
+#include "wavefrontsurface.h"
+#include "wavefrontsurfacemodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +31,7 @@ namespace {
 const char kHost[] = R"(
 import QtQuick
 import QtQuick.Window
+import BrenvikSolo.Cpp.Extensions 1.0
 import "qrc:/components/MyDeviceSection/DetailedResults/."
 
 Window {
@@ -38,19 +41,12 @@ Window {
 
     property var answer: ({})
 
-    function fill(model, points) {
-        model.clear()
-        model.append(points.map(p => ({ "radius": p.x.toFixed(0), "angle": p.y.toFixed(0),
-                                        "magnitude": p.magnitude })))
-    }
-
     function refill() {
-        fill(all, answer.surface)
+        card.detachResults()
+        all.setSurface(answer.surface)
+        lower.setSurface(answer.LOA_surface)
+        higher.setSurface(answer.HOA_surface)
         card.forceModelUpdate(0)
-        fill(lower, answer.LOA_surface)
-        card.forceModelUpdate(1)
-        fill(higher, answer.HOA_surface)
-        card.forceModelUpdate(2)
     }
 
     function attach() {
@@ -77,9 +73,9 @@ Window {
         card.__shownResults = null
     }
 
-    ListModel { id: all }
-    ListModel { id: lower }
-    ListModel { id: higher }
+    WavefrontSurfaceModel { id: all }
+    WavefrontSurfaceModel { id: lower }
+    WavefrontSurfaceModel { id: higher }
 
     WaveFrontsMaps {
         id: card
@@ -158,6 +154,7 @@ int main(int argc, char* argv[])
     static ProjectEnums enums;
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
     DisplayUnits::registerInQml();
+    WavefrontSurfaceModel::registerInQml();
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(kHost, QUrl(QStringLiteral("qrc:/bench/ChartsBench.qml")));
@@ -181,7 +178,7 @@ int main(int argc, char* argv[])
                                   -0.09, 0.06, -0.03, 0.02,    0.02,   0.08,    -0.02,
                                   0.01,  0,    0.01,  -0.01,   0.005,  0,       0.01};
     const QVariantMap answer = analysis.detailedResults(typicalEye, 5.0);
-    const int points = int(answer.value(QStringLiteral("surface")).toList().size());
+    const int points = answer.value(QStringLiteral("surface")).value<WavefrontSurface>().length();
     host->setProperty("answer", answer);
     QMetaObject::invokeMethod(host.get(), "refill");
     QElapsedTimer clock;

@@ -11,6 +11,7 @@
 // [runs = 5] [width = 1280] does.
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
+#include "wavefrontsurfacemodel.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 
@@ -196,6 +197,7 @@ int main(int argc, char* argv[])
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", &controller);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
     DisplayUnits::registerInQml();
+    WavefrontSurfaceModel::registerInQml();
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
     engine.rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Bench"));
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -138,7 +140,17 @@ private slots:
         QCOMPARE(surfaces.size(), 1);
         QCOMPARE(surfaces[0].size(), 9);
         QCOMPARE(surfaces[0][8].toInt(), id);
-        QCOMPARE(surfaces[0][0].toJsonArray().size(), 8637);
+        // The points as the 3-D view places them: radius out to the pupil's edge, angle round.
+        const WavefrontSurface surface = surfaces[0][0].value<WavefrontSurface>();
+        QCOMPARE(surface.length(), 8637);
+        float widestRadius = 0;
+        float widestAngle = 0;
+        for (const WavefrontSurface::Point& point : surface.points()) {
+            widestRadius = std::max(widestRadius, point.radius);
+            widestAngle = std::max(widestAngle, point.angle);
+        }
+        QCOMPARE(widestRadius, 60.0f);
+        QCOMPARE(widestAngle, 359.0f);
         QCOMPARE(surfaces[0][3].toDouble(), -60.0);
         QCOMPARE(surfaces[0][7].toList().value(4).toDouble(), 0.5);
         QVERIFY(!picture(controller.detailedResultsDir() + "LetterConvCurrentGlasses.png").isNull());

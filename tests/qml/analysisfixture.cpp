@@ -1,6 +1,7 @@
 #include "analysisfixture.h"
 
 #include "detailedresults.h"
+#include "wavefrontsurface.h"
 
 #include <QDir>
 #include <QImage>
@@ -19,18 +20,29 @@ QVariantMap AnalysisFixture::detailedResults(const QVariantList& zernikes, doubl
             [&answer](const QJsonArray& surface, const QJsonArray& lower, const QJsonArray& higher,
                       float arcmin, float axisWM, float axisLower, float axisHigher,
                       const QVariantList& zernikeList) {
-                answer = {{QStringLiteral("surface"), surface.toVariantList()},
-                          {QStringLiteral("LOA_surface"), lower.toVariantList()},
-                          {QStringLiteral("HOA_surface"), higher.toVariantList()},
-                          {QStringLiteral("arcmin"), double(arcmin)},
-                          {QStringLiteral("axisWM"), double(axisWM)},
-                          {QStringLiteral("axisWM_LOA"), double(axisLower)},
-                          {QStringLiteral("axisWM_HOA"), double(axisHigher)},
-                          {QStringLiteral("zernikeList"), zernikeList}};
+                answer = {
+                    {QStringLiteral("surface"), QVariant::fromValue(WavefrontSurface::fromJson(surface))},
+                    {QStringLiteral("LOA_surface"), QVariant::fromValue(WavefrontSurface::fromJson(lower))},
+                    {QStringLiteral("HOA_surface"), QVariant::fromValue(WavefrontSurface::fromJson(higher))},
+                    {QStringLiteral("arcmin"), double(arcmin)},
+                    {QStringLiteral("axisWM"), double(axisWM)},
+                    {QStringLiteral("axisWM_LOA"), double(axisLower)},
+                    {QStringLiteral("axisWM_HOA"), double(axisHigher)},
+                    {QStringLiteral("zernikeList"), zernikeList}};
             });
     job.setZernikeValues(zernikes, float(pupilDiameter), {}, {}, {}, 0);
     job.generateImagesforDetailedResultsPage();
     return answer;
+}
+
+WavefrontSurface AnalysisFixture::ring(const WavefrontSurface& surface, double radius) const
+{
+    QList<WavefrontSurface::Point> points;
+    for (const WavefrontSurface::Point& point : surface.points()) {
+        if (point.radius == float(radius))
+            points.append(point);
+    }
+    return WavefrontSurface(points);
 }
 
 QString AnalysisFixture::picturesFolderUrl() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavefrontsurface.h"
+
 #include <QObject>
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -15,9 +17,11 @@ public:
 
     // The job's answer for the coefficients z0 … z20 (µm) over a pupil of the given
     // diameter (mm), as the facade relays it: "surface", "LOA_surface", "HOA_surface"
-    // (lists of {x, y, magnitude}), "arcmin", "axisWM", "axisWM_LOA", "axisWM_HOA" and
+    // (each a WavefrontSurface), "arcmin", "axisWM", "axisWM_LOA", "axisWM_HOA" and
     // "zernikeList"; empty when the job gave no surfaces.
     Q_INVOKABLE QVariantMap detailedResults(const QVariantList& zernikes, double pupilDiameter);
+    // The points of a surface at the given radius (grid cells) only.
+    Q_INVOKABLE WavefrontSurface ring(const WavefrontSurface& surface, double radius) const;
 
     // A folder of the tests' own standing in for the detailed-results folder, as a file
     // URL ending in "/".

@@ -8,11 +8,3 @@ var typicalPupil = 5.0
 // Mixed astigmatism, +1.00 / -2.00 x 180 over 5 mm: a saddle whose rise and fall are
 // alike.
 var mixedAstigmatism = [0, 0, 0, 0, 0, -1.2756, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]
-
-// Fills a surface point list from one surface of the analysis answer the way the
-// detailed results screen does: radius and angle as whole-number text.
-function fill(model, points) {
-    model.clear()
-    model.append(points.map(p => ({ "radius": p.x.toFixed(0), "angle": p.y.toFixed(0),
-                                    "magnitude": p.magnitude })))
-}

@@ -211,7 +211,7 @@ TestCase {
         compare(screen.__axisVM, result.axisWM)
         compare(findChild(screen, "zernikeCoefficientsSection").zernikeCoefficients.length, 21)
         const first = screen.__LOAHOAResults.get(0)
-        compare(typeof first.radius, "string")
+        compare(typeof first.radius, "number")
     }
 
     // From the click the page shows that it is busy, until the answer to its latest

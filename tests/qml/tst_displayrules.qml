@@ -193,11 +193,6 @@ TestCase {
         compare([4.5, "4.5", 0, "", "abc", "-1", null].map(Rules.pupilDiameter), [4.5, 4.5, 0, 0, 0, 0, 0])
     }
 
-    function test_surfaceRows() {
-        compare(Rules.surfaceRows([{ x: 2.5, y: -2.5, magnitude: 0.25 }, { x: 0.4, y: 359.6, magnitude: -1 }]),
-                [{ radius: "3", angle: "-3", magnitude: 0.25 }, { radius: "0", angle: "360", magnitude: -1 }])
-    }
-
     function test_shadowOptions() {
         const keys = { settings: "settings", diopterPrecision: "diopter_precision", axisPrecision: "axis_precision",
                        cylinderNotation: "cyl_notation", eyeNotation: "eye_notation",

@@ -54,6 +54,8 @@ QSet<QByteArray> screenCalls()
 // A QML `var` stands for any of the types a script value converts to.
 bool isVariantLike(QMetaType type)
 {
+    if (type.flags().testFlag(QMetaType::IsGadget))
+        return true;
     switch (type.id()) {
     case QMetaType::QVariant:
     case QMetaType::QJsonObject:

@@ -5,6 +5,7 @@
 #include "fakefacadebase.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
+#include "wavefrontsurfacemodel.h"
 #include "reportfilesfixture.h"
 #include "screenfileurls.h"
 #include "screeningfixture.h"
@@ -63,6 +64,7 @@ public slots:
         engine->setOfflineStoragePath(translationStoragePath());
         ScreenFileUrls::registerInQml();
         RecordsListModel::registerInQml();
+        WavefrontSurfaceModel::registerInQml();
         DisplayUnits::registerInQml();
         // Each test document has a screening store of its own, as the program has one.
         auto* screening = new ScreeningFixture(engine);

@@ -20,9 +20,9 @@ TestCase {
 
     property var answer: ({})
 
-    ListModel { id: allPoints }
-    ListModel { id: lowerPoints }
-    ListModel { id: higherPoints }
+    WavefrontSurfaceModel { id: allPoints }
+    WavefrontSurfaceModel { id: lowerPoints }
+    WavefrontSurfaceModel { id: higherPoints }
 
     Component {
         id: cardComponent
@@ -53,9 +53,9 @@ TestCase {
         VxLanguage.updateLanguage("EN")
         answer = AnalysisFixture.detailedResults(Fixtures.typicalEye, Fixtures.typicalPupil)
         verify(answer.surface.length > 5000)
-        Fixtures.fill(allPoints, answer.surface)
-        Fixtures.fill(lowerPoints, answer.LOA_surface)
-        Fixtures.fill(higherPoints, answer.HOA_surface)
+        allPoints.setSurface(answer.surface)
+        lowerPoints.setSurface(answer.LOA_surface)
+        higherPoints.setSurface(answer.HOA_surface)
     }
 
     function init() {

@@ -30,12 +30,6 @@ PlaceholderPage {
     readonly property var __zernikes: [0, 0, 0, -0.1637, 2.5936, -0.4496, 0.04, -0.09, 0.06, -0.03, 0.02, 0.02, 0.08,
                                        -0.02, 0.01, 0, 0.01, -0.01, 0.005, 0, 0.01]
 
-    function __fill(model, points) {
-        model.clear()
-        model.append(points.map(p => ({ "radius": p.x.toFixed(0), "angle": p.y.toFixed(0),
-                                        "magnitude": p.magnitude })))
-    }
-
     anchors.top: parent ? parent.top : undefined
     anchors.right: parent ? parent.right : undefined
     width: parent ? (__large ? parent.width - Sizes.sideNavBarWidth : parent.width) : 0
@@ -55,11 +49,11 @@ PlaceholderPage {
                                     zernikeList, requestId) {
             if (requestId !== preview.__requestId)
                 return
-            preview.__fill(allPoints, surface)
+            allPoints.setSurface(surface)
             wavefrontMapSection.forceModelUpdate(0)
-            preview.__fill(lowerPoints, lowerSurface)
+            lowerPoints.setSurface(lowerSurface)
             wavefrontMapSection.forceModelUpdate(1)
-            preview.__fill(higherPoints, higherSurface)
+            higherPoints.setSurface(higherSurface)
             wavefrontMapSection.forceModelUpdate(2)
             preview.__axisVM = axisWM
             preview.__axisVM_LOA = axisLower
@@ -69,9 +63,9 @@ PlaceholderPage {
         }
     }
 
-    ListModel { id: allPoints }
-    ListModel { id: lowerPoints }
-    ListModel { id: higherPoints }
+    WavefrontSurfaceModel { id: allPoints }
+    WavefrontSurfaceModel { id: lowerPoints }
+    WavefrontSurfaceModel { id: higherPoints }
 
     Flickable {
         id: scroll

@@ -21,11 +21,11 @@ TestCase {
     property var answer: ({})
     property var saddle: ({})
 
-    ListModel { id: allPoints }
-    ListModel { id: lowerPoints }
-    ListModel { id: higherPoints }
-    ListModel { id: outerRing }
-    ListModel { id: saddlePoints }
+    WavefrontSurfaceModel { id: allPoints }
+    WavefrontSurfaceModel { id: lowerPoints }
+    WavefrontSurfaceModel { id: higherPoints }
+    WavefrontSurfaceModel { id: outerRing }
+    WavefrontSurfaceModel { id: saddlePoints }
 
     Component {
         id: cardComponent
@@ -50,13 +50,13 @@ TestCase {
             return
         VxLanguage.updateLanguage("EN")
         answer = AnalysisFixture.detailedResults(Fixtures.typicalEye, Fixtures.typicalPupil)
-        Fixtures.fill(allPoints, answer.surface)
-        Fixtures.fill(lowerPoints, answer.LOA_surface)
-        Fixtures.fill(higherPoints, answer.HOA_surface)
-        Fixtures.fill(outerRing, answer.surface.filter(p => p.x === 60))
+        allPoints.setSurface(answer.surface)
+        lowerPoints.setSurface(answer.LOA_surface)
+        higherPoints.setSurface(answer.HOA_surface)
+        outerRing.setSurface(AnalysisFixture.ring(answer.surface, 60))
         verify(outerRing.count > 100)
         saddle = AnalysisFixture.detailedResults(Fixtures.mixedAstigmatism, Fixtures.typicalPupil)
-        Fixtures.fill(saddlePoints, saddle.surface)
+        saddlePoints.setSurface(saddle.surface)
     }
 
     function init() {

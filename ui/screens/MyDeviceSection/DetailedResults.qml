@@ -77,9 +77,9 @@ Page {
     property double __axisVM: 0
     property double __axisVM_LOA: 0
     property double __axisVM_HOA: 0
-    property ListModel __LOAHOAResults: ListModel {}
-    property ListModel __LOAResults: ListModel {}
-    property ListModel __HOAResults: ListModel {}
+    property WavefrontSurfaceModel __LOAHOAResults: WavefrontSurfaceModel {}
+    property WavefrontSurfaceModel __LOAResults: WavefrontSurfaceModel {}
+    property WavefrontSurfaceModel __HOAResults: WavefrontSurfaceModel {}
 
     property int __measureMode: 0
     property int __kErrorType: 0
@@ -171,10 +171,8 @@ Page {
     function __fillSurfaces(surfaces) {
         wavefrontMapSection.detachResults()
         const models = [__LOAHOAResults, __LOAResults, __HOAResults]
-        for (let index = 0; index < models.length; ++index) {
-            models[index].clear()
-            models[index].append(Rules.surfaceRows(surfaces[index]))
-        }
+        for (let index = 0; index < models.length; ++index)
+            models[index].setSurface(surfaces[index])
         wavefrontMapSection.forceModelUpdate(0)
     }
 

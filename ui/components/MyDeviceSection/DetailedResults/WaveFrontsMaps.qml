@@ -24,8 +24,8 @@ Item {
     property real axisVM: 0
     property real axisVM_LOA: 0
     property real axisVM_HOA: 0
-    // Surface point lists (rows radius, angle, magnitude) of all aberrations, of the
-    // low-order and of the high-order ones.
+    // The surfaces (each a WavefrontSurfaceModel) of all aberrations, of the low-order
+    // and of the high-order ones.
     property var lOAhOAResults: null
     property var lOAResults: null
     property var hOAResults: null

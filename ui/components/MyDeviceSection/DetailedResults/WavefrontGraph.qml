@@ -1,5 +1,6 @@
 import QtQuick
 import QtDataVisualization
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 
 // The 3-D view of the wavefront map card (WaveFrontsMaps): the card's shown surface
@@ -113,12 +114,9 @@ Scatter3D {
         colorStyle: Theme3D.ColorStyleRangeGradient
         baseGradient: scatter3D.surfaceGradient
 
-        ItemModelScatterDataProxy {
-            id: wavefrontListModel
-            itemModel: scatter3D.__setUp ? scatter3D.card.__shownResults : null
-            xPosRole: "angle"
-            yPosRole: "magnitude"
-            zPosRole: "radius"
+        WavefrontScatterProxy {
+            id: wavefrontPoints
+            surface: scatter3D.__setUp ? scatter3D.card.__shownResults : null
         }
     }
 }

@@ -204,13 +204,6 @@ function pupilDiameter(spotSize) {
     return Number.isFinite(diameter) && diameter > 0 ? diameter : 0
 }
 
-// A surface point array as list rows: radius and angle rounded (halves away from
-// zero) and written as text, the magnitude unchanged.
-function surfaceRows(points) {
-    const away = v => String(Math.sign(v) * Math.round(Math.abs(v)))
-    return (points || []).map(p => ({ "radius": away(p.x), "angle": away(p.y), "magnitude": p.magnitude }))
-}
-
 // The amplitude scale of the wavefront view and its legend for a largest value m (at
 // least 0.1): the step, the first of 0.1, 0.2, 0.5, 1, 2, 5 … that covers m in at most
 // five steps, and the range out to a whole number of steps on each side of 0. The

@@ -1,0 +1,43 @@
+#include "wavefrontscatterproxy.h"
+
+#include <QQmlEngine>
+
+void WavefrontScatterProxy::registerInQml()
+{
+    qmlRegisterType<WavefrontScatterProxy>("BrenvikSolo.Cpp.Extensions", 1, 0, "WavefrontScatterProxy");
+}
+
+WavefrontScatterProxy::WavefrontScatterProxy(QObject* parent)
+    : QScatterDataProxy(parent)
+{}
+
+void WavefrontScatterProxy::setSurface(WavefrontSurfaceModel* surface)
+{
+    if (m_surface == surface)
+        return;
+    if (m_surface)
+        disconnect(m_surface, nullptr, this, nullptr);
+    m_surface = surface;
+    if (m_surface) {
+        connect(m_surface, &QAbstractItemModel::modelReset, this, &WavefrontScatterProxy::takePoints);
+        // A list that goes away leaves no points behind.
+        connect(m_surface, &QObject::destroyed, this, [this] {
+            m_surface = nullptr;
+            takePoints();
+        });
+    }
+    takePoints();
+    emit surfaceChanged();
+}
+
+void WavefrontScatterProxy::takePoints()
+{
+    auto* points = new QScatterDataArray;
+    if (m_surface) {
+        const QList<WavefrontSurface::Point>& surfacePoints = m_surface->surface().points();
+        points->reserve(surfacePoints.size());
+        for (const WavefrontSurface::Point& point : surfacePoints)
+            points->append(QScatterDataItem(QVector3D(point.angle, point.magnitude, point.radius)));
+    }
+    resetArray(points);
+}
