@@ -19,7 +19,7 @@ void WavefrontScatterProxy::setSurface(WavefrontSurfaceModel* surface)
         disconnect(m_surface, nullptr, this, nullptr);
     m_surface = surface;
     if (m_surface) {
-        connect(m_surface, &QAbstractItemModel::modelReset, this, &WavefrontScatterProxy::takePoints);
+        connect(m_surface, &WavefrontSurfaceModel::surfaceChanged, this, &WavefrontScatterProxy::takePoints);
         // A list that goes away leaves no points behind.
         connect(m_surface, &QObject::destroyed, this, [this] {
             m_surface = nullptr;

@@ -12,44 +12,13 @@ void WavefrontSurfaceModel::registerInQml()
 }
 
 WavefrontSurfaceModel::WavefrontSurfaceModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : QObject(parent)
 {}
-
-int WavefrontSurfaceModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
-QHash<int, QByteArray> WavefrontSurfaceModel::roleNames() const
-{
-    return {{Angle, "angle"}, {Radius, "radius"}, {Magnitude, "magnitude"}};
-}
-
-QVariant WavefrontSurfaceModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= count())
-        return {};
-    const WavefrontSurface::Point& point = m_surface.points().at(index.row());
-    switch (role) {
-    case Angle:
-        return point.angle;
-    case Radius:
-        return point.radius;
-    case Magnitude:
-        return point.magnitude;
-    default:
-        return {};
-    }
-}
 
 void WavefrontSurfaceModel::setSurface(const WavefrontSurface& surface)
 {
-    const int before = count();
-    beginResetModel();
     m_surface = surface;
-    endResetModel();
-    if (count() != before)
-        emit countChanged();
+    emit surfaceChanged();
 }
 
 void WavefrontSurfaceModel::clear()
@@ -59,11 +28,10 @@ void WavefrontSurfaceModel::clear()
 
 QVariantMap WavefrontSurfaceModel::get(int index) const
 {
-    QVariantMap row;
     if (index < 0 || index >= count())
-        return row;
-    const QHash<int, QByteArray> roles = roleNames();
-    for (auto role = roles.cbegin(); role != roles.cend(); ++role)
-        row.insert(QString::fromLatin1(role.value()), data(this->index(index), role.key()));
-    return row;
+        return {};
+    const WavefrontSurface::Point& point = m_surface.points().at(index);
+    return {{QStringLiteral("angle"), point.angle},
+            {QStringLiteral("radius"), point.radius},
+            {QStringLiteral("magnitude"), point.magnitude}};
 }

@@ -2,16 +2,16 @@
 
 #include "wavefrontsurface.h"
 
-#include <QAbstractListModel>
+#include <QObject>
 #include <QVariantMap>
 
-// One wavefront surface as the rows the 3-D view places its points by: "angle",
-// "radius" and "magnitude". The detailed results screen keeps one per aberration mode
-// and fills it with the analysis' answer in one step.
-class WavefrontSurfaceModel : public QAbstractListModel
+// One wavefront surface as the detailed results screen holds it: one per aberration
+// mode, filled with the analysis' answer in one step, and shown by the 3-D view
+// through its WavefrontScatterProxy.
+class WavefrontSurfaceModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int count READ count NOTIFY surfaceChanged)
 public:
     // As WavefrontSurfaceModel in BrenvikSolo.Cpp.Extensions 1.0, with the 3-D view's
     // WavefrontScatterProxy.
@@ -19,23 +19,18 @@ public:
 
     explicit WavefrontSurfaceModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
     int count() const { return m_surface.length(); }
     const WavefrontSurface& surface() const { return m_surface; }
 
-    // Shows the surface's points in place of the rows before.
+    // Holds the surface's points in place of those before.
     Q_INVOKABLE void setSurface(const WavefrontSurface& surface);
     Q_INVOKABLE void clear();
-    // A row's roles by name; an empty map outside the rows.
+    // A point's "angle", "radius" and "magnitude"; an empty map outside the points.
     Q_INVOKABLE QVariantMap get(int index) const;
 
 signals:
-    void countChanged();
+    void surfaceChanged();
 
 private:
-    enum Role { Angle = Qt::UserRole + 1, Radius, Magnitude };
-
     WavefrontSurface m_surface;
 };
