@@ -65,7 +65,7 @@ Window {
 
     // Points the view's series holds now.
     function pointsInView() {
-        const graph = find(card, "scatter3DLoader").item
+        const graph = find(card, "scatter3DView").item
         return graph ? graph.seriesList[0].dataProxy.itemCount : -1
     }
 

@@ -5,7 +5,10 @@
 // pictures and surfaces shown), and to the first frame after that. A timer that ticks
 // every millisecond on the interface thread measures the longest time the thread did
 // not come back to its event loop meanwhile, and how often that exceeded 50 ms.
-// Figures only: nothing is asserted.
+// Figures only: nothing is asserted. As the main window does, a 3-D view is made
+// before the first opening (BENCH_NO_PREPARED_VIEW=1 leaves that out). Mesa keeps
+// compiled shaders on disk: set MESA_SHADER_CACHE_DIR to a kept folder and run twice
+// to see the first opening as a second start of the program sees it.
 //
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh detailedresults
 // [runs = 5] [width = 1280] does.
@@ -37,6 +40,7 @@ import QtQuick
 import BrenvikSolo.Cpp.Extensions 1.0
 import "qrc:/store"
 import "qrc:/screens/MyDeviceSection"
+import "qrc:/components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as WavefrontGraphShelf
 
 Item {
     id: host
@@ -93,6 +97,11 @@ Item {
             languageOptions: languages
             isDevicePage: false
         }
+    }
+
+    // As the main window does after its first frame.
+    function prepareView() {
+        WavefrontGraphShelf.of(Window.window).prepare()
     }
 
     function open() {
@@ -218,7 +227,11 @@ int main(int argc, char* argv[])
     window.show();
     {
         QEventLoop settle;
-        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        if (!qEnvironmentVariableIsSet("BENCH_NO_PREPARED_VIEW"))
+            QMetaObject::invokeMethod(host, "prepareView");
+        QTimer::singleShot(700, &settle, &QEventLoop::quit);
         settle.exec();
     }
 

@@ -13,6 +13,7 @@ import "components/UI/."
 import "components/Messages/."
 import "components/MyDeviceSection/DeviceSettings/."
 import "components/Screening/."
+import "components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as WavefrontGraphShelf
 
 // The one window: the login section, or after login the main view with the three
 // sections (0 Patient Log, 1 My Device, 2 Support) and their navigation bars.
@@ -29,6 +30,7 @@ ApplicationWindow {
     property bool __logStackRoot: true
     property bool __deviceStackRoot: true
     property bool __quickStarterGuideVisible: false
+    property bool __wavefrontViewPrepared: false
 
     // The codes of the language options, in the order of the options model.
     readonly property var __languageCodes: ["EN", "ES", "NL", "FR", "DE", "IT", "NO", "PT", "SV", "ZH", "ZHT", "JA",
@@ -83,6 +85,18 @@ ApplicationWindow {
         MainController.uploadPatientDbsToAWS()
         VxLanguage.updateLanguage(__duzurarovLanguage)
         ViewportStore.updateScreenType(width, height)
+    }
+
+    // The wavefront map's 3-D view holds the window up while it is set up: one is made
+    // after the first frame, while the login shows, and waits for the detailed results.
+    Connections {
+        target: mainWindow.__wavefrontViewPrepared ? null : mainWindow
+
+        function onFrameSwapped() {
+            mainWindow.__wavefrontViewPrepared = true
+            if (mainWindow.GraphicsInfo.api === GraphicsInfo.OpenGL)
+                WavefrontGraphShelf.of(mainWindow).prepare()
+        }
     }
 
     // The back key of Android: first back inside the shown section, then the

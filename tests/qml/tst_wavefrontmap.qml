@@ -198,6 +198,27 @@ TestCase {
         compare(flags(card), [true, false, false])
     }
 
+    // The panes' shadows are pictures: the card's pane and its highlighted tab each
+    // find theirs, in their own corner radius.
+    function test_paneShadowsAreThere() {
+        const card = createCard()
+        const shadows = []
+        const collect = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "paneShadow")
+                    shadows.push(child)
+                collect(child)
+            }
+        }
+        collect(card)
+        const sources = shadows.map(shadow => String(shadow.source).split("/").pop())
+        verify(sources.indexOf("PaneShadow.png") >= 0, sources)
+        verify(sources.indexOf("PaneShadowSmall.png") >= 0, sources)
+        for (const shadow of shadows)
+            tryCompare(shadow, "status", BorderImage.Ready)
+    }
+
     function test_examDiameter_data() {
         return [
             { tag: "3.456", diameter: 3.456, text: "Exam diameter: 3.46 mm " },
@@ -215,9 +236,9 @@ TestCase {
         const card = createCard()
         waitForRendering(card)
         verify(card.GraphicsInfo.api !== GraphicsInfo.OpenGL)
-        const loader = findChild(card, "scatter3DLoader")
-        verify(!loader.active)
-        compare(loader.item, null)
+        const view = findChild(card, "scatter3DView")
+        verify(!view.active)
+        compare(view.item, null)
         verify(findChild(card, "colorMapLegend").visible)
         for (const name of ["horizontalSlider", "verticalSlider", "zoomSlider"])
             verify(!findChild(card, name).visible, name)

@@ -54,9 +54,9 @@ TestCase {
     }
 
     function pointsInView(screen) {
-        const loader = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader")
-        tryCompare(loader, "status", Loader.Ready)
-        const graph = loader.item
+        const view = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DView")
+        tryVerify(() => view.item !== null, 10000)
+        const graph = view.item
         return graph.seriesList[0].dataProxy.itemCount
     }
 
@@ -78,14 +78,14 @@ TestCase {
         for (let i = 0; i < 8; ++i)
             tableModel.append({ OD: "-", OS: "-", Bino: "-" })
         const screen = createTemporaryObject(screenComponent, testCase)
-        const loader = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DLoader")
-        compare(loader.item, null)
+        const view = findChild(findChild(screen, "wavefrontMapSection"), "scatter3DView")
+        compare(view.item, null)
         send(screen.__requestId, Fixtures.typicalEye)
         MainController.detailedResultsImagesSaved(screen.__requestId)
         verify(!screen.ready)
         verify(findChild(screen, "detailedResultsBusy").visible)
         tryVerify(() => screen.ready, 10000)
-        compare(loader.status, Loader.Ready)
+        verify(view.item !== null)
         verify(!findChild(screen, "detailedResultsBusy").visible)
     }
 

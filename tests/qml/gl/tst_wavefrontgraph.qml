@@ -6,10 +6,12 @@ import "../../../ui/global"
 import "../../../ui/store"
 import "../../../ui/components/MyDeviceSection/DetailedResults"
 import "../chartfixtures.js" as Fixtures
+import "../../../ui/components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as Shelf
 
 // The wavefront map card's 3-D view, which needs OpenGL (tst_qml_gl runs it under
 // Xvfb with Mesa's software renderer): the colours of the range's ends, the outer
-// rings of the pupil, the blocked mouse wheel and the camera sliders.
+// rings of the pupil, the blocked mouse wheel, the camera sliders and the view going
+// from card to card.
 TestCase {
     id: testCase
     name: "WavefrontGraph"
@@ -71,30 +73,30 @@ TestCase {
     function createCard(props) {
         const card = createTemporaryObject(cardComponent, testCase, props || {})
         verify(card)
-        const loader = findChild(card, "scatter3DLoader")
-        tryCompare(loader, "status", Loader.Ready)
+        const view = findChild(card, "scatter3DView")
+        tryVerify(() => view.item !== null, 10000)
         waitForRendering(card, 10000)
         return card
     }
 
     function camera(card) {
-        return findChild(card, "scatter3DLoader").item.scene.activeCamera
+        return findChild(card, "scatter3DView").item.scene.activeCamera
     }
 
     // Counts the pixels of the view (right of the legend, below the exam diameter,
     // above the zoom slider) whose colour the test names.
     function countPixels(card, kinds) {
-        const loader = findChild(card, "scatter3DLoader")
+        const view = findChild(card, "scatter3DView")
         const legend = findChild(card, "colorMapLegend")
         const slider = findChild(card, "zoomSlider")
         const label = findChild(card, "examDiameterLabel")
         const image = grabImage(testCase)
-        const origin = loader.mapToItem(testCase, 0, 0)
+        const origin = view.mapToItem(testCase, 0, 0)
         const counts = {}
         for (const kind in kinds)
             counts[kind] = 0
-        for (let y = origin.y + label.y + label.height - loader.y; y < origin.y + slider.y - loader.y; y += 2) {
-            for (let x = origin.x + legend.width; x < origin.x + loader.width; x += 2) {
+        for (let y = origin.y + label.y + label.height - view.y; y < origin.y + slider.y - view.y; y += 2) {
+            for (let x = origin.x + legend.width; x < origin.x + view.width; x += 2) {
                 const c = image.pixel(x, y)
                 for (const kind in kinds) {
                     if (kinds[kind](255 * c.r, 255 * c.g, 255 * c.b))
@@ -136,13 +138,60 @@ TestCase {
         verify(counts.point > 50, "coloured pixels: " + counts.point)
     }
 
+    // A card that goes leaves its view set up on the window's shelf, holding no
+    // points; the next card shows that same view, with its own points and the camera
+    // of a new view.
+    function test_aViewGoesFromCardToCard() {
+        const first = createCard({ lOAhOAResults: outerRing })
+        const view = findChild(first, "scatter3DView").item
+        const cam = view.scene.activeCamera
+        const preset = [cam.xRotation, cam.yRotation]
+        const horizontal = findChild(first, "horizontalSlider")
+        mouseClick(horizontal, horizontal.width - 2, horizontal.height / 2)
+        const zoom = findChild(first, "zoomSlider")
+        mouseClick(zoom, zoom.width - 2, zoom.height / 2)
+        verify(cam.xRotation !== preset[0] && cam.zoomLevel !== 80)
+
+        first.destroy()
+        tryVerify(() => view.card === null, 2000)
+        compare(view.parent.objectName, "wavefrontGraphShelf")
+        compare(view.seriesList[0].dataProxy.itemCount, 0)
+
+        const second = createCard({ lOAhOAResults: saddlePoints, axisVM: saddle.axisWM })
+        compare(findChild(second, "scatter3DView").item, view)
+        compare([cam.xRotation, cam.yRotation, cam.zoomLevel], preset.concat([80]))
+        tryCompare(view.seriesList[0].dataProxy, "itemCount", saddlePoints.count)
+        wait(500)
+        const counts = countPixels(second, { "yellow": yellow, "blueViolet": blueViolet })
+        verify(counts.yellow > 20, "yellow pixels: " + counts.yellow)
+        verify(counts.blueViolet > 20, "blue-violet pixels: " + counts.blueViolet)
+    }
+
+    // Two cards asking while no view waits each get a view of their own, made for
+    // them, showing their own points.
+    function test_twoCardsAskingAtOnceEachGetTheirOwnView() {
+        const shelf = Shelf.of(testCase.Window.window)
+        for (const waiting of Array.from(shelf.children))
+            waiting.destroy()
+        tryVerify(() => shelf.children.length === 0)
+        const cards = [createTemporaryObject(cardComponent, testCase),
+                       createTemporaryObject(cardComponent, testCase, { lOAhOAResults: saddlePoints })]
+        const slots = cards.map(card => findChild(card, "scatter3DView"))
+        tryVerify(() => slots[0].item !== null && slots[1].item !== null, 10000)
+        verify(slots[0].item !== slots[1].item)
+        for (let i = 0; i < 2; ++i) {
+            compare(slots[i].item.card, cards[i], "card " + i)
+            tryCompare(slots[i].item.seriesList[0].dataProxy, "itemCount", cards[i].lOAhOAResults.count)
+        }
+    }
+
     function test_wheelDoesNotZoom() {
         const card = createCard()
-        const loader = findChild(card, "scatter3DLoader")
+        const view = findChild(card, "scatter3DView")
         const before = camera(card).zoomLevel
         compare(before, 80)
-        mouseWheel(loader, loader.width / 2, loader.height / 2, 0, 240)
-        mouseWheel(loader, loader.width / 2, loader.height / 2, 0, -480)
+        mouseWheel(view, view.width / 2, view.height / 2, 0, 240)
+        mouseWheel(view, view.width / 2, view.height / 2, 0, -480)
         const slider = findChild(card, "horizontalSlider")
         mouseWheel(slider, slider.width / 2, slider.height / 2, 0, 240)
         wait(100)

@@ -6,6 +6,7 @@ import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 import "../../../store/."
 import "displayRules.js" as Rules
+import "wavefrontGraphShelf.js" as Shelf
 
 // The wavefront map card of the detailed results screen: one surface point list,
 // the one of the shared aberration mode, drawn as a rotatable 3-D polar surface
@@ -14,7 +15,7 @@ import "displayRules.js" as Rules
 // with `mode` and hands it back through `aberrationsMode`; the card never writes
 // that input. After refilling a list the host calls `forceModelUpdate`.
 //
-// The 3-D view needs OpenGL: it is loaded only while the window renders with it,
+// The 3-D view needs OpenGL: it is shown only while the window renders with it,
 // and otherwise the legend stands over an empty pane.
 Item {
     id: root
@@ -52,7 +53,7 @@ Item {
     // The list the 3-D view shows.
     property var __shownResults: null
     // The 3-D view is made, or will not be (no OpenGL).
-    readonly property bool viewReady: !graphLoader.active || graphLoader.status === Loader.Ready
+    readonly property bool viewReady: !graphSlot.active || graphSlot.item !== null
 
     signal mode(int status)
     signal popUpClicked
@@ -104,8 +105,8 @@ Item {
     }
 
     function __requestRedraw() {
-        if (graphLoader.item)
-            graphLoader.item.update()
+        if (graphSlot.item)
+            graphSlot.item.update()
     }
 
     function __selectTab(index) {
@@ -166,48 +167,67 @@ Item {
         radius: 20
         Material.background: Colors.background
 
-        Loader {
-            id: graphLoader
-            objectName: "scatter3DLoader"
+        // Holds the 3-D view while the card shows. The view comes from the window's
+        // shelf (WavefrontGraphShelf), which keeps it set up between cards.
+        Item {
+            id: graphSlot
+            objectName: "scatter3DView"
             x: 15
             y: 15
             width: content.availableWidth - 60
             height: content.availableHeight - 60
-            active: root.GraphicsInfo.api === GraphicsInfo.OpenGL
+
+            readonly property bool active: root.GraphicsInfo.api === GraphicsInfo.OpenGL
+            // The view shown, once there.
+            property Item item: null
+            property Item __shelf: null
             // The view's first frame holds the window up for a while under software
-            // rendering: it is made, between frames, only once the window has shown a
-            // frame since the card was made, so that the page it opens with shows first.
-            asynchronous: true
+            // rendering: it is asked for only once the window has shown a frame since the
+            // card was made, so that the page it opens with shows first.
             property bool __windowShownFrame: false
-            onActiveChanged: load()
-            Component.onCompleted: load()
 
-            function load() {
-                if (active && __windowShownFrame && !item)
-                    setSource(Qt.resolvedUrl("WavefrontGraph.qml"), {"card": root})
-            }
+            onActiveChanged: request()
+            Component.onCompleted: request()
+            // By now the card has left its window; the shelf puts the view back in it.
+            Component.onDestruction: if (__shelf) __shelf.give(item)
 
-            Connections {
-                target: graphLoader.active && !graphLoader.__windowShownFrame ? root.Window.window : null
-
-                function onFrameSwapped() {
-                    graphLoader.__windowShownFrame = true
-                    graphLoader.load()
+            function request() {
+                if (!active || !__windowShownFrame || item)
+                    return
+                if (!__shelf)
+                    __shelf = Shelf.of(root.Window.window)
+                const graph = __shelf ? __shelf.take() : null
+                if (graph) {
+                    graph.attach(root, graphSlot, zoomSlider.value)
+                    item = graph
                 }
             }
 
-            // The sliders write to the camera from the start: the zoom level it has
-            // reached before the view was loaded applies now.
-            onLoaded: item.scene.activeCamera.zoomLevel = zoomSlider.value
+            Connections {
+                target: graphSlot.active && !graphSlot.__windowShownFrame ? root.Window.window : null
+
+                function onFrameSwapped() {
+                    graphSlot.__windowShownFrame = true
+                    graphSlot.request()
+                }
+            }
+
+            Connections {
+                target: graphSlot.item ? null : graphSlot.__shelf
+
+                function onGraphMade() {
+                    graphSlot.request()
+                }
+            }
         }
 
         Text {
             id: examDiameterLabel
             objectName: "examDiameterLabel"
-            anchors.right: graphLoader.right
-            anchors.top: graphLoader.top
+            anchors.right: graphSlot.right
+            anchors.top: graphSlot.top
             anchors.topMargin: 2
-            width: graphLoader.width
+            width: graphSlot.width
             height: 20
             horizontalAlignment: Text.AlignRight
             text: VxLanguage.translatedText.DetailedResults.ExamDiameter + ": " + root.examDiameter.toFixed(2) + " mm "
@@ -227,52 +247,52 @@ Item {
             id: horizontalSlider
             objectName: "horizontalSlider"
             anchors.left: colorMapImage.left
-            anchors.top: graphLoader.bottom
-            width: graphLoader.width
-            visible: graphLoader.status === Loader.Ready
+            anchors.top: graphSlot.bottom
+            width: graphSlot.width
+            visible: graphSlot.item !== null
             from: 0
             to: 180
             stepSize: 10
-            onValueChanged: if (graphLoader.item) graphLoader.item.scene.activeCamera.xRotation = value
+            onValueChanged: if (graphSlot.item) graphSlot.item.scene.activeCamera.xRotation = value
         }
 
         CameraSlider {
             id: verticalSlider
             objectName: "verticalSlider"
-            anchors.left: graphLoader.right
-            anchors.top: graphLoader.top
-            height: graphLoader.height
+            anchors.left: graphSlot.right
+            anchors.top: graphSlot.top
+            height: graphSlot.height
             orientation: Qt.Vertical
-            visible: graphLoader.status === Loader.Ready
+            visible: graphSlot.item !== null
             from: 0
             to: 90
             stepSize: 10
-            onValueChanged: if (graphLoader.item) graphLoader.item.scene.activeCamera.yRotation = value
+            onValueChanged: if (graphSlot.item) graphSlot.item.scene.activeCamera.yRotation = value
         }
 
         CameraSlider {
             id: zoomSlider
             objectName: "zoomSlider"
-            anchors.bottom: graphLoader.bottom
+            anchors.bottom: graphSlot.bottom
             anchors.left: colorMapImage.right
             anchors.leftMargin: 10
             width: 100
-            visible: graphLoader.status === Loader.Ready
+            visible: graphSlot.item !== null
             from: 80
             to: 200
             stepSize: 30
             barColor: Colors.lightGray
             lens: true
-            onValueChanged: if (graphLoader.item) graphLoader.item.scene.activeCamera.zoomLevel = value
+            onValueChanged: if (graphSlot.item) graphSlot.item.scene.activeCamera.zoomLevel = value
         }
 
         ColorMapLegend {
             id: colorMapImage
             objectName: "colorMapLegend"
-            anchors.left: graphLoader.left
-            anchors.bottom: graphLoader.bottom
+            anchors.left: graphSlot.left
+            anchors.bottom: graphSlot.bottom
             width: 30
-            height: graphLoader.height
+            height: graphSlot.height
             ticks: root.__amplitudeScale.ticks
         }
 

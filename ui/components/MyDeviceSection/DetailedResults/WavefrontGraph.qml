@@ -6,11 +6,16 @@ import "../../../global/."
 // The 3-D view of the wavefront map card (WaveFrontsMaps): the card's shown surface
 // point list as a polar scatter, each point at its angle and radius, raised to its
 // wavefront value and coloured by that height from blue-violet (-m) to yellow (+m),
-// m being the card's selected maximum. It needs OpenGL; the card loads it only then.
+// m being the card's selected maximum. It needs OpenGL; the card asks for one only
+// then. A view goes from card to card (WavefrontGraphShelf): `attach` and `detach`.
 Scatter3D {
     id: scatter3D
 
-    required property Item card
+    // The card shown in, or null while the view waits on its shelf, holding no points.
+    property Item card: null
+    // Set once the view is whole: one still being made, between frames, stands on its
+    // shelf already, and is not to be taken yet.
+    property bool made: false
     // The view takes its points only after its first frames: set up (shaders, labels)
     // and given thousands of points in one frame, it held the window up for both at once.
     property int __framesShown: 0
@@ -51,6 +56,27 @@ Scatter3D {
         }
     }
 
+    // Shows the view in a card's slot, its camera as a new view's but for the zoom level
+    // the card's slider has.
+    function attach(newCard, slot, zoomLevel) {
+        card = newCard
+        parent = slot
+        anchors.fill = slot
+        const camera = scene.activeCamera
+        camera.cameraPreset = Camera3D.CameraPresetNone
+        camera.cameraPreset = Camera3D.CameraPresetIsometricLeft
+        camera.zoomLevel = zoomLevel
+    }
+
+    // Leaves the card for the shelf; the points go with the card.
+    function detach(shelf) {
+        anchors.fill = undefined
+        card = null
+        parent = shelf
+    }
+
+    Component.onCompleted: made = true
+
     antialiasing: true
     polar: true
     // Thousands of points: drawn from one buffer of light meshes (see the series), with
@@ -87,9 +113,9 @@ Scatter3D {
 
     // The wavefront value in micrometres, symmetric about 0, with the legend's ticks.
     axisY: ValueAxis3D {
-        min: -scatter3D.card.__amplitudeScale.top
-        max: scatter3D.card.__amplitudeScale.top
-        segmentCount: scatter3D.card.__amplitudeScale.segments
+        min: scatter3D.card ? -scatter3D.card.__amplitudeScale.top : -1
+        max: scatter3D.card ? scatter3D.card.__amplitudeScale.top : 1
+        segmentCount: scatter3D.card ? scatter3D.card.__amplitudeScale.segments : 2
         subSegmentCount: 1
         labelFormat: "%.1f"
     }
@@ -116,7 +142,7 @@ Scatter3D {
 
         WavefrontScatterProxy {
             id: wavefrontPoints
-            surface: scatter3D.__setUp ? scatter3D.card.__shownResults : null
+            surface: scatter3D.__setUp && scatter3D.card ? scatter3D.card.__shownResults : null
         }
     }
 }

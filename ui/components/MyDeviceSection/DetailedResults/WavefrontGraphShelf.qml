@@ -1,0 +1,84 @@
+import QtQuick
+
+// Keeps the 3-D views of the wavefront map of one window between the cards that show
+// them. Setting a view up (its GL context, its shaders, its first draw) holds the
+// window up longer than making the whole page that shows it, while moving a view
+// from one card to the next costs nothing: a card takes a waiting view, and gives it
+// back when it goes. The views are made here, not by the cards, so that they outlive
+// the card that asked for them. Found and made per window by wavefrontGraphShelf.js.
+Item {
+    id: shelf
+    objectName: "wavefrontGraphShelf"
+    visible: false
+
+    // Views kept waiting: the page's card and the card of its zoom pop-up.
+    readonly property int kept: 2
+    // A view being made, between frames.
+    property var __incubator: null
+
+    // A view has been made and waits to be taken.
+    signal graphMade
+
+    // A waiting view, now the caller's to place, or null; then one is being made and
+    // graphMade follows.
+    function take() {
+        for (let i = children.length - 1; i >= 0; --i) {
+            if (children[i].made)
+                return children[i]
+        }
+        __make()
+        return null
+    }
+
+    // Makes a view to wait here, if none waits, before any card asks: the window
+    // holds up for its set-up while nothing else is going on.
+    function prepare() {
+        if (children.length === 0)
+            __make()
+    }
+
+    function __waiting() {
+        let count = 0
+        for (let i = 0; i < children.length; ++i)
+            count += children[i].made ? 1 : 0
+        return count
+    }
+
+    // Takes back a view its card no longer shows; beyond what is kept, it goes.
+    function give(graph) {
+        if (!graph)
+            return
+        if (__waiting() >= kept) {
+            graph.destroy()
+            return
+        }
+        graph.detach(shelf)
+    }
+
+    function __make() {
+        if (__incubator)
+            return
+        __incubator = graphComponent.incubateObject(shelf, {}, Qt.Asynchronous)
+        if (__incubator.status === Component.Ready)
+            Qt.callLater(__made)
+        else
+            __incubator.onStatusChanged = status => {
+                if (status !== Component.Loading)
+                    shelf.__made()
+            }
+    }
+
+    function __made() {
+        const ready = __incubator.status === Component.Ready
+        if (!ready)
+            console.warn("the 3-D view could not be made:", __incubator.status)
+        __incubator = null
+        if (ready)
+            graphMade()
+    }
+
+    Component {
+        id: graphComponent
+        WavefrontGraph {}
+    }
+}
