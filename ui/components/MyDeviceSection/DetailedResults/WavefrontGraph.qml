@@ -13,8 +13,7 @@ Scatter3D {
 
     // The card shown in, or null while the view waits on its shelf, holding no points.
     property Item card: null
-    // Set once the view is whole: one still being made, between frames, stands on its
-    // shelf already, and is not to be taken yet.
+    // Set once the view is whole; its shelf hands out no view before.
     property bool made: false
     // The view takes its points only after its first frames: set up (shaders, labels)
     // and given thousands of points in one frame, it held the window up for both at once.

@@ -22,10 +22,9 @@ Item {
     // A waiting view, now the caller's to place, or null; then one is being made and
     // graphMade follows.
     function take() {
-        for (let i = children.length - 1; i >= 0; --i) {
-            if (children[i].made)
-                return children[i]
-        }
+        const waiting = __waiting()
+        if (waiting.length > 0)
+            return waiting[waiting.length - 1]
         __make()
         return null
     }
@@ -37,18 +36,17 @@ Item {
             __make()
     }
 
+    // The views that wait here whole: one being made, between frames, stands here
+    // already.
     function __waiting() {
-        let count = 0
-        for (let i = 0; i < children.length; ++i)
-            count += children[i].made ? 1 : 0
-        return count
+        return Array.from(children).filter(view => view.made)
     }
 
     // Takes back a view its card no longer shows; beyond what is kept, it goes.
     function give(graph) {
         if (!graph)
             return
-        if (__waiting() >= kept) {
+        if (__waiting().length >= kept) {
             graph.destroy()
             return
         }
