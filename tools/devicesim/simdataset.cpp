@@ -1,5 +1,7 @@
 #include "simdataset.h"
 
+#include "aberrometrymathlibrary.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <cmath>
@@ -38,10 +40,11 @@ void addDerivedColumns(QJsonObject& record)
     record.insert("y_center", 0.0);
     record.insert("m_chern", rounded(sphere + cylinder / 2.0));
     const int id = record.value("id").toInt();
-    // zk1 to zk21 are the OSA coefficients 0 to 20; piston and tilts are not measured.
+    // zk1 to zk21 are the OSA coefficients 0 to 20.
+    const QList<double> zernikes =
+        mode == 2 ? QList<double>(21, 0.0) : SimDataSet::measuredWavefront(sphere, cylinder, axis, pupil, id);
     for (int n = 0; n <= 20; ++n)
-        record.insert(QStringLiteral("zk%1").arg(n + 1),
-                      n < 3 || mode == 2 ? 0.0 : rounded(0.05 * std::sin(double(n + id))));
+        record.insert(QStringLiteral("zk%1").arg(n + 1), zernikes.at(n));
     record.insert("k_error_type", 0);
     record.insert("is_fogging", 0);
     // A refraction-only measurement sends its keratometry fields as zeros.
@@ -70,6 +73,12 @@ void addDerivedColumns(QJsonObject& record)
     record.insert("k_pupil_min", measured(rounded(pupil - 0.3)));
     record.insert("k_pupil_std", measured(0.1));
     record.insert("distance", measured(60.0));
+    // A keratometry-only measurement sends its refraction and aberrometry fields as zeros.
+    if (mode == 2) {
+        for (const char* key : {"sphere", "cylinder", "se", "m", "j0", "j45", "pupil", "m_chern"})
+            record.insert(QLatin1String(key), 0.0);
+        record.insert("axis", 0);
+    }
 }
 } // namespace
 
@@ -175,9 +184,15 @@ QJsonArray SimDataSet::framePage(bool abe, int patientId, const QString& eye, in
         QJsonObject frame{{"nframe", n}};
         const double phase = double(result->record.value("id").toInt() + n);
         if (abe) {
-            frame.insert("pupil", rounded(4.0 + std::sin(phase)));
+            // Each frame measures the eye of its record, with a little scatter.
+            const QJsonObject& record = result->record;
+            const double m = rounded(record.value("m").toDouble() + 0.1 * std::cos(phase));
+            frame.insert("pupil", rounded(record.value("pupil").toDouble() + 0.2 * std::sin(phase)));
             frame.insert("num_spots", 300 + n % 50);
-            frame.insert("m", rounded(-2.0 + std::cos(phase)));
+            frame.insert("m", m);
+            frame.insert("j0", rounded(record.value("j0").toDouble() + 0.05 * std::sin(1.3 * phase)));
+            frame.insert("j45", rounded(record.value("j45").toDouble() + 0.05 * std::cos(1.7 * phase)));
+            frame.insert("m_chern", m);
         } else {
             frame.insert("distance", rounded(60.0 + std::sin(phase)));
             frame.insert("k1", rounded(42.0 + std::cos(phase)));
@@ -201,6 +216,22 @@ QJsonArray SimDataSet::kerFrames(int patientId, const QString& eye, int measurem
                                  int limit, bool* hasMore) const
 {
     return framePage(false, patientId, eye, measurementNumber, offset, limit, hasMore);
+}
+
+QList<double> SimDataSet::measuredWavefront(double sphere, double cylinder, int axis, double pupilDiameter,
+                                            int variant)
+{
+    // The second-order terms are those the analysis gives a correction of this refraction,
+    // so the analysis reads this refraction back from them.
+    const QList<float> pwv = AberrometryMathLibrary::prescriptionToPWV({sphere, cylinder, axis});
+    const Eigen::MatrixXf secondOrder =
+        AberrometryMathLibrary::calculateZernikesFromPWV(pwv[0], pwv[1], pwv[2], float(pupilDiameter / 2.0));
+    QList<double> zernikes(21, 0.0);
+    for (int j = 3; j <= 5; ++j)
+        zernikes[j] = double(secondOrder(0, j));
+    for (int j = 6; j <= 20; ++j)
+        zernikes[j] = rounded(0.05 * std::sin(double(j + variant)));
+    return zernikes;
 }
 
 QJsonObject SimDataSet::shadowResults() const

@@ -47,6 +47,13 @@ public:
     // The "results" object of the device shadow: the newest patient's measurements.
     QJsonObject shadowResults() const;
 
+    // The 21 OSA/ANSI Zernike coefficients (µm, j = 0 to 20) that a device measures of an
+    // eye of this refraction (minus cylinder) over a pupil of this diameter (mm): the
+    // refraction's second-order terms, no piston or tilts, and small higher-order terms
+    // chosen by `variant`.
+    static QList<double> measuredWavefront(double sphere, double cylinder, int axis, double pupilDiameter,
+                                           int variant);
+
 private:
     const Result* find(int patientId, const QString& eye, int measurementNumber) const;
     QJsonArray framePage(bool abe, int patientId, const QString& eye, int measurementNumber, int offset,
