@@ -288,28 +288,73 @@ private slots:
         QCOMPARE(m_gateway->requestsTo("/release/auth").size(), authentications);
     }
 
-    // The token expires while the offer is open: the address request is repeated
-    // with the new token, and the version is neither asked nor offered again.
-    void expiredTokenResumesTheAddressRequest()
+    // The token expires at one request of a chain (the offer may stay open for a long
+    // time before the user's OK): that request alone is repeated, with the new token,
+    // and nothing before it is asked or offered again. These are the requests whose
+    // replies know an expired token; the language validation knows none (see
+    // languageValidationReplies).
+    void expiredTokenResumesTheRefusedRequest_data()
     {
+        QTest::addColumn<bool>("translations"); // else the software chain
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QByteArray>("expiry");
+        QTest::newRow("version") << false << QByteArray("/release/software-version/brenvik-solo")
+                                 << QByteArray(R"({"message":"expired"})");
+        QTest::newRow("software package address")
+            << false << QByteArray("/release/software-package/brenvik-solo")
+            << QByteArray(R"({"Message":"expired"})");
+        QTest::newRow("translation database address")
+            << true << QByteArray("/release/language-database-duzurarov-app")
+            << QByteArray(R"({"Message":"expired"})");
+    }
+    void expiredTokenResumesTheRefusedRequest()
+    {
+        QFETCH(bool, translations);
+        QFETCH(QByteArray, refused);
+        QFETCH(QByteArray, expiry);
+        const QByteArray file = m_gateway->url("/files/download.bin").toUtf8();
+        const QList<QPair<QByteArray, Reply>> chain =
+            translations ? QList<QPair<QByteArray, Reply>>{{"/release/language-validation-duzurarov-app",
+                                                            Reply::json(R"({"languageVersion":"0.2"})")},
+                                                           {"/release/language-database-duzurarov-app",
+                                                            Reply::json(R"({"url":")" + file + R"("})")}}
+                         : QList<QPair<QByteArray, Reply>>{{"/release/software-version/brenvik-solo",
+                                                            Reply::json(R"({"version":"9.0.0"})")},
+                                                           {"/release/software-package/brenvik-solo",
+                                                            Reply::json(R"({"url":")" + file + R"("})")}};
         m_gateway->on("/release/auth", {token("tok-1"), token("tok-2")});
-        m_gateway->on("/release/software-version/brenvik-solo", Reply::json(R"({"version":"9.0.0"})"));
-        m_gateway->on("/files/pkg.bin", Reply::json("package"));
-        m_gateway->on("/release/software-package/brenvik-solo",
-                      {Reply::json(R"({"Message":"expired"})"),
-                       Reply::json(R"({"url":")" + m_gateway->url("/files/pkg.bin").toUtf8() + R"("})")});
-        JobRun run(0);
-        run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
-        run.then(&ApiController::checkVersion, &ApiController::requestSoftwareUrl); // the user's OK
+        for (const auto& [path, reply] : chain)
+            m_gateway->on(path,
+                          path == refused ? QList<Reply>{Reply::json(expiry), reply} : QList<Reply>{reply});
+        m_gateway->on("/files/download.bin", Reply::json("the file"));
+
+        JobRun run(translations ? 2 : 0);
+        QStringList events{"authenticationFinished"};
+        if (translations) {
+            run.then(&ApiController::authenticationFinished, &ApiController::requestLanguageValidation);
+            run.then(&ApiController::checkLanguageVersion, &ApiController::requestLanguageUrl);
+            events << "checkLanguageVersion"
+                   << "languageValidationAvailable"
+                   << "languageDatabaseAvailable";
+        } else {
+            run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
+            run.then(&ApiController::checkVersion, &ApiController::requestSoftwareUrl); // the user's OK
+            events << "checkVersion"
+                   << "softwarePkgAvailable";
+        }
         run.start();
-        QVERIFY(run.waitForEnd({"softwarePkgAvailable"}));
-        QCOMPARE(run.events, QStringList({"authenticationFinished", "checkVersion", "softwarePkgAvailable"}));
-        QCOMPARE(m_gateway->requestsTo("/release/software-version/brenvik-solo").size(), 1);
-        const QList<TestCloudServer::Request> asked =
-            m_gateway->requestsTo("/release/software-package/brenvik-solo");
-        QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked[1].header("Authorization"), QByteArray("tok-2"));
-        QCOMPARE(m_gateway->requestsTo("/files/pkg.bin").size(), 1);
+        QVERIFY(run.waitForEnd({events.last()}));
+        QCOMPARE(run.events, events);
+        QCOMPARE(m_gateway->requestsTo("/release/auth").size(), 2);
+        bool beforeTheExpiry = true;
+        for (const auto& [path, reply] : chain) {
+            const QList<TestCloudServer::Request> asked = m_gateway->requestsTo(path);
+            QCOMPARE(asked.size(), path == refused ? 2 : 1);
+            QCOMPARE(asked.last().header("Authorization"),
+                     QByteArray(beforeTheExpiry && path != refused ? "tok-1" : "tok-2"));
+            beforeTheExpiry = beforeTheExpiry && path != refused;
+        }
+        QCOMPARE(m_gateway->requestsTo("/files/download.bin").size(), 1);
     }
 
     void downloads_data()
