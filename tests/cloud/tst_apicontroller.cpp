@@ -24,6 +24,34 @@ QJsonObject jsonOf(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();
 }
+
+// Cuts a file to `size` bytes when a log line holding `line` is written, on the
+// thread that writes it: the moment between two steps of a job, made exact.
+class CutFileAtLogLine
+{
+public:
+    CutFileAtLogLine(const QString& path, const QString& line, qint64 size)
+    {
+        s_path = path;
+        s_line = line;
+        s_size = size;
+        s_previous = qInstallMessageHandler(&CutFileAtLogLine::handle);
+    }
+    ~CutFileAtLogLine() { qInstallMessageHandler(s_previous); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(s_line))
+            QFile::resize(s_path, s_size);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QString s_path;
+    static inline QString s_line;
+    static inline qint64 s_size = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 } // namespace
 
 class TestApiController : public QObject
@@ -844,6 +872,37 @@ private slots:
                   "attachment-content", "uploaded-content", "ops@example.com"})
                 QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
         }
+    }
+
+    // An attachment cut short after the job took its size (which the request announces)
+    // and before its bytes are read: the request ends in an error, once, and the ticket
+    // is not reported complete.
+    void anAttachmentThatShrinksWhileSentEndsInAnError()
+    {
+        QTemporaryDir files;
+        const QString name = files.filePath("scan.jpg");
+        QFile attachment(name);
+        QVERIFY(attachment.open(QIODevice::WriteOnly));
+        attachment.write(randomBytes(300000, 5));
+        attachment.close();
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        m_ticketing->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
+        // The job names the size it took in the log, before it posts the body.
+        const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), 1000);
+
+        JobRun run(1);
+        run.job->setComplainData(QJsonObject{{"Name", "x"}}, QJsonArray{QJsonObject{{"path", name.mid(1)}}});
+        run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
+        run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
+        run.start();
+        QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
+        QTest::qWait(300); // time for a repeat or a late end, if one came
+        QCOMPARE(run.events,
+                 QStringList({"authenticationFinished", "uploadTaskToWrikeFinished", "serverError"}));
+        QCOMPARE(QFileInfo(name).size(), 1000);
+        QVERIFY(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").isEmpty());
     }
 };
 
