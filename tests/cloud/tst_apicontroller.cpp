@@ -72,6 +72,24 @@ class TestApiController : public QObject
         writeDeployment(deploymentPath(), m_gateway->authority(), m_downloads->authority(),
                         m_ticketing->authority());
     }
+    // A ticket's way to its attachments: the credentials name folder F1, whose new task is T1.
+    void serveTicketTask()
+    {
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+    }
+    // An attachment of 300 kB of random bytes in `dir`; its path.
+    static QString scanOf300kB(const QTemporaryDir& dir, quint32 seed)
+    {
+        const QString path = dir.filePath("scan.jpg");
+        QFile file(path);
+        [&] {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(randomBytes(300000, seed)), qint64(300000));
+        }();
+        return path;
+    }
 
 private slots:
     void initTestCase()
@@ -748,13 +766,8 @@ private slots:
     {
         QFETCH(QByteArray, path);
         QTemporaryDir files;
-        QFile attachment(files.filePath("scan.jpg"));
-        QVERIFY(attachment.open(QIODevice::WriteOnly));
-        attachment.write(randomBytes(300000, 3));
-        attachment.close();
-        m_gateway->on("/release/technical-support-duzurarov-app",
-                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
-        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        const QString attachment = scanOf300kB(files, 3);
+        serveTicketTask();
         m_gateway->on("/release/upload-duzurarov-app-results", Reply::drop());
         m_ticketing->on(path, Reply::drop());
 
@@ -767,7 +780,7 @@ private slots:
             run.then(&ApiController::authenticationFinished, &ApiController::uploadPatientDbToAWS);
         } else {
             run.job->setComplainData(QJsonObject{{"Name", "x"}},
-                                     QJsonArray{QJsonObject{{"path", attachment.fileName().mid(1)}}});
+                                     QJsonArray{QJsonObject{{"path", attachment.mid(1)}}});
             run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
             run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
         }
@@ -880,14 +893,8 @@ private slots:
     void anAttachmentThatShrinksWhileSentEndsInAnError()
     {
         QTemporaryDir files;
-        const QString name = files.filePath("scan.jpg");
-        QFile attachment(name);
-        QVERIFY(attachment.open(QIODevice::WriteOnly));
-        attachment.write(randomBytes(300000, 5));
-        attachment.close();
-        m_gateway->on("/release/technical-support-duzurarov-app",
-                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
-        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        const QString name = scanOf300kB(files, 5);
+        serveTicketTask();
         m_ticketing->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
         // The job names the size it took in the log, before it posts the body.
         const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), 1000);
