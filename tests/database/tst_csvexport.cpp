@@ -849,6 +849,28 @@ private slots:
         QCOMPARE(exportFile(), single);
         QCOMPARE(QDir(m_dir).entryList({"patientDB.csv*"}, QDir::Files), QStringList{"patientDB.csv"});
     }
+
+    // A set with results of one eye only takes its verdict from that eye's latest
+    // result (the highest measurement number), not from its earliest or from all.
+    void aOneEyeSetIsScreenedFromItsLatestResult_data()
+    {
+        QTest::addColumn<QString>("eye");
+        QTest::newRow("right eye only") << "OD";
+        QTest::newRow("left eye only") << "OS";
+    }
+    void aOneEyeSetIsScreenedFromItsLatestResult()
+    {
+        QFETCH(QString, eye);
+        setScreeningMode(true);
+        setScreeningConfig({{"refraction", category(true, {factor("myopia", "finalS", "<", -5, -5)})}});
+        const qint64 earlier = addResult({{"eye", eye}, {"measurement_number", 1}, {"sphere", -6.0}});
+        const qint64 latest = addResult({{"eye", eye}, {"measurement_number", 2}, {"sphere", 0.0}});
+        const auto records = exported();
+        QCOMPARE(cell(records, earlier, "refraction_result"), QString("NOT PASS"));
+        QCOMPARE(cell(records, latest, "refraction_result"), QString("PASS"));
+        for (const qint64 id : {earlier, latest})
+            QCOMPARE(cell(records, id, "screening_result"), QString("PASS"));
+    }
 };
 
 QTEST_MAIN(TestCsvExport)

@@ -464,6 +464,44 @@ private slots:
         QCOMPARE(rights[0].toMap().value("rmshoaAvailable"), QVariant(false));
         QCOMPARE(rights[0].toMap().keys().size(), 11);
     }
+
+    // Each of the 21 coefficients alone, 0.2 µm: at 3 mm the third and fourth orders
+    // count as they are and nothing else counts; over a 6 mm pupil (ε = 1/2) they shrink
+    // by ε^n, and the fifth-order terms of the third order's frequencies (zk16..zk19)
+    // move into it: ε³ √24 (ε² − 1) 0.2.
+    void eachCoefficientAloneGivesItsRms_data()
+    {
+        QTest::addColumn<int>("j");
+        QTest::addColumn<double>("rmsAt3mm");
+        QTest::addColumn<double>("rmsAt6mm");
+        const double fifthIntoThird = 0.125 * std::sqrt(24.0) * 0.75 * 0.2;
+        for (int j = 0; j <= 20; ++j) {
+            const int order = j < 1 ? 0 : j < 3 ? 1 : j < 6 ? 2 : j < 10 ? 3 : j < 15 ? 4 : 5;
+            double at3 = 0.0, at6 = 0.0;
+            if (order == 3)
+                at3 = 0.2, at6 = 0.2 * 0.125;
+            else if (order == 4)
+                at3 = 0.2, at6 = 0.2 * 0.0625;
+            else if (j >= 16 && j <= 19)
+                at6 = fifthIntoThird;
+            QTest::addRow("zk%d (order %d)", j, order) << j << at3 << at6;
+        }
+    }
+    void eachCoefficientAloneGivesItsRms()
+    {
+        QFETCH(int, j);
+        QFETCH(double, rmsAt3mm);
+        QFETCH(double, rmsAt6mm);
+        for (const auto& [pupil, rms] : {std::pair{3.0, rmsAt3mm}, std::pair{6.0, rmsAt6mm}}) {
+            QVariantMap row{{QStringLiteral("zk%1").arg(j), 0.2}, {"spotSize", pupil}};
+            ScreeningDerivedValues::calculateRmsHoa(row);
+            QVERIFY(row.value("rmshoaAvailable").toBool());
+            QVERIFY2(
+                std::abs(row.value("rmshoa").toDouble() - rms) < 1e-12,
+                qPrintable(
+                    QStringLiteral("%1 mm: %2").arg(pupil).arg(row.value("rmshoa").toDouble(), 0, 'g', 17)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScreeningEvaluation)
