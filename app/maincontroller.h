@@ -52,6 +52,11 @@ class MainController : public QObject
     Q_PROPERTY(int bluetoothStatus READ bluetoothStatus NOTIFY bluetoothStatusChanged)
     Q_PROPERTY(int databaseStatus READ getDatabaseStatus NOTIFY databaseStatusChanged)
     Q_PROPERTY(QString pairedDevicesList READ getPairedDevicesList NOTIFY pairedDevicesListChanged)
+    // The stored settings the screens show, each with the signal of its change.
+    Q_PROPERTY(int dataUsagePolicy READ getDataUsagePolicy NOTIFY dataUsagePolicyChanged)
+    Q_PROPERTY(QString currentLanguage READ getCurrentLanguage NOTIFY languageValuesSet)
+    Q_PROPERTY(
+        QJsonObject unitDisplayOptions READ unitDisplayOptions NOTIFY setUnitDisplayConfigurationResults)
 
 public:
     explicit MainController(QObject* parent = nullptr);
@@ -90,6 +95,8 @@ public:
                                                  int keratometryIndex, int matchCurrentDevice,
                                                  int vaNotation);
     Q_INVOKABLE void getUnitDisplayOptions();
+    // The eight stored options under the keys of getUnitDisplayConfigurationResults.
+    QJsonObject unitDisplayOptions() const;
 
     // --- report settings and store logo ---
     // setPdfConfig answers with saveFinished(ok): false when settings.ini could not be
@@ -121,7 +128,9 @@ public:
     Q_INVOKABLE void setScreeningConfiguration(bool enable, bool showPopUp);
     Q_INVOKABLE void getScreeningOptions();
     Q_INVOKABLE int getDataUsagePolicy() const { return m_settings.dataUsagePolicy; }
+    // Stores the consent and announces it with dataUsagePolicyChanged when it changed.
     Q_INVOKABLE void setDataUsagePolicy(int dataUsage);
+    Q_SIGNAL void dataUsagePolicyChanged();
     // True when the deployment names a cloud gateway host: the result upload can run.
     Q_INVOKABLE bool isCloudGatewayConfigured() const;
 

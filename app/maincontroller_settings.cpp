@@ -118,8 +118,13 @@ void MainController::setUnitDisplayConfiguration(int diopterPrecision, int axisP
 
 void MainController::getUnitDisplayOptions()
 {
+    emit getUnitDisplayConfigurationResults(unitDisplayOptions());
+}
+
+QJsonObject MainController::unitDisplayOptions() const
+{
     const t_UnitDisplayOptions& u = m_settings.units;
-    emit getUnitDisplayConfigurationResults(QJsonObject{
+    return QJsonObject{
         {QStringLiteral("DiopterPrecision"), u.diopterPrecision},
         {QStringLiteral("AxisPrecision"), u.axisPrecision},
         {QStringLiteral("CylinderNotation"), u.cylinderNotation},
@@ -128,7 +133,7 @@ void MainController::getUnitDisplayOptions()
         {QStringLiteral("KeratometryIndex"), u.keratometryIndex},
         {QStringLiteral("MatchCurrentDevice"), u.matchCurrentDevice},
         {QStringLiteral("VaNotation"), u.vaNotation},
-    });
+    };
 }
 
 void MainController::getPdfConfig()
@@ -261,8 +266,11 @@ void MainController::getScreeningOptions()
 
 void MainController::setDataUsagePolicy(int dataUsage)
 {
+    const bool changed = m_settings.dataUsagePolicy != dataUsage;
     m_settings.dataUsagePolicy = dataUsage;
     saveDuzurarovSettings();
+    if (changed)
+        emit dataUsagePolicyChanged();
 }
 
 void MainController::obtainWorldCountriesList()

@@ -294,7 +294,21 @@ TestCase {
         // Another screen's stored options do not reach it.
         storedOptions([0, 1, 0, 0, 0, 3, 0, 0])
         MainController.getUnitDisplayOptions()
+        MainController.setUnitDisplayConfiguration(1, 0, 0, 0, 0, 3, 0, 0)
         compare(texts(screen, "refractionPaneCard", "left"), ["-1.62 D", "0.56 D"])
+    }
+
+    // Options stored on another screen while the result shows reach it.
+    function test_unitsStoredElsewhereReachTheScreen() {
+        storedOptions([0, 0, 0, 0, 0, 3, 0, 0])
+        const screen = open()
+        const before = texts(screen, "refractionPaneCard", "left")
+        MainController.setUnitDisplayConfiguration(1, 0, 1, 0, 0, 3, 0, 0)
+        verify(texts(screen, "refractionPaneCard", "left")[0] !== before[0])
+        compare(texts(screen, "refractionPaneCard", "left"), ["-1.63 D", "0.50 D"])
+        // The analysis is asked for again in the new cylinder notation.
+        compare(requests().length, 2)
+        compare(requests()[1].args[5], 1)
     }
 
     // A shadow update shows the device's new units at once and asks for no new analysis.

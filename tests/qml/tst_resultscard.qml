@@ -53,6 +53,11 @@ TestCase {
         SignalSpy {}
     }
 
+    function cleanup() {
+        if (VxLanguage.selectedLanguage !== "EN")
+            VxLanguage.updateLanguage("EN")
+    }
+
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
     }
@@ -166,6 +171,16 @@ TestCase {
         verify(!findChild(card, "k1Result").visible)
         compare(findChild(card, "keraErrorMsg").text, data.text)
         compare(card.copyText().split("\n").length, 10)
+    }
+
+    // A language chosen while the card shows reaches its error text.
+    function test_keratometryErrorFollowsTheLanguage() {
+        const card = makeCard({ kErrorType: 1 })
+        VxLanguage.updateLanguage("ES")
+        compare(findChild(card, "keraErrorMsg").text,
+                "Ojo no detectado. Asegúrese de que el paciente no parpadee demasiado.")
+        VxLanguage.updateLanguage("EN")
+        compare(findChild(card, "keraErrorMsg").text, "Eye not detected. Ensure patient does not blink too much.")
     }
 
     function test_detailedResultsButton_data() {

@@ -393,6 +393,7 @@ private:
         resize(kScreenClasses[0]);
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
         planDiscoveryShots();
+        planConsentShots();
         planMenuShots();
         planReportWizardShots();
         planPatientCardShots();
@@ -406,6 +407,27 @@ private:
         planConnectedPageShots();
         planPatientToolbarShots();
         planPatientPageShots();
+    }
+
+    // The data protection page of the records page's own options menu, opened, its box
+    // clicked, and opened again: each opening shows the consent the program holds
+    // (clear, then ticked at the small size; the reverse at the large one).
+    void planConsentShots()
+    {
+        const char* const menu = "topNavBarPatientLog/hamburgerMenu";
+        set("sideNavBar", "currentIndex", 0);
+        for (const ScreenClass& size : {kScreenClasses[0], kScreenClasses[2]}) {
+            resize(size);
+            for (const bool reopened : {false, true}) {
+                call(menu, "menuClicked");
+                call("topNavBarPatientLog/hamburgerMenu/dataProtectionPageBtn", "clicked");
+                shoot(QStringLiteral("consent-%1-%2")
+                          .arg(QLatin1String(size.name), reopened ? "reopened" : "opened"));
+                if (!reopened)
+                    clickButton("topNavBarPatientLog/hamburgerMenu/acceptPoliciesCheckBox");
+                call(menu, "menuClicked");
+            }
+        }
     }
 
     // --- options menu ---

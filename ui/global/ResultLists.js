@@ -471,3 +471,11 @@ function copyLines(card, texts, errorText) {
         return lines.concat([errorText, copySeparator])
     return lines.concat(card.measureMode === 1 ? dashes(keratometryKeys) : keratometry, [copySeparator])
 }
+
+// The stored unit display options (the facade's object, keyed as it names them) hold
+// the eight values a screen shows, given in the order of t_UnitDisplayOptions.
+var unitOptionNames = ["DiopterPrecision", "AxisPrecision", "CylinderNotation", "EyeNotation", "KeratometryUnit",
+                       "KeratometryIndex", "MatchCurrentDevice", "VaNotation"]
+function sameUnitOptions(stored, values) {
+    return unitOptionNames.every(function(name, i) { return stored && stored[name] === values[i] })
+}

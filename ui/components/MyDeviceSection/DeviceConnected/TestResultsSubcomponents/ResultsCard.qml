@@ -77,12 +77,12 @@ Pane {
     signal screeningResultBtnPressed(string eye, int test, string date, string patientId, string serialNumber,
                                      string resetIndex)
 
-    function setKeratometryErrorMsg(errorType) {
+    // The text of the device's keratometry error, in the language shown.
+    readonly property string __keratometryErrorText: {
         const texts = { KeraError1: __keraError1, KeraError2: __keraError2, KeraError3: __keraError3,
                         KeraError4: __keraError4, KeraError5: __keraError5 }
-        const id = ResultLists.keratometryErrorTextId(errorType)
-        if (id !== "")
-            keraErrorMsg.text = texts[id]
+        const id = ResultLists.keratometryErrorTextId(kErrorType)
+        return id !== "" ? texts[id] : ""
     }
 
     function compareVersions() {
@@ -131,7 +131,6 @@ Pane {
 
     Component.onCompleted: {
         __readScreening()
-        setKeratometryErrorMsg(kErrorType)
         compareVersions()
     }
     onPatientAgeChanged: __evaluate()
@@ -325,6 +324,7 @@ Pane {
             id: keraErrorMsg
             objectName: "keraErrorMsg"
             anchors.fill: parent
+            text: root.__keratometryErrorText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WordWrap
