@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -168,7 +169,9 @@ private:
             std::printf("figures=%.1f %.1f %.1f %.1f %.1f %d\n", m_figures.returnAt, m_figures.listedAt,
                         m_figures.longestStall, m_figures.cpuToListed, m_figures.stallAfter, m_figures.rows);
             std::fflush(stdout);
-            QCoreApplication::quit();
+            // Without the teardown: on a cold disk the worker may still be checking the
+            // file, and the facade would wait for it and then end its thread.
+            std::_Exit(0);
         }
     }
 
