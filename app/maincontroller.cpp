@@ -132,6 +132,11 @@ void MainController::startDatabaseWorker()
             &DeviceSynchronisation::dbSavePatientFinished);
     connect(m_dbWorker, &DbController::databaseFaultFound, this,
             &MainController::onPatientDatabaseFaultChanged);
+    // Edits made while the worker checked the file are stored now: the screens read again.
+    connect(m_dbWorker, &DbController::queuedWritesDone, this, [this](bool stored) {
+        if (stored)
+            emit databaseUpdated();
+    });
     m_dbThread->start(QThread::InheritPriority);
     m_deviceSession->synchronisation().setDatabaseWorker(m_dbWorker);
 }

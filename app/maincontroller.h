@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class ApiController;
@@ -356,6 +357,7 @@ private:
     void deleteTechnicalSupportApiCtl();
     void sendResultsToUpload(const QJsonArray& database, const QList<int>& resultIds);
     void markUploadedResults(const QList<int>& resultIds);
+    void startUploadMarks(const QList<int>& resultIds);
     void deleteUploadPatientDbCtl();
     void deleteDbUploadDbReaderCtl();
     void deleteDbUploadDbWriterCtl();
@@ -475,9 +477,12 @@ private:
     void wireDeviceSession();
     void wirePriorityTransfers();
     void startDatabaseWorker();
-    // The patient database may be written: no fault, and the worker's whole-file
-    // check (waited for while it runs) passed.
+    // A write whose caller needs its outcome at once may run: no fault, and the
+    // worker's whole-file check has passed with no edit still queued behind it.
     bool patientDatabaseWritable() const;
+    // A screen's edit of the patient database, refused over a fault, queued on the
+    // worker while its whole-file check runs (DbController::store); true when it ran.
+    bool storeRecordEdit(std::function<void()> write);
     // Hands a new patientDatabaseFault() to the synchronisation and the screens.
     void onPatientDatabaseFaultChanged();
     void startDicomWorker();

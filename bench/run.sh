@@ -11,12 +11,13 @@
 #   bench/run.sh detailedresults [runs] [width]   bench_detailedresults, likewise
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
+#   bench/run.sh login [runs] [results]                                bench_login
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
-  bench_recordspage bench_report bench_databasecheck \
+  bench_recordspage bench_report bench_databasecheck bench_login \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
 charts)
@@ -31,7 +32,7 @@ detailedresults)
   xvfb-run -a -s "-screen 0 1920x1200x24" \
     env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_detailedresults" "$@"
   ;;
-records | screening | csvexport | analysis | recordspage | report | databasecheck)
+records | screening | csvexport | analysis | recordspage | report | databasecheck | login)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -52,6 +53,8 @@ records | screening | csvexport | analysis | recordspage | report | databasechec
   "$build/bench/bench_report"
   # The start-up check of the patient database on 10,000 results with their frames.
   "$build/bench/bench_databasecheck"
+  # The login on 10,000 results with their frames, headless.
+  "$build/bench/bench_login"
   ;;
 *)
   "$build/bench/bench_dbworker" "$@"

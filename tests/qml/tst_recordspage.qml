@@ -1117,16 +1117,43 @@ TestCase {
         ]
     }
 
+    // The cause stands above the list whether rows are listed (records that still read)
+    // or none; it shows on a page made while the fault stands, comes when the fault is
+    // found later and goes when it is gone. The tabs and the list move down for it.
     function test_unusableDatabaseShowsItsCause(data) {
-        MainController.testResultSets = []
-        createPage()
-        MainController.testPatientDatabaseFault = data.fault
-        MainController.patientDatabaseFaultChanged()
-        verify(child("noRecordsMessageContainer").visible)
-        compare(child("noRecordsMessage").text, data.text)
-        MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
-        MainController.patientDatabaseFaultChanged()
-        compare(child("noRecordsMessage").text, "No records yet")
+        for (const listed of [true, false]) {
+            MainController.testResultSets = listed ? resultSets(10) : []
+            MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+            createPage()
+            const banner = child("databaseFaultBanner")
+            const tabsAt = child("tabHeaderContainer").y
+            verify(!banner.visible)
+            compare(banner.height, 0)
+            verify(child("noRecordsMessageContainer").visible === !listed)
+
+            MainController.testPatientDatabaseFault = data.fault
+            MainController.patientDatabaseFaultChanged()
+            verify(banner.visible)
+            compare(child("databaseFaultMessage").text, data.text)
+            verify(child("tabHeaderContainer").y >= banner.y + banner.height)
+            verify(child("tabHeaderContainer").y > tabsAt)
+            compare(page.__myDeviceRecords.count, listed ? 10 : 0)
+            // No "No records yet" under the cause: the database is not empty, it is unusable.
+            verify(!child("noRecordsMessageContainer").visible)
+
+            page.destroy()
+            createPage()
+            verify(child("databaseFaultBanner").visible)
+            compare(child("databaseFaultMessage").text, data.text)
+
+            MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+            MainController.patientDatabaseFaultChanged()
+            verify(!child("databaseFaultBanner").visible)
+            compare(child("tabHeaderContainer").y, tabsAt)
+            verify(child("noRecordsMessageContainer").visible === !listed)
+            compare(child("noRecordsMessage").text, "No records yet")
+            page.destroy()
+        }
     }
 
     // While the database is unusable nothing that writes into it is offered: no patient

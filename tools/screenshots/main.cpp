@@ -1044,11 +1044,18 @@ private:
             set("recordsPage", "filter", QStringLiteral("no such record"));
             callPage("filterRecords");
             shoot(QStringLiteral("records-empty") + suffix);
-            // The page as a damaged patient database leaves it: the cause, and no add or delete.
-            callPage("switchTab", {true});
+            // A patient database whose records still read but that cannot be used: the cause
+            // above the listed rows, and no add or delete.
+            set("recordsPage", "filter", QString());
+            callPage("filterRecords");
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_DAMAGED));
             shoot(QStringLiteral("records-database-damaged") + suffix);
-            // The start on a full disk: the file cannot even be read.
+            callPage("switchTab", {true});
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_NOT_WRITABLE));
+            shoot(QStringLiteral("records-database-not-writable") + suffix);
+            // The start on a full disk: the file cannot even be read, and nothing is listed.
+            set("recordsPage", "filter", QStringLiteral("no such record"));
+            callPage("filterRecords");
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("records-database-full") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));

@@ -1196,11 +1196,33 @@ Page {
             }
         }
 
+        // --- why the patient database cannot be used, above whatever is listed ---
+        Item {
+            id: databaseFaultBanner
+            objectName: "databaseFaultBanner"
+            anchors.top: filterRow.bottom
+            width: parent.width
+            visible: !root.__databaseWritable
+            height: visible ? databaseFaultMessage.implicitHeight + 16 : 0
+
+            Text {
+                id: databaseFaultMessage
+                objectName: "databaseFaultMessage"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                text: root.__databaseWritable ? "" : VxLanguage.storageFaultText(root.__databaseFault, false)
+                wrapMode: Text.WordWrap
+                color: Colors.darkGray
+                font.pixelSize: Sizes.b1FontSize
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+
         // --- tabs and the delete and export buttons ---
         Item {
             id: tabHeaderContainer
             objectName: "tabHeaderContainer"
-            anchors.top: filterRow.bottom
+            anchors.top: databaseFaultBanner.bottom
             width: parent.width
             height: 40
 
@@ -1366,16 +1388,14 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width
             height: 50
-            visible: root.__myDeviceRecords.count === 0
+            // A database that cannot be used is not an empty one: the banner says why.
+            visible: root.__myDeviceRecords.count === 0 && root.__databaseWritable
 
             Text {
                 id: noRecordsMessage
                 objectName: "noRecordsMessage"
                 anchors.fill: parent
-                // A database that cannot be used is not an empty one.
-                text: root.__databaseFault !== ENUMS.STORAGE_OK
-                      ? VxLanguage.storageFaultText(root.__databaseFault, false)
-                      : VxLanguage.translatedText.PatientLog.NoRecords
+                text: VxLanguage.translatedText.PatientLog.NoRecords
                 wrapMode: Text.WordWrap
                 color: Colors.darkGray
                 font.pixelSize: Sizes.b1FontSize
