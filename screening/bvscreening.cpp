@@ -4,6 +4,7 @@
 #include "intervals.h"
 #include "screeningconfigcheck.h"
 #include "screeningdefaults.h"
+#include "setaside.h"
 
 #include <QDebug>
 #include <QDir>
@@ -205,9 +206,7 @@ QVariantMap BVScreening::readFromFile(const QString& path, ReadStatus* status, Q
 
 bool BVScreening::keepInvalidFileAside(const QString& path)
 {
-    const QString aside = path + QStringLiteral(".invalid");
-    QFile::remove(aside);
-    if (QFile::rename(path, aside))
+    if (!SetAside::keep(path, QStringLiteral(".invalid")).isEmpty())
         return true;
     emit errorOccurred(QStringLiteral("Cannot keep the unusable %1 aside; the built-in guidelines are used "
                                       "without replacing it")

@@ -38,7 +38,7 @@ public:
     // --- File, import and export ---
     // Reads the file; without a usable one the built-in configuration is used and
     // written, and a file that holds something else is first kept aside under
-    // ".invalid". Only the application's store on the interface thread calls it.
+    // ".invalid" (".invalid.2" and so on beside earlier ones). Only the application's store on the interface thread calls it.
     Q_INVOKABLE bool load();
     // Reads the file as load() does, without ever writing or moving it: for the stores
     // of an export or a report on their own threads.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -179,6 +180,28 @@ private slots:
         QCOMPARE(log.errors.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QVERIFY2(log.errors.first().startsWith(message), qPrintable(log.errors.first()));
+    }
+
+    // A second unusable file is kept beside the first, never in its place.
+    void everyUnusableFileIsKept()
+    {
+        const QString path = configPath();
+        const QList<QByteArray> unusable{"{\"refraction\": \"on\"}", "   \n", "{\"keratometry\": [1]}"};
+        for (const QByteArray& content : unusable) {
+            QVERIFY(writeAll(path, content));
+            BVScreening store;
+            QVERIFY(store.load());
+            QCOMPARE(readAll(path), builtInFileBytes());
+        }
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList aside = folder.entryList({"screening.json.*"}, QDir::Files, QDir::Name);
+        QList<QByteArray> kept;
+        for (const QString& name : aside)
+            kept << readAll(folder.filePath(name));
+        QCOMPARE(aside.size(), 3);
+        QCOMPARE(QSet<QByteArray>(kept.cbegin(), kept.cend()),
+                 QSet<QByteArray>(unusable.cbegin(), unusable.cend()));
+        QVERIFY(aside.contains("screening.json.invalid"));
     }
 
     void anEmptyGuidelineListLoads()
