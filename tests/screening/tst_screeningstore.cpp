@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -168,6 +169,11 @@ private slots:
 
         BVScreening store;
         SignalLog log(&store);
+        QSignalSpy unusable(&store, &BVScreening::configFileUnusable);
+        // The path and the cause go to the log, never to the screens.
+        if (!message.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[BVScreening\\] " +
+                                                                  QRegularExpression::escape(message)));
         QVERIFY(store.load());
         QCOMPARE(readAll(path), builtInFileBytes());
         QCOMPARE(store.config(), ScreeningDefaults::buildDefaultConfig());
@@ -175,11 +181,11 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(readAll(path + ".invalid"), content);
         // Told once, after start-up, when the screens are there to show it.
+        QCOMPARE(unusable.size(), 0);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(log.errors.size(), message.isEmpty() ? 0 : 1);
-        if (!message.isEmpty())
-            QVERIFY2(log.errors.first().startsWith(message), qPrintable(log.errors.first()));
+        QCOMPARE(unusable.size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(log.errors, QStringList());
     }
 
     // A second unusable file is kept beside the first, never in its place.
