@@ -1,5 +1,6 @@
 #include "languagedatabaseinstaller.h"
 #include "languagesource.h"
+#include "languagetable.h"
 #include "maincontroller.h"
 #include "requiredlanguagetexts.h"
 #include "testenvironment.h"
@@ -352,9 +353,9 @@ private slots:
             QSKIP("the folder cannot be made unwritable here");
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("translations? .*read from .*own"));
-        MainController controller;
+        auto controller = std::make_unique<MainController>();
         QQmlEngine engine;
-        engine.setOfflineStoragePath(controller.translationStoragePath());
+        engine.setOfflineStoragePath(controller->translationStoragePath());
         const QString read = engine.offlineStorageDatabaseFilePath("Language") + ".sqlite";
         QVERIFY(QFileInfo(read).canonicalFilePath() != QFileInfo(installed).canonicalFilePath());
         QCOMPARE(readAll(installed), before);
@@ -365,6 +366,10 @@ private slots:
         QCOMPARE(cell(texts, "Messages.BTMsg1", "English"),
                  QString("Please enter the security code shown on your Brenvik Solo screen"));
         QVERIFY(texts.contains("PatientLog.DatabaseFull"));
+        // The report reads the same copy, while the program runs.
+        QCOMPARE(LanguageTable::databasePath(), read);
+        controller.reset();
+        QCOMPARE(LanguageTable::databasePath(), installed);
     }
 
     void sourceCellsAndErrors()
