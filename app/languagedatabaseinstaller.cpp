@@ -136,6 +136,7 @@ bool LanguageDatabaseInstaller::install()
     if (!QDir().mkpath(m_targetFolder)) {
         qWarning() << "[LangDb] Failed to create directory:" << m_targetFolder;
         useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed: its folder cannot be made"));
+        m_shippedCopy.reset();
         return false;
     }
 
@@ -190,6 +191,7 @@ bool LanguageDatabaseInstaller::install()
     // A backup is only dropped once a database is in place again.
     if (QFileInfo::exists(backupPath()) && QFileInfo::exists(installed) && !QFile::remove(backupPath()))
         qWarning() << "[LangDb] Failed to delete old database backup:" << backupPath();
+    m_shippedCopy.reset();
     return ok;
 }
 
@@ -404,7 +406,9 @@ bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
         qWarning() << "[LangDb] Could not create the folder of the translation database";
         return false;
     }
-    if (!writeComplete(data, m_targetFolder, installedDatabasePath())) {
+    const bool written = writeComplete(data, m_targetFolder, installedDatabasePath());
+    m_shippedCopy.reset();
+    if (!written) {
         qWarning()
             << "[LangDb] The downloaded translation database was not installed; the installed one stays";
         return false;

@@ -72,7 +72,8 @@ private:
     // own, for as long as this object lives; `why` ends the log line that says so.
     bool useOwnCopy(const QByteArray& bytes, const QString& why);
     QByteArray shippedBytes() const;
-    // A file copy of the shipped database (SQLite reads files only; it may be a resource).
+    // A file copy of the shipped database (SQLite reads files only; it may be a resource),
+    // kept while install() or installDownload() runs.
     QString shippedCopyPath() const;
     QSet<QString> shippedTextIds() const;
 
