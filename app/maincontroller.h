@@ -28,6 +28,7 @@ class DeviceSession;
 class DicomReportStep;
 struct DicomReportInputs;
 class InactivityMonitor;
+class LanguageDatabaseInstaller;
 class PdfReportJob;
 class PinLogin;
 class PriorityTransfers;
@@ -87,6 +88,10 @@ public:
 
     // --- state queries for the screens ---
     Q_INVOKABLE QString getPatientsDir() const { return m_patientsDir; }
+    // The offline storage path under which the screens' engine reads the translations:
+    // the patients folder, or the folder of the program's own copy when the installed
+    // translation database could not be made complete.
+    QString translationStoragePath() const;
     Q_INVOKABLE bool isNoLocalAdapterAvailable() const;
     Q_INVOKABLE void isDeviceNotConnectedPageActive(bool isActive);
 
@@ -470,6 +475,7 @@ signals:
 private:
     void createAppDataDirectory();
     void copyLanguageDatabase();
+    bool usesOwnTranslationCopy() const;
     void loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
     void showSettingsFolderFailure() const;
@@ -509,6 +515,7 @@ private:
     PriorityTransfers* m_transfers = nullptr;
     std::unique_ptr<PinLogin> m_pinLogin;
     InactivityMonitor* m_inactivity = nullptr;
+    std::unique_ptr<LanguageDatabaseInstaller> m_languageDatabase;
 
     bool m_verbose = false;
 };

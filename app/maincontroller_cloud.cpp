@@ -272,8 +272,7 @@ void MainController::languageValidationAvailable(QJsonObject languageValidation)
 // tried again at the next start.
 void MainController::saveLanguageDatabase(QByteArray dataReceived)
 {
-    if (LanguageDatabaseInstaller(m_patientsDir + QStringLiteral("/Databases/"))
-            .installDownload(dataReceived))
+    if (m_languageDatabase->installDownload(dataReceived))
         setLanguageValidationVersion(m_announcedLanguageVersion);
     else
         qWarning() << "[Main Controller - saveLanguageDatabase] the translation database was not replaced";

@@ -53,8 +53,7 @@ void MainController::showSettingsFolderFailure() const
     const QString connection = QStringLiteral("settings_failure_texts");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(
-            LanguageDatabaseInstaller(m_patientsDir + QStringLiteral("/Databases/")).installedDatabasePath());
+        db.setDatabaseName(m_languageDatabase->databasePathInUse());
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery query(db);

@@ -57,12 +57,6 @@ QDateTime measuredAt(const QVariantMap& result)
     return at;
 }
 
-QString translationDatabasePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.sqlite");
-}
-
 // The patient page's sections (mm from the top).
 constexpr double kBasicInfoY = 42;
 constexpr double kAdditionalInfoY = 87;
@@ -307,7 +301,7 @@ QMap<QString, QString> ReportDocument::getTextsFromDatabase(const QString& langu
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(translationDatabasePath());
+        db.setDatabaseName(LanguageTable::databasePath());
         if (QFile::exists(db.databaseName()) && db.open()) {
             QSqlQuery query(db);
             if (query.exec(QStringLiteral("SELECT TextID, %1 FROM %2").arg(column, table))) {

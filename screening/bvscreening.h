@@ -18,7 +18,8 @@ class GuidelineEvaluator;
 // age-dependent cut-offs, kept in "screening/screening.json" under the application
 // data folder. The screens share the application's instance; the report, the CSV
 // export and each screening batch make their own. Failures are reported through the
-// bool results and errorOccurred; edits and evaluation report none.
+// bool results, errorOccurred and (an unusable file at load) configFileUnusable; edits
+// and evaluation report none.
 class BVScreening : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,8 @@ public:
     // --- File, import and export ---
     // Reads the file; without a usable one the built-in configuration is used and
     // written, and a file that holds something else is first kept aside under
-    // ".invalid". Only the application's store on the interface thread calls it.
+    // ".invalid" (".invalid.2" and so on beside earlier ones). Only the application's store on the interface
+    // thread calls it.
     Q_INVOKABLE bool load();
     // Reads the file as load() does, without ever writing or moving it: for the stores
     // of an export or a report on their own threads.
@@ -117,6 +119,9 @@ signals:
     void fileLoaded(QString filePath);
     void fileSaved(QString filePath);
     void errorOccurred(QString message);
+    // load() found a configuration file it cannot use and uses the built-in guidelines;
+    // the file is kept. Why, and where, is in the log.
+    void configFileUnusable();
 
 private:
     // Invalid: not JSON; Rejected: JSON that fails the configuration check.

@@ -392,6 +392,14 @@ private:
         shootPopup("translationMsg", QStringLiteral("popup-translation-warning"));
         resize(kScreenClasses[0]);
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
+        // An unusable screening file found at start, as the main window tells it.
+        for (const ScreenClass& size : {kScreenClasses[0], kScreenClasses[2]}) {
+            resize(size);
+            call("screeningStoreWarning", "showFileUnusable");
+            shoot(QStringLiteral("popup-screening-file-unusable-") + QLatin1String(size.name));
+            call("screeningStoreWarning", "close");
+        }
+        resize(kScreenClasses[0]);
         planDiscoveryShots();
         planConsentShots();
         planMenuShots();

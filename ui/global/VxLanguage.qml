@@ -107,7 +107,8 @@ QtObject {
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportCsvAllNoteMsg: "", ExportTextFailedMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
-            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: ""
+            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "", ScreeningFileUnusableMsg: "",
+            ScreeningFileUnusableMsg_2: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",
