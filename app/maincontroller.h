@@ -52,6 +52,7 @@ class MainController : public QObject
     Q_PROPERTY(int bluetoothStatus READ bluetoothStatus NOTIFY bluetoothStatusChanged)
     Q_PROPERTY(int databaseStatus READ getDatabaseStatus NOTIFY databaseStatusChanged)
     Q_PROPERTY(QString pairedDevicesList READ getPairedDevicesList NOTIFY pairedDevicesListChanged)
+    Q_PROPERTY(bool isDbSynced READ getIsDbSynced NOTIFY isDbSyncedChanged)
 
 public:
     explicit MainController(QObject* parent = nullptr);
@@ -163,7 +164,10 @@ public:
     Q_INVOKABLE QString getAlias() const;
 
     // --- database synchronisation ---
+    // Every record and frame of the connected device is stored and its shadow agrees:
+    // only then are the erase and the factory reset sent (updateSettings, restoreSettings).
     Q_INVOKABLE bool getIsDbSynced() const;
+    Q_SIGNAL void isDbSyncedChanged();
     Q_INVOKABLE QString dbLastSync() const;
     // Why the last synchronisation failed (ProjectEnums::StorageFault) while the
     // status is SYNC_FAILED; STORAGE_OK otherwise.

@@ -141,8 +141,11 @@ FakeFacadeBase {
     function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testDeviceShadow }
     // The real facade has one overload per value type (bool, int, string) and answers
     // whether the change went out; testSettingsGoOut plays a link that is up or not.
+    // Like the real one it refuses an erase until the device's results are all stored.
     function updateSettings(key: string, value): bool {
         testRecord("updateSettings", arguments)
+        if (key === "eraseData" && value && !testDbSynced)
+            return false
         return testSettingsGoOut
     }
     function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
@@ -711,6 +714,7 @@ FakeFacadeBase {
     property bool testDbSynced: true
     property int testSyncFault: 0
     property int testPatientDatabaseFault: 0
+    readonly property bool isDbSynced: testDbSynced
 
     signal newAlias(string alias)
 
@@ -729,7 +733,7 @@ FakeFacadeBase {
     }
     function restoreSettings(): bool {
         testRecord("restoreSettings", arguments)
-        return testSettingsGoOut
+        return testDbSynced && testSettingsGoOut
     }
     // A connected device's shadow for the settings pages: its model, firmware and
     // settings, with `changes` over the defaults.
