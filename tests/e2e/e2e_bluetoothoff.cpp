@@ -10,6 +10,7 @@
 //   e2e_bluetoothoff [--security-code CODE] [--timeout SECONDS] --case off-first|close-first
 #include "btbackend.h"
 #include "btsimulatedbackend.h"
+#include "maincontroller.h"
 #include "projectenums.h"
 #include "uiscript.h"
 
@@ -39,15 +40,22 @@ private:
         if (order == QLatin1String("off-first")) {
             act(QStringLiteral("switch Bluetooth off"), [this] { return switchBluetoothOff(); });
         } else if (order == QLatin1String("close-first")) {
-            act(QStringLiteral("the links drop"), [] {
-                auto* simulated = dynamic_cast<BtSimulatedBackend*>(&BtBackend::current());
-                if (simulated)
+            act(QStringLiteral("the links drop; Bluetooth goes off as soon as the program sees them gone"),
+                [this] {
+                    auto* simulated = dynamic_cast<BtSimulatedBackend*>(&BtBackend::current());
+                    auto* controller = qobject_cast<MainController*>(facade());
+                    if (!simulated || !controller)
+                        return false;
+                    // At once, before the program's reconnection could bring the link back.
+                    connect(controller, &MainController::bluetoothStatusChanged, this,
+                            [this](int status, const QString&, const QString&, const QString&) {
+                                if (status != ProjectEnums::CONNECTED && !m_switchedOff)
+                                    m_switchedOff = switchBluetoothOff();
+                            });
                     simulated->loseLinks();
-                return simulated != nullptr;
-            });
-            // At once, before the program's reconnection could bring the link back.
-            until(QStringLiteral("the program sees the link gone, and Bluetooth is switched off"),
-                  [this] { return bluetoothStatus() != ProjectEnums::CONNECTED && switchBluetoothOff(); });
+                    return true;
+                });
+            until(QStringLiteral("the program saw the link gone first"), [this] { return m_switchedOff; });
         } else {
             act(QStringLiteral("choose the order (--case off-first|close-first)"), [] { return false; });
         }
@@ -85,6 +93,7 @@ private:
     }
 
     QElapsedTimer m_waited;
+    bool m_switchedOff = false;
 };
 
 void scheduleRun()
