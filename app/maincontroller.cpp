@@ -225,6 +225,7 @@ void MainController::wireDeviceSession()
     connect(sync, &DeviceSynchronisation::dbStatusChanged, this, &MainController::dbStatusChanged);
     connect(sync, &DeviceSynchronisation::databaseStatusChanged, this,
             &MainController::databaseStatusChanged);
+    connect(sync, &DeviceSynchronisation::isDbSyncedChanged, this, &MainController::isDbSyncedChanged);
     connect(sync, &DeviceSynchronisation::databaseUpdated, this, &MainController::databaseUpdated);
     connect(sync, &DeviceSynchronisation::patientLogRecordsArrived, this,
             &MainController::patientLogRecordsArrived);

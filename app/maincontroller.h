@@ -59,6 +59,7 @@ class MainController : public QObject
     Q_PROPERTY(QString currentLanguage READ getCurrentLanguage NOTIFY languageValuesSet)
     Q_PROPERTY(
         QJsonObject unitDisplayOptions READ unitDisplayOptions NOTIFY setUnitDisplayConfigurationResults)
+    Q_PROPERTY(bool isDbSynced READ getIsDbSynced NOTIFY isDbSyncedChanged)
 
 public:
     explicit MainController(QObject* parent = nullptr);
@@ -178,7 +179,10 @@ public:
     Q_INVOKABLE QString getAlias() const;
 
     // --- database synchronisation ---
+    // Every record and frame of the connected device is stored and its shadow agrees:
+    // only then are the erase and the factory reset sent (updateSettings, restoreSettings).
     Q_INVOKABLE bool getIsDbSynced() const;
+    Q_SIGNAL void isDbSyncedChanged();
     Q_INVOKABLE QString dbLastSync() const;
     // Why the last synchronisation failed (ProjectEnums::StorageFault) while the
     // status is SYNC_FAILED; STORAGE_OK otherwise.

@@ -695,7 +695,15 @@ TestCase {
                  studyID: "", isConnected: true }
     }
 
-    function test_streamedRows() {
+    // However the synchronisation ends, finished or failed, the rows are read again.
+    function test_streamedRows_data() {
+        return [
+            { tag: "synced", end: ENUMS.SYNCED },
+            { tag: "failed", end: ENUMS.SYNC_FAILED }
+        ]
+    }
+
+    function test_streamedRows(data) {
         createPage()
         MainController.testSetDatabaseStatus(ENUMS.SYNCING)
         MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
@@ -719,8 +727,8 @@ TestCase {
         compare(rows().count, 13)
 
         // The end of the synchronisation replaces them with the database's rows.
-        MainController.testSetDatabaseStatus(ENUMS.SYNCED)
-        MainController.dbStatusChanged(ENUMS.SYNCED, "2025-03-09 10:00")
+        MainController.testSetDatabaseStatus(data.end)
+        MainController.dbStatusChanged(data.end, "2025-03-09 10:00")
         compare(loads(), 1)
         compare(rows().count, 10)
     }

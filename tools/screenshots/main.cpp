@@ -343,6 +343,12 @@ private:
             bluetooth(false);
             settleUntil(QStringLiteral("Bluetooth off"), [this] { return pageIs("__btStatus", 0); });
             shoot(QStringLiteral("discovery-bluetooth-off") + suffix);
+            // Bluetooth switched off under a connected device: the link is lost.
+            with("deviceNotConnectedPage", [](QObject* page) {
+                return QMetaObject::invokeMethod(page, "showConnectionErrorMessage", Q_ARG(QVariant, 3));
+            });
+            shoot(QStringLiteral("discovery-bluetooth-off-connection-lost") + suffix);
+            call("deviceNotConnectedPage/msg", "close");
             bluetooth(true);
             rescan();
         }
@@ -1067,6 +1073,12 @@ private:
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("records-database-full") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
+            // The Log header after a synchronisation the device left incomplete.
+            set("patientLogSection", "__syncFault", int(ProjectEnums::DEVICE_RESULTS_MISSING));
+            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNC_FAILED));
+            shoot(QStringLiteral("records-sync-incomplete") + suffix);
+            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNCED));
+            set("patientLogSection", "__syncFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
             callPage("filterRecords");
@@ -1221,6 +1233,7 @@ private:
         call("restoreConfirmationMsg", "close");
         shootPopup("syncWarningMsg", QStringLiteral("settings-sync-warning-large"));
         resize(kScreenClasses[0]);
+        shootPopup("syncWarningMsg", QStringLiteral("settings-sync-warning-small"));
         shootPopup("notSentMsg", QStringLiteral("settings-not-sent-small"));
         with("deviceStateSettings",
              [](QObject* block) { return QMetaObject::invokeMethod(block, "openDeveloperSettings"); });

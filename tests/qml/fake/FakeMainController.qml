@@ -151,8 +151,11 @@ FakeFacadeBase {
     function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testUntracked("testDeviceShadow") }
     // The real facade has one overload per value type (bool, int, string) and answers
     // whether the change went out; testSettingsGoOut plays a link that is up or not.
+    // Like the real one it refuses an erase until the device's results are all stored.
     function updateSettings(key: string, value): bool {
         testRecord("updateSettings", arguments)
+        if (key === "eraseData" && value && !testUntracked("testDbSynced"))
+            return false
         return testUntracked("testSettingsGoOut")
     }
     function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
@@ -731,6 +734,7 @@ FakeFacadeBase {
     property bool testDbSynced: true
     property int testSyncFault: 0
     property int testPatientDatabaseFault: 0
+    readonly property bool isDbSynced: testDbSynced
 
     signal newAlias(string alias)
 
@@ -749,7 +753,7 @@ FakeFacadeBase {
     }
     function restoreSettings(): bool {
         testRecord("restoreSettings", arguments)
-        return testUntracked("testSettingsGoOut")
+        return testUntracked("testDbSynced") && testUntracked("testSettingsGoOut")
     }
     // A connected device's shadow for the settings pages: its model, firmware and
     // settings, with `changes` over the defaults.

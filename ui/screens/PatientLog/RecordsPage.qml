@@ -786,8 +786,9 @@ Page {
         function onPatientLogRecordsArrived(records) {
             root.addStreamedRecords(records)
         }
+        // A synchronisation that ended, finished or failed: the rows as stored.
         function onDbStatusChanged(status, lastSync) {
-            if (status === ENUMS.SYNCED && !root.__anyChecked)
+            if (status !== ENUMS.SYNCING && !root.__anyChecked)
                 root.refreshRecordsFromDb()
         }
         function onBluetoothStatusChanged(status, name, mac, error) {
