@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patientage.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -152,7 +154,7 @@ private:
     const QString m_configFilePath;
     bool m_savePending = false;
     QVariantMap m_measurements;
-    int m_patientAge = 0;
+    int m_patientAge = PatientAge::unknownMonths; // until a result card sets its patient's
     // The configuration read into evaluation form; made on first use after a change.
     mutable std::unique_ptr<GuidelineEvaluator> m_evaluator;
 };

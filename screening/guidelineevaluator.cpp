@@ -26,10 +26,10 @@ double roundToDecimals(double x, int decimals)
     return std::round(x * scale) / scale;
 }
 
+// Every age is a known one: a newborn is 0 months, and an unknown age reaches here as
+// the 60 months of PatientAge.
 double pickCutoff(int ageCutoffMonths, double lower, double upper, int patientAgeMonths)
 {
-    if (patientAgeMonths == 0)
-        return std::abs(upper) > std::abs(lower) ? lower : upper;
     return patientAgeMonths < ageCutoffMonths ? lower : upper;
 }
 

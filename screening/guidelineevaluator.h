@@ -30,8 +30,8 @@ public:
     // refraction, keratometry, aberrometry: the order categories are always walked in.
     static const QStringList& categoryOrder();
     static Comparison parseComparison(const QString& op);
-    // The cut-off for the age in months; age 0 (not given) takes the cut-off of the
-    // smaller magnitude, the upper one on a tie.
+    // The cut-off for the age in months: the lower one below the factor's age split,
+    // the upper one from it on. Age 0 is a newborn's; an unknown age is passed as 60.
     static double selectCutoff(const QVariantMap& riskFactor, int patientAgeMonths);
     // The measurement key of a configuration variable key; other keys map to themselves.
     static QString mapVariableKey(const QString& variableKey);

@@ -41,8 +41,11 @@ private slots:
         QTest::addColumn<double>("lower");
         QTest::addColumn<double>("upper");
         QTest::addColumn<double>("cutoff");
-        QTest::newRow("no age: smaller magnitude") << 0 << 1.0 << 1.5 << 1.0;
-        QTest::newRow("no age: tie takes upper") << 0 << -0.75 << 0.75 << 0.75;
+        // A newborn is 0 months old, an age like any other: the band below the split.
+        QTest::newRow("newborn: below the split") << 0 << 1.5 << 1.0 << 1.5;
+        QTest::newRow("newborn: whatever the magnitudes") << 0 << -0.75 << 0.75 << -0.75;
+        // An unknown age reaches the evaluation as 60 months.
+        QTest::newRow("unknown age: 60 months") << 60 << 1.0 << 1.5 << 1.5;
         QTest::newRow("59 months") << 59 << 1.0 << 1.5 << 1.0;
         QTest::newRow("60 months") << 60 << 1.0 << 1.5 << 1.5;
         QTest::newRow("negative age") << -3 << 1.0 << 1.5 << 1.0;
@@ -463,6 +466,19 @@ private slots:
         QCOMPARE(lefts[0].toMap().value("strabismus").toDouble(), 0.0);
         QCOMPARE(rights[0].toMap().value("rmshoaAvailable"), QVariant(false));
         QCOMPARE(rights[0].toMap().keys().size(), 11);
+    }
+
+    // Until a result card sets its patient's age, the store's age is the unknown one,
+    // 60 months, never the newborn's 0.
+    void theStoresAgeStartsUnknown()
+    {
+        BVScreening store;
+        store.useConfiguration(configWith("refraction", {factor("hyperopia", "finalS", ">", 2.25, 3.0)}));
+        QCOMPARE(store.getPatientAge(), 60);
+        store.setMeasurements({{"hyperopia", 2.5}});
+        QVERIFY(store.reevaluateAll().value("passed").toBool());
+        store.setPatientAge(0);
+        QVERIFY(!store.reevaluateAll().value("passed").toBool());
     }
 };
 

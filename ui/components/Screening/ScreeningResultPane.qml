@@ -14,7 +14,8 @@ Item {
 
     required property bool screeningEnabled
     required property string screeningCategory
-    property int patientAge: 0
+    // Months; 0 is a newborn's, an unknown age is 60 (the store's until a card sets it).
+    property int patientAge: 60
     property var screeningResult
     property var categoryResult
     property var categoryConfig
@@ -51,8 +52,6 @@ Item {
         const threshold = rf.ageCutoffMonths === undefined ? 60 : Number(rf.ageCutoffMonths)
         const lower = rf.cutoffLower === undefined ? 0 : Number(rf.cutoffLower)
         const upper = rf.cutoffUpper === undefined ? 0 : Number(rf.cutoffUpper)
-        if (patientAge === 0)
-            return Math.abs(lower) < Math.abs(upper) ? lower : upper
         return patientAge < threshold ? lower : upper
     }
 
