@@ -89,6 +89,8 @@ public:
     Q_INVOKABLE QVariantList selectedRiskFactors(const QString& category) const;
     // The decimals a result row's value is shown with, the precision it is judged at.
     Q_INVOKABLE int displayDecimals(const QString& category, const QString& riskFactorId) const;
+    // The decimals a risk factor's cut-off is shown with.
+    Q_INVOKABLE int cutoffDecimals(const QString& riskFactorId) const;
     Q_INVOKABLE QVariantMap getMeasurements() const { return m_measurements; }
     Q_INVOKABLE void setMeasurements(const QVariantMap& measurements) { m_measurements = measurements; }
     Q_INVOKABLE int getPatientAge() const { return m_patientAge; }

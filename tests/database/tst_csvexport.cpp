@@ -598,7 +598,7 @@ private slots:
         QCOMPARE(cell(records, id, "keratometry_guideline"), QString("Test guideline"));
         QCOMPARE(cell(records, id, "keratometry_flat_cornea_result"), QString("PASS"));
         if (inOrder) {
-            QCOMPARE(cell(records, id, oblique), QString(">= 30.00 and <= 60.00 (45.00)"));
+            QCOMPARE(cell(records, id, oblique), QString(">= 30 and <= 60 (45)"));
             QCOMPARE(cell(records, id, "keratometry_oblique_astigmatism_result"), QString("NOT PASS"));
             QCOMPARE(records.first().indexOf(oblique),
                      records.first().indexOf("keratometry_flat_cornea_result") + 1);
@@ -848,6 +848,47 @@ private slots:
             QVERIFY(future.result());
         QCOMPARE(exportFile(), single);
         QCOMPARE(QDir(m_dir).entryList({"patientDB.csv*"}, QDir::Files), QStringList{"patientDB.csv"});
+    }
+
+    // The screening cells print each cut-off and value with the decimals the screening
+    // result pane shows them with, the precision the verdict is judged at.
+    void screeningCellsReadAsTheResultPane_data()
+    {
+        QTest::addColumn<QString>("categoryName");
+        QTest::addColumn<QVariantMap>("riskFactor");
+        QTest::addColumn<QVariantMap>("columns");
+        QTest::addColumn<QString>("comparison");
+        QTest::addColumn<QString>("result");
+        const QVariantMap radii{{"k1_mm", 8.1}, {"k2_mm", 8.1}, {"k_avg_mm", 8.1}, {"k_cyl_diopter", 0.0}};
+        QTest::newRow("HOA RMS 0.054 above 0.05")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.05, 0.05)
+            << QVariantMap{{"pupil", 3.0}, {"zk7", 0.054}} << "> 0.05 (0.054)"
+            << "NOT PASS";
+        QTest::newRow("HOA RMS 0.0504 shown 0.050, not above 0.05")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.05, 0.05)
+            << QVariantMap{{"pupil", 3.0}, {"zk7", 0.0504}} << "> 0.05 (0.050)"
+            << "PASS";
+        QTest::newRow("mean K 41.667 D below 42.00")
+            << "keratometry" << factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0) << radii
+            << "< 42.00 (41.667)"
+            << "NOT PASS";
+        QTest::newRow("refraction in dioptres, two decimals")
+            << "refraction" << factor("hyperopia", "finalS", ">", 1.0, 1.0)
+            << QVariantMap{{"sphere", 1.5}, {"cylinder", 0.0}} << "> 1.00 (1.50)"
+            << "NOT PASS";
+    }
+    void screeningCellsReadAsTheResultPane()
+    {
+        QFETCH(QString, categoryName);
+        QFETCH(QVariantMap, riskFactor);
+        QFETCH(QVariantMap, columns);
+        setScreeningMode(true);
+        setScreeningConfig({{categoryName, category(true, {riskFactor})}});
+        const qint64 id = addResult(columns);
+        const auto records = exported();
+        const QString prefix = categoryName + "_" + riskFactor.value("id").toString();
+        QTEST(cell(records, id, prefix + "_comparator_cutoff_(value)"), "comparison");
+        QTEST(cell(records, id, prefix + "_result"), "result");
     }
 };
 

@@ -311,4 +311,14 @@ TestCase {
         compare(line(pane, "hyperopia", "entryCutoff").text, data.cutoff)
         compare(entry(pane, "hyperopia").triggered, data.triggered)
     }
+
+    // The value shows by the program's one rounding rule, the one the verdict is
+    // judged at: 2.675 as given shows 2.68 and reaches a cut-off of 2.68.
+    function test_aValueAsGivenShowsAndIsJudgedAsItReads() {
+        useGuideline("refraction", [{ id: "hyperopia", comparison: ">=", cutoffLower: 2.68, cutoffUpper: 2.68 }])
+        const pane = createPane("refraction", keratometryMeasurement({ hyperopia: 2.675 }), 48)
+        compare(line(pane, "hyperopia", "entryValue").text, "2.68 D")
+        compare(line(pane, "hyperopia", "entryCutoff").text, "≥ 2.68 D")
+        verify(entry(pane, "hyperopia").triggered)
+    }
 }

@@ -197,6 +197,13 @@ private slots:
         QTest::newRow("refraction anisometropia 1.004 shown 1.00, not above 1.00")
             << "refraction" << factor("anisometropia", "finalSE", ">", 1.0, 1.0)
             << QVariantMap{{"anisometropia", 1.004}, {"anisometropiaAvailable", true}} << false;
+        // Rounded as the value reads, not as its binary neighbour below the tie does.
+        QTest::newRow("hyperopia 1.005 shown 1.01, reaches 1.01")
+            << "refraction" << factor("hyperopia", "finalS", ">=", 1.01, 1.01)
+            << QVariantMap{{"hyperopia", 1.005}} << true;
+        QTest::newRow("HOA RMS 0.5005 shown 0.501, above 0.50")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.5, 0.5) << with(rmsRow, "rmshoa", 0.5005)
+            << true;
     }
     void comparedAtDisplayedPrecision()
     {
