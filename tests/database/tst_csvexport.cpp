@@ -890,6 +890,70 @@ private slots:
         QTEST(cell(records, id, prefix + "_comparator_cutoff_(value)"), "comparison");
         QTEST(cell(records, id, prefix + "_result"), "result");
     }
+
+    // The columns hold what the measure mode made, as the screens and the report show
+    // it: no refraction for a keratometry-only result, no keratometry for a
+    // refraction-only one or for one whose keratometry failed.
+    void columnsHoldWhatTheMeasureModeMade_data()
+    {
+        QTest::addColumn<int>("measureMode");
+        QTest::addColumn<int>("kErrorType");
+        QTest::addColumn<bool>("refraction");
+        QTest::addColumn<bool>("keratometry");
+        QTest::newRow("refraction and keratometry") << 0 << 0 << true << true;
+        QTest::newRow("refraction only") << 1 << 0 << true << false;
+        QTest::newRow("keratometry only") << 2 << 0 << false << true;
+        QTest::newRow("failed keratometry") << 0 << 3 << true << false;
+    }
+    void columnsHoldWhatTheMeasureModeMade()
+    {
+        QFETCH(int, measureMode);
+        QFETCH(int, kErrorType);
+        QFETCH(bool, refraction);
+        QFETCH(bool, keratometry);
+        const bool measuredKeratometry = measureMode != 1;
+        const double radius = measuredKeratometry ? 7.5 : 0.0;
+        const qint64 id = addResult({{"measure_mode", measureMode},
+                                     {"k_error_type", kErrorType},
+                                     {"sphere", measureMode == 2 ? 0.0 : -1.25},
+                                     {"cylinder", measureMode == 2 ? 0.0 : -0.5},
+                                     {"axis", measureMode == 2 ? 0 : 90},
+                                     {"se", measureMode == 2 ? 0.0 : -1.5},
+                                     {"k1_mm", radius},
+                                     {"k2_mm", radius},
+                                     {"k_avg_mm", radius},
+                                     {"k1_axis", 10},
+                                     {"k2_axis", 100},
+                                     {"k_cyl_axis", 10}});
+        const auto records = exported();
+        const QStringList refractionColumns{"sphere", "cylinder", "axis", "se"};
+        const QStringList shownRefraction{"-1.25", "-0.5", "90", "-1.5"};
+        for (int i = 0; i < refractionColumns.size(); ++i)
+            QCOMPARE(cell(records, id, refractionColumns[i]), refraction ? shownRefraction[i] : QString("-"));
+        const QStringList keratometryColumns{"k1_mm",      "k2_mm",         "k_avg_mm",      "k1_diopter",
+                                             "k2_diopter", "k_avg_diopter", "k_cyl_diopter", "k_cyl_axis",
+                                             "k1_axis",    "k2_axis"};
+        const QStringList shownKeratometry{"7.5", "7.5", "7.5", "45", "45", "45", "0", "10", "10", "100"};
+        for (int i = 0; i < keratometryColumns.size(); ++i)
+            QCOMPARE(cell(records, id, keratometryColumns[i]),
+                     keratometry ? shownKeratometry[i] : QString("-"));
+        // The columns that say why keep their stored values.
+        QCOMPARE(cell(records, id, "measure_mode"), QString::number(measureMode));
+        QCOMPARE(cell(records, id, "k_error_type"), QString::number(kErrorType));
+    }
+
+    // A value rounds as it reads, as on the screens: at 0.01 D a sphere given as 1.005 is
+    // 1.01, not the 1.00 of its binary neighbour below the tie.
+    void valuesRoundAsTheScreensRoundThem()
+    {
+        const qint64 id = addResult({{"sphere", 1.005}, {"cylinder", -2.675}, {"se", -0.3325}});
+        t_UnitDisplayOptions hundredths = options();
+        hundredths.diopterPrecision = 2;
+        const auto records = exported(hundredths);
+        QCOMPARE(cell(records, id, "sphere"), QString("1.01"));
+        QCOMPARE(cell(records, id, "cylinder"), QString("-2.68"));
+        QCOMPARE(cell(records, id, "se"), QString("-0.33"));
+    }
 };
 
 QTEST_MAIN(TestCsvExport)
