@@ -241,7 +241,13 @@ void RecordsListModel::startScreening(QObject* controller, bool allRecordsMode, 
                                       int diopterPrecision, int axisPrecision, int keratometryIndex) const
 {
     if (auto* screening = qobject_cast<ScreeningController*>(controller)) {
-        screening->startScreening(screeningRecords(), allRecordsMode, cylinderNotation, diopterPrecision,
+        QList<ScreeningWorker::Record> records;
+        records.reserve(m_rows.size());
+        for (const Row& row : m_rows) {
+            records.append(ScreeningWorker::Record{row.record.studyId, row.record.patientId,
+                                                   row.record.serialNumber, row.record.resetIndex});
+        }
+        screening->startScreening(std::move(records), allRecordsMode, cylinderNotation, diopterPrecision,
                                   axisPrecision, keratometryIndex);
     } else if (controller) {
         // A controller made in QML takes its arguments as script values.

@@ -47,8 +47,9 @@ public:
     // studyID, patientId, serialNumber, resetIndex and screeningPassed.
     QVariantList screeningRecords() const;
     // Starts a batch screening of the rows on the screening controller (its
-    // startScreening with screeningRecords and the other arguments as given), without
-    // handing the rows to a script first.
+    // startScreening with the rows and the other arguments as given), without handing
+    // the rows to a script first: the program's controller takes them as they are, one
+    // made in QML as screeningRecords.
     Q_INVOKABLE void startScreening(QObject* controller, bool allRecordsMode, int cylinderNotation,
                                     int diopterPrecision, int axisPrecision, int keratometryIndex) const;
     // Stores a batch's verdicts (passed[k] that of the row at indices[k]; an index

@@ -224,12 +224,15 @@ void runSplit(const QVariantList& records, const QString& path, const QVariantMa
             const QVariantMap record = value.toMap();
             enciphered.append(cipher.encrypt(record.value(QStringLiteral("studyID")).toString()));
             studyIds.insert(enciphered.last());
-            keys.append({record.value(QStringLiteral("patientId")).toInt(),
-                         record.value(QStringLiteral("serialNumber")).toString(),
-                         record.value(QStringLiteral("resetIndex")).toInt()});
-            sets.insert(keys.last());
         }
         ScreeningBatchReader reader(db);
+        for (const QVariant& value : records) {
+            const QVariantMap record = value.toMap();
+            keys.append(reader.setKey(record.value(QStringLiteral("patientId")).toInt(),
+                                      record.value(QStringLiteral("serialNumber")).toString(),
+                                      record.value(QStringLiteral("resetIndex")).toInt()));
+            sets.insert(keys.last());
+        }
         const bool read =
             reader.readPatients(studyIds) && reader.readResultKeys({}) && reader.readLatestMeasurements(sets);
         const double reading = CpuTime::threadMs() - start;
