@@ -169,11 +169,16 @@ QStringList DbController::getDistinctSerialNumbers(QString dataDir, QString date
         return serialNumbers;
     QSqlQuery query(connection.db());
     query.setForwardOnly(true);
-    if (!execBound(query,
-                   QStringLiteral("SELECT DISTINCT device_serial_number FROM results WHERE %1 "
-                                  "ORDER BY device_serial_number ASC")
-                       .arg(dayBounds(QStringLiteral("datetime"))),
-                   {dateFrom, dateFrom, dateTo, dateTo}))
+    // Without day bounds the index on the serial numbers holds the answer, and no
+    // result row is read.
+    const bool bounded = !dateFrom.isEmpty() || !dateTo.isEmpty();
+    if (!(bounded ? execBound(query,
+                              QStringLiteral("SELECT DISTINCT device_serial_number FROM results WHERE %1 "
+                                             "ORDER BY device_serial_number ASC")
+                                  .arg(dayBounds(QStringLiteral("datetime"))),
+                              {dateFrom, dateFrom, dateTo, dateTo})
+                  : execBound(query, QStringLiteral("SELECT DISTINCT device_serial_number FROM results "
+                                                    "ORDER BY device_serial_number ASC"))))
         return serialNumbers;
     while (query.next())
         serialNumbers << query.value(0).toString();
