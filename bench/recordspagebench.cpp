@@ -39,7 +39,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -211,6 +210,45 @@ void report(const char* what, const Times& times, long long rows)
                 *std::max_element(times.wall.begin(), times.wall.end()), rows);
 }
 
+// The interface thread's events, timed one by one while asked to: the longest is the
+// longest the interface stood still (wall time, and the thread's CPU time of that event).
+class TimedApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+
+    void startTiming()
+    {
+        m_longestWallMs = 0;
+        m_longestCpuMs = 0;
+        m_timing = true;
+    }
+    void stopTiming() { m_timing = false; }
+    double longestWallMs() const { return m_longestWallMs; }
+    double longestCpuMs() const { return m_longestCpuMs; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_timing || m_depth > 0)
+            return QGuiApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer wall;
+        const double cpu = CpuTime::threadMs();
+        wall.start();
+        const bool handled = QGuiApplication::notify(receiver, event);
+        m_longestWallMs = std::max(m_longestWallMs, wall.nsecsElapsed() / 1e6);
+        m_longestCpuMs = std::max(m_longestCpuMs, CpuTime::threadMs() - cpu);
+        --m_depth;
+        return handled;
+    }
+
+private:
+    bool m_timing = false;
+    int m_depth = 0;
+    double m_longestWallMs = 0;
+    double m_longestCpuMs = 0;
+};
+
 QVariantList streamedRows(int first, int count)
 {
     QVariantList rows;
@@ -233,7 +271,7 @@ int main(int argc, char* argv[])
     QTemporaryDir data;
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
-    QGuiApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const int sets = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 10000;
 
@@ -372,34 +410,24 @@ int main(int argc, char* argv[])
     // first, so that the batch below is the only one.
     QTest::qWait(500);
     // Screening mode on: the load starts a batch over every listed row. While the
-    // verdicts arrive a fine timer on the interface thread tells its longest stall.
+    // verdicts arrive, every event of the interface thread is timed.
     QElapsedTimer batchClock;
     const double batchCpu = CpuTime::threadMs();
     const double batchProcessCpu = CpuTime::processMs();
     batchClock.start();
     controller.setScreeningConfiguration(true, false);
     const double loadMs = batchClock.nsecsElapsed() / 1e6;
-    qint64 longestStallNs = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStallNs = std::max(longestStallNs, sinceTick.nsecsElapsed());
-        sinceTick.start();
-    });
-    sinceTick.start();
-    ticker.start();
+    app.startTiming();
     while (bench.screening() && batchClock.elapsed() < 600000)
-        QTest::qWait(20);
-    ticker.stop();
+        QTest::qWait(5);
+    app.stopTiming();
     bench.frame();
     Times batch;
     batch.add({batchClock.nsecsElapsed() / 1e6, CpuTime::threadMs() - batchCpu});
     report("batch screening of the listed rows", batch, bench.rows());
-    std::printf("  of which the load that starts it %.1f ms; whole process CPU %.1f ms; longest "
-                "interface-thread stall while verdicts arrive %.1f ms\n",
-                loadMs, CpuTime::processMs() - batchProcessCpu, longestStallNs / 1e6);
+    std::printf("  of which the load that starts it %.1f ms; whole process CPU %.1f ms; longest event of the "
+                "interface thread while verdicts arrive %.1f ms wall, %.1f ms CPU\n",
+                loadMs, CpuTime::processMs() - batchProcessCpu, app.longestWallMs(), app.longestCpuMs());
     std::printf("digest of the verdicts: %s\n",
                 qPrintable(bench.digest({"patientId", "serialNumber", "resetIndex", "screeningPassed"})));
     Times pass;
