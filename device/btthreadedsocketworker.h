@@ -36,6 +36,9 @@ public:
     void setServiceToConnect(BtServiceInfo service);
     void setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode);
     void applyProtocolFrameMode(int mode);
+    // Deletes this object once every report its worker sent before this call has
+    // reached the owner; deleteLater() would drop those still on their way.
+    void deleteAfterItsReports();
 
 public slots:
     void connectToDevice();
