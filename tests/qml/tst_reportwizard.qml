@@ -390,7 +390,7 @@ TestCase {
                 ["Patient report (PDF)", "Patient report (JPG)", "Patient report (DICOM)"])
         compare([pdf.acceptLabel, dicom.acceptLabel, folder.acceptLabel], ["Save", "Save", "Select"])
 
-        ScreenFileUrls.reportFolder = first
+        ScreenFileUrls.saveFolder = first
         page.opensDialogs = true
         page.startExportDialogs()
         tryVerify(() => pdf.visible)

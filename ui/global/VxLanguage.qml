@@ -34,7 +34,7 @@ QtObject {
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
-            DatabaseFull: ""
+            DatabaseFull: "", CSVExportTitle: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",

@@ -577,10 +577,17 @@ Page {
         })
     }
 
-    // The file the user chose, as the URL the dialog gives: the facade makes the
-    // local path of it.
+    // Asks where the export goes, proposing a dated name in the folder chosen last.
+    function __askWhereToSave() {
+        exportCSVFileDialog.propose("patientDB_" + exportCSVFileDialog.dateStamp(new Date()) + ".csv")
+        exportCSVFileDialog.open()
+    }
+
+    // The file the user chose, as the URL the dialog gives; an existing file is
+    // replaced only after a Yes.
     function saveExportTo(fileUrl) {
-        MainController.saveDatabase(String(fileUrl))
+        const path = exportCSVFileDialog.chosenPath(fileUrl)
+        replaceCsvQuestion.confirmThen(path, () => MainController.saveDatabase(path))
     }
 
     // ------------------------------------------------------------------ batch screening
@@ -866,7 +873,7 @@ Page {
         }
         function onDatabaseSaved() {
             root.__exportLoading = false
-            exportCSVFileDialog.open()
+            root.__askWhereToSave()
         }
         function onExportFailed() {
             root.__exportLoading = false
@@ -1539,13 +1546,18 @@ Page {
         onCancelButtonClicked: screeningVersionBlockedMsg.close()
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: exportCSVFileDialog
         objectName: "exportCSVFileDialog"
-        title: VxLanguage.translatedText.PatientLog.CSVFileTitle
-        fileMode: FileDialog.SaveFile
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DesktopLocation)
+        title: VxLanguage.translatedText.PatientLog.CSVExportTitle + " (CSV)"
+        firstFolder: ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.DesktopLocation))
+        defaultSuffix: "csv"
         nameFilters: ["CSV files (*.csv)"]
         onAccepted: root.saveExportTo(selectedFile)
+    }
+
+    ReplaceFileQuestion {
+        id: replaceCsvQuestion
+        objectName: "replaceCsvQuestion"
     }
 }
