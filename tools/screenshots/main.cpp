@@ -4,7 +4,9 @@
 // device that runs in the same process. It starts the program exactly as the
 // application does and drives the window from a timer once the event loop runs.
 //
-// The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots).
+// The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots), the
+// language of the main view's shots from BRENVIK_SCREENSHOT_LANGUAGE (a language code,
+// default EN).
 
 #include "applicationstartup.h"
 #include "btmanager.h"
@@ -31,6 +33,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -62,6 +65,7 @@ class ScreenshotDriver : public QObject
 public:
     ScreenshotDriver()
         : m_outputDir(qEnvironmentVariable("BRENVIK_SCREENSHOT_DIR", QStringLiteral("screenshots")))
+        , m_language(qEnvironmentVariable("BRENVIK_SCREENSHOT_LANGUAGE", QStringLiteral("EN")))
     {
         QDir().mkpath(m_outputDir);
     }
@@ -349,10 +353,27 @@ private:
     }
     // --- end of the device discovery page ---
 
+    // Switches every text of the window to `language`, as the language menu does.
+    void setLanguage(const QString& language)
+    {
+        step([this, language] {
+            QQmlContext* context = qmlContext(m_window);
+            QQmlExpression expression(context, m_window,
+                                      QStringLiteral("VxLanguage.updateLanguage(\"%1\")").arg(language));
+            expression.evaluate();
+            if (!context || expression.hasError()) {
+                qCritical() << "[Screenshots] cannot switch to" << language << expression.error();
+                m_failed = true;
+            }
+        });
+    }
+
     void planShots()
     {
         planLoginShots();
         call("loginSection", "login");
+        if (m_language != QLatin1String("EN"))
+            setLanguage(m_language);
         for (const ScreenClass& size : kScreenClasses) {
             resize(size);
             for (int section = 0; section < 3; ++section) {
@@ -702,10 +723,9 @@ private:
                 shoot(QStringLiteral("screening-settings-") + suffix);
             }
         }
-        // The shots that follow are in English again, without this page.
-        with("screeningPreview", [](QObject* preview) {
-            return QMetaObject::invokeMethod(preview, "setLanguage",
-                                             Q_ARG(QVariant, QVariant(QStringLiteral("EN"))));
+        // The shots that follow are in the run's language again, without this page.
+        with("screeningPreview", [this](QObject* preview) {
+            return QMetaObject::invokeMethod(preview, "setLanguage", Q_ARG(QVariant, QVariant(m_language)));
         });
         set("screeningPreview", "visible", false);
     }
@@ -1061,7 +1081,7 @@ private:
             callPage("showScreeningVersionBlockedMsg");
             shoot(QStringLiteral("records-firmware-blocked") + suffix);
             call("screeningVersionBlockedMsg", "close");
-            call("exportCSVFileDialog", "open");
+            callPage("__askWhereToSave");
             shoot(QStringLiteral("records-save-dialog") + suffix);
             call("exportCSVFileDialog", "close");
         }
@@ -1463,6 +1483,7 @@ private:
     }
 
     QString m_outputDir;
+    QString m_language;
     QQuickWindow* m_window = nullptr;
     std::vector<std::function<void()>> m_steps;
     size_t m_next = 0;

@@ -151,8 +151,46 @@ Page {
     readonly property real __itemHeight: 45
     readonly property real __iconHeight: 0.7 * __itemHeight
     readonly property real __checkHeight: 0.35 * __itemHeight
-    readonly property real __columnWidth: (contentContainer.width - __iconHeight)
-                                          / (!__patientsTab || __screeningEnabled ? 4 : 3)
+    // The width of each column by the name of its cells: a column of serial numbers,
+    // device ids or days, and the screening column, is as wide as its caption and its
+    // values need when the equal share is too narrow for them; the other columns share
+    // what is left alike.
+    readonly property var __columnWidths: {
+        const texts = VxLanguage.translatedText
+        const caption = text => Math.ceil(captionFont.advanceWidth(text)) + 10
+        const value = text => Math.ceil(cellFont.advanceWidth(text)) + 10
+        const columns = __patientsTab
+            ? [{ cell: "studyIdCell", need: 0 },
+               { cell: "screeningCell", need: caption(texts.Screening.Screening), shown: __screeningEnabled },
+               { cell: "patientNameCell", need: 0 },
+               { cell: "dateCell", need: Math.max(caption(texts.PatientLog.Date), value("00/00/0000")) }]
+            : [{ cell: "serialNumberCell", need: Math.max(caption(texts.PatientLog.SerialNo), value("K00000000")),
+                 shown: !__screeningEnabled },
+               { cell: "patientIdCell", need: Math.max(caption(texts.PatientLog.DeviceID), value("00000")) },
+               { cell: "screeningCell", need: caption(texts.Screening.Screening), shown: __screeningEnabled },
+               { cell: "dateCell", need: Math.max(caption(texts.PatientLog.Date), value("00/00/0000")) },
+               { cell: "resultStudyIdCell", need: 0 }]
+        const shown = columns.filter(column => column.shown !== false)
+        let free = contentContainer.width - __iconHeight
+        const widths = {}
+        // A column whose need passes the share of the columns not yet placed keeps its need.
+        for (let placed = true; placed;) {
+            placed = false
+            const open = shown.filter(column => widths[column.cell] === undefined)
+            for (const column of open) {
+                if (column.need > free / open.length) {
+                    widths[column.cell] = column.need
+                    free -= column.need
+                    placed = true
+                    break
+                }
+            }
+        }
+        const open = shown.filter(column => widths[column.cell] === undefined)
+        for (const column of open)
+            widths[column.cell] = Math.max(0, free / open.length)
+        return widths
+    }
     readonly property bool __isSmall: ViewportStore.screenType === Sizes.ScreenSize.Small
     readonly property bool __isLarge: ViewportStore.screenType === Sizes.ScreenSize.Large
     readonly property string __accentColor: String(Colors.vxOrange)
@@ -1019,6 +1057,17 @@ Page {
         color: Colors.background
     }
 
+    FontMetrics {
+        id: captionFont
+        font.pixelSize: Sizes.b2FontSize
+        font.family: Sizes.fontBold.font.family
+    }
+
+    FontMetrics {
+        id: cellFont
+        font.pixelSize: Qt.platform.os === "android" ? Sizes.b2FontSize : Sizes.b1FontSize
+    }
+
     Item {
         id: contentContainer
         objectName: "contentContainer"
@@ -1274,7 +1323,7 @@ Page {
 
             ColumnHeader {
                 objectName: "serialNumberHeader"
-                width: root.__columnWidth
+                width: visible ? root.__columnWidths.serialNumberCell : 0
                 visible: !root.__patientsTab && !root.__screeningEnabled
                 componentText: VxLanguage.translatedText.PatientLog.SerialNo
                 isButton: false
@@ -1283,7 +1332,7 @@ Page {
             ColumnHeader {
                 id: patientHeader
                 objectName: "patientHeader"
-                width: root.__columnWidth
+                width: root.__columnWidths[root.__patientsTab ? "studyIdCell" : "patientIdCell"]
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Patient
                                                   : VxLanguage.translatedText.PatientLog.DeviceID
                 isButton: root.__patientsTab && root.__databaseWritable
@@ -1292,7 +1341,7 @@ Page {
 
             ColumnHeader {
                 objectName: "screeningHeader"
-                width: root.__columnWidth
+                width: visible ? root.__columnWidths.screeningCell : 0
                 visible: root.__screeningEnabled
                 componentText: VxLanguage.translatedText.Screening.Screening
                 isButton: false
@@ -1300,7 +1349,7 @@ Page {
 
             ColumnHeader {
                 objectName: "thirdHeader"
-                width: root.__columnWidth
+                width: root.__columnWidths[root.__patientsTab ? "patientNameCell" : "dateCell"]
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Name
                                                   : VxLanguage.translatedText.PatientLog.Date
                 isButton: false
@@ -1308,7 +1357,7 @@ Page {
 
             ColumnHeader {
                 objectName: "fourthHeader"
-                width: root.__columnWidth
+                width: root.__columnWidths[root.__patientsTab ? "dateCell" : "resultStudyIdCell"]
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Date
                                                   : VxLanguage.translatedText.PatientLog.Patient
                 isButton: false
@@ -1493,6 +1542,7 @@ Page {
                     anyChecked: root.__anyChecked
                     patientsRecordsActive: root.__patientsTab
                     popUp: false
+                    columnWidths: root.__columnWidths
                     screeningEnabled: root.__screeningEnabled
                     screeningPassed: rowItem.model.screeningPassed
 

@@ -42,6 +42,32 @@ Item {
     readonly property int __TabBarwidthSide: 150
     readonly property int __TabBarRadius: 5
     readonly property int __TabBarleftMargin: 10
+    // The tabs share the card's width, at most 150 px each, so that all four show
+    // whole; narrow tabs stand closer, and their labels shrink, and wrap, to fit.
+    readonly property int __tabGap: (width - (__tabs.length + 1) * __TabBarleftMargin) / __tabs.length >= 100
+                                    ? __TabBarleftMargin : 4
+    readonly property real __tabWidth: Math.max(0, Math.min(__TabBarwidthSide,
+                                                            (width - (__tabs.length + 1) * __tabGap) / __tabs.length))
+
+    // A tab's label, alike on the flat tab and on its raised pane: the same box and
+    // so the same size of letters on both.
+    component TabText: Text {
+        required property var tab
+
+        anchors.centerIn: parent
+        width: root.__tabWidth - 6
+        height: root.__backgroundHeight
+        text: tab.text.toUpperCase()
+        color: tab.available ? Colors.vxWhite : Colors.lightGray
+        font.pixelSize: Sizes.b2FontSize
+        font.family: Sizes.fontBold.font.family
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 8
+        wrapMode: Text.WordWrap
+        lineHeight: 0.9
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
 
     // The four corrections: label, selection flag, availability.
     readonly property var __tabs: [
@@ -128,15 +154,15 @@ Item {
         Row {
             id: backgroundTabBar
             height: root.__backgroundHeight
-            leftPadding: root.__TabBarleftMargin
-            spacing: root.__TabBarleftMargin
+            leftPadding: root.__tabGap
+            spacing: root.__tabGap
 
             Repeater {
                 model: root.__tabs
 
                 Rectangle {
                     objectName: "background" + modelData.name + "Rect"
-                    width: root.__TabBarwidthSide
+                    width: root.__tabWidth
                     height: root.__backgroundHeight
                     radius: root.__TabBarRadius
                     antialiasing: true
@@ -145,13 +171,8 @@ Item {
                     border.width: fixedTab ? 0 : 2
                     border.color: modelData.selected ? Colors.darkGray : Colors.lightGray
 
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData.text.toUpperCase()
-                        color: modelData.available ? Colors.vxWhite : Colors.lightGray
-                        font.pixelSize: Sizes.b2FontSize
-                        font.family: Sizes.fontBold.font.family
-                        verticalAlignment: Text.AlignVCenter
+                    TabText {
+                        tab: modelData
                     }
                 }
             }
@@ -236,28 +257,23 @@ Item {
         Item {
             id: foregroundTabBar
             height: root.__foregroundHeight
-            width: root.__tabs.length * (root.__TabBarwidthSide + root.__TabBarleftMargin) + 2 * root.__TabBarleftMargin
+            width: root.__tabs.length * (root.__tabWidth + root.__tabGap) + 2 * root.__tabGap
 
             Repeater {
                 model: root.__tabs
 
                 ElevatedPane {
                     objectName: "foreground" + modelData.name + "Rect"
-                    x: root.__TabBarleftMargin + index * (root.__TabBarwidthSide + root.__TabBarleftMargin)
-                    width: root.__TabBarwidthSide
+                    x: root.__tabGap + index * (root.__tabWidth + root.__tabGap)
+                    width: root.__tabWidth
                     height: root.__foregroundHeight
                     padding: 0
                     radius: root.__TabBarRadius
                     visible: modelData.selected
                     Material.background: Colors.darkGray
 
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData.text.toUpperCase()
-                        color: modelData.available ? Colors.vxWhite : Colors.lightGray
-                        font.pixelSize: Sizes.b2FontSize
-                        font.family: Sizes.fontBold.font.family
-                        verticalAlignment: Text.AlignVCenter
+                    TabText {
+                        tab: modelData
                     }
                 }
             }
@@ -267,8 +283,8 @@ Item {
 
                 MouseArea {
                     objectName: "foreground" + modelData.name + "MouseArea"
-                    x: 2 * root.__TabBarleftMargin + index * (root.__TabBarwidthSide + root.__TabBarleftMargin)
-                    width: root.__TabBarwidthSide
+                    x: 2 * root.__tabGap + index * (root.__tabWidth + root.__tabGap)
+                    width: root.__tabWidth
                     height: root.__foregroundHeight
                     cursorShape: modelData.available ? Qt.PointingHandCursor : Qt.ForbiddenCursor
                     onClicked: root.__select(index)
