@@ -9,6 +9,7 @@ import "../../ui/screens/PatientLog"
 import "../../ui/components/Messages"
 import QtQuick.Dialogs
 import BrenvikSolo.Testing
+import "dialogfixtures.js" as DialogFixtures
 
 // The records page against the fake facade and the fake batch controller: loads,
 // selection, deletions, exports, the batch screening, rows streamed during a
@@ -522,18 +523,6 @@ TestCase {
             keyClick(ch)
     }
 
-    function buttonNamed(item, text) {
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (child.checkable !== undefined && child.text === text && child.visible)
-                return child
-            const found = buttonNamed(child, text)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     // The export's save dialog, as a user meets it after an export: it saves (says
     // Save), names what it saves, proposes a dated .csv name in the folder chosen last,
     // takes a full path typed as the name as it is, and asks before replacing a file.
@@ -562,10 +551,7 @@ TestCase {
         nameField.forceActiveFocus()
         nameField.selectAll()
         typeKeys(typed + "/mine.csv")
-        let dialogRoot = nameField
-        while (dialogRoot.parent && dialogRoot.parent !== overlay)
-            dialogRoot = dialogRoot.parent
-        const save = buttonNamed(dialogRoot, "Save")
+        const save = DialogFixtures.dialogButton(nameField, overlay, "Save")
         verify(save)
         mouseClick(save)
         tryVerify(() => !dialog.visible)
