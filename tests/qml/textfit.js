@@ -92,7 +92,7 @@ function __check(text, found) {
 function __walk(item, found) {
     if (!item || !item.visible || __opacity(item) <= 0.01)
         return
-    if (__isText(item) && item.text !== "" && item.width > 0)
+    if (__isText(item) && item.text !== "")
         __check(item, found)
     for (let i = 0; i < item.children.length; ++i)
         __walk(item.children[i], found)

@@ -218,9 +218,12 @@ TestCase {
         MainController.testResultSets = sets
         MainController.testPatients = [{ studyID: "P00001", patientName: "Ana Lind", date: "02/03/2025" },
                                        { studyID: "P00002", patientName: "Bo Ek", date: "01/03/2025" }]
-        MainController.testScreeningMode = data.screening
+        // The page as a user leaves it who turned screening on and off again.
+        MainController.testScreeningMode = !data.screening
         const page = createTemporaryObject(recordsComponent, testCase, { width: pageWidth(data.width), height: 880,
                                                                          language: data.language })
+        MainController.testScreeningMode = data.screening
+        MainController.getScreeningOptions()
         if (data.patients)
             page.switchTab(true)
         compare(page.__screeningEnabled, data.screening)

@@ -1323,7 +1323,7 @@ Page {
 
             ColumnHeader {
                 objectName: "serialNumberHeader"
-                width: visible ? root.__columnWidths.serialNumberCell : 0
+                width: visible ? root.__columnWidths.serialNumberCell || 0 : 0
                 visible: !root.__patientsTab && !root.__screeningEnabled
                 componentText: VxLanguage.translatedText.PatientLog.SerialNo
                 isButton: false
@@ -1332,7 +1332,7 @@ Page {
             ColumnHeader {
                 id: patientHeader
                 objectName: "patientHeader"
-                width: root.__columnWidths[root.__patientsTab ? "studyIdCell" : "patientIdCell"]
+                width: root.__columnWidths[root.__patientsTab ? "studyIdCell" : "patientIdCell"] || 0
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Patient
                                                   : VxLanguage.translatedText.PatientLog.DeviceID
                 isButton: root.__patientsTab && root.__databaseWritable
@@ -1341,7 +1341,7 @@ Page {
 
             ColumnHeader {
                 objectName: "screeningHeader"
-                width: visible ? root.__columnWidths.screeningCell : 0
+                width: visible ? root.__columnWidths.screeningCell || 0 : 0
                 visible: root.__screeningEnabled
                 componentText: VxLanguage.translatedText.Screening.Screening
                 isButton: false
@@ -1349,7 +1349,7 @@ Page {
 
             ColumnHeader {
                 objectName: "thirdHeader"
-                width: root.__columnWidths[root.__patientsTab ? "patientNameCell" : "dateCell"]
+                width: root.__columnWidths[root.__patientsTab ? "patientNameCell" : "dateCell"] || 0
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Name
                                                   : VxLanguage.translatedText.PatientLog.Date
                 isButton: false
@@ -1357,7 +1357,7 @@ Page {
 
             ColumnHeader {
                 objectName: "fourthHeader"
-                width: root.__columnWidths[root.__patientsTab ? "dateCell" : "resultStudyIdCell"]
+                width: root.__columnWidths[root.__patientsTab ? "dateCell" : "resultStudyIdCell"] || 0
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Date
                                                   : VxLanguage.translatedText.PatientLog.Patient
                 isButton: false
