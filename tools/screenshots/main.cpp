@@ -6,7 +6,10 @@
 //
 // The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots), the
 // language of the main view's shots from BRENVIK_SCREENSHOT_LANGUAGE (a language code,
-// default EN).
+// default EN). BRENVIK_SCREENSHOT_ONLY names the groups of shots to take, separated by
+// commas (shell, discovery, menu, wizard, card, screening, patientrecord, charts,
+// support, records, settings, detailed, connected, patienttoolbar, patientpage); by
+// default all of them. The login pages are always gone through.
 
 #include "applicationstartup.h"
 #include "btmanager.h"
@@ -43,6 +46,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -66,6 +70,7 @@ public:
     ScreenshotDriver()
         : m_outputDir(qEnvironmentVariable("BRENVIK_SCREENSHOT_DIR", QStringLiteral("screenshots")))
         , m_language(qEnvironmentVariable("BRENVIK_SCREENSHOT_LANGUAGE", QStringLiteral("EN")))
+        , m_only(qEnvironmentVariable("BRENVIK_SCREENSHOT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts))
     {
         QDir().mkpath(m_outputDir);
     }
@@ -368,12 +373,50 @@ private:
         });
     }
 
+    bool wanted(const char* group) const { return m_only.isEmpty() || m_only.contains(QLatin1String(group)); }
+
+    // Hides a page laid over the section before, where there is one.
+    void hide(const char* objectName)
+    {
+        step([this, objectName] {
+            if (QObject* page = find(objectName))
+                page->setProperty("visible", false);
+        });
+    }
+
     void planShots()
     {
         planLoginShots();
         call("loginSection", "login");
         if (m_language != QLatin1String("EN"))
             setLanguage(m_language);
+        if (wanted("shell"))
+            planShellShots();
+        const std::pair<const char*, void (ScreenshotDriver::*)()> groups[] = {
+            {"discovery", &ScreenshotDriver::planDiscoveryShots},
+            {"menu", &ScreenshotDriver::planMenuShots},
+            {"wizard", &ScreenshotDriver::planReportWizardShots},
+            {"card", &ScreenshotDriver::planPatientCardShots},
+            {"screening", &ScreenshotDriver::planScreeningShots},
+            {"patientrecord", &ScreenshotDriver::planPatientRecordShots},
+            {"charts", &ScreenshotDriver::planChartShots},
+            {"support", &ScreenshotDriver::planSupportShots},
+            {"records", &ScreenshotDriver::planRecordsShots},
+            {"settings", &ScreenshotDriver::planSettingsShots},
+            {"detailed", &ScreenshotDriver::planDetailedResultsShots},
+            {"connected", &ScreenshotDriver::planConnectedPageShots},
+            {"patienttoolbar", &ScreenshotDriver::planPatientToolbarShots},
+            {"patientpage", &ScreenshotDriver::planPatientPageShots}};
+        for (const auto& [group, plan] : groups) {
+            // The wizard opens in the options menu's stage, which the menu's shots make.
+            if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard")))
+                (this->*plan)();
+        }
+    }
+
+    // The main view's sections at every size and the shell's pop-ups.
+    void planShellShots()
+    {
         for (const ScreenClass& size : kScreenClasses) {
             resize(size);
             for (int section = 0; section < 3; ++section) {
@@ -413,20 +456,6 @@ private:
         shootPopup("translationMsg", QStringLiteral("popup-translation-warning"));
         resize(kScreenClasses[0]);
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
-        planDiscoveryShots();
-        planMenuShots();
-        planReportWizardShots();
-        planPatientCardShots();
-        planScreeningShots();
-        planPatientRecordShots();
-        planChartShots();
-        planSupportShots();
-        planRecordsShots();
-        planSettingsShots();
-        planDetailedResultsShots();
-        planConnectedPageShots();
-        planPatientToolbarShots();
-        planPatientPageShots();
     }
 
     // --- options menu ---
@@ -636,7 +665,7 @@ private:
     // the name being edited, the date-of-birth pop-up and the gender chooser.
     void planPatientCardShots()
     {
-        set("menuStage", "visible", false);
+        hide("menuStage");
         set("sideNavBar", "currentIndex", 1);
         step([this] {
             QObject* mainView = find("mainView");
@@ -808,7 +837,7 @@ private:
             qWarning() << "[Screenshots] no OpenGL (run under Xvfb): the chart cards' shots are skipped";
             return;
         }
-        set("patientCardPreview", "visible", false);
+        hide("patientCardPreview");
         addPage(QStringLiteral("qrc:/screenshots/ChartsPreview.qml"), QStringLiteral("chartsPreview"));
         settleUntil(QStringLiteral("the analysis answered"), [this] {
             QObject* page = find("chartsPreview");
@@ -1003,7 +1032,7 @@ private:
 
     void planRecordsShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("patientCardPreview");
         fillPatientLog();
         set("sideNavBar", "currentIndex", 0);
         for (const ScreenClass& size : kScreenClasses) {
@@ -1275,7 +1304,7 @@ private:
     // timeline with a keratometry error and screening verdicts, and the page's messages.
     void planConnectedPageShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("patientCardPreview");
         addPage(QStringLiteral("qrc:/screenshots/ConnectedPagePreview.qml"),
                 QStringLiteral("connectedPagePreview"));
         for (const ScreenClass& size : kScreenClasses) {
@@ -1429,7 +1458,7 @@ private:
 
     void planPatientPageShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("patientCardPreview");
         fillPatientPageRecords();
         set("sideNavBar", "currentIndex", 0);
         const char* const messages[][2] = {{"duplicated-id", "patientPage/duplicatedIdMsg"},
@@ -1484,6 +1513,7 @@ private:
 
     QString m_outputDir;
     QString m_language;
+    QStringList m_only;
     QQuickWindow* m_window = nullptr;
     std::vector<std::function<void()>> m_steps;
     size_t m_next = 0;
