@@ -838,6 +838,7 @@ private:
             return;
         }
         hide("patientCardPreview");
+        set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/ChartsPreview.qml"), QStringLiteral("chartsPreview"));
         settleUntil(QStringLiteral("the analysis answered"), [this] {
             QObject* page = find("chartsPreview");
@@ -1258,6 +1259,7 @@ private:
                     page->setProperty("visible", false);
             }
         });
+        set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml"),
                 QStringLiteral("detailedResultsPreview"));
         for (const ScreenClass& size : kScreenClasses) {

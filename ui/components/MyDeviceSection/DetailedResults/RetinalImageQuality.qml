@@ -48,6 +48,24 @@ Item {
                                     ? __TabBarleftMargin : 4
     readonly property real __tabWidth: Math.max(0, Math.min(__TabBarwidthSide,
                                                             (width - (__tabs.length + 1) * __tabGap) / __tabs.length))
+    // One size of letters for all four labels: the largest at which each fits its
+    // tab on one line, at least 9 px; a label still too long then shrinks further,
+    // or wraps, alone.
+    readonly property int __tabFontSize: {
+        let size = Sizes.b2FontSize
+        for (const tab of __tabs) {
+            const width = tabFont.advanceWidth(tab.text.toUpperCase())
+            if (width > 0)
+                size = Math.min(size, Math.floor(Sizes.b2FontSize * (__tabWidth - 6) / width))
+        }
+        return Math.max(9, size)
+    }
+
+    FontMetrics {
+        id: tabFont
+        font.pixelSize: Sizes.b2FontSize
+        font.family: Sizes.fontBold.font.family
+    }
 
     // A tab's label, alike on the flat tab and on its raised pane: the same box and
     // so the same size of letters on both.
@@ -59,7 +77,7 @@ Item {
         height: root.__backgroundHeight
         text: tab.text.toUpperCase()
         color: tab.available ? Colors.vxWhite : Colors.lightGray
-        font.pixelSize: Sizes.b2FontSize
+        font.pixelSize: root.__tabFontSize
         font.family: Sizes.fontBold.font.family
         fontSizeMode: Text.Fit
         minimumPixelSize: 8
