@@ -837,6 +837,7 @@ private:
             qWarning() << "[Screenshots] no OpenGL (run under Xvfb): the chart cards' shots are skipped";
             return;
         }
+        hide("menuStage");
         hide("patientCardPreview");
         set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/ChartsPreview.qml"), QStringLiteral("chartsPreview"));
@@ -1033,6 +1034,7 @@ private:
 
     void planRecordsShots()
     {
+        hide("menuStage");
         hide("patientCardPreview");
         fillPatientLog();
         set("sideNavBar", "currentIndex", 0);
@@ -1259,6 +1261,7 @@ private:
                     page->setProperty("visible", false);
             }
         });
+        hide("menuStage");
         set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml"),
                 QStringLiteral("detailedResultsPreview"));
@@ -1306,6 +1309,7 @@ private:
     // timeline with a keratometry error and screening verdicts, and the page's messages.
     void planConnectedPageShots()
     {
+        hide("menuStage");
         hide("patientCardPreview");
         addPage(QStringLiteral("qrc:/screenshots/ConnectedPagePreview.qml"),
                 QStringLiteral("connectedPagePreview"));
@@ -1460,6 +1464,7 @@ private:
 
     void planPatientPageShots()
     {
+        hide("menuStage");
         hide("patientCardPreview");
         fillPatientPageRecords();
         set("sideNavBar", "currentIndex", 0);
