@@ -4,7 +4,12 @@
 // device that runs in the same process. It starts the program exactly as the
 // application does and drives the window from a timer once the event loop runs.
 //
-// The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots).
+// The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots), the
+// language of the main view's shots from BRENVIK_SCREENSHOT_LANGUAGE (a language code,
+// default EN). BRENVIK_SCREENSHOT_ONLY names the groups of shots to take, separated by
+// commas (shell, discovery, menu, wizard, card, screening, patientrecord, charts,
+// support, records, settings, detailed, connected, patienttoolbar, patientpage); by
+// default all of them. The login pages are always gone through.
 
 #include "applicationstartup.h"
 #include "btmanager.h"
@@ -31,6 +36,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -40,6 +46,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -62,6 +69,8 @@ class ScreenshotDriver : public QObject
 public:
     ScreenshotDriver()
         : m_outputDir(qEnvironmentVariable("BRENVIK_SCREENSHOT_DIR", QStringLiteral("screenshots")))
+        , m_language(qEnvironmentVariable("BRENVIK_SCREENSHOT_LANGUAGE", QStringLiteral("EN")))
+        , m_only(qEnvironmentVariable("BRENVIK_SCREENSHOT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts))
     {
         QDir().mkpath(m_outputDir);
     }
@@ -355,10 +364,66 @@ private:
     }
     // --- end of the device discovery page ---
 
+    // Switches every text of the window to `language`, as the language menu does.
+    void setLanguage(const QString& language)
+    {
+        step([this, language] {
+            QQmlContext* context = qmlContext(m_window);
+            QQmlExpression expression(context, m_window,
+                                      QStringLiteral("VxLanguage.updateLanguage(\"%1\")").arg(language));
+            expression.evaluate();
+            if (!context || expression.hasError()) {
+                qCritical() << "[Screenshots] cannot switch to" << language << expression.error();
+                m_failed = true;
+            }
+        });
+    }
+
+    bool wanted(const char* group) const { return m_only.isEmpty() || m_only.contains(QLatin1String(group)); }
+
+    // Hides a page laid over the section before, where there is one.
+    void hide(const char* objectName)
+    {
+        step([this, objectName] {
+            if (QObject* page = find(objectName))
+                page->setProperty("visible", false);
+        });
+    }
+
     void planShots()
     {
         planLoginShots();
         call("loginSection", "login");
+        if (m_language != QLatin1String("EN"))
+            setLanguage(m_language);
+        if (wanted("shell"))
+            planShellShots();
+        const std::pair<const char*, void (ScreenshotDriver::*)()> groups[] = {
+            {"discovery", &ScreenshotDriver::planDiscoveryShots},
+            {"consent", &ScreenshotDriver::planConsentShots},
+            {"menu", &ScreenshotDriver::planMenuShots},
+            {"wizard", &ScreenshotDriver::planReportWizardShots},
+            {"card", &ScreenshotDriver::planPatientCardShots},
+            {"screening", &ScreenshotDriver::planScreeningShots},
+            {"patientrecord", &ScreenshotDriver::planPatientRecordShots},
+            {"charts", &ScreenshotDriver::planChartShots},
+            {"support", &ScreenshotDriver::planSupportShots},
+            {"records", &ScreenshotDriver::planRecordsShots},
+            {"settings", &ScreenshotDriver::planSettingsShots},
+            {"detailed", &ScreenshotDriver::planDetailedResultsShots},
+            {"connected", &ScreenshotDriver::planConnectedPageShots},
+            {"patienttoolbar", &ScreenshotDriver::planPatientToolbarShots},
+            {"patientpage", &ScreenshotDriver::planPatientPageShots}};
+        for (const auto& [group, plan] : groups) {
+            // The wizard opens in the options menu's stage, which the menu's shots make.
+            if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard")))
+                (this->*plan)();
+        }
+    }
+
+    // The main view's sections at every size and the shell's pop-ups.
+    void planShellShots()
+    {
         for (const ScreenClass& size : kScreenClasses) {
             resize(size);
             for (int section = 0; section < 3; ++section) {
@@ -405,22 +470,6 @@ private:
             shoot(QStringLiteral("popup-screening-file-unusable-") + QLatin1String(size.name));
             call("screeningStoreWarning", "close");
         }
-        resize(kScreenClasses[0]);
-        planDiscoveryShots();
-        planConsentShots();
-        planMenuShots();
-        planReportWizardShots();
-        planPatientCardShots();
-        planScreeningShots();
-        planPatientRecordShots();
-        planChartShots();
-        planSupportShots();
-        planRecordsShots();
-        planSettingsShots();
-        planDetailedResultsShots();
-        planConnectedPageShots();
-        planPatientToolbarShots();
-        planPatientPageShots();
     }
 
     // The data protection page of the records page's own options menu, opened, its box
@@ -651,7 +700,7 @@ private:
     // the name being edited, the date-of-birth pop-up and the gender chooser.
     void planPatientCardShots()
     {
-        set("menuStage", "visible", false);
+        hide("menuStage");
         set("sideNavBar", "currentIndex", 1);
         step([this] {
             QObject* mainView = find("mainView");
@@ -738,10 +787,9 @@ private:
                 shoot(QStringLiteral("screening-settings-") + suffix);
             }
         }
-        // The shots that follow are in English again, without this page.
-        with("screeningPreview", [](QObject* preview) {
-            return QMetaObject::invokeMethod(preview, "setLanguage",
-                                             Q_ARG(QVariant, QVariant(QStringLiteral("EN"))));
+        // The shots that follow are in the run's language again, without this page.
+        with("screeningPreview", [this](QObject* preview) {
+            return QMetaObject::invokeMethod(preview, "setLanguage", Q_ARG(QVariant, QVariant(m_language)));
         });
         set("screeningPreview", "visible", false);
     }
@@ -824,7 +872,9 @@ private:
             qWarning() << "[Screenshots] no OpenGL (run under Xvfb): the chart cards' shots are skipped";
             return;
         }
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
+        set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/ChartsPreview.qml"), QStringLiteral("chartsPreview"));
         settleUntil(QStringLiteral("the analysis answered"), [this] {
             QObject* page = find("chartsPreview");
@@ -1019,7 +1069,8 @@ private:
 
     void planRecordsShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
         fillPatientLog();
         set("sideNavBar", "currentIndex", 0);
         for (const ScreenClass& size : kScreenClasses) {
@@ -1110,7 +1161,7 @@ private:
             callPage("showScreeningVersionBlockedMsg");
             shoot(QStringLiteral("records-firmware-blocked") + suffix);
             call("screeningVersionBlockedMsg", "close");
-            call("exportCSVFileDialog", "open");
+            callPage("__askWhereToSave");
             shoot(QStringLiteral("records-save-dialog") + suffix);
             call("exportCSVFileDialog", "close");
         }
@@ -1259,6 +1310,8 @@ private:
                     page->setProperty("visible", false);
             }
         });
+        hide("menuStage");
+        set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml"),
                 QStringLiteral("detailedResultsPreview"));
         for (const ScreenClass& size : kScreenClasses) {
@@ -1305,7 +1358,8 @@ private:
     // timeline with a keratometry error and screening verdicts, and the page's messages.
     void planConnectedPageShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
         addPage(QStringLiteral("qrc:/screenshots/ConnectedPagePreview.qml"),
                 QStringLiteral("connectedPagePreview"));
         for (const ScreenClass& size : kScreenClasses) {
@@ -1459,7 +1513,8 @@ private:
 
     void planPatientPageShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
         fillPatientPageRecords();
         set("sideNavBar", "currentIndex", 0);
         const char* const messages[][2] = {{"duplicated-id", "patientPage/duplicatedIdMsg"},
@@ -1513,6 +1568,8 @@ private:
     }
 
     QString m_outputDir;
+    QString m_language;
+    QStringList m_only;
     QQuickWindow* m_window = nullptr;
     std::vector<std::function<void()>> m_steps;
     size_t m_next = 0;
