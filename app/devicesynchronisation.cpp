@@ -363,7 +363,7 @@ void DeviceSynchronisation::startSequentialSync(int fromRecordId)
     if (isPriorityTransferActive() || refuseForDatabaseFault())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
-    m_storageFault = ProjectEnums::STORAGE_OK;
+    setStorageFault(ProjectEnums::STORAGE_OK);
     m_lastSyncBefore = m_sync.lastSync;
     // Packets not yet handed over keep their identity and are still stored.
     m_sync.dbSyncInProgress = true;
@@ -762,7 +762,7 @@ void DeviceSynchronisation::abandonSynchronisation(const char* why)
     m_sync.lastId = DbController::getLastId(m_patientsDir, m_sync.syncIdentity.serialNumber,
                                             m_sync.syncIdentity.resetIndex)
                         .first;
-    m_storageFault = storageFaultOfLastSave();
+    setStorageFault(storageFaultOfLastSave());
     publishSyncFailed();
 }
 
@@ -787,7 +787,7 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
         return false;
     if (m_databaseStatus != ProjectEnums::SYNC_FAILED)
         qWarning() << "[SYNC] synchronisation refused: the patient database cannot be used";
-    m_storageFault = m_databaseFault;
+    setStorageFault(m_databaseFault);
     m_lastSyncBefore = m_sync.lastSync;
     publishSyncFailed();
     return true;
@@ -796,7 +796,7 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
 void DeviceSynchronisation::noteFrameStoreFailure()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK || m_storageFault == ProjectEnums::DEVICE_RESULTS_MISSING)
-        m_storageFault = storageFaultOfLastSave();
+        setStorageFault(storageFaultOfLastSave());
     if (m_databaseStatus != ProjectEnums::SYNC_FAILED)
         publishSyncFailed();
 }
@@ -804,12 +804,12 @@ void DeviceSynchronisation::noteFrameStoreFailure()
 void DeviceSynchronisation::noteFramesNotSent()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK)
-        m_storageFault = ProjectEnums::DEVICE_RESULTS_MISSING;
+        setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
 }
 
 void DeviceSynchronisation::clearFrameStoreFailure()
 {
-    m_storageFault = ProjectEnums::STORAGE_OK;
+    setStorageFault(ProjectEnums::STORAGE_OK);
 }
 
 // A synchronisation that could not store everything: "last synced" keeps the time
@@ -868,7 +868,7 @@ void DeviceSynchronisation::compareWithShadow()
     if (++m_sync.unconfirmedComparisons > kUnconfirmedComparisons) {
         qWarning() << "[SYNC] the device still lists results it did not send after" << kUnconfirmedComparisons
                    << "recoveries — synchronisation failed";
-        m_storageFault = ProjectEnums::DEVICE_RESULTS_MISSING;
+        setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
         publishSyncFailed();
         return;
     }
@@ -917,9 +917,29 @@ void DeviceSynchronisation::publishDatabaseStatus(int status, const QString& las
     m_databaseStatus = status;
     if (status != ProjectEnums::SYNCED)
         setDbSynced(false);
+    // The time and the cause first: whoever reacts to the status reads them new.
+    announceSyncState();
     emit dbStatusChanged(status, lastSync);
     if (changed)
         emit databaseStatusChanged();
+}
+
+void DeviceSynchronisation::setStorageFault(int fault)
+{
+    m_storageFault = fault;
+    announceSyncState();
+}
+
+void DeviceSynchronisation::announceSyncState()
+{
+    if (m_sync.lastSync != m_announcedLastSync) {
+        m_announcedLastSync = m_sync.lastSync;
+        emit lastSyncChanged();
+    }
+    if (syncFault() != m_announcedSyncFault) {
+        m_announcedSyncFault = syncFault();
+        emit syncFaultChanged();
+    }
 }
 
 void DeviceSynchronisation::setDbSynced(bool synced)

@@ -1073,12 +1073,6 @@ private:
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("records-database-full") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
-            // The Log header after a synchronisation the device left incomplete.
-            set("patientLogSection", "__syncFault", int(ProjectEnums::DEVICE_RESULTS_MISSING));
-            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNC_FAILED));
-            shoot(QStringLiteral("records-sync-incomplete") + suffix);
-            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNCED));
-            set("patientLogSection", "__syncFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
             callPage("filterRecords");
