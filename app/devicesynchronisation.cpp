@@ -59,6 +59,13 @@ bool DeviceSynchronisation::isPriorityTransferActive() const
     return m_priorityTransferActive && m_priorityTransferActive();
 }
 
+// The connected device names a firmware below 8.1.0: it gets no database connection.
+bool DeviceSynchronisation::isNeverSynchronised() const
+{
+    return m_link.isConnected() && !m_link.shadow().deviceShadow().softwareVersion.trimmed().isEmpty() &&
+           !m_link.shadow().deviceSupportsModernDbSync();
+}
+
 // ---------------------------------------------------------------------------
 // What the device sends
 
@@ -100,8 +107,11 @@ void DeviceSynchronisation::onShadowArrived(bool moreResults)
             requestDatabase();
         }
     }
-    // A result the device holds and the database does not yet.
-    if (moreResults)
+    // A result the device holds and the database does not yet. A device that is never
+    // synchronised has nothing pending here: its erase waits for no synchronisation.
+    if (isNeverSynchronised() && m_databaseStatus != ProjectEnums::SYNCING)
+        setDbSynced(true);
+    else if (moreResults)
         setDbSynced(false);
     if ((!freshConnection || m_sync.dbSyncInProgress) && moreResults) {
         m_sync.newRecordPending = true;

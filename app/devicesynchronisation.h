@@ -48,7 +48,8 @@ public:
     const DeviceSessionState& state() const { return m_sync; }
     int databaseStatus() const { return m_databaseStatus; }
     // Every record and frame the connected device holds is stored, and the device's
-    // shadow agrees: only then may the device be erased.
+    // shadow agrees, or the device is one that is never synchronised: only then may the
+    // device be erased.
     bool getIsDbSynced() const { return m_isDbSynced; }
     // The time of the last finished synchronisation ("yyyy-MM-dd hh:mm"), empty before
     // the first; announced by lastSyncChanged.
@@ -112,6 +113,8 @@ private:
     friend class FramePhases;
     friend class SyncWatchdog;
 
+    // The connected device's firmware is below 8.1.0: it is never synchronised.
+    bool isNeverSynchronised() const;
     void requestDatabase();
     void startSequentialSync(int fromRecordId);
     void requestNextRecord();

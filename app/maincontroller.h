@@ -182,8 +182,9 @@ public:
     Q_INVOKABLE QString getAlias() const;
 
     // --- database synchronisation ---
-    // Every record and frame of the connected device is stored and its shadow agrees:
-    // only then are the erase and the factory reset sent (updateSettings, restoreSettings).
+    // Every record and frame of the connected device is stored and its shadow agrees, or
+    // the device's firmware is below 8.1.0 (never synchronised): only then are the erase
+    // and the factory reset sent (updateSettings, restoreSettings).
     Q_INVOKABLE bool getIsDbSynced() const;
     Q_SIGNAL void isDbSyncedChanged();
     Q_INVOKABLE QString dbLastSync() const;

@@ -736,9 +736,29 @@ FakeFacadeBase {
     property int testSyncFault: 0
     property string testLastSync: ""
     property int testPatientDatabaseFault: 0
-    readonly property bool isDbSynced: testDbSynced
+    // As the real facade: a device below 8.1.0 is never synchronised, and its erase
+    // waits for nothing.
+    readonly property bool isDbSynced: testDbSynced || testNeverSynchronised(testDeviceShadow)
     readonly property string lastSync: testLastSync
     readonly property int syncFault: testSyncFault
+    function testNeverSynchronised(shadowText) {
+        let version = ""
+        try {
+            version = String(JSON.parse(shadowText).softwareVersion ?? "").trim()
+        } catch (error) {
+            return false
+        }
+        if (version === "")
+            return false
+        const parts = String(version).replace(/[^0-9.]/g, "").split(".")
+        const minimum = [8, 1, 0]
+        for (let i = 0; i < 3; ++i) {
+            const part = parseInt(parts[i] ?? "", 10) || 0
+            if (part !== minimum[i])
+                return part < minimum[i]
+        }
+        return false
+    }
     // What the real facade announces when its synchronisation changes state: the time
     // of the last finished one, the cause of a failure (only while failed), the status.
     function testPublishSyncStatus(status: int, lastSync: string, fault: int) {
