@@ -246,11 +246,14 @@ void DeviceSynchronisation::onLinkLost(bool announce)
         publishNotSyncing();
 }
 
+// The user's disconnect (also every sign-out) ends a running synchronisation: the
+// header no longer says it runs, and nothing of it counts as finished.
 void DeviceSynchronisation::onUserDisconnect()
 {
     setDbSynced(false);
     clearSyncHold();
     m_frames->forgetFramePageAnswers();
+    publishNotSyncing();
 }
 
 void DeviceSynchronisation::clearSyncHold()

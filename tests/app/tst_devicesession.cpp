@@ -668,7 +668,8 @@ private slots:
     }
 
     // The user's disconnect during a synchronisation ends it, resets the shadow and
-    // shows BTON; the statuses that follow do not mark the database synchronised.
+    // shows BTON; the status leaves SYNCING (a header made after a new login says nothing
+    // runs), and neither it nor the statuses that follow mark the database synchronised.
     void disconnectDuringSynchronisation()
     {
         Session session(SimDataSet(12, 10));
@@ -685,9 +686,12 @@ private slots:
         QCOMPARE(session.controller->deviceSession().shadow().deviceShadow().serialNumber, QString());
         QCOMPARE(bluetooth.size(), 1);
         QCOMPARE(bluetooth.first().first().toInt(), int(ProjectEnums::BTON));
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+        QCOMPARE(status.size(), 1);
         session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
-        QCOMPARE(status.size(), 0);
+        QCOMPARE(status.size(), 1);
         QCOMPARE(session.controller->dbLastSync(), lastSync);
+        QVERIFY(!session.controller->getIsDbSynced());
     }
 
     // While the control connection lives, a status the database connection reports on
