@@ -18,6 +18,7 @@
 #include "windowobjects.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -1515,6 +1517,8 @@ private:
     void shootLogHeader(const QString& state)
     {
         set("sideNavBar", "currentIndex", 0);
+        // The pointer off the window: over a row, its date would show its tooltip.
+        step([this] { QCursor::setPos(m_window->screen()->geometry().bottomRight()); });
         for (const ScreenClass& size : kScreenClasses) {
             resize(size);
             shoot(QStringLiteral("log-header-%1-%2").arg(state, QLatin1String(size.name)));
