@@ -7,8 +7,9 @@
 // The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots), the
 // language of the main view's shots from BRENVIK_SCREENSHOT_LANGUAGE (a language code,
 // default EN). BRENVIK_SCREENSHOT_ONLY names the groups of shots to take, separated by
-// commas (shell, discovery, menu, wizard, card, screening, patientrecord, charts,
-// support, records, settings, detailed, connected, patienttoolbar, patientpage); by
+// commas (shell, discovery, consent, menu, wizard, card, screening, patientrecord, charts,
+// support, records, settings, detailed, connected, patienttoolbar, patientpage,
+// logheader); by
 // default all of them. The login pages are always gone through.
 
 #include "applicationstartup.h"
@@ -23,6 +24,7 @@
 #include "windowobjects.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,6 +42,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -413,7 +416,8 @@ private:
             {"detailed", &ScreenshotDriver::planDetailedResultsShots},
             {"connected", &ScreenshotDriver::planConnectedPageShots},
             {"patienttoolbar", &ScreenshotDriver::planPatientToolbarShots},
-            {"patientpage", &ScreenshotDriver::planPatientPageShots}};
+            {"patientpage", &ScreenshotDriver::planPatientPageShots},
+            {"logheader", &ScreenshotDriver::planLogHeaderShots}};
         for (const auto& [group, plan] : groups) {
             // The wizard opens in the options menu's stage, which the menu's shots make.
             if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard")))
@@ -1013,8 +1017,11 @@ private:
             const QString patientsDir = patientsFolder();
             if (patientsDir.isEmpty())
                 return;
+            // None is the simulated device's: sets stored under its serial number that the
+            // device does not hold would be results whose frames it never sends, and its
+            // synchronisation would end incomplete.
             const QStringList serials{QStringLiteral("K2300117"), QStringLiteral("N2100045"),
-                                      QStringLiteral("SIM000001")};
+                                      QStringLiteral("N2200310")};
             const QList<RecordsFixture::Patient> patients{
                 {QStringLiteral("00001"), QStringLiteral("Ana Lindqvist")},
                 {QStringLiteral("00002"), QStringLiteral("Bo Hansen")},
@@ -1124,12 +1131,6 @@ private:
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("records-database-full") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
-            // The Log header after a synchronisation the device left incomplete.
-            set("patientLogSection", "__syncFault", int(ProjectEnums::DEVICE_RESULTS_MISSING));
-            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNC_FAILED));
-            shoot(QStringLiteral("records-sync-incomplete") + suffix);
-            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNCED));
-            set("patientLogSection", "__syncFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
             callPage("filterRecords");
@@ -1172,7 +1173,9 @@ private:
     // The device settings page of the connected simulated device, for the model with
     // keratometer and the basic model at every size (the single column also scrolled
     // down), an option list, the keratometric-index warning, the erase confirmation,
-    // the synchronisation warning and the developer settings page.
+    // the synchronisation warning and the developer settings page. The device holds a
+    // few results, which the connection copies whole.
+    static constexpr int kSimulatedResults = 8;
     SimDatabaseService* m_settingsDevice = nullptr;
 
     QQuickItem* sectionPage() const
@@ -1231,7 +1234,11 @@ private:
             }
         });
         set("sideNavBar", "currentIndex", 1);
-        step([this] { m_settingsDevice = new SimDatabaseService(m_sim, m_sim->options()); });
+        step([this] {
+            DeviceSimOptions options = m_sim->options();
+            options.results = kSimulatedResults;
+            m_settingsDevice = new SimDatabaseService(m_sim, options);
+        });
         with("myDeviceSection", [this](QObject*) {
             QObject* controller = facade();
             return controller &&
@@ -1551,6 +1558,67 @@ private:
         }
     }
     // --- end of the patient page ---
+
+    // --- the Log header ---
+    // The header of the records page as the synchronisation stands: after a new login
+    // that follows a finished synchronisation (the section is made anew), while a
+    // synchronisation runs, and once it failed because the device lists a result that it
+    // never sends (after the recoveries of the link, a minute or more).
+    int databaseStatus() const
+    {
+        QObject* controller = facade();
+        return controller ? controller->property("databaseStatus").toInt() : -1;
+    }
+
+    void shootLogHeader(const QString& state)
+    {
+        set("sideNavBar", "currentIndex", 0);
+        // The pointer off the window: over a row, its date would show its tooltip.
+        step([this] { QCursor::setPos(m_window->screen()->geometry().bottomRight()); });
+        for (const ScreenClass& size : kScreenClasses) {
+            resize(size);
+            shoot(QStringLiteral("log-header-%1-%2").arg(state, QLatin1String(size.name)));
+        }
+    }
+
+    void planLogHeaderShots()
+    {
+        settleUntil(
+            QStringLiteral("the settings device synchronised"),
+            [this] { return facade() && facade()->property("isDbSynced").toBool(); }, 120000);
+        step([this] {
+            if (!QMetaObject::invokeMethod(m_window, "doLogout", Q_ARG(QVariant, false)))
+                m_failed = true;
+        });
+        settleUntil(QStringLiteral("the login page"),
+                    [this] { return find("loginSection") && !find("mainView"); });
+        call("loginSection", "login");
+        settleUntil(QStringLiteral("the main view again"), [this] { return find("patientLogSection"); });
+        shootLogHeader(QStringLiteral("relogin"));
+
+        // The same device, with one more result that its database withholds.
+        step([this] {
+            delete m_settingsDevice;
+            DeviceSimOptions options = m_sim->options();
+            options.results = kSimulatedResults + 1;
+            options.withheldResults = 1;
+            m_settingsDevice = new SimDatabaseService(m_sim, options);
+            QObject* controller = facade();
+            if (!controller ||
+                !QMetaObject::invokeMethod(controller, "connectToDevice",
+                                           Q_ARG(QString, QStringLiteral("00:00:00:00:00:01"))))
+                m_failed = true;
+        });
+        settleUntil(
+            QStringLiteral("a synchronisation running"),
+            [this] { return databaseStatus() == ProjectEnums::SYNCING; }, 30000);
+        shootLogHeader(QStringLiteral("syncing"));
+        settleUntil(
+            QStringLiteral("the synchronisation failed"),
+            [this] { return databaseStatus() == ProjectEnums::SYNC_FAILED; }, 240000);
+        shootLogHeader(QStringLiteral("sync-failed"));
+    }
+    // --- end of the Log header ---
 
     void runNext()
     {
