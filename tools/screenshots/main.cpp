@@ -419,8 +419,10 @@ private:
             {"patientpage", &ScreenshotDriver::planPatientPageShots},
             {"logheader", &ScreenshotDriver::planLogHeaderShots}};
         for (const auto& [group, plan] : groups) {
-            // The wizard opens in the options menu's stage, which the menu's shots make.
-            if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard")))
+            // The wizard opens in the options menu's stage, which the menu's shots make;
+            // the Log header's shots need the device the settings shots connect.
+            if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard"))
+                || (std::strcmp(group, "settings") == 0 && wanted("logheader")))
                 (this->*plan)();
         }
     }
