@@ -724,8 +724,15 @@ void BtSocketWorker::scheduleInfoAck(qint64 messageId, BtFrameParser::Framing fr
     ackQueue.append(PendingAck{messageId, framing});
     if (!ackDrainScheduled) {
         ackDrainScheduled = true;
-        QTimer::singleShot(wait(Waits::firstAck), this, &BtSocketWorker::drainOneAck);
+        scheduleDrain(Waits::firstAck);
     }
+}
+
+// One timer paces the whole queue: a drain scheduled replaces none, since at most one
+// is pending at a time.
+void BtSocketWorker::scheduleDrain(int nominalMs)
+{
+    armTimer(ackTimer, wait(nominalMs), true, &BtSocketWorker::drainOneAck);
 }
 
 void BtSocketWorker::drainOneAck()
@@ -735,7 +742,7 @@ void BtSocketWorker::drainOneAck()
         return;
     }
     if (readWorking()) {
-        QTimer::singleShot(wait(Waits::ackWhileWriting), this, &BtSocketWorker::drainOneAck);
+        scheduleDrain(Waits::ackWhileWriting);
         return;
     }
     const PendingAck ack = ackQueue.takeFirst();
@@ -744,7 +751,7 @@ void BtSocketWorker::drainOneAck()
                            << "remaining:" << ackQueue.size();
     writeRequest(DeviceMessage::acknowledgement(ack.messageId), ack.framing);
     if (!ackQueue.isEmpty()) {
-        QTimer::singleShot(wait(Waits::nextAck), this, &BtSocketWorker::drainOneAck);
+        scheduleDrain(Waits::nextAck);
         return;
     }
     ackDrainScheduled = false;

@@ -128,6 +128,7 @@ private:
     void noteFramingSettled(const BtFrameParser::Frame& frame);
     bool noteFirmware(const QJsonObject& message, ProtocolFrameMode framing);
     void scheduleInfoAck(qint64 messageId, BtFrameParser::Framing framing);
+    void scheduleDrain(int nominalMs);
 
     void readFrames();
     void noteFrameStarted();
@@ -151,6 +152,7 @@ private:
     QTimer* sendingTimer = nullptr;
     QTimer* pingTimer = nullptr;
     QTimer* pongTimer = nullptr;
+    QTimer* ackTimer = nullptr;
     bool awaitingPong = false;
     qint64 lastActivityMs = 0;
     bool receivedSincePing = false;
