@@ -9,7 +9,6 @@
 #include "storeconnection.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <optional>
 
@@ -20,21 +19,23 @@ QString failure(const QString& what, const QString& error)
            (error.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + error);
 }
 
-// The id of the first row `sql` selects with the bound values; 0 when none or when
-// the lookup fails (with the reason in *error).
+// The id of the first row `sql` selects with the bound values (whole numbers and texts);
+// 0 when none or when the lookup fails (with the reason in *error).
 qint64 lookUp(StoreConnection& connection, const QString& sql, const QVariantList& values, QString* error)
 {
-    QSqlQuery* const query = connection.prepared(sql, error);
+    NativeStatement* const query = connection.native(sql, error);
     if (!query)
         return 0;
-    for (int i = 0; i < values.size(); ++i)
-        query->bindValue(i, values.at(i));
-    if (!query->exec()) {
-        *error = query->lastError().text();
-        return 0;
+    for (int i = 0; i < values.size(); ++i) {
+        if (values.at(i).typeId() == QMetaType::QString)
+            query->bindText(i + 1, values.at(i).toString());
+        else
+            query->bindInt(i + 1, values.at(i).toInt());
     }
-    const qint64 id = query->next() ? query->value(0).toLongLong() : 0;
-    query->finish();
+    bool found = false;
+    const qint64 id = query->selectInteger(&found);
+    if (!query->lastError().isEmpty())
+        *error = query->lastError();
     return id;
 }
 

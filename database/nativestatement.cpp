@@ -79,6 +79,7 @@ bool NativeStatement::fail()
 
 bool NativeStatement::exec()
 {
+    m_lastError.clear();
     if (!m_statement)
         return fail();
     int code = SQLITE_ROW;
@@ -95,6 +96,7 @@ bool NativeStatement::exec()
 qint64 NativeStatement::selectInteger(bool* found)
 {
     *found = false;
+    m_lastError.clear();
     if (!m_statement) {
         fail();
         return 0;

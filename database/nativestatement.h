@@ -42,6 +42,7 @@ public:
     // when it selects no row (*found false) or fails (lastError() set).
     qint64 selectInteger(bool* found);
 
+    // Why the last run failed; empty after one that succeeded.
     QString lastError() const { return m_lastError; }
 
 private:
