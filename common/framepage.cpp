@@ -106,6 +106,11 @@ double* FramePage::appendFrame()
     return m_values.data() + start;
 }
 
+void FramePage::reserveFrames(int count)
+{
+    m_values.reserve(qsizetype(count) * columns(m_kind).size());
+}
+
 QByteArray FramePage::fingerprint() const
 {
     return QCryptographicHash::hash(

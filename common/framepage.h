@@ -43,6 +43,8 @@ public:
     const double* frame(int frame) const;
     // Appends a frame of zeros and returns its values.
     double* appendFrame();
+    // Room for `count` frames in all, so that appending them does not reallocate.
+    void reserveFrames(int count);
     // The same bytes for the same frames.
     QByteArray fingerprint() const;
 
