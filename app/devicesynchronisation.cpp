@@ -575,7 +575,7 @@ void DeviceSynchronisation::dbUpdate()
     const QueuedRecordPacket packet = m_sync.dbPacketQueue.dequeue();
     m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Records, packet});
     m_dbWorker->setInfoToSave(packet.payload, packet.identity.serialNumber, packet.identity.resetIndex);
-    QMetaObject::invokeMethod(m_dbWorker, "processData", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_dbWorker, &DbController::processData, Qt::QueuedConnection);
     if (!m_sync.dbPacketQueue.isEmpty())
         setDbUpdateTimer();
 }
@@ -593,7 +593,7 @@ bool DeviceSynchronisation::handOverFramePage(FramePage page, int offset, int re
     const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
     m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Frames, {}});
     m_dbWorker->setFramesToSave(std::move(page), shadow.serialNumber, shadow.resetIndex, offset, resultsId);
-    QMetaObject::invokeMethod(m_dbWorker, "processFrameData", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_dbWorker, &DbController::processFrameData, Qt::QueuedConnection);
     return true;
 }
 

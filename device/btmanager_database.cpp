@@ -74,8 +74,10 @@ void BtManager::connectToDatabaseService()
     connect(dbWorker, &Worker::dbRxFrameDropped, this, &BtManager::dbRxFrameDropped);
     connect(dbWorker, &Worker::serverResponded, this, &BtManager::serverResponded);
     connect(dbWorker, &Worker::framePageReceived, this, &BtManager::framePageReceived);
-    connect(this, &BtManager::dbSocketSendData, dbWorker, &Worker::sendRequest, Qt::QueuedConnection);
-    connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload, Qt::QueuedConnection);
+    // The worker posts every call to its own thread, in order: a request leaves this
+    // thread at once instead of one more turn of its event loop later.
+    connect(this, &BtManager::dbSocketSendData, dbWorker, &Worker::sendRequest);
+    connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload);
 
     dbWorker->setServiceToConnect(createDbService());
     dbWorker->connectToDevice();
