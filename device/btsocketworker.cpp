@@ -523,7 +523,7 @@ void BtSocketWorker::sendLegacyAck(qint64 messageId)
 {
     QTimer::singleShot(wait(Waits::firstAck), this, [this, messageId] {
         if (!readWorking())
-            writeRequest(DeviceMessage::acknowledgement(messageId), BtFrameParser::Legacy);
+            writeAcknowledgement(messageId, BtFrameParser::Legacy);
     });
 }
 
@@ -637,9 +637,11 @@ void BtSocketWorker::startReadingTimer()
     armTimer(readingTimer, interval, true, &BtSocketWorker::onReadingTimeout);
 }
 
+// Stopped, not discarded: every frame starts it again.
 void BtSocketWorker::stopReadingTimer()
 {
-    discardTimer(readingTimer);
+    if (readingTimer)
+        readingTimer->stop();
 }
 
 void BtSocketWorker::onReadingTimeout()
@@ -749,7 +751,7 @@ void BtSocketWorker::drainOneAck()
     if (verbose)
         qDebug().noquote() << tag("Socket Worker - drainOneAck] messageId:") << ack.messageId
                            << "remaining:" << ackQueue.size();
-    writeRequest(DeviceMessage::acknowledgement(ack.messageId), ack.framing);
+    writeAcknowledgement(ack.messageId, ack.framing);
     if (!ackQueue.isEmpty()) {
         scheduleDrain(Waits::nextAck);
         return;
@@ -808,19 +810,29 @@ void BtSocketWorker::sendRequest(QJsonObject request)
 
 void BtSocketWorker::writeRequest(const QJsonObject& request, BtFrameParser::Framing framing)
 {
+    if (writeJson(QJsonDocument(request).toJson(QJsonDocument::Compact), framing) &&
+        request.value(clientRequests.request).toString() == clientRequests.newSettings)
+        startSendingTimer();
+}
+
+void BtSocketWorker::writeAcknowledgement(qint64 messageId, BtFrameParser::Framing framing)
+{
+    writeJson(DeviceMessage::acknowledgementText(messageId), framing);
+}
+
+bool BtSocketWorker::writeJson(const QByteArray& json, BtFrameParser::Framing framing)
+{
     {
         QMutexLocker locker(&sendMutex);
         sendInProgress = true;
     }
-    const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     const bool legacy = framing == BtFrameParser::Legacy;
-    if (socket && socket->state() == QBluetoothSocket::SocketState::ConnectedState) {
+    const bool connected = socket && socket->state() == QBluetoothSocket::SocketState::ConnectedState;
+    if (connected)
         writeFrame(legacy ? BtFrame::legacy(json) : BtFrame::raw(json), legacy);
-        if (request.value(clientRequests.request).toString() == clientRequests.newSettings)
-            startSendingTimer();
-    }
     QMutexLocker locker(&sendMutex);
     sendInProgress = false;
+    return connected;
 }
 
 void BtSocketWorker::sendBinaryPayload(QByteArray payload)

@@ -139,6 +139,9 @@ private:
     void sendLegacyAck(qint64 messageId);
     void noteProgress(qint64 received, qint64 total);
     void writeRequest(const QJsonObject& request, BtFrameParser::Framing framing);
+    void writeAcknowledgement(qint64 messageId, BtFrameParser::Framing framing);
+    // Writes the JSON text in the framing; false, writing nothing, without a connected socket.
+    bool writeJson(const QByteArray& json, BtFrameParser::Framing framing);
     void writeFrame(const QByteArray& frame, bool loopUntilWritten);
     void clearFraming();
     void releaseSocket();
