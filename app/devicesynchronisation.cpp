@@ -37,6 +37,13 @@ DeviceSynchronisation::DeviceSynchronisation(DeviceSession& link, const QString&
 {
     m_watchdog = new SyncWatchdog(*this, m_sync, link, this);
     m_frames = new FramePhases(*this, m_sync, *m_watchdog, link, patientsDir, this);
+    m_route = std::make_shared<FramePageRoute>(
+        this, [this](const FramePageRoute::Outcome& outcome) { m_frames->onRoutedFramePage(outcome); });
+}
+
+DeviceSynchronisation::~DeviceSynchronisation()
+{
+    m_route->shutDown();
 }
 
 void DeviceSynchronisation::setPriorityTransferTest(std::function<bool()> isActive)
@@ -47,11 +54,13 @@ void DeviceSynchronisation::setPriorityTransferTest(std::function<bool()> isActi
 void DeviceSynchronisation::setDatabaseWorker(DbController* worker)
 {
     m_dbWorker = worker;
+    m_route->setDatabaseWorker(worker);
 }
 
 void DeviceSynchronisation::shutDown()
 {
     m_isShuttingDown = true;
+    m_route->shutDown();
 }
 
 bool DeviceSynchronisation::isPriorityTransferActive() const
@@ -481,6 +490,7 @@ void DeviceSynchronisation::pauseForTransfer()
 {
     m_sync.requestInFlight = false;
     m_sync.framePageOutstanding = false;
+    m_route->withdraw();
     stopDatabaseTimer();
 }
 

@@ -30,6 +30,12 @@ void DbController::addOutstanding()
     ++m_outstanding;
 }
 
+void DbController::takeOutstanding()
+{
+    QMutexLocker locker(&m_busyMutex);
+    --m_outstanding;
+}
+
 void DbController::setJobRunning(bool running)
 {
     QMutexLocker locker(&m_busyMutex);
@@ -84,10 +90,8 @@ template <typename HandOver> HandOver DbController::takeHandOver(QQueue<HandOver
         if (taken)
             handOver = queue.dequeue();
     }
-    if (taken) {
-        QMutexLocker locker(&m_busyMutex);
-        --m_outstanding;
-    }
+    if (taken)
+        takeOutstanding();
     return handOver;
 }
 
@@ -284,14 +288,36 @@ QString DbController::updateDatabase()
 void DbController::processFrameData()
 {
     setJobRunning(true);
+    const QString status = runFramesJob(takeHandOver(m_framesHandOvers));
+    setJobRunning(false);
+    emit finished(status);
+}
+
+void DbController::queueFramePage(FramePage page, QString serialNumber, int resetIndex, int frameOffset,
+                                  int resultsId, std::function<void(const QString& status)> done)
+{
+    addOutstanding();
+    FramesHandOver handOver{{std::move(page)}, std::move(serialNumber), resetIndex, frameOffset, resultsId};
+    QMetaObject::invokeMethod(
+        this,
+        [this, handOver = std::move(handOver), done = std::move(done)] {
+            setJobRunning(true);
+            takeOutstanding();
+            const QString status = runFramesJob(handOver);
+            setJobRunning(false);
+            done(status);
+        },
+        Qt::QueuedConnection);
+}
+
+QString DbController::runFramesJob(const FramesHandOver& handOver)
+{
     keepLogOpen();
-    const FramesHandOver handOver = takeHandOver(m_framesHandOvers);
     QString status = refusalOfWrites();
     if (status.isEmpty())
         status = storeFramePage(m_dataDir, handOver, m_logKeeper.get());
     if (!status.isEmpty())
         qWarning().noquote() << "[DbController] Storing a frame page failed:" << status;
     releaseLogLater();
-    setJobRunning(false);
-    emit finished(status);
+    return status;
 }

@@ -79,6 +79,7 @@ void BtManager::connectToDatabaseService()
     connect(this, &BtManager::dbSocketSendData, dbWorker, &Worker::sendRequest);
     connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload);
 
+    dbWorker->setFramePageSink(framePageSink);
     dbWorker->setServiceToConnect(createDbService());
     dbWorker->connectToDevice();
 }
@@ -190,6 +191,11 @@ void BtManager::resetDatabaseConnection()
     if (dbWorker)
         dbWorker->disconnectFromDevice();
     dbResetRequested = true;
+}
+
+void BtManager::setFramePageSink(std::shared_ptr<FramePageSink> sink)
+{
+    framePageSink = std::move(sink);
 }
 
 void BtManager::resetDbSocketFrameParser()

@@ -72,6 +72,17 @@ void BtSocketWorker::setServiceToConnect(BtServiceInfo serviceInfo)
     service = serviceInfo;
 }
 
+void BtSocketWorker::setFramePageSink(std::shared_ptr<FramePageSink> sink)
+{
+    frameSink = std::move(sink);
+}
+
+void BtSocketWorker::passFramePageOn(FramePage page)
+{
+    if (!(frameSink && frameSink->takeFramePage(page)))
+        emit framePageReceived(std::move(page));
+}
+
 bool BtSocketWorker::readWorking()
 {
     QMutexLocker locker(&sendMutex);
@@ -490,7 +501,7 @@ void BtSocketWorker::dispatchLegacyFrame(const QByteArray& payload)
 {
     if (BtDatabaseCodec::isBvdb(payload)) {
         if (FramePage page; BtDatabaseCodec::toFramePage(payload, &page)) {
-            emit framePageReceived(std::move(page));
+            passFramePageOn(std::move(page));
             sendLegacyAck(BtDatabaseCodec::messageId(payload));
             return;
         }
@@ -535,7 +546,7 @@ void BtSocketWorker::dispatchPayload(const QByteArray& payload, BtFrameParser::F
             if (verbose)
                 qDebug().noquote() << "[SYNC] BVDB decoded" << page.frameCount()
                                    << "frames bytes=" << payload.size() << "messageId=" << id;
-            emit framePageReceived(std::move(page));
+            passFramePageOn(std::move(page));
             scheduleInfoAck(id, framing);
             return;
         }

@@ -4,6 +4,7 @@
 #include "btreceiveprogress.h"
 #include "btserviceinfo.h"
 #include "framepage.h"
+#include "framepagesink.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
@@ -14,6 +15,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class BtSocket;
 class QTimer;
@@ -59,6 +62,8 @@ public:
 
     QString workerName() const { return name; }
     void setServiceToConnect(BtServiceInfo service);
+    // Where decoded frame pages go before framePageReceived; none at first.
+    void setFramePageSink(std::shared_ptr<FramePageSink> sink);
     ProtocolFrameMode frameMode() const { return ProtocolFrameMode(parser.framing()); }
     bool isFramingLocked() const { return parser.isLocked(); }
     bool isKeepAliveAllowed() const { return keepAliveAllowed; }
@@ -136,6 +141,7 @@ private:
     void dispatchPayload(const QByteArray& payload, BtFrameParser::Framing framing);
     void dispatchJson(const QByteArray& payload, BtFrameParser::Framing framing);
     void dispatchLegacyFrame(const QByteArray& payload);
+    void passFramePageOn(FramePage page);
     void sendLegacyAck(qint64 messageId);
     void noteProgress(qint64 received, qint64 total);
     void writeRequest(const QJsonObject& request, BtFrameParser::Framing framing);
@@ -185,4 +191,5 @@ private:
     bool verbose = false;
     bool keepAliveAllowed = false;
     BtReceiveProgress rxProgress;
+    std::shared_ptr<FramePageSink> frameSink;
 };

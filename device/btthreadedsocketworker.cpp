@@ -93,6 +93,11 @@ void BtThreadedSocketWorker::setServiceToConnect(BtServiceInfo service)
     post([service](BtSocketWorker& w) { w.setServiceToConnect(service); });
 }
 
+void BtThreadedSocketWorker::setFramePageSink(std::shared_ptr<FramePageSink> sink)
+{
+    post([sink](BtSocketWorker& w) { w.setFramePageSink(sink); });
+}
+
 void BtThreadedSocketWorker::setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode)
 {
     post([mode](BtSocketWorker& w) { w.setProtocolFrameMode(mode); });
