@@ -2,6 +2,7 @@
 
 #include "logrecord.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -383,6 +384,7 @@ private:
     // worker's thread finishes.
     void keepLogOpen();
     void releaseLogLater();
+    void releaseLogWhenIdle();
     void releaseLog();
 
     // Sets the patient's last_datetime to the date text of its latest result, or "-".
@@ -429,6 +431,7 @@ private:
 
     std::unique_ptr<StoreConnection> m_logKeeper;
     QTimer* m_logKeeperIdle = nullptr;
+    QElapsedTimer m_logKeeperUsed; // since the last job on it
     bool m_releaseAtThreadEnd = false;
 
     QList<int> m_resultIdsToMarkUploaded;
