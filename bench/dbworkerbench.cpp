@@ -14,16 +14,15 @@
 //                       [peer runs = 5]
 #include "btdatabasecodec.h"
 #include "dbcontroller.h"
+#include "dumpdigest.h"
 #include "framepage.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -160,17 +159,6 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
-
-// The SHA-256 of the sqlite3 program's dump of the frame tables; empty without the program.
-QByteArray framesDigest(const QString& databaseFile)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"),
-               {databaseFile, QStringLiteral(".dump aberrometry_db keratometry_db")});
-    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
-        return {};
-    return QCryptographicHash::hash(tool.readAllStandardOutput(), QCryptographicHash::Sha256).toHex();
 }
 
 // One frame page to store: its frames and the result they belong to.
@@ -370,7 +358,7 @@ int main(int argc, char** argv)
             if (peerTurn) {
                 peerCpu << storeThroughCApi(file, peerPages);
                 if (peerDigest.isEmpty())
-                    peerDigest = framesDigest(file);
+                    peerDigest = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
                 continue;
             }
             QThread storing;
@@ -391,7 +379,7 @@ int main(int argc, char** argv)
             storing.wait();
             delete runWorker;
             if (workerDigest.isEmpty())
-                workerDigest = framesDigest(file);
+                workerDigest = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
         }
     }
 

@@ -16,11 +16,11 @@
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
+#include "dumpdigest.h"
 #include "intervals.h"
 #include "maincontroller.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,18 +48,6 @@ int installCommitCounter(sqlite3* db, char**, const sqlite3_api_routines*)
 {
     sqlite3_commit_hook(db, countCommit, nullptr);
     return SQLITE_OK;
-}
-
-// The SHA-256 of the sqlite3 program's dump of the stored results and frames; empty
-// when the program is missing.
-QByteArray storedDigest(const QString& databaseFile)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"),
-               {databaseFile, QStringLiteral(".dump results aberrometry_db keratometry_db")});
-    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
-        return {};
-    return QCryptographicHash::hash(tool.readAllStandardOutput(), QCryptographicHash::Sha256).toHex();
 }
 
 // CPU nanoseconds of every thread of the process by thread id, with its name.
@@ -214,7 +202,8 @@ int main(int argc, char* argv[])
     printf("bench_sync:   threads ended during the run %.3f ms per record\n",
            (processCpu - listed) * 1000.0 / results);
     printf("bench_sync: %d write transactions committed during the synchronisation\n", int(commits));
-    const QByteArray digest = storedDigest(DbController::databaseFilePath(patientsDir));
+    const QByteArray digest = dumpDigest(DbController::databaseFilePath(patientsDir),
+                                         {"results", "aberrometry_db", "keratometry_db"});
     if (!digest.isEmpty())
         printf("bench_sync: stored results and frames, SHA-256 of their dump: %s\n", digest.constData());
     return code;
