@@ -58,14 +58,7 @@ bool FramePageRoute::takeFramePage(FramePage& page)
     }
     // The result's keys where the device's page carries none, as the hand-over of the
     // interface thread's way fills them in.
-    if (page.patientId < 0)
-        page.patientId = expected.patientId;
-    if (page.eye.isEmpty())
-        page.eye = expected.eye;
-    if (page.measurementNumber < 0)
-        page.measurementNumber = expected.measurementNumber;
-    if (expected.resultsId > 0)
-        page.resultsId = expected.resultsId;
+    page.fillKeys(expected.patientId, expected.eye, expected.measurementNumber, expected.resultsId);
 
     Outcome outcome{page.kind(), page.hasMore, page.isEmpty(), QString()};
     if (outcome.empty) {

@@ -74,16 +74,8 @@ void FramePhases::handleFrames(FramePage page)
     const bool entryExists = m_state.syncBatchIndex >= 0 && m_state.syncBatchIndex < m_state.syncBatch.size();
     const SyncBatchEntry entry =
         entryExists ? m_state.syncBatch.at(m_state.syncBatchIndex) : SyncBatchEntry();
-    if (entryExists) {
-        if (page.patientId < 0)
-            page.patientId = entry.patientId;
-        if (page.eye.isEmpty())
-            page.eye = entry.eye;
-        if (page.measurementNumber < 0)
-            page.measurementNumber = entry.measurementNumber;
-        if (entry.resultsId > 0)
-            page.resultsId = entry.resultsId;
-    }
+    if (entryExists)
+        page.fillKeys(entry.patientId, entry.eye, entry.measurementNumber, entry.resultsId);
 
     bool& moreFlag = phase == 2 ? m_state.hasMoreAbeFrames : m_state.hasMoreKerFrames;
     moreFlag = page.hasMore;

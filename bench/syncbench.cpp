@@ -9,7 +9,8 @@
 // dominate. Then prints a digest of what was stored (the sqlite3 program's dump of the
 // results and frame tables), so that two builds can be shown to store the same, the
 // number of write transactions committed (one per records packet and per frame page),
-// and the load of the machine.
+// the acknowledgements the simulated device received (how many, and the SHA-256 of
+// their message ids in the order they came, per connection), and the load of the machine.
 //
 //   bench_sync DEVICESIM [results (5000)] [time scale (0.01)]
 #include "dbcontroller.h"
@@ -21,6 +22,7 @@
 #include "maincontroller.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,9 +117,11 @@ int main(int argc, char* argv[])
     };
     qInstallMessageHandler(quiet);
 
+    const QString acknowledgements = data.filePath(QStringLiteral("acknowledgements.txt"));
     QProcess sim;
-    sim.start(devicesim, {QStringLiteral("--results"), QString::number(results),
-                          QStringLiteral("--records-per-page"), QStringLiteral("25")});
+    sim.start(devicesim,
+              {QStringLiteral("--results"), QString::number(results), QStringLiteral("--records-per-page"),
+               QStringLiteral("25"), QStringLiteral("--record-acknowledgements"), acknowledgements});
     // The simulator builds its data set before it listens: some seconds for thousands of results.
     QString address;
     QByteArray output;
@@ -202,6 +206,18 @@ int main(int argc, char* argv[])
     printf("bench_sync:   threads ended during the run %.3f ms per record\n",
            (processCpu - listed) * 1000.0 / results);
     printf("bench_sync: %d write transactions committed during the synchronisation\n", int(commits));
+    QFile acknowledged(acknowledgements);
+    acknowledged.open(QIODevice::ReadOnly);
+    QMap<QByteArray, QList<QByteArray>> ids;
+    for (const QByteArray& line : acknowledged.readAll().split('\n'))
+        if (const QList<QByteArray> words = line.split(' '); words.size() == 2)
+            ids[words.at(0)].append(words.at(1));
+    for (auto it = ids.constBegin(); it != ids.constEnd(); ++it)
+        printf(
+            "bench_sync: %lld acknowledgements received by the device's %s connection, SHA-256 of their "
+            "ids in order: %s\n",
+            qlonglong(it.value().size()), it.key().constData(),
+            QCryptographicHash::hash(it.value().join(' '), QCryptographicHash::Sha256).toHex().constData());
     const QByteArray digest = dumpDigest(DbController::databaseFilePath(patientsDir),
                                          {"results", "aberrometry_db", "keratometry_db"});
     if (!digest.isEmpty())
