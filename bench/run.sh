@@ -2,7 +2,7 @@
 # Builds the benchmarks optimised into build-bench/ (or $BUILD_DIR) and runs them.
 #   bench/run.sh                          every benchmark with its defaults
 #   bench/run.sh [records] [results with frames] [records per packet]   bench_dbworker
-#   bench/run.sh records [runs]                                        bench_records
+#   bench/run.sh records [runs] [results]                              bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
 #   bench/run.sh recordspage [runs] [result sets]                      bench_recordspage

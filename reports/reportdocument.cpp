@@ -2,6 +2,7 @@
 
 #include "bvscreening.h"
 #include "clock.h"
+#include "decimalrounding.h"
 #include "languagetable.h"
 #include "patientage.h"
 #include "reportfonts.h"
@@ -125,7 +126,7 @@ QVariant ReportDocument::logMARToDecimal(const QVariant& value)
     const std::optional<double> logMAR = numberIn(value);
     if (!logMAR)
         return kNoValue;
-    return QString::number(std::pow(10.0, -*logMAR), 'f', 2);
+    return DecimalRounding::fixed(std::pow(10.0, -*logMAR), 2);
 }
 
 QVariant ReportDocument::logMARToSnellen(int base, const QVariant& value)
@@ -202,9 +203,9 @@ void ReportDocument::completeSphericalEquivalent(QVariantList& glasses)
         return;
     const double sphere = numberIn(glasses.at(Sphere)).value_or(0.0);
     const double cylinder = numberIn(glasses.at(Cylinder)).value_or(0.0);
-    // To the nearest quarter dioptre, halves away from zero.
-    const double equivalent = std::round((sphere + cylinder / 2.0) * 4.0) / 4.0;
-    glasses[SphericalEquivalent] = QString::number(equivalent + 0.0, 'f', 2);
+    // To the nearest quarter dioptre, as the patient card shows it.
+    const double equivalent = DecimalRounding::toFraction(sphere + cylinder / 2.0, 4);
+    glasses[SphericalEquivalent] = DecimalRounding::fixed(equivalent, 2);
 }
 
 int ReportDocument::rxAgreement(bool hasResult, const QVariantMap& result, const QVariantList& glasses) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patientage.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -89,6 +91,8 @@ public:
     Q_INVOKABLE QVariantList selectedRiskFactors(const QString& category) const;
     // The decimals a result row's value is shown with, the precision it is judged at.
     Q_INVOKABLE int displayDecimals(const QString& category, const QString& riskFactorId) const;
+    // The decimals a risk factor's cut-off is shown with.
+    Q_INVOKABLE int cutoffDecimals(const QString& riskFactorId) const;
     Q_INVOKABLE QVariantMap getMeasurements() const { return m_measurements; }
     Q_INVOKABLE void setMeasurements(const QVariantMap& measurements) { m_measurements = measurements; }
     Q_INVOKABLE int getPatientAge() const { return m_patientAge; }
@@ -157,7 +161,7 @@ private:
     const QString m_configFilePath;
     bool m_savePending = false;
     QVariantMap m_measurements;
-    int m_patientAge = 0;
+    int m_patientAge = PatientAge::unknownMonths; // until a result card sets its patient's
     // The configuration read into evaluation form; made on first use after a change.
     mutable std::unique_ptr<GuidelineEvaluator> m_evaluator;
 };

@@ -437,6 +437,16 @@ TestCase {
         compare(spy.count, 1)
     }
 
+    // The panes round a value as it reads, as every screen and the report do: at 0.01 D
+    // a sphere given as 1.005 shows 1.01, and a radius of 7.005 mm shows 7.01.
+    function test_valuesShowAsTheyWereGiven() {
+        storedOptions([2, 0, 0, 0, 0, 3, 0, 0])
+        const screen = open({ s: "1.005", c: "-2.675", se: "-0.3325", k2Mm: 7.005 })
+        compare(texts(screen, "refractionPaneCard", "left"), ["1.01 D", "-2.68 D"])
+        const radii = findChild(findChild(screen, "keratometryPaneCard"), "columnvalueMm")
+        compare(radii.children[2].text, " 7.01 mm")
+    }
+
     Component {
         id: signalSpyComponent
         SignalSpy { signalName: "returnBtnClicked" }

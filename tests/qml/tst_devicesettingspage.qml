@@ -302,7 +302,7 @@ TestCase {
         compare(findChild(findChild(page, "languageRow"), "caption").text, "Danish")
         compare(findChild(findChild(page, "keratometricIdxMenu"), "caption").text, "1.3375")
         compare(findChild(findChild(page, "vaNotationMenu"), "caption").text, "Snellen (meters)")
-        compare(findChild(findChild(page, "memoryInfo"), "infoValue").text, "2.67 GB")
+        compare(findChild(findChild(page, "memoryInfo"), "infoValue").text, "2.68 GB")
         compare(findChild(findChild(page, "battLevelInfo"), "infoValue").text, "85 %")
         compare(findChild(findChild(page, "serNumberInfo"), "infoValue").text, "K2300117")
         // Choosing a value changes nothing shown until the device reports it.

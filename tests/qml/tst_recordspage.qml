@@ -688,6 +688,34 @@ TestCase {
         compare(page.__nChecked, 1)
     }
 
+    // In a list the outcome filter narrows, a click on a row reaches that row, and the
+    // selection of shown rows stays when the filter shows the others again.
+    function test_clicksInAFilteredListReachTheirRows() {
+        createPage()
+        hideRows([0, 1, 3])
+        const list = child("recordsList")
+        const area = (i) => findChild(findChild(list.itemAtIndex(i), "testRecord"), "checkArea")
+        mouseMove(area(1))
+        mouseClick(area(1))
+        mouseClick(area(3), undefined, undefined, Qt.LeftButton, Qt.ShiftModifier)
+        compare(checkedIndexes(), [4, 5, 6])
+        mouseClick(findChild(findChild(list.itemAtIndex(0), "testRecord"), "dateCell"))
+        compare(selectedSpy.signalArguments[0][2], 2)
+        page.passFilterChosen(0)
+        compare(shownIndexes().length, 10)
+        compare(checkedIndexes(), [4, 5, 6])
+        compare(page.__nChecked, 3)
+        // Rows streamed in above them move them down, and the view follows.
+        MainController.patientLogRecordsArrived([streamed(30, "SIM000001")])
+        compare(rows().count, 10)
+        page.deselectAllItems()
+        MainController.patientLogRecordsArrived([streamed(30, "SIM000001"), streamed(31, "SIM000001")])
+        compare(rows().count, 12)
+        mouseClick(findChild(findChild(list.itemAtIndex(2), "testRecord"), "dateCell"))
+        compare(selectedSpy.signalArguments[1][2], 2)
+        compare(selectedSpy.signalArguments[1][1], 10)
+    }
+
     // --- streamed rows ---
 
     function streamed(patientId, serial) {

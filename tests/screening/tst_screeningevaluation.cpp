@@ -41,8 +41,11 @@ private slots:
         QTest::addColumn<double>("lower");
         QTest::addColumn<double>("upper");
         QTest::addColumn<double>("cutoff");
-        QTest::newRow("no age: smaller magnitude") << 0 << 1.0 << 1.5 << 1.0;
-        QTest::newRow("no age: tie takes upper") << 0 << -0.75 << 0.75 << 0.75;
+        // A newborn is 0 months old, an age like any other: the band below the split.
+        QTest::newRow("newborn: below the split") << 0 << 1.5 << 1.0 << 1.5;
+        QTest::newRow("newborn: whatever the magnitudes") << 0 << -0.75 << 0.75 << -0.75;
+        // An unknown age reaches the evaluation as 60 months.
+        QTest::newRow("unknown age: 60 months") << 60 << 1.0 << 1.5 << 1.5;
         QTest::newRow("59 months") << 59 << 1.0 << 1.5 << 1.0;
         QTest::newRow("60 months") << 60 << 1.0 << 1.5 << 1.5;
         QTest::newRow("negative age") << -3 << 1.0 << 1.5 << 1.0;
@@ -194,6 +197,13 @@ private slots:
         QTest::newRow("refraction anisometropia 1.004 shown 1.00, not above 1.00")
             << "refraction" << factor("anisometropia", "finalSE", ">", 1.0, 1.0)
             << QVariantMap{{"anisometropia", 1.004}, {"anisometropiaAvailable", true}} << false;
+        // Rounded as the value reads, not as its binary neighbour below the tie does.
+        QTest::newRow("hyperopia 1.005 shown 1.01, reaches 1.01")
+            << "refraction" << factor("hyperopia", "finalS", ">=", 1.01, 1.01)
+            << QVariantMap{{"hyperopia", 1.005}} << true;
+        QTest::newRow("HOA RMS 0.5005 shown 0.501, above 0.50")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.5, 0.5) << with(rmsRow, "rmshoa", 0.5005)
+            << true;
     }
     void comparedAtDisplayedPrecision()
     {
@@ -501,6 +511,19 @@ private slots:
                 qPrintable(
                     QStringLiteral("%1 mm: %2").arg(pupil).arg(row.value("rmshoa").toDouble(), 0, 'g', 17)));
         }
+    }
+
+    // Until a result card sets its patient's age, the store's age is the unknown one,
+    // 60 months, never the newborn's 0.
+    void theStoresAgeStartsUnknown()
+    {
+        BVScreening store;
+        store.useConfiguration(configWith("refraction", {factor("hyperopia", "finalS", ">", 2.25, 3.0)}));
+        QCOMPARE(store.getPatientAge(), 60);
+        store.setMeasurements({{"hyperopia", 2.5}});
+        QVERIFY(store.reevaluateAll().value("passed").toBool());
+        store.setPatientAge(0);
+        QVERIFY(!store.reevaluateAll().value("passed").toBool());
     }
 };
 

@@ -444,7 +444,7 @@ FakeFacadeBase {
         let months = (today.getFullYear() - born.getFullYear()) * 12 + today.getMonth() - born.getMonth()
         if (today.getDate() < born.getDate())
             --months
-        return months < 1 ? 60 : months
+        return months
     }
 
     // --- detailed results: a request gets the next id; a test answers with the two signals ---

@@ -440,7 +440,7 @@ Page {
                     axisVM_LOA: root.__axisVM_LOA
                     axisVM_HOA: root.__axisVM_HOA
                     // The device keeps the diameter in single precision.
-                    examDiameter: Number(Math.fround(root.__examDiameter).toFixed(2))
+                    examDiameter: DisplayUnits.roundToDecimals(Math.fround(root.__examDiameter), 2)
                     onMode: status => root.__aberrationsMode = status
                     onPopUpClicked: popupWaveFrontsMap.open()
                 }

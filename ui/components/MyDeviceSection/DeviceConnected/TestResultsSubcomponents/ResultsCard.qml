@@ -46,7 +46,8 @@ Pane {
     property real kPupilSize: 0
     property bool screeningEnabled: false
     property bool screeningAvailable: false
-    property int patientAge: 0
+    // Months; 0 is a newborn's, and an age nobody gave screens as 60.
+    property int patientAge: 60
     property bool isFoggingResult: false
     // The card's whole result entry, as the screening evaluation reads it.
     property var row: ({})
