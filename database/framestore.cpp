@@ -23,19 +23,15 @@ QString failure(const QString& what, const QString& error)
 // 0 when none or when the lookup fails (with the reason in *error).
 qint64 lookUp(StoreConnection& connection, const QString& sql, const QVariantList& values, QString* error)
 {
-    NativeStatement* const query = connection.native(sql, error);
+    SqliteStatement* const query = connection.native(sql, error);
     if (!query)
         return 0;
-    for (int i = 0; i < values.size(); ++i) {
-        if (values.at(i).typeId() == QMetaType::QString)
-            query->bindText(i + 1, values.at(i).toString());
-        else
-            query->bindInt(i + 1, values.at(i).toInt());
-    }
-    bool found = false;
-    const qint64 id = query->selectInteger(&found);
-    if (!query->lastError().isEmpty())
-        *error = query->lastError();
+    for (int i = 0; i < values.size(); ++i)
+        query->bind(i + 1, values.at(i));
+    const qint64 id = query->next() ? query->int64(0) : 0;
+    if (!query->ok())
+        *error = query->errorText();
+    query->reset();
     return id;
 }
 

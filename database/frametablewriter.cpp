@@ -50,19 +50,20 @@ FrameTableWriter::FrameTableWriter(QSqlDatabase& db)
     : m_db(db)
 {}
 
-bool FrameTableWriter::fail(const NativeStatement& statement)
+bool FrameTableWriter::fail(const SqliteStatement& statement)
 {
-    m_lastError = statement.lastError();
+    m_lastError = statement.errorText();
     return false;
 }
 
-NativeStatement* FrameTableWriter::insertFor(FramePage::Kind kind, int zeroFrom)
+SqliteStatement* FrameTableWriter::insertFor(FramePage::Kind kind, int zeroFrom)
 {
     const int key = int(kind) * 64 + zeroFrom;
     if (const auto found = m_inserts.constFind(key); found != m_inserts.constEnd())
         return found->get();
-    auto insert = std::make_shared<NativeStatement>();
-    if (!insert->prepare(NativeStatement::handleOf(m_db), insertSql(kind, zeroFrom))) {
+    auto insert = std::make_shared<SqliteStatement>(m_db, insertSql(kind, zeroFrom).toUtf8(),
+                                                    SqliteStatement::Use::Kept);
+    if (!insert->ok()) {
         fail(*insert);
         return nullptr;
     }
@@ -73,37 +74,37 @@ bool FrameTableWriter::store(const FramePage& page, const Owner& owner, bool rep
 {
     const FramePage::Kind kind = page.kind();
     if (replace) {
-        NativeStatement& remove = m_delete[kind];
-        if (!remove.isPrepared() &&
-            !remove.prepare(NativeStatement::handleOf(m_db),
-                            QStringLiteral("DELETE FROM %1 WHERE results_id = ?1").arg(tableOf(kind))))
-            return fail(remove);
-        remove.bindInt(1, owner.resultsId);
-        if (!remove.exec())
-            return fail(remove);
+        std::unique_ptr<SqliteStatement>& remove = m_delete[kind];
+        if (!remove || !remove->ok())
+            remove = std::make_unique<SqliteStatement>(
+                m_db, QStringLiteral("DELETE FROM %1 WHERE results_id = ?1").arg(tableOf(kind)).toUtf8(),
+                SqliteStatement::Use::Kept);
+        remove->bind(1, owner.resultsId);
+        if (!remove->exec())
+            return fail(*remove);
     }
     // Columns that are 0 throughout the page (the Zernike terms, which the device's
     // aberrometry frames do not carry) are not bound frame by frame.
     const int zeroFrom = zeroColumnsFrom(page);
-    NativeStatement* const prepared = insertFor(kind, zeroFrom);
+    SqliteStatement* const prepared = insertFor(kind, zeroFrom);
     if (!prepared)
         return false;
-    NativeStatement& insert = *prepared;
+    SqliteStatement& insert = *prepared;
     const int columnCount = int(FramePage::columns(kind).size());
     // The owner's values are the same in every row, and a bound value stays bound
     // from one execution to the next.
-    insert.bindInt(1, owner.patientId);
-    insert.bindText(2, owner.eye);
-    insert.bindInt(3, owner.measurementNumber);
-    insert.bindInt(4 + columnCount, owner.resultsId);
+    insert.bind(1, owner.patientId);
+    insert.bind(2, QVariant(owner.eye));
+    insert.bind(3, owner.measurementNumber);
+    insert.bind(4 + columnCount, owner.resultsId);
     for (int i = 0; i < page.frameCount(); ++i) {
         const double* values = page.frame(i);
         for (int column = 0; column < zeroFrom; ++column) {
             const int parameter = 4 + column;
             if (FramePage::isWholeNumberColumn(kind, column))
-                insert.bindInt(parameter, FramePage::wholeNumber(values[column], 0));
+                insert.bind(parameter, FramePage::wholeNumber(values[column], 0));
             else if (std::isfinite(values[column]))
-                insert.bindDouble(parameter, values[column] + 0.0); // no negative zero
+                insert.bind(parameter, values[column] + 0.0); // no negative zero
             else
                 insert.bindNull(parameter);
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framepage.h"
-#include "nativestatement.h"
+#include "sqlitestatement.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -38,11 +38,11 @@ public:
 private:
     // The insert of the kind whose frame columns from `zeroFrom` on are the constant 0,
     // prepared once; null when it cannot be prepared.
-    NativeStatement* insertFor(FramePage::Kind kind, int zeroFrom);
-    bool fail(const NativeStatement& statement);
+    SqliteStatement* insertFor(FramePage::Kind kind, int zeroFrom);
+    bool fail(const SqliteStatement& statement);
 
     QSqlDatabase& m_db;
-    QHash<int, std::shared_ptr<NativeStatement>> m_inserts;
-    NativeStatement m_delete[2];
+    QHash<int, std::shared_ptr<SqliteStatement>> m_inserts;
+    std::unique_ptr<SqliteStatement> m_delete[2];
     QString m_lastError;
 };

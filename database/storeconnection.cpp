@@ -38,13 +38,14 @@ QSqlQuery* StoreConnection::prepared(const QString& sql, QString* error)
     return m_statements.insert(sql, std::move(query))->get();
 }
 
-NativeStatement* StoreConnection::native(const QString& sql, QString* error)
+SqliteStatement* StoreConnection::native(const QString& sql, QString* error)
 {
     if (const auto found = m_nativeStatements.constFind(sql); found != m_nativeStatements.constEnd())
         return found->get();
-    auto statement = std::make_shared<NativeStatement>();
-    if (!statement->prepare(NativeStatement::handleOf(m_connection.db()), sql)) {
-        *error = statement->lastError();
+    auto statement =
+        std::make_shared<SqliteStatement>(m_connection.db(), sql.toUtf8(), SqliteStatement::Use::Kept);
+    if (!statement->ok()) {
+        *error = statement->errorText();
         return nullptr;
     }
     return m_nativeStatements.insert(sql, std::move(statement))->get();

@@ -2,7 +2,7 @@
 
 #include "dbconnection.h"
 #include "frametablewriter.h"
-#include "nativestatement.h"
+#include "sqlitestatement.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -33,13 +33,13 @@ public:
     // the reason in *error).
     QSqlQuery* prepared(const QString& sql, QString* error);
     // The same, prepared on the connection's native handle.
-    NativeStatement* native(const QString& sql, QString* error);
+    SqliteStatement* native(const QString& sql, QString* error);
     FrameTableWriter& frames();
 
 private:
     ScopedDbConnection m_connection;
     bool m_open = false;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
-    QHash<QString, std::shared_ptr<NativeStatement>> m_nativeStatements;
+    QHash<QString, std::shared_ptr<SqliteStatement>> m_nativeStatements;
     std::unique_ptr<FrameTableWriter> m_frames;
 };
