@@ -68,6 +68,13 @@ bool DeviceSynchronisation::isPriorityTransferActive() const
     return m_priorityTransferActive && m_priorityTransferActive();
 }
 
+// The connected device names a firmware below 8.1.0: it gets no database connection.
+bool DeviceSynchronisation::isNeverSynchronised() const
+{
+    return m_link.isConnected() && !m_link.shadow().deviceShadow().softwareVersion.trimmed().isEmpty() &&
+           !m_link.shadow().deviceSupportsModernDbSync();
+}
+
 // ---------------------------------------------------------------------------
 // What the device sends
 
@@ -109,8 +116,11 @@ void DeviceSynchronisation::onShadowArrived(bool moreResults)
             requestDatabase();
         }
     }
-    // A result the device holds and the database does not yet.
-    if (moreResults)
+    // A result the device holds and the database does not yet. A device that is never
+    // synchronised has nothing pending here: its erase waits for no synchronisation.
+    if (isNeverSynchronised() && m_databaseStatus != ProjectEnums::SYNCING)
+        setDbSynced(true);
+    else if (moreResults)
         setDbSynced(false);
     if ((!freshConnection || m_sync.dbSyncInProgress) && moreResults) {
         m_sync.newRecordPending = true;
@@ -245,11 +255,14 @@ void DeviceSynchronisation::onLinkLost(bool announce)
         publishNotSyncing();
 }
 
+// The user's disconnect (also every sign-out) ends a running synchronisation: the
+// header no longer says it runs, and nothing of it counts as finished.
 void DeviceSynchronisation::onUserDisconnect()
 {
     setDbSynced(false);
     clearSyncHold();
     m_frames->forgetFramePageAnswers();
+    publishNotSyncing();
 }
 
 void DeviceSynchronisation::clearSyncHold()
@@ -372,7 +385,7 @@ void DeviceSynchronisation::startSequentialSync(int fromRecordId)
     if (isPriorityTransferActive() || refuseForDatabaseFault())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
-    m_storageFault = ProjectEnums::STORAGE_OK;
+    setStorageFault(ProjectEnums::STORAGE_OK);
     m_lastSyncBefore = m_sync.lastSync;
     // Packets not yet handed over keep their identity and are still stored.
     m_sync.dbSyncInProgress = true;
@@ -772,7 +785,7 @@ void DeviceSynchronisation::abandonSynchronisation(const char* why)
     m_sync.lastId = DbController::getLastId(m_patientsDir, m_sync.syncIdentity.serialNumber,
                                             m_sync.syncIdentity.resetIndex)
                         .first;
-    m_storageFault = storageFaultOfLastSave();
+    setStorageFault(storageFaultOfLastSave());
     publishSyncFailed();
 }
 
@@ -797,7 +810,7 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
         return false;
     if (m_databaseStatus != ProjectEnums::SYNC_FAILED)
         qWarning() << "[SYNC] synchronisation refused: the patient database cannot be used";
-    m_storageFault = m_databaseFault;
+    setStorageFault(m_databaseFault);
     m_lastSyncBefore = m_sync.lastSync;
     publishSyncFailed();
     return true;
@@ -806,7 +819,7 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
 void DeviceSynchronisation::noteFrameStoreFailure()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK || m_storageFault == ProjectEnums::DEVICE_RESULTS_MISSING)
-        m_storageFault = storageFaultOfLastSave();
+        setStorageFault(storageFaultOfLastSave());
     if (m_databaseStatus != ProjectEnums::SYNC_FAILED)
         publishSyncFailed();
 }
@@ -814,12 +827,12 @@ void DeviceSynchronisation::noteFrameStoreFailure()
 void DeviceSynchronisation::noteFramesNotSent()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK)
-        m_storageFault = ProjectEnums::DEVICE_RESULTS_MISSING;
+        setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
 }
 
 void DeviceSynchronisation::clearFrameStoreFailure()
 {
-    m_storageFault = ProjectEnums::STORAGE_OK;
+    setStorageFault(ProjectEnums::STORAGE_OK);
 }
 
 // A synchronisation that could not store everything: "last synced" keeps the time
@@ -878,7 +891,7 @@ void DeviceSynchronisation::compareWithShadow()
     if (++m_sync.unconfirmedComparisons > kUnconfirmedComparisons) {
         qWarning() << "[SYNC] the device still lists results it did not send after" << kUnconfirmedComparisons
                    << "recoveries — synchronisation failed";
-        m_storageFault = ProjectEnums::DEVICE_RESULTS_MISSING;
+        setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
         publishSyncFailed();
         return;
     }
@@ -927,9 +940,29 @@ void DeviceSynchronisation::publishDatabaseStatus(int status, const QString& las
     m_databaseStatus = status;
     if (status != ProjectEnums::SYNCED)
         setDbSynced(false);
+    // The time and the cause first: whoever reacts to the status reads them new.
+    announceSyncState();
     emit dbStatusChanged(status, lastSync);
     if (changed)
         emit databaseStatusChanged();
+}
+
+void DeviceSynchronisation::setStorageFault(int fault)
+{
+    m_storageFault = fault;
+    announceSyncState();
+}
+
+void DeviceSynchronisation::announceSyncState()
+{
+    if (m_sync.lastSync != m_announcedLastSync) {
+        m_announcedLastSync = m_sync.lastSync;
+        emit lastSyncChanged();
+    }
+    if (syncFault() != m_announcedSyncFault) {
+        m_announcedSyncFault = syncFault();
+        emit syncFaultChanged();
+    }
 }
 
 void DeviceSynchronisation::setDbSynced(bool synced)

@@ -54,11 +54,15 @@ public:
     const DeviceSessionState& state() const { return m_sync; }
     int databaseStatus() const { return m_databaseStatus; }
     // Every record and frame the connected device holds is stored, and the device's
-    // shadow agrees: only then may the device be erased.
+    // shadow agrees, or the device is one that is never synchronised: only then may the
+    // device be erased.
     bool getIsDbSynced() const { return m_isDbSynced; }
+    // The time of the last finished synchronisation ("yyyy-MM-dd hh:mm"), empty before
+    // the first; announced by lastSyncChanged.
     QString dbLastSync() const { return m_sync.lastSync; }
     // Why the last synchronisation failed (ProjectEnums::StorageFault, or
-    // DEVICE_RESULTS_MISSING); STORAGE_OK unless the status is SYNC_FAILED.
+    // DEVICE_RESULTS_MISSING); STORAGE_OK unless the status is SYNC_FAILED. Announced by
+    // syncFaultChanged.
     int syncFault() const { return m_databaseStatus == ProjectEnums::SYNC_FAILED ? m_storageFault : 0; }
     // No synchronisation step, save, watchdog or recovery of the link is pending.
     bool isSyncSettled() const;
@@ -104,6 +108,8 @@ signals:
     void dbStatusChanged(int status, QString lastSync);
     void databaseStatusChanged();
     void isDbSyncedChanged();
+    void lastSyncChanged();
+    void syncFaultChanged();
     void databaseUpdated();
     void patientLogRecordsArrived(QVariantList records);
     // The hold of the synchronisation was cleared; a transfer's hold goes with it.
@@ -113,6 +119,8 @@ private:
     friend class FramePhases;
     friend class SyncWatchdog;
 
+    // The connected device's firmware is below 8.1.0: it is never synchronised.
+    bool isNeverSynchronised() const;
     void requestDatabase();
     void startSequentialSync(int fromRecordId);
     void requestNextRecord();
@@ -159,6 +167,9 @@ private:
     void publishSyncing(const QString& lastSync);
     void publishDatabaseStatus(int status, const QString& lastSync);
     void setDbSynced(bool synced);
+    void setStorageFault(int fault);
+    // Emits the change signals of the last-sync time and of the failure's cause.
+    void announceSyncState();
     void notifyPatientLogDatabaseUpdated(bool updated);
 
     DeviceSession& m_link;
@@ -178,6 +189,9 @@ private:
     int m_storageFault = ProjectEnums::STORAGE_OK;
     QString m_lastSaveError;
     QString m_lastSyncBefore;
+    // What the change signals last announced.
+    QString m_announcedLastSync;
+    int m_announcedSyncFault = ProjectEnums::STORAGE_OK;
     int m_databaseFault = ProjectEnums::STORAGE_OK;
     // The control connection has just (re)connected: the next shadow decides.
     bool m_justUiConnected = false;

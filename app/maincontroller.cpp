@@ -226,6 +226,8 @@ void MainController::wireDeviceSession()
     connect(sync, &DeviceSynchronisation::databaseStatusChanged, this,
             &MainController::databaseStatusChanged);
     connect(sync, &DeviceSynchronisation::isDbSyncedChanged, this, &MainController::isDbSyncedChanged);
+    connect(sync, &DeviceSynchronisation::lastSyncChanged, this, &MainController::lastSyncChanged);
+    connect(sync, &DeviceSynchronisation::syncFaultChanged, this, &MainController::syncFaultChanged);
     connect(sync, &DeviceSynchronisation::databaseUpdated, this, &MainController::databaseUpdated);
     connect(sync, &DeviceSynchronisation::patientLogRecordsArrived, this,
             &MainController::patientLogRecordsArrived);

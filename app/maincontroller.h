@@ -60,6 +60,9 @@ class MainController : public QObject
     Q_PROPERTY(
         QJsonObject unitDisplayOptions READ unitDisplayOptions NOTIFY setUnitDisplayConfigurationResults)
     Q_PROPERTY(bool isDbSynced READ getIsDbSynced NOTIFY isDbSyncedChanged)
+    // The synchronisation as the Log header shows it, with databaseStatus.
+    Q_PROPERTY(QString lastSync READ dbLastSync NOTIFY lastSyncChanged)
+    Q_PROPERTY(int syncFault READ syncFault NOTIFY syncFaultChanged)
 
 public:
     explicit MainController(QObject* parent = nullptr);
@@ -179,14 +182,17 @@ public:
     Q_INVOKABLE QString getAlias() const;
 
     // --- database synchronisation ---
-    // Every record and frame of the connected device is stored and its shadow agrees:
-    // only then are the erase and the factory reset sent (updateSettings, restoreSettings).
+    // Every record and frame of the connected device is stored and its shadow agrees, or
+    // the device's firmware is below 8.1.0 (never synchronised): only then are the erase
+    // and the factory reset sent (updateSettings, restoreSettings).
     Q_INVOKABLE bool getIsDbSynced() const;
     Q_SIGNAL void isDbSyncedChanged();
     Q_INVOKABLE QString dbLastSync() const;
+    Q_SIGNAL void lastSyncChanged();
     // Why the last synchronisation failed (ProjectEnums::StorageFault) while the
     // status is SYNC_FAILED; STORAGE_OK otherwise.
-    Q_INVOKABLE int syncFault() const;
+    int syncFault() const;
+    Q_SIGNAL void syncFaultChanged();
     // Why the patient database cannot be used (ProjectEnums::StorageFault), as the
     // start-up check found it; STORAGE_OK when it is sound. Nothing is written into
     // an unusable file.

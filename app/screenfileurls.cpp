@@ -39,13 +39,13 @@ QString ScreenFileUrls::chosenPath(const QString& selectedUrl, const QString& fo
     return path;
 }
 
-void ScreenFileUrls::setReportFolder(const QString& folder)
+void ScreenFileUrls::setSaveFolder(const QString& folder)
 {
     const QString local = ScreenPath::toLocalPath(folder);
-    if (local == m_reportFolder)
+    if (local == m_saveFolder)
         return;
-    m_reportFolder = local;
-    emit reportFolderChanged();
+    m_saveFolder = local;
+    emit saveFolderChanged();
 }
 
 bool ScreenFileUrls::isReadableFile(const QString& url) const

@@ -11,9 +11,9 @@
 class ScreenFileUrls : public QObject
 {
     Q_OBJECT
-    // The folder last chosen in a report's file dialogs, where the next one starts;
-    // kept for the session, empty until the first choice.
-    Q_PROPERTY(QString reportFolder READ reportFolder WRITE setReportFolder NOTIFY reportFolderChanged)
+    // The folder last chosen in a save dialog (a report's or an export's), where the
+    // next one starts; kept for the session, empty until the first choice.
+    Q_PROPERTY(QString saveFolder READ saveFolder WRITE setSaveFolder NOTIFY saveFolderChanged)
 public:
     using QObject::QObject;
 
@@ -32,8 +32,8 @@ public:
     // typed as the name would land inside it: such a path is taken as it was typed.
     Q_INVOKABLE QString chosenPath(const QString& selectedUrl, const QString& folderUrl) const;
 
-    QString reportFolder() const { return m_reportFolder; }
-    void setReportFolder(const QString& folder);
+    QString saveFolder() const { return m_saveFolder; }
+    void setSaveFolder(const QString& folder);
 
     // The file's name as a user knows it: "file:///tmp/scan%201.jpg" gives "scan 1.jpg".
     Q_INVOKABLE QString displayName(const QString& url) const;
@@ -51,8 +51,8 @@ public:
     static constexpr int maxFileNameLength = 100;
 
 signals:
-    void reportFolderChanged();
+    void saveFolderChanged();
 
 private:
-    QString m_reportFolder;
+    QString m_saveFolder;
 };

@@ -178,7 +178,8 @@ void BtManager::applyFramingToWorkers(int mode, QObject* except)
 void BtManager::uiConnectionClosed()
 {
     if (uiWorker) {
-        uiWorker->deleteLater();
+        // The cause of a lost link (the "Connection lost" report) follows the close.
+        uiWorker->deleteAfterItsReports();
         uiWorker = nullptr;
     }
     const bool reconnectWanted = !userDisconnect;

@@ -112,6 +112,8 @@ public slots:
     bool handlePairingRequest(QJsonObject response);
 
 signals:
+    // Emitted on request, after every report before it (see BtThreadedSocketWorker).
+    void reportsFlushed();
     void deviceConnected();
     void deviceDisconnected();
     void connectionError(QBluetoothSocket::SocketError e);

@@ -69,6 +69,7 @@ void BtThreadedSocketWorker::relaySignals()
             &BtThreadedSocketWorker::bluetoothSecurityRequested);
     connect(worker, &BtSocketWorker::badSecurityCode, this, &BtThreadedSocketWorker::badSecurityCode);
     connect(worker, &BtSocketWorker::dbRxFrameDropped, this, &BtThreadedSocketWorker::dbRxFrameDropped);
+    connect(worker, &BtSocketWorker::reportsFlushed, this, &QObject::deleteLater);
 }
 
 template <typename Call> void BtThreadedSocketWorker::post(Call call)
@@ -76,6 +77,13 @@ template <typename Call> void BtThreadedSocketWorker::post(Call call)
     BtSocketWorker* target = worker;
     QMetaObject::invokeMethod(
         target, [target, call] { call(*target); }, Qt::QueuedConnection);
+}
+
+void BtThreadedSocketWorker::deleteAfterItsReports()
+{
+    // The worker's reports come queued in the order it sent them, so its answer to
+    // this call comes after every one sent before it.
+    post([](BtSocketWorker& target) { emit target.reportsFlushed(); });
 }
 
 bool BtThreadedSocketWorker::isDbRxBusy() const

@@ -40,6 +40,9 @@ public:
     void setFramePageSink(std::shared_ptr<FramePageSink> sink);
     void setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode);
     void applyProtocolFrameMode(int mode);
+    // Deletes this object once every report its worker sent before this call has
+    // reached the owner; deleteLater() would drop those still on their way.
+    void deleteAfterItsReports();
 
 public slots:
     void connectToDevice();

@@ -380,6 +380,9 @@ private slots:
     {
         Session session(SimDataSet(4, 10), false);
         QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
+        // The Log header follows the time and the cause as properties.
+        QSignalSpy fault(session.controller.get(), &MainController::syncFaultChanged);
+        QSignalSpy lastSync(session.controller.get(), &MainController::lastSyncChanged);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("saving a records packet failed, trying again"));
         QTest::ignoreMessage(QtWarningMsg,
@@ -395,6 +398,9 @@ private slots:
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_NOT_WRITABLE));
         QVERIFY(!session.controller->getIsDbSynced());
         QCOMPARE(session.controller->dbLastSync(), QString());
+        QCOMPARE(fault.size(), 1);
+        QCOMPARE(session.controller->property("syncFault").toInt(), int(ProjectEnums::STORAGE_NOT_WRITABLE));
+        QCOMPARE(lastSync.size(), 0);
         QCOMPARE(status.last().at(0).toInt(), int(ProjectEnums::SYNC_FAILED));
         for (const QList<QVariant>& arguments : status)
             QVERIFY(arguments.at(0).toInt() != int(ProjectEnums::SYNCED));
@@ -408,6 +414,10 @@ private slots:
         QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_OK));
         QVERIFY(session.controller->getIsDbSynced());
+        QCOMPARE(fault.size(), 2);
+        QCOMPARE(session.controller->property("syncFault").toInt(), int(ProjectEnums::STORAGE_OK));
+        QVERIFY(lastSync.size() >= 1);
+        QCOMPARE(session.controller->property("lastSync").toString(), session.controller->dbLastSync());
     }
 
     // A patient database the start-up check refused is told to the user and written by
@@ -690,7 +700,8 @@ private slots:
     }
 
     // The user's disconnect during a synchronisation ends it, resets the shadow and
-    // shows BTON; the statuses that follow do not mark the database synchronised.
+    // shows BTON; the status leaves SYNCING (a header made after a new login says nothing
+    // runs), and neither it nor the statuses that follow mark the database synchronised.
     void disconnectDuringSynchronisation()
     {
         Session session(SimDataSet(12, 10));
@@ -707,9 +718,12 @@ private slots:
         QCOMPARE(session.controller->deviceSession().shadow().deviceShadow().serialNumber, QString());
         QCOMPARE(bluetooth.size(), 1);
         QCOMPARE(bluetooth.first().first().toInt(), int(ProjectEnums::BTON));
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+        QCOMPARE(status.size(), 1);
         session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::SCANNING, "", "", "");
-        QCOMPARE(status.size(), 0);
+        QCOMPARE(status.size(), 1);
         QCOMPARE(session.controller->dbLastSync(), lastSync);
+        QVERIFY(!session.controller->getIsDbSynced());
     }
 
     // While the control connection lives, a status the database connection reports on

@@ -347,6 +347,52 @@ private slots:
         QCOMPARE(lastPayload(f.link).value("showHelp"), QJsonValue(false));
     }
 
+    // A device below 8.1.0 gets no database connection and is never synchronised: its
+    // erase and factory reset wait for nothing but the user. From 8.1.0 on, and for a
+    // device that names no firmware, they wait for a finished synchronisation.
+    void neverSynchronisedDeviceMayBeErased_data()
+    {
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<bool>("erasable");
+        QTest::newRow("8.0.9") << QString("8.0.9") << true;
+        QTest::newRow("v7.4") << QString("v7.4") << true;
+        QTest::newRow("8.1.0") << QString("8.1.0") << false;
+        QTest::newRow("no version named") << QString() << false;
+    }
+
+    void neverSynchronisedDeviceMayBeErased()
+    {
+        QFETCH(QString, firmware);
+        QFETCH(bool, erasable);
+        QJsonObject shadow = fullShadow();
+        shadow.insert("softwareVersion", firmware);
+        TestEnvironment env;
+        MainController controller;
+        auto* link = new FakeBtManager;
+        controller.deviceSession().adoptBluetoothManager(link);
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        QSignalSpy announced(&controller, &MainController::isDbSyncedChanged);
+        link->answerWithShadow(shadow);
+        link->requests.clear();
+        // The settings page follows the property.
+        QCOMPARE(controller.property("isDbSynced").toBool(), erasable);
+        QCOMPARE(announced.size(), erasable ? 1 : 0);
+
+        if (!erasable)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QCOMPARE(controller.updateSettings(QString("eraseData"), true), erasable);
+        if (!erasable)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QCOMPARE(controller.restoreSettings(), erasable);
+        QCOMPARE(link->requests.size(), erasable ? 2 : 0);
+        if (erasable)
+            QCOMPARE(lastPayload(link).value("factoryReset"), QJsonValue(true));
+
+        // The link gone, nothing of the next device is known.
+        controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        QVERIFY(!controller.getIsDbSynced());
+    }
+
     void noSettingsBeforeTheFirstShadow()
     {
         TestEnvironment env;

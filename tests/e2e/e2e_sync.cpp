@@ -14,7 +14,8 @@
 // still refused; --expect-unchanged also compares the database file's bytes before and
 // after, and --expect-failure-shown-during-frames asks that the failure is shown while
 // the frame passes still run, not at their end. With --expect-link-kept the control
-// link may not close once it is up.
+// link may not close once it is up. --expect-no-sync: a device that must not be
+// synchronised (old firmware), which may be erased all the same.
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
 //            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable|missing]
@@ -189,9 +190,13 @@ int main(int argc, char* argv[])
             if (shadowSeenAt >= 0 && clock.elapsed() - shadowSeenAt > 3000) {
                 const bool untouched = StoredCounts::read(patientsDir).results == 0 && idle &&
                                        controller.getDatabaseStatus() == ProjectEnums::SYNCED;
-                exitCode = untouched ? 0 : 1;
-                verdict = untouched ? QStringLiteral("not synchronised, as expected")
-                                    : QStringLiteral("an old firmware was synchronised");
+                // Never synchronised, so no synchronisation holds its erase back.
+                const bool erasable = controller.getIsDbSynced() &&
+                                      controller.updateSettings(QStringLiteral("eraseData"), true);
+                exitCode = untouched && erasable ? 0 : 1;
+                verdict = !untouched ? QStringLiteral("an old firmware was synchronised")
+                          : erasable ? QStringLiteral("not synchronised, as expected")
+                                     : QStringLiteral("its erase was refused");
                 app.quit();
             }
         } else if (syncedAfterConnection && idle && controller.getDatabaseStatus() == ProjectEnums::SYNCED &&

@@ -21,9 +21,11 @@
 // a patient made with "Create patient", opens that patient from the Patients tab,
 // adds a second set through the add-result pop-up, and finds both sets stored under
 // the patient's study id; then it types the patient's name, birthday and gender on the
-// card and finds them stored. --case patient-restarted, run afterwards in the same
-// data folder (BRENVIK_E2E_DATA), logs in again and reads them back on the Patients
-// tab, on the card and in the database.
+// card and finds them stored; it types a new study id into the card, presses Escape
+// and goes back to the records, and finds the patient still under its own id. --case
+// patient-restarted, run afterwards in the same data folder (BRENVIK_E2E_DATA), logs
+// in again and reads them back on the Patients tab, on the card and in the database,
+// where no patient has the id that was dropped.
 //
 //   e2e_ui [--security-code CODE] [--timeout SECONDS]
 //          [--case records|connected|patient|patient-restarted]
@@ -53,6 +55,8 @@ namespace {
 
 constexpr int kPin = 2580;
 const QString kPatientName = QStringLiteral("Eva Berg");
+// The study id typed and dropped with Escape.
+const QString kDroppedStudyId = QStringLiteral("PTX9");
 constexpr char kBirthday[] = "05/03/1990";
 constexpr char kGender[] = "Female";
 
@@ -597,6 +601,46 @@ private:
                          groupsShown() == 2;
               });
         planCardIdentity();
+        planDroppedStudyId();
+    }
+
+    bool studyIdStored(const QString& studyId) const
+    {
+        bool exists = false;
+        if (QObject* controller = facade())
+            QMetaObject::invokeMethod(controller, "studyIdExistsInPatients", Q_RETURN_ARG(bool, exists),
+                                      Q_ARG(QString, studyId));
+        return exists;
+    }
+
+    // The study id as a user changes his mind: a click on it, a new id over the old one,
+    // Escape, and the toolbar's Back.
+    void planDroppedStudyId()
+    {
+        const QString card = QStringLiteral("patientPage/patientInfoLoader");
+        until(QStringLiteral("a click on the study id opens its field"), [=, this] {
+            if (read(card + QStringLiteral("/idTextInput"), "activeFocus").toBool())
+                return true;
+            click(card + QStringLiteral("/idClickArea"));
+            return false;
+        });
+        act(QStringLiteral("type a new study id over the old one and press Escape"), [this] {
+            QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+            typeKeys(kDroppedStudyId);
+            pressKey(Qt::Key_Escape);
+            return true;
+        });
+        until(QStringLiteral("the field is closed and shows the patient's id"), [=, this] {
+            return !read(card + QStringLiteral("/idTextInput"), "enabled").toBool() &&
+                   read(card + QStringLiteral("/idTextInput"), "text").toString() == m_studyId;
+        });
+        act(QStringLiteral("click Back"),
+            [this] { return click(QStringLiteral("patientPage/topNavBar/backBtnContainer")); });
+        until(QStringLiteral("the records page shows, and the patient keeps its id"), [this] {
+            return recordsPage() != nullptr && find(QStringLiteral("patientPage")) == nullptr &&
+                   studyIdStored(m_studyId) && !studyIdStored(kDroppedStudyId) &&
+                   patientColumn(m_studyId, QStringLiteral("patient_name")) == kPatientName;
+        });
     }
 
     // --- the patient's identity typed on the card, kept over a restart ---
@@ -709,10 +753,11 @@ private:
                        QLatin1String("1990") &&
                    read(card + QStringLiteral("/genderText"), "text").toString() == QLatin1String(kGender);
         });
-        until(QStringLiteral("the database holds them"), [this] {
+        until(QStringLiteral("the database holds them, under the patient's own id"), [this] {
             return patientColumn(m_studyId, QStringLiteral("patient_name")) == kPatientName &&
                    patientColumn(m_studyId, QStringLiteral("patient_birthday")) == QLatin1String(kBirthday) &&
-                   patientColumn(m_studyId, QStringLiteral("patient_gender")) == QLatin1String(kGender);
+                   patientColumn(m_studyId, QStringLiteral("patient_gender")) == QLatin1String(kGender) &&
+                   m_studyId != kDroppedStudyId && !studyIdStored(kDroppedStudyId);
         });
     }
     QVariantMap m_firstSet;

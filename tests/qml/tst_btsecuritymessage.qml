@@ -95,6 +95,18 @@ TestCase {
         compare(okSpy.count, 1)
     }
 
+    // Escape, also from the code field, cancels; the error variant's Return is its Ok.
+    function test_keys() {
+        const msg = show(BtSecurityMessage.Type.Request)
+        typeCode(msg, "12")
+        keyClick(Qt.Key_Escape)
+        compare([okSpy.count, cancelSpy.count], [0, 1])
+        const error = show(BtSecurityMessage.Type.Error)
+        keyClick(Qt.Key_Return)
+        compare(okSpy.count, 1)
+        compare(okSpy.signalArguments[0][0], "0")
+    }
+
     function test_cancelClearsTheField() {
         const msg = show(BtSecurityMessage.Type.Request)
         const field = typeCode(msg, "12")

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import BrenvikSolo.Cpp.Extensions
 import "../../ui/global"
+import "../../ui/store"
 import "../../ui/screens/MyDeviceSection"
 import "menufixtures.js" as Fixtures
 
@@ -47,12 +48,19 @@ TestCase {
         SignalSpy {}
     }
 
+    property int screenAtStart
+
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
+        screenAtStart = ViewportStore.screenType
     }
 
     function init() {
         MainController.testReset()
+    }
+
+    function cleanup() {
+        ViewportStore.screenType = screenAtStart
     }
 
     function good(number, extra) {
@@ -448,5 +456,98 @@ TestCase {
         compare(calls.length, 1)
         compare([...calls[0].args], ["P-2", 5, "K2300117", 3])
         compare(MainController.testCallsNamed("createPatient").length, 0)
+    }
+
+    // --- the study id by keys, as a user types it ---
+
+    function typeKeys(text) {
+        for (const character of text)
+            keyClick(character)
+    }
+
+    // The large screen class, where the folded card's study id opens too.
+    function openStudyId(page) {
+        const card = findChild(page, "patientInfoLoader").item
+        waitForRendering(card)
+        mouseClick(findChild(card, "idClickArea"))
+        verify(card.idTextInput.activeFocus)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        return card
+    }
+
+    // The arrows walk the suggestions and Return takes the highlighted one; a typed
+    // prefix of one patient's id highlights that patient; with none highlighted Return
+    // commits the typed id, and an unknown one is refused.
+    function test_aStudyIdIsChosenByKeys_data() {
+        return [
+            { tag: "a prefix, Return", typed: "pt-10", keys: [], linked: "PT-100" },
+            { tag: "the whole id wins over a longer one", typed: "pt-1", keys: [], linked: "PT-1" },
+            { tag: "Down twice reaches the first patient", typed: "", keys: [Qt.Key_Down, Qt.Key_Down],
+              linked: "QX-7" },
+            { tag: "Down is Create patient", typed: "NEW-1", keys: [Qt.Key_Down], linked: "NEW-1", created: 1 },
+            { tag: "Down past the last row stays there", typed: "pt", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down],
+              linked: "PT-1" },
+            { tag: "Up from the first row leaves none: the typed id", typed: "NEW-1",
+              keys: [Qt.Key_Down, Qt.Key_Up], refused: "createPatientMsg" },
+            { tag: "an unknown id, Return", typed: "NEW-1", keys: [], refused: "createPatientMsg" },
+            { tag: "an empty id, Return", typed: "", keys: [], refused: "emptyIdMsg" }
+        ]
+    }
+
+    function test_aStudyIdIsChosenByKeys(data) {
+        MainController.testPatients = [{ studyID: "QX-7", patientName: "Bo Ek", date: "" },
+                                       { studyID: "PT-100", patientName: "Ana Lind", date: "" },
+                                       { studyID: "PT-1", patientName: "Cy Holm", date: "" }]
+        ViewportStore.screenType = Sizes.ScreenSize.Large
+        const page = makePage()
+        const scroll = findChild(page, "scroll").contentItem
+        const card = openStudyId(page)
+        typeKeys(data.typed)
+        tryCompare(findChild(card, "autoComplete"), "visible", true)
+        for (const key of data.keys)
+            keyClick(key)
+        compare(scroll.contentY, 0)
+        keyClick(Qt.Key_Return)
+        const links = MainController.testCallsNamed("assignResultToPatient").map(call => call.args[0])
+        compare(MainController.testCallsNamed("createPatient").length, data.created || 0)
+        if (data.refused) {
+            const message = findChild(page, data.refused)
+            verify(message.visible)
+            compare(links, [])
+            // The message takes the keyboard, and Return closes it.
+            keyClick(Qt.Key_Return)
+            tryCompare(message, "visible", false)
+            return
+        }
+        compare(links, [data.linked])
+    }
+
+    // Every message closes by keys: Return presses its default button, Escape its
+    // Cancel or its only button.
+    function test_messagesCloseByKeys_data() {
+        return [
+            { tag: "refusal, Return", key: Qt.Key_Return },
+            { tag: "refusal, Escape", key: Qt.Key_Escape },
+            { tag: "question, Return links", key: Qt.Key_Return, linked: true, question: true },
+            { tag: "question, Escape keeps", key: Qt.Key_Escape, linked: false, question: true }
+        ]
+    }
+
+    function test_messagesCloseByKeys(data) {
+        MainController.testPatients = [{ studyID: "PT-100", patientName: "Ana Lind", date: "" },
+                                       { studyID: "QX-7", patientName: "Bo Ek", date: "" }]
+        ViewportStore.screenType = Sizes.ScreenSize.Large
+        const page = makePage()
+        if (data.question)
+            page.__studyID = "QX-7"
+        openStudyId(page)
+        typeKeys(data.question ? "PT-100" : "NEW-1")
+        keyClick(Qt.Key_Return)
+        const message = findChild(page, data.question ? "reassignMsg" : "createPatientMsg")
+        verify(message.visible)
+        keyClick(data.key)
+        tryCompare(message, "visible", false)
+        if (data.question)
+            compare(MainController.testCallsNamed("assignResultToPatient").length, data.linked ? 1 : 0)
     }
 }

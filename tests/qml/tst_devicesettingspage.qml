@@ -179,6 +179,31 @@ TestCase {
         compare(changes(), [])
     }
 
+    // A device below 8.1.0 is never synchronised: its erase and factory reset go out
+    // after the confirmation alone. From 8.1.0 on they wait for a finished synchronisation.
+    function test_aDeviceThatIsNeverSynchronisedMayBeErased_data() {
+        return [
+            { tag: "erase, 8.0.5", action: "eraseData", call: "updateSettings", firmware: "8.0.5", sent: true },
+            { tag: "factory reset, 7.9.9", action: "restoreSettings", call: "restoreSettings", firmware: "7.9.9",
+              sent: true },
+            { tag: "erase, 8.1.0", action: "eraseData", call: "updateSettings", firmware: "8.1.0", sent: false },
+            { tag: "factory reset, 8.1.0", action: "restoreSettings", call: "restoreSettings", firmware: "8.1.0",
+              sent: false }
+        ]
+    }
+    function test_aDeviceThatIsNeverSynchronisedMayBeErased(data) {
+        MainController.testDbSynced = false // no synchronisation of this device finished
+        const page = openPage(0, data.firmware)
+        section(page, "advancedSettings")[data.action]()
+        compare(MainController.testCallsNamed(data.call).length, data.sent ? 1 : 0)
+        if (data.sent) {
+            verify(!findChild(page, "syncWarningMsg").visible)
+            verify(!findChild(page, "notSentMsg").visible)
+        } else {
+            tryCompare(findChild(page, "syncWarningMsg"), "opened", true)
+        }
+    }
+
     function test_aSynchronisationRunningAtOpeningHoldsTheErase() {
         MainController.testDbSynced = false
         const page = openPage(0, "8.2.0")

@@ -231,7 +231,9 @@ TestCase {
         return [
             { tag: "delete record", page: ENUMS.PATIENT_PAGE, entry: "deleteRecordBtn", height: 280 },
             { tag: "export all", page: ENUMS.RECORDS_PAGE, entry: "exportAllBtn", height: 230 },
-            { tag: "erase all", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", height: 280 }
+            { tag: "erase all", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", height: 280 },
+            { tag: "erase all, Escape", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", height: 280,
+              key: Qt.Key_Escape }
         ]
     }
 
@@ -239,7 +241,10 @@ TestCase {
         const menu = createMenu({ page: data.page })
         const page = openEntry(menu, data.entry)
         compare(stack(menu).height, data.height)
-        mouseClick(findChild(page, "cancelBtn"))
+        if (data.key)
+            keyClick(data.key)
+        else
+            mouseClick(findChild(page, "cancelBtn"))
         settle(menu)
         verify(stack(menu).currentItem.isInitialPage)
         compare(stack(menu).depth, 1)
@@ -265,9 +270,17 @@ TestCase {
         verify(!backVisible(menu))
     }
 
-    function test_exportAllOkReportsAndCloses() {
+    function test_exportAllOkReportsAndCloses_data() {
+        return [{ tag: "click" }, { tag: "Return", key: Qt.Key_Return }]
+    }
+
+    function test_exportAllOkReportsAndCloses(data) {
         const menu = createMenu({ page: ENUMS.RECORDS_PAGE })
-        mouseClick(findChild(openEntry(menu, "exportAllBtn"), "okBtn"))
+        const page = openEntry(menu, "exportAllBtn")
+        if (data.key)
+            keyClick(data.key)
+        else
+            mouseClick(findChild(page, "okBtn"))
         compare(exportSpy.count, 1)
         compare(deleteSpy.count, 0)
         verify(!pane(menu).visible)

@@ -142,13 +142,13 @@ TestCase {
         const msg = findChild(page, "loginErrorMsg")
         tryCompare(msg, "opened", true)
         compare(msg.secondaryInfo, VxLanguage.translatedText.Login.PasswordIntroducedNotValid)
-        // While the message is open the page takes no input.
+        // While the message is open the page takes no input: Return is the message's Ok,
+        // which alone counts the failure; the field keeps its text.
+        compare(page.__triesNumber, 0)
         keyClick(Qt.Key_Return)
         compare(checkedPins().length, 1)
-        // Only the Ok counts the failure; the field keeps its text.
-        compare(page.__triesNumber, 0)
-        mouseClick(findChild(msg.contentItem, "okBtn"))
         compare(page.__triesNumber, 1)
+        tryCompare(msg, "visible", false)
         compare(findChild(page, "passwordField").text, data.pin)
     }
 

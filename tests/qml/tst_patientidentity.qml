@@ -110,6 +110,18 @@ TestCase {
         compare(host.reportsNamed("nameUpdated").map(report => report.args[0]), ["Ada Lovelace"])
     }
 
+    function test_escapeDropsTheTypedName() {
+        const host = createHost()
+        const field = part(host, "nameTextInput")
+        mouseClick(part(host, "nameClickArea"))
+        typeText(" Byron")
+        keyClick(Qt.Key_Escape)
+        verify(!field.enabled)
+        elsewhere.forceActiveFocus()
+        compare(host.reportsNamed("nameUpdated").length, 0)
+        tryCompare(field, "text", "Ada Lovelace")
+    }
+
     function test_nameShortenedAtRest_data() {
         const S = Sizes.ScreenSize
         return [
@@ -148,7 +160,6 @@ TestCase {
         keyClick(Qt.Key_Backspace)
         keyClick(Qt.Key_X)
         compare(field.text.length, 119)
-        keyClick(Qt.Key_Escape)
         elsewhere.forceActiveFocus()
         compare(host.reportsNamed("nameUpdated")[0].args, [stored.substring(0, 119)])
 
@@ -177,17 +188,25 @@ TestCase {
 
     // Study id
 
+    // Only Return or Enter reports a typed study id; Escape and leaving the field drop
+    // it, in both tabs, and the field shows the stored id again.
     function test_typedStudyIdIsReportedOnce_data() {
         return [
-            { tag: "return", key: Qt.Key_Return, typed: "7", sent: "S-10017" },
-            { tag: "focus loss", typed: "7", sent: "S-10017" },
-            { tag: "unchanged", key: Qt.Key_Return, typed: "", sent: "S-1001" },
-            { tag: "cleared", key: Qt.Key_Return, clear: true, typed: "", sent: "" }
+            { tag: "return", key: Qt.Key_Return, typed: "7", sent: [["S-10017", -1]], shown: "S-10017" },
+            { tag: "enter", key: Qt.Key_Enter, typed: "7", sent: [["S-10017", -1]], shown: "S-10017" },
+            { tag: "unchanged", key: Qt.Key_Return, typed: "", sent: [["S-1001", -1]], shown: "S-1001" },
+            { tag: "cleared", key: Qt.Key_Return, clear: true, typed: "", sent: [["", -1]], shown: "--" },
+            { tag: "focus loss", typed: "7", sent: [], shown: "S-1001" },
+            { tag: "escape", key: Qt.Key_Escape, typed: "7", sent: [], shown: "S-1001" },
+            { tag: "escape, patients", header: "Patients", key: Qt.Key_Escape, clear: true, typed: "PTX9", sent: [],
+              shown: "S-1001" },
+            { tag: "focus loss, patients", header: "Patients", clear: true, typed: "PTX9", sent: [],
+              shown: "S-1001" }
         ]
     }
 
     function test_typedStudyIdIsReportedOnce(data) {
-        const host = createHost()
+        const host = createHost({ headerSelected: data.header || "Results" })
         const field = part(host, "idTextInput")
         mouseClick(part(host, "idClickArea"))
         if (data.clear)
@@ -195,10 +214,11 @@ TestCase {
         typeText(data.typed)
         if (data.key)
             keyClick(data.key)
-        else
-            elsewhere.forceActiveFocus()
-        compare(host.reportsNamed("idUpdated").map(report => report.args), [[data.sent, -1]])
+        elsewhere.forceActiveFocus()
+        compare(host.reportsNamed("idUpdated").map(report => report.args), data.sent)
         verify(!field.enabled)
+        tryCompare(field, "text", data.shown)
+        compare(field.fullText, data.shown === "--" ? "" : data.shown)
     }
 
     function test_pickReportsTheRowAndSilencesTheEndOfEditing() {

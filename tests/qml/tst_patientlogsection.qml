@@ -135,16 +135,37 @@ TestCase {
         ]
     }
 
+    function publish(data) {
+        MainController.testPublishSyncStatus(data.status, data.time,
+                                             data.fault === undefined ? ENUMS.STORAGE_OK : data.fault)
+    }
+
     function test_statusText(data) {
         compare(section.currentItem.statusText, "No synced yet")
-        MainController.testSyncFault = data.fault === undefined ? ENUMS.STORAGE_OK : data.fault
-        MainController.dbStatusChanged(data.status, data.time)
+        publish(data)
         compare(section.currentItem.statusText, data.text)
         compare(section.currentItem.lastSync, data.shown === undefined ? data.time : data.shown)
     }
 
+    // A section made anew (after the inactivity logout or a new login) shows the
+    // synchronisation as it stands, not the state before the first one.
+    function test_aNewSectionShowsTheSynchronisationAsItStands(data) {
+        publish(data)
+        const later = createTemporaryObject(sectionComponent, testCase)
+        compare(later.currentItem.statusText, data.text)
+        compare(later.currentItem.lastSync, data.shown === undefined ? data.time : data.shown)
+        // And follows it from there.
+        MainController.testPublishSyncStatus(ENUMS.SYNCED, "2026-02-01 08:30", ENUMS.STORAGE_OK)
+        compare(later.currentItem.statusText, "Last synced")
+        compare(later.currentItem.lastSync, "2026-02-01 08:30")
+    }
+
+    function test_aNewSectionShowsTheSynchronisationAsItStands_data() {
+        return test_statusText_data().filter(row => row.time !== "" || row.status !== ENUMS.SYNCED)
+    }
+
     function test_statusTextFollowsTheLanguage() {
-        MainController.dbStatusChanged(ENUMS.SYNCING, "")
+        MainController.testPublishSyncStatus(ENUMS.SYNCING, "", ENUMS.STORAGE_OK)
         VxLanguage.updateLanguage("ES")
         compare(section.currentItem.statusText, VxLanguage.translatedText.PatientLog.Syncing)
         VxLanguage.updateLanguage("EN")

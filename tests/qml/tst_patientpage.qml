@@ -331,6 +331,37 @@ TestCase {
         compare(announced.count, 0)
     }
 
+    // Typed as a user does: a new study id is stored by Return only; Escape, or going
+    // back without Return, keeps the patient's id in the database and on the card.
+    function test_aTypedStudyIdIsStoredOnlyByReturn_data() {
+        return [
+            { tag: "escape, then back", keys: [Qt.Key_Escape], stored: "P-1" },
+            { tag: "back without return", keys: [], stored: "P-1" },
+            { tag: "return", keys: [Qt.Key_Return], stored: "PTX9" }
+        ]
+    }
+
+    function test_aTypedStudyIdIsStoredOnlyByReturn(data) {
+        ViewportStore.screenType = Sizes.ScreenSize.Large
+        const page = makePage()
+        const back = spyOn(page, "backToRecords")
+        waitForRendering(card(page))
+        mouseClick(findChild(card(page), "idClickArea"))
+        verify(card(page).idTextInput.activeFocus)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        typeKeys("PTX9")
+        for (const key of data.keys)
+            keyClick(key)
+        // The toolbar's return button, as a click leaves it: the focus goes with it.
+        testCase.forceActiveFocus()
+        findChild(page, "topNavBar").returnBtnClicked()
+        compare(back.count, 1)
+        compare(MainController.testCallsNamed("updatePatientStudyId").length, data.stored === "P-1" ? 0 : 1)
+        compare(MainController.getAllPatients().map(patient => patient.StudyId).sort(), [data.stored, "P-2"].sort())
+        compare(page.__studyID, data.stored)
+        tryCompare(card(page).idTextInput, "text", data.stored)
+    }
+
     function test_aRenameReloadsAndTellsTheSection() {
         const page = makePage()
         const announced = spyOn(page, "studyIdUpdated")

@@ -161,6 +161,27 @@ TestCase {
         verify(!field.input.enabled)
     }
 
+    // Escape drops the typed value, whatever the field: nothing is reported and the
+    // stored value shows again.
+    function test_escapeDropsTheEntry_data() {
+        return [
+            { tag: "dioptre", component: diopterComponent, props: { diopterValue: "3.00" }, typed: "1.25",
+              shown: "3.00" },
+            { tag: "acuity", component: acuityComponent, props: { vaLogMAR: "0.1" }, typed: "0.3" }
+        ]
+    }
+
+    function test_escapeDropsTheEntry(data) {
+        const field = create(data.component, data.props)
+        const before = field.input.text
+        const input = typeInto(field, data.typed)
+        keyClick(Qt.Key_Escape)
+        verify(!input.enabled)
+        testCase.forceActiveFocus()
+        compare(sent(), [])
+        compare(input.text, data.shown || before)
+    }
+
     function test_diopterLook() {
         const field = create(diopterComponent, { diopterValue: "-" })
         const placeholder = findChild(field, "placeholder")

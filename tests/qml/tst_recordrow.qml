@@ -163,26 +163,20 @@ TestCase {
         compare(cell(record, "patientIdCell").tooltipText, data.text)
     }
 
-    // Texts shorten at 26/16 characters on Large screens and 10/7 on the others;
-    // a date keeps two characters fewer before its "...".
+    // Study ids and names shorten at 26/16 characters on Large screens and 10/7 on the
+    // others; serial numbers and days are always whole, their columns as wide as they need.
     function test_shortening_data() {
         return [
             { tag: "serial, large", large: true, props: { serialNumber: "N200000200" }, cell: "serialNumberCell",
               text: "N200000200" },
             { tag: "serial, small", large: false, props: { serialNumber: "N200000200" }, cell: "serialNumberCell",
-              text: "N200000..." },
-            { tag: "serial at the limit", large: false, props: { serialNumber: "N200000" }, cell: "serialNumberCell",
-              text: "N200000" },
-            { tag: "date on Results, large", large: true, props: { date: "12/03/2025 10:11:12" },
-              cell: "dateCell", text: "12/03/2025 10:..." },
-            { tag: "date on Results, small", large: false, props: { date: "12/03/2025 10:11:12" },
-              cell: "dateCell", text: "12/03..." },
-            { tag: "date on Patients, large", large: true,
-              props: { date: "12/03/2025 10:11:12", patientsRecordsActive: true }, cell: "dateCell",
-              text: "12/03/2025 10:11:12" },
-            { tag: "date on Patients, small", large: false,
-              props: { date: "12/03/2025 10:11:12", patientsRecordsActive: true }, cell: "dateCell",
-              text: "12/03/20..." },
+              text: "N200000200" },
+            { tag: "date on Results, small", large: false, props: { date: "12/03/2025" }, cell: "dateCell",
+              text: "12/03/2025" },
+            { tag: "date on Patients, small", large: false, props: { date: "12/03/2025", patientsRecordsActive: true },
+              cell: "dateCell", text: "12/03/2025" },
+            { tag: "study id, small", large: false, props: { studyID: "SCH-2024-0117" }, cell: "resultStudyIdCell",
+              text: "SCH-202..." },
             { tag: "name, large", large: true,
               props: { patientName: "Anastasia Konstantinopoulou-Smith", patientsRecordsActive: true },
               cell: "patientNameCell", text: "Anastasia Konstantinopoulo..." },

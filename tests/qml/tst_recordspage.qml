@@ -7,6 +7,9 @@ import "../../ui/global"
 import "../../ui/store"
 import "../../ui/screens/PatientLog"
 import "../../ui/components/Messages"
+import QtQuick.Dialogs
+import BrenvikSolo.Testing
+import "dialogfixtures.js" as DialogFixtures
 
 // The records page against the fake facade and the fake batch controller: loads,
 // selection, deletions, exports, the batch screening, rows streamed during a
@@ -500,22 +503,66 @@ TestCase {
         child("exportCSVFileDialog").close()
     }
 
-    // The chosen file reaches the facade as the dialog's URL, whose local path the
-    // facade makes; nothing is cut off it here.
-    function test_savedFileGoesAsItsUrl_data() {
+    // The chosen file reaches the facade as its local path, escapes decoded.
+    function test_savedFileGoesAsItsPath_data() {
         return [
-            { tag: "drive letter", url: "file:///C:/Users/Ana/patients.csv" },
-            { tag: "escaped blank", url: "file:///home/ana/my%20exports/patients.csv" },
-            { tag: "escaped hash", url: "file:///home/ana/report%231.csv" }
+            { tag: "escaped blank", url: "file:///home/ana/my%20exports/patients.csv",
+              path: "/home/ana/my exports/patients.csv" },
+            { tag: "escaped hash", url: "file:///home/ana/report%231.csv", path: "/home/ana/report#1.csv" }
         ]
     }
 
-    function test_savedFileGoesAsItsUrl(data) {
+    function test_savedFileGoesAsItsPath(data) {
         createPage()
         page.saveExportTo(Qt.url(data.url))
-        const passed = MainController.testCallsNamed("saveDatabase")[0].args[0]
-        compare(passed, String(Qt.url(data.url)))
-        verify(passed.startsWith("file:///"))
+        compare(MainController.testCallsNamed("saveDatabase")[0].args[0], data.path)
+    }
+
+    function typeKeys(text) {
+        for (const ch of text)
+            keyClick(ch)
+    }
+
+    // The export's save dialog, as a user meets it after an export: it saves (says
+    // Save), names what it saves, proposes a dated .csv name in the folder chosen last,
+    // takes a full path typed as the name as it is, and asks before replacing a file.
+    function test_theCsvSaveDialogSavesWhereTheUserSays() {
+        const last = ReportFiles.folder("csv last")
+        const typed = ReportFiles.folder("csv typed")
+        verify(ReportFiles.writeFile(typed + "/mine.csv", "mine"))
+        ScreenFileUrls.saveFolder = last
+        createPage()
+        page.exportDatabase()
+        child("warningExportingCsvMsg").okButtonClicked()
+        MainController.databaseSaved()
+        const dialog = child("exportCSVFileDialog")
+        tryVerify(() => dialog.visible)
+        compare(dialog.fileMode, FileDialog.SaveFile)
+        compare([dialog.title, dialog.acceptLabel], ["Patient records (CSV)", "Save"])
+        compare(ScreenFileUrls.localPath(dialog.currentFolder.toString()), last)
+        const proposed = ScreenFileUrls.localPath(dialog.selectedFile.toString())
+        verify(/^patientDB_\d\d-\d\d-\d{4}\.csv$/.test(proposed.substring(last.length + 1)), proposed)
+        compare(proposed.substring(0, last.length), last)
+
+        // The user types a full path into the dialog's name field and clicks its Save.
+        const overlay = page.Overlay.overlay
+        const nameField = findChild(overlay, "fileNameTextField")
+        verify(nameField && nameField.visible)
+        nameField.forceActiveFocus()
+        nameField.selectAll()
+        typeKeys(typed + "/mine.csv")
+        const save = DialogFixtures.dialogButton(nameField, overlay, "Save")
+        verify(save)
+        mouseClick(save)
+        tryVerify(() => !dialog.visible)
+        // The file is there: the page asks, and Return answers Yes.
+        const question = child("replaceCsvQuestion")
+        tryVerify(() => question.opened)
+        compare(MainController.testCallsNamed("saveDatabase").length, 0)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !question.visible)
+        compare([...MainController.testCallsNamed("saveDatabase")[0].args], [typed + "/mine.csv"])
+        compare(ScreenFileUrls.saveFolder, typed)
     }
 
     function test_addPatientOpensTheNewPatient() {

@@ -7,6 +7,7 @@ import BrenvikSolo.Testing 1.0
 import "../../ui/global"
 import "../../ui/components/PDFReport"
 import "menufixtures.js" as Fixtures
+import "dialogfixtures.js" as DialogFixtures
 
 // The report export wizard against the fake facade: the test lists and the sections,
 // the output chain with safe, free file names, the outcome pages, the report
@@ -390,7 +391,7 @@ TestCase {
                 ["Patient report (PDF)", "Patient report (JPG)", "Patient report (DICOM)"])
         compare([pdf.acceptLabel, dicom.acceptLabel, folder.acceptLabel], ["Save", "Save", "Select"])
 
-        ScreenFileUrls.reportFolder = first
+        ScreenFileUrls.saveFolder = first
         page.opensDialogs = true
         page.startExportDialogs()
         tryVerify(() => pdf.visible)
@@ -403,10 +404,7 @@ TestCase {
         nameField.selectAll()
         typeText(nameField, typed + "/mine.pdf")
         // The dialog's own Save button (the platform's dialog here is Qt's own).
-        let dialogRoot = nameField
-        while (dialogRoot.parent && dialogRoot.parent !== overlay)
-            dialogRoot = dialogRoot.parent
-        const save = buttonNamed(dialogRoot, "Save")
+        const save = DialogFixtures.dialogButton(nameField, overlay, "Save")
         verify(save)
         mouseClick(save)
         tryVerify(() => folder.visible)
@@ -422,18 +420,6 @@ TestCase {
         // A name without a folder stays in the dialog's folder.
         compare(ScreenFileUrls.chosenPath(ScreenFileUrls.folderUrl(second + "/a.dcm"),
                                           ScreenFileUrls.folderUrl(second)), second + "/a.dcm")
-    }
-
-    function buttonNamed(item, text) {
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (child.checkable !== undefined && child.text === text && child.visible)
-                return child
-            const found = buttonNamed(child, text)
-            if (found)
-                return found
-        }
-        return null
     }
 
     function typeText(item, text) {

@@ -113,9 +113,28 @@ TestCase {
         verify(Qt.colorEqual(msg.__highlightColor, Colors.vxError))
     }
 
-    function test_escapeLeavesItOpen() {
-        const msg = show({ msgType: UpdateMessage.Type.Check })
-        keyClick(Qt.Key_Escape)
+    // Return presses the default button and Escape the second (or only) one; the
+    // message itself stays open for its owner to close.
+    function test_keysPressItsButtons_data() {
+        return [
+            { tag: "check, Escape", type: UpdateMessage.Type.Check, key: Qt.Key_Escape, ok: 0, cancel: 1 },
+            { tag: "offer, Return", type: UpdateMessage.Type.Update, key: Qt.Key_Return, ok: 1, cancel: 0 },
+            { tag: "offer, Escape", type: UpdateMessage.Type.Update, key: Qt.Key_Escape, ok: 0, cancel: 1 },
+            { tag: "error, Escape", type: UpdateMessage.Type.NetworkError, key: Qt.Key_Escape, ok: 1, cancel: 0 }
+        ]
+    }
+
+    function test_keysPressItsButtons(data) {
+        const msg = show({ msgType: data.type })
+        const ok = createTemporaryObject(spyComponent, this, { target: msg, signalName: "okButtonClicked" })
+        const cancel = createTemporaryObject(spyComponent, this, { target: msg, signalName: "cancelButtonClicked" })
+        keyClick(data.key)
+        compare([ok.count, cancel.count], [data.ok, data.cancel])
         verify(msg.opened)
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
     }
 }

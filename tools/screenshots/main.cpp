@@ -4,7 +4,13 @@
 // device that runs in the same process. It starts the program exactly as the
 // application does and drives the window from a timer once the event loop runs.
 //
-// The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots).
+// The output folder is taken from BRENVIK_SCREENSHOT_DIR (default: ./screenshots), the
+// language of the main view's shots from BRENVIK_SCREENSHOT_LANGUAGE (a language code,
+// default EN). BRENVIK_SCREENSHOT_ONLY names the groups of shots to take, separated by
+// commas (shell, discovery, consent, menu, wizard, card, screening, patientrecord, charts,
+// support, records, settings, detailed, connected, patienttoolbar, patientpage,
+// logheader); by
+// default all of them. The login pages are always gone through.
 
 #include "applicationstartup.h"
 #include "btmanager.h"
@@ -18,6 +24,7 @@
 #include "windowobjects.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,15 +38,18 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -62,6 +72,8 @@ class ScreenshotDriver : public QObject
 public:
     ScreenshotDriver()
         : m_outputDir(qEnvironmentVariable("BRENVIK_SCREENSHOT_DIR", QStringLiteral("screenshots")))
+        , m_language(qEnvironmentVariable("BRENVIK_SCREENSHOT_LANGUAGE", QStringLiteral("EN")))
+        , m_only(qEnvironmentVariable("BRENVIK_SCREENSHOT_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts))
     {
         QDir().mkpath(m_outputDir);
     }
@@ -355,10 +367,67 @@ private:
     }
     // --- end of the device discovery page ---
 
+    // Switches every text of the window to `language`, as the language menu does.
+    void setLanguage(const QString& language)
+    {
+        step([this, language] {
+            QQmlContext* context = qmlContext(m_window);
+            QQmlExpression expression(context, m_window,
+                                      QStringLiteral("VxLanguage.updateLanguage(\"%1\")").arg(language));
+            expression.evaluate();
+            if (!context || expression.hasError()) {
+                qCritical() << "[Screenshots] cannot switch to" << language << expression.error();
+                m_failed = true;
+            }
+        });
+    }
+
+    bool wanted(const char* group) const { return m_only.isEmpty() || m_only.contains(QLatin1String(group)); }
+
+    // Hides a page laid over the section before, where there is one.
+    void hide(const char* objectName)
+    {
+        step([this, objectName] {
+            if (QObject* page = find(objectName))
+                page->setProperty("visible", false);
+        });
+    }
+
     void planShots()
     {
         planLoginShots();
         call("loginSection", "login");
+        if (m_language != QLatin1String("EN"))
+            setLanguage(m_language);
+        if (wanted("shell"))
+            planShellShots();
+        const std::pair<const char*, void (ScreenshotDriver::*)()> groups[] = {
+            {"discovery", &ScreenshotDriver::planDiscoveryShots},
+            {"consent", &ScreenshotDriver::planConsentShots},
+            {"menu", &ScreenshotDriver::planMenuShots},
+            {"wizard", &ScreenshotDriver::planReportWizardShots},
+            {"card", &ScreenshotDriver::planPatientCardShots},
+            {"screening", &ScreenshotDriver::planScreeningShots},
+            {"patientrecord", &ScreenshotDriver::planPatientRecordShots},
+            {"charts", &ScreenshotDriver::planChartShots},
+            {"support", &ScreenshotDriver::planSupportShots},
+            {"records", &ScreenshotDriver::planRecordsShots},
+            {"settings", &ScreenshotDriver::planSettingsShots},
+            {"detailed", &ScreenshotDriver::planDetailedResultsShots},
+            {"connected", &ScreenshotDriver::planConnectedPageShots},
+            {"patienttoolbar", &ScreenshotDriver::planPatientToolbarShots},
+            {"patientpage", &ScreenshotDriver::planPatientPageShots},
+            {"logheader", &ScreenshotDriver::planLogHeaderShots}};
+        for (const auto& [group, plan] : groups) {
+            // The wizard opens in the options menu's stage, which the menu's shots make.
+            if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard")))
+                (this->*plan)();
+        }
+    }
+
+    // The main view's sections at every size and the shell's pop-ups.
+    void planShellShots()
+    {
         for (const ScreenClass& size : kScreenClasses) {
             resize(size);
             for (int section = 0; section < 3; ++section) {
@@ -405,22 +474,6 @@ private:
             shoot(QStringLiteral("popup-screening-file-unusable-") + QLatin1String(size.name));
             call("screeningStoreWarning", "close");
         }
-        resize(kScreenClasses[0]);
-        planDiscoveryShots();
-        planConsentShots();
-        planMenuShots();
-        planReportWizardShots();
-        planPatientCardShots();
-        planScreeningShots();
-        planPatientRecordShots();
-        planChartShots();
-        planSupportShots();
-        planRecordsShots();
-        planSettingsShots();
-        planDetailedResultsShots();
-        planConnectedPageShots();
-        planPatientToolbarShots();
-        planPatientPageShots();
     }
 
     // The data protection page of the records page's own options menu, opened, its box
@@ -651,7 +704,7 @@ private:
     // the name being edited, the date-of-birth pop-up and the gender chooser.
     void planPatientCardShots()
     {
-        set("menuStage", "visible", false);
+        hide("menuStage");
         set("sideNavBar", "currentIndex", 1);
         step([this] {
             QObject* mainView = find("mainView");
@@ -738,10 +791,9 @@ private:
                 shoot(QStringLiteral("screening-settings-") + suffix);
             }
         }
-        // The shots that follow are in English again, without this page.
-        with("screeningPreview", [](QObject* preview) {
-            return QMetaObject::invokeMethod(preview, "setLanguage",
-                                             Q_ARG(QVariant, QVariant(QStringLiteral("EN"))));
+        // The shots that follow are in the run's language again, without this page.
+        with("screeningPreview", [this](QObject* preview) {
+            return QMetaObject::invokeMethod(preview, "setLanguage", Q_ARG(QVariant, QVariant(m_language)));
         });
         set("screeningPreview", "visible", false);
     }
@@ -824,7 +876,9 @@ private:
             qWarning() << "[Screenshots] no OpenGL (run under Xvfb): the chart cards' shots are skipped";
             return;
         }
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
+        set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/ChartsPreview.qml"), QStringLiteral("chartsPreview"));
         settleUntil(QStringLiteral("the analysis answered"), [this] {
             QObject* page = find("chartsPreview");
@@ -963,8 +1017,11 @@ private:
             const QString patientsDir = patientsFolder();
             if (patientsDir.isEmpty())
                 return;
+            // None is the simulated device's: sets stored under its serial number that the
+            // device does not hold would be results whose frames it never sends, and its
+            // synchronisation would end incomplete.
             const QStringList serials{QStringLiteral("K2300117"), QStringLiteral("N2100045"),
-                                      QStringLiteral("SIM000001")};
+                                      QStringLiteral("N2200310")};
             const QList<RecordsFixture::Patient> patients{
                 {QStringLiteral("00001"), QStringLiteral("Ana Lindqvist")},
                 {QStringLiteral("00002"), QStringLiteral("Bo Hansen")},
@@ -1019,7 +1076,8 @@ private:
 
     void planRecordsShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
         fillPatientLog();
         set("sideNavBar", "currentIndex", 0);
         for (const ScreenClass& size : kScreenClasses) {
@@ -1073,12 +1131,6 @@ private:
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("records-database-full") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
-            // The Log header after a synchronisation the device left incomplete.
-            set("patientLogSection", "__syncFault", int(ProjectEnums::DEVICE_RESULTS_MISSING));
-            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNC_FAILED));
-            shoot(QStringLiteral("records-sync-incomplete") + suffix);
-            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNCED));
-            set("patientLogSection", "__syncFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
             callPage("filterRecords");
@@ -1110,7 +1162,7 @@ private:
             callPage("showScreeningVersionBlockedMsg");
             shoot(QStringLiteral("records-firmware-blocked") + suffix);
             call("screeningVersionBlockedMsg", "close");
-            call("exportCSVFileDialog", "open");
+            callPage("__askWhereToSave");
             shoot(QStringLiteral("records-save-dialog") + suffix);
             call("exportCSVFileDialog", "close");
         }
@@ -1121,7 +1173,9 @@ private:
     // The device settings page of the connected simulated device, for the model with
     // keratometer and the basic model at every size (the single column also scrolled
     // down), an option list, the keratometric-index warning, the erase confirmation,
-    // the synchronisation warning and the developer settings page.
+    // the synchronisation warning and the developer settings page. The device holds a
+    // few results, which the connection copies whole.
+    static constexpr int kSimulatedResults = 8;
     SimDatabaseService* m_settingsDevice = nullptr;
 
     QQuickItem* sectionPage() const
@@ -1180,7 +1234,11 @@ private:
             }
         });
         set("sideNavBar", "currentIndex", 1);
-        step([this] { m_settingsDevice = new SimDatabaseService(m_sim, m_sim->options()); });
+        step([this] {
+            DeviceSimOptions options = m_sim->options();
+            options.results = kSimulatedResults;
+            m_settingsDevice = new SimDatabaseService(m_sim, options);
+        });
         with("myDeviceSection", [this](QObject*) {
             QObject* controller = facade();
             return controller &&
@@ -1259,6 +1317,8 @@ private:
                     page->setProperty("visible", false);
             }
         });
+        hide("menuStage");
+        set("sideNavBar", "currentIndex", 1);
         addPage(QStringLiteral("qrc:/screenshots/DetailedResultsPreview.qml"),
                 QStringLiteral("detailedResultsPreview"));
         for (const ScreenClass& size : kScreenClasses) {
@@ -1305,7 +1365,8 @@ private:
     // timeline with a keratometry error and screening verdicts, and the page's messages.
     void planConnectedPageShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
         addPage(QStringLiteral("qrc:/screenshots/ConnectedPagePreview.qml"),
                 QStringLiteral("connectedPagePreview"));
         for (const ScreenClass& size : kScreenClasses) {
@@ -1459,7 +1520,8 @@ private:
 
     void planPatientPageShots()
     {
-        set("patientCardPreview", "visible", false);
+        hide("menuStage");
+        hide("patientCardPreview");
         fillPatientPageRecords();
         set("sideNavBar", "currentIndex", 0);
         const char* const messages[][2] = {{"duplicated-id", "patientPage/duplicatedIdMsg"},
@@ -1497,6 +1559,67 @@ private:
     }
     // --- end of the patient page ---
 
+    // --- the Log header ---
+    // The header of the records page as the synchronisation stands: after a new login
+    // that follows a finished synchronisation (the section is made anew), while a
+    // synchronisation runs, and once it failed because the device lists a result that it
+    // never sends (after the recoveries of the link, a minute or more).
+    int databaseStatus() const
+    {
+        QObject* controller = facade();
+        return controller ? controller->property("databaseStatus").toInt() : -1;
+    }
+
+    void shootLogHeader(const QString& state)
+    {
+        set("sideNavBar", "currentIndex", 0);
+        // The pointer off the window: over a row, its date would show its tooltip.
+        step([this] { QCursor::setPos(m_window->screen()->geometry().bottomRight()); });
+        for (const ScreenClass& size : kScreenClasses) {
+            resize(size);
+            shoot(QStringLiteral("log-header-%1-%2").arg(state, QLatin1String(size.name)));
+        }
+    }
+
+    void planLogHeaderShots()
+    {
+        settleUntil(
+            QStringLiteral("the settings device synchronised"),
+            [this] { return facade() && facade()->property("isDbSynced").toBool(); }, 120000);
+        step([this] {
+            if (!QMetaObject::invokeMethod(m_window, "doLogout", Q_ARG(QVariant, false)))
+                m_failed = true;
+        });
+        settleUntil(QStringLiteral("the login page"),
+                    [this] { return find("loginSection") && !find("mainView"); });
+        call("loginSection", "login");
+        settleUntil(QStringLiteral("the main view again"), [this] { return find("patientLogSection"); });
+        shootLogHeader(QStringLiteral("relogin"));
+
+        // The same device, with one more result that its database withholds.
+        step([this] {
+            delete m_settingsDevice;
+            DeviceSimOptions options = m_sim->options();
+            options.results = kSimulatedResults + 1;
+            options.withheldResults = 1;
+            m_settingsDevice = new SimDatabaseService(m_sim, options);
+            QObject* controller = facade();
+            if (!controller ||
+                !QMetaObject::invokeMethod(controller, "connectToDevice",
+                                           Q_ARG(QString, QStringLiteral("00:00:00:00:00:01"))))
+                m_failed = true;
+        });
+        settleUntil(
+            QStringLiteral("a synchronisation running"),
+            [this] { return databaseStatus() == ProjectEnums::SYNCING; }, 30000);
+        shootLogHeader(QStringLiteral("syncing"));
+        settleUntil(
+            QStringLiteral("the synchronisation failed"),
+            [this] { return databaseStatus() == ProjectEnums::SYNC_FAILED; }, 240000);
+        shootLogHeader(QStringLiteral("sync-failed"));
+    }
+    // --- end of the Log header ---
+
     void runNext()
     {
         if (m_next == m_steps.size()) {
@@ -1513,6 +1636,8 @@ private:
     }
 
     QString m_outputDir;
+    QString m_language;
+    QStringList m_only;
     QQuickWindow* m_window = nullptr;
     std::vector<std::function<void()>> m_steps;
     size_t m_next = 0;

@@ -35,7 +35,7 @@ QtObject {
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
-            DatabaseFull: "", SyncIncomplete: ""
+            DatabaseFull: "", SyncIncomplete: "", CSVExportTitle: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",

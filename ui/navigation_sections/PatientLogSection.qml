@@ -28,9 +28,11 @@ StackView {
     property string __studyID: ""
     property int __resetIndex: 0
     property string __filter: ""
-    property int __dbStatus: ENUMS.SYNCED
-    property string __lastSync: ""
-    property int __syncFault: ENUMS.STORAGE_OK
+    // The synchronisation as the facade holds it now, also for a section made after it
+    // began or ended (a new login).
+    readonly property int __dbStatus: MainController.databaseStatus
+    readonly property string __lastSync: MainController.lastSync
+    readonly property int __syncFault: MainController.syncFault
     property string __statusText: __dbStatus === ENUMS.SYNCING
                                   ? VxLanguage.translatedText.PatientLog.Syncing
                                   : __dbStatus === ENUMS.SYNC_FAILED
@@ -71,15 +73,6 @@ StackView {
         if (depth > 1)
             pop()
         replace(patientScreen)
-    }
-
-    Connections {
-        target: MainController
-        function onDbStatusChanged(status, lastSync) {
-            root.__lastSync = lastSync
-            root.__syncFault = MainController.syncFault()
-            root.__dbStatus = status
-        }
     }
 
     Component {

@@ -53,6 +53,7 @@ FakeFacadeBase {
         testAlias = ""
         testDbSynced = true
         testSyncFault = 0
+        testLastSync = ""
         testPatientDatabaseFault = 0
 
         testUnitDisplayOptions = testDefaultUnitDisplayOptions
@@ -154,7 +155,7 @@ FakeFacadeBase {
     // Like the real one it refuses an erase until the device's results are all stored.
     function updateSettings(key: string, value): bool {
         testRecord("updateSettings", arguments)
-        if (key === "eraseData" && value && !testUntracked("testDbSynced"))
+        if (key === "eraseData" && value && !testUntracked("isDbSynced"))
             return false
         return testUntracked("testSettingsGoOut")
     }
@@ -733,8 +734,39 @@ FakeFacadeBase {
     property string testAlias: ""
     property bool testDbSynced: true
     property int testSyncFault: 0
+    property string testLastSync: ""
     property int testPatientDatabaseFault: 0
-    readonly property bool isDbSynced: testDbSynced
+    // As the real facade: a device below 8.1.0 is never synchronised, and its erase
+    // waits for nothing.
+    readonly property bool isDbSynced: testDbSynced || testNeverSynchronised(testDeviceShadow)
+    readonly property string lastSync: testLastSync
+    readonly property int syncFault: testSyncFault
+    function testNeverSynchronised(shadowText) {
+        let version = ""
+        try {
+            version = String(JSON.parse(shadowText).softwareVersion ?? "").trim()
+        } catch (error) {
+            return false
+        }
+        if (version === "")
+            return false
+        const parts = String(version).replace(/[^0-9.]/g, "").split(".")
+        const minimum = [8, 1, 0]
+        for (let i = 0; i < 3; ++i) {
+            const part = parseInt(parts[i] ?? "", 10) || 0
+            if (part !== minimum[i])
+                return part < minimum[i]
+        }
+        return false
+    }
+    // What the real facade announces when its synchronisation changes state: the time
+    // of the last finished one, the cause of a failure (only while failed), the status.
+    function testPublishSyncStatus(status: int, lastSync: string, fault: int) {
+        testLastSync = lastSync
+        testSyncFault = status === 2 /* SYNC_FAILED */ ? fault : 0
+        testSetDatabaseStatus(status)
+        dbStatusChanged(status, lastSync)
+    }
 
     signal newAlias(string alias)
 
@@ -744,8 +776,7 @@ FakeFacadeBase {
         testAlias = alias
         newAlias(alias)
     }
-    function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testUntracked("testDbSynced") }
-    function syncFault(): int { testRecord("syncFault", arguments); return testUntracked("testSyncFault") }
+    function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testUntracked("isDbSynced") }
     signal patientDatabaseFaultChanged()
     function patientDatabaseFault(): int {
         testRecord("patientDatabaseFault", arguments)
@@ -753,7 +784,7 @@ FakeFacadeBase {
     }
     function restoreSettings(): bool {
         testRecord("restoreSettings", arguments)
-        return testUntracked("testDbSynced") && testUntracked("testSettingsGoOut")
+        return testUntracked("isDbSynced") && testUntracked("testSettingsGoOut")
     }
     // A connected device's shadow for the settings pages: its model, firmware and
     // settings, with `changes` over the defaults.

@@ -1,12 +1,19 @@
 import QtQuick
+import QtQuick.Controls
 import "../../global/."
 import "../Messages/."
+import "../Messages/MessageKeys.js" as MessageKeys
 
 // A confirmation or an error shown as a page of the options menu: the content and
 // colour rules of the modal Message without its frame. It only reports which
-// button was clicked; its owner pops it or closes the menu.
+// button was clicked; its owner pops it or closes the menu. Shown, it takes the
+// keyboard, and Return and Escape press its buttons as in the modal Message.
 Item {
     id: root
+
+    focus: true
+    Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
+    StackView.onActivated: forceActiveFocus()
 
     property string primaryInfo: ""
     property string secondaryInfo: ""
@@ -104,6 +111,7 @@ Item {
         }
 
         StandardButton {
+            id: okBtn
             objectName: "okBtn"
             width: parent.width
             text: VxLanguage.translatedText.PatientLog.Ok
@@ -118,6 +126,7 @@ Item {
         }
 
         StandardButton {
+            id: cancelBtn
             objectName: "cancelBtn"
             width: parent.width
             text: VxLanguage.translatedText.PatientLog.Cancel

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
 import "../../global/."
+import "MessageKeys.js" as MessageKeys
 
 // The pairing prompt for the security code the device shows on its screen, and
 // its "wrong code" variant. The device alone judges the code; this only makes
@@ -89,6 +90,9 @@ Popup {
         id: msgContainer
 
         spacing: 0
+        focus: true
+        // Return in the code field submits the code; elsewhere it presses a button.
+        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
 
         Text {
             id: header

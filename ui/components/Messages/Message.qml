@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import "../../global/."
+import "MessageKeys.js" as MessageKeys
 
 // The generic modal message. Its owner sets the texts, type and buttons, opens
-// it, handles the two signals and closes it; nothing else closes it.
+// it, handles the two signals and closes it; nothing else closes it. Return and
+// Escape press its buttons as MessageKeys says.
 MessageFrame {
     id: root
 
@@ -65,6 +67,8 @@ MessageFrame {
         id: msgContainer
 
         spacing: 0
+        focus: true
+        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
 
         Image {
             id: msgIcon

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import "../../global/."
 import "../UI/."
+import "MessageKeys.js" as MessageKeys
 
 // The modal pop-up of a software update (device firmware or this application):
 // checking, offered, up to date, network or server error, installing.
@@ -110,6 +111,8 @@ MessageFrame {
         id: msgContainer
 
         spacing: 0
+        focus: true
+        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
 
         Text {
             id: header

@@ -39,8 +39,6 @@ Item {
     property int __jpgPageCount: 0
     property int __jpgCurrentPage: 1
     property string __baseName: ""
-    // The dialog step waiting for the answer to the replace question.
-    property var __replaceContinuation: null
     // The DICOM content choice has just appeared: scroll it into view once laid out.
     property bool __revealDicom: false
 
@@ -78,16 +76,10 @@ Item {
         return MainController.pdfReportPageCount(__componentRows(), selectedResultOD || {}, selectedResultOS || {})
     }
 
-    function __two(n) {
-        return (n < 10 ? "0" : "") + n
-    }
-
     // The study id and the date, made safe as a file name: whatever the id holds, the
     // files stay in the folder chosen.
     function baseName() {
-        const d = today
-        return ScreenFileUrls.safeFileName(studyId + "_" + __two(d.getMonth() + 1) + "-" + __two(d.getDate()) + "-"
-                                           + d.getFullYear())
+        return ScreenFileUrls.safeFileName(studyId + "_" + pdfSaveDialog.dateStamp(today))
     }
 
     function __pageSuffixes(count) {
@@ -95,12 +87,6 @@ Item {
         for (let n = 1; n <= count; ++n)
             suffixes.push("_page_" + n + ".jpg")
         return suffixes
-    }
-
-    function __exists(path) {
-        const slash = path.lastIndexOf("/")
-        const name = path.substring(slash + 1)
-        return ScreenFileUrls.freeName(path.substring(0, slash), name, [""]) !== name
     }
 
     function startExportDialogs() {
@@ -112,7 +98,8 @@ Item {
         __jpgPageCount = computePageCount()
         __jpgCurrentPage = 1
         __baseName = baseName()
-        __replaceContinuation = null
+        // A replace question left by an earlier chain goes unanswered.
+        replaceQuestion.answer(false)
         if (platform === "android" || pdfBox.checked)
             __openPdfDialog()
         else if (jpgBox.checked)
@@ -123,10 +110,7 @@ Item {
 
     // Each dialog starts in the folder chosen last, proposing its file there.
     function __openSaveDialog(dialog, name) {
-        const folder = __dialogFolder() !== "" ? __dialogFolder()
-                                               : ScreenFileUrls.localPath(dialog.currentFolder.toString())
-        dialog.currentFolder = ScreenFileUrls.folderUrl(folder)
-        dialog.selectedFile = ScreenFileUrls.folderUrl(folder + "/" + name)
+        dialog.propose(name)
         dialogRequested(dialog.objectName, name)
         if (opensDialogs)
             dialog.open()
@@ -145,9 +129,8 @@ Item {
             __openNextJpgSaveDialog()
             return
         }
-        const folder = __dialogFolder()
-        if (folder !== "")
-            jpgFolderDialog.currentFolder = ScreenFileUrls.folderUrl(folder)
+        if (ScreenFileUrls.saveFolder !== "")
+            jpgFolderDialog.currentFolder = ScreenFileUrls.folderUrl(ScreenFileUrls.saveFolder)
         dialogRequested("jpgFolderDialog", "")
         if (opensDialogs)
             jpgFolderDialog.open()
@@ -161,44 +144,14 @@ Item {
         __openSaveDialog(jpgPageDialog, __baseName + "_page_" + __jpgCurrentPage + ".jpg")
     }
 
-    // The folder chosen last in any of the report's dialogs (kept for the session);
-    // empty before the first choice.
-    function __dialogFolder() {
-        return ScreenFileUrls.reportFolder
-    }
-
-    // The place a dialog answered with: a full path the user typed as the name is
-    // taken as it is. The folder it lies in is the one the next dialog starts in.
-    function __chosenPath(dialog, url) {
-        const path = ScreenFileUrls.chosenPath(url.toString(), dialog.currentFolder.toString())
-        ScreenFileUrls.reportFolder = path.substring(0, path.lastIndexOf("/"))
-        return path
-    }
-
     // A file the user named in a dialog replaces an existing one only after a Yes.
-    function __confirmThen(path, next) {
-        if (dialogAsksOverwrite || platform === "android" || !__exists(path)) {
-            next()
-            return
-        }
-        __replaceContinuation = next
-        replaceQuestion.fileName = path.substring(path.lastIndexOf("/") + 1)
-        dialogRequested("replaceQuestion", replaceQuestion.fileName)
-        if (opensDialogs)
-            replaceQuestion.open()
-    }
-
     function replaceAnswered(yes) {
-        const next = __replaceContinuation
-        __replaceContinuation = null
-        replaceQuestion.close()
-        if (yes && next)
-            next()
+        replaceQuestion.answer(yes)
     }
 
     function pdfAccepted(url) {
-        const path = __chosenPath(pdfSaveDialog, url)
-        __confirmThen(path, () => {
+        const path = pdfSaveDialog.chosenPath(url)
+        replaceQuestion.confirmThen(path, () => {
             __pdfPath = path
             if (jpgBox.checked || (platform === "android" && dicomBox.checked && jpgDicomBox.checked))
                 __openJpgStep()
@@ -213,7 +166,7 @@ Item {
     // in the folder is replaced.
     function jpgFolderAccepted(url) {
         const folder = ScreenFileUrls.localPath(url.toString())
-        ScreenFileUrls.reportFolder = folder
+        ScreenFileUrls.saveFolder = folder
         const name = ScreenFileUrls.freeName(folder, __baseName, __pageSuffixes(__jpgPageCount))
         const paths = []
         for (let n = 1; n <= __jpgPageCount; ++n)
@@ -224,15 +177,15 @@ Item {
 
     function jpgPageAccepted(url) {
         const paths = __jpgPaths.slice()
-        paths.push(__chosenPath(jpgPageDialog, url))
+        paths.push(jpgPageDialog.chosenPath(url))
         __jpgPaths = paths
         ++__jpgCurrentPage
         __openNextJpgSaveDialog()
     }
 
     function dicomAccepted(url) {
-        const path = __chosenPath(dicomSaveDialog, url)
-        __confirmThen(path, () => {
+        const path = dicomSaveDialog.chosenPath(url)
+        replaceQuestion.confirmThen(path, () => {
             __dicomPath = path
             __emitGenerateSignal()
         })
@@ -495,36 +448,29 @@ Item {
         }
     }
 
-    // The dialogs name what they save and say Save, not Open.
+    // The dialogs name what they save.
     readonly property string __reportTitle: VxLanguage.translatedText.PatientReportMenu.PatientReport
-    readonly property string __saveLabel: VxLanguage.translatedText.Screening.Save
 
-    FileDialog {
+    SaveFileDialog {
         id: pdfSaveDialog
         objectName: "pdfSaveDialog"
         title: root.__reportTitle + " (PDF)"
-        acceptLabel: root.__saveLabel
-        fileMode: FileDialog.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
         onAccepted: root.pdfAccepted(selectedFile)
     }
-    FileDialog {
+    SaveFileDialog {
         id: dicomSaveDialog
         objectName: "dicomSaveDialog"
         title: root.__reportTitle + " (DICOM)"
-        acceptLabel: root.__saveLabel
-        fileMode: FileDialog.SaveFile
         defaultSuffix: "dcm"
         nameFilters: ["DICOM (*.dcm)"]
         onAccepted: root.dicomAccepted(selectedFile)
     }
-    FileDialog {
+    SaveFileDialog {
         id: jpgPageDialog
         objectName: "jpgPageDialog"
         title: root.__reportTitle + " (JPG)"
-        acceptLabel: root.__saveLabel
-        fileMode: FileDialog.SaveFile
         defaultSuffix: "jpg"
         nameFilters: ["JPG (*.jpg)"]
         onAccepted: root.jpgPageAccepted(selectedFile)
@@ -537,43 +483,11 @@ Item {
         onAccepted: root.jpgFolderAccepted(selectedFolder)
     }
 
-    Popup {
+    ReplaceFileQuestion {
         id: replaceQuestion
         objectName: "replaceQuestion"
-        property string fileName: ""
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(root.width, 360)
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        padding: 20
-        background: Rectangle {
-            color: Colors.vxWhite
-            radius: 10
-            border.color: Colors.cloudGray
-        }
-        contentItem: Column {
-            spacing: 15
-            Text {
-                width: replaceQuestion.availableWidth
-                text: VxLanguage.translatedText.Messages.ReplaceFileMsg + "\n" + replaceQuestion.fileName
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                color: Colors.slateGray
-                font.pixelSize: Sizes.b1FontSize
-            }
-            StandardButton {
-                objectName: "replaceYes"
-                width: replaceQuestion.availableWidth
-                text: VxLanguage.translatedText.PatientReportMenu.Yes
-                onClicked: root.replaceAnswered(true)
-            }
-            StandardButton {
-                objectName: "replaceNo"
-                width: replaceQuestion.availableWidth
-                bkgColor: Colors.lightGray
-                text: VxLanguage.translatedText.PatientLog.Cancel
-                onClicked: root.replaceAnswered(false)
-            }
-        }
+        dialogAsks: root.dialogAsksOverwrite || root.platform === "android"
+        opensQuestion: root.opensDialogs
+        onAsked: (fileName) => root.dialogRequested("replaceQuestion", fileName)
     }
 }

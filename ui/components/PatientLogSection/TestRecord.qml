@@ -21,6 +21,9 @@ Rectangle {
     required property bool popUp
     required property bool screeningEnabled
     required property bool screeningPassed
+    // Each cell's width by the cell's name, as the records page shares out its columns;
+    // without it the text columns are alike.
+    property var columnWidths: null
 
     signal clicked()
     signal checkClicked(int modifiers)
@@ -39,16 +42,14 @@ Rectangle {
     readonly property bool __checkShown: (hover.hovered && !__isAndroid) || anyChecked
     readonly property string __paddedId: String(patientId).padStart(4, "0")
 
+    function __cellWidth(name) {
+        return columnWidths && columnWidths[name] !== undefined ? columnWidths[name] : __columnWidth
+    }
+
     // The first `limit` characters and "..." when longer than `limit`.
     function shorten(value, limit) {
         const text = value === undefined || value === null ? "" : String(value)
         return text.length > limit ? text.substring(0, limit) + "..." : text
-    }
-
-    // A date keeps two characters fewer before its "...".
-    function shortenDate(value, limit) {
-        const text = value === undefined || value === null ? "" : String(value)
-        return text.length > limit ? text.substring(0, limit - 2) + "..." : text
     }
 
     function startRipple() {
@@ -102,15 +103,16 @@ Rectangle {
             height: root.height
 
             Loader {
-                width: active ? root.__columnWidth : 0
+                width: active ? root.__cellWidth("serialNumberCell") : 0
                 height: root.height
                 visible: active
                 active: !root.patientsRecordsActive && !root.screeningEnabled
 
                 sourceComponent: RecordComponent {
                     objectName: "serialNumberCell"
-                    width: root.__columnWidth
-                    componentText: root.shorten(root.serialNumber, root.sizeText4)
+                    // A serial number and a day are always shown whole: their columns
+                    // are as wide as they need.
+                    componentText: root.serialNumber
                     tooltipText: root.serialNumber
                     textColor: root.textColor
                     onClicked: root.clicked()
@@ -121,14 +123,13 @@ Rectangle {
             }
 
             Loader {
-                width: active ? root.__columnWidth : 0
+                width: active ? root.__cellWidth("studyIdCell") : 0
                 height: root.height
                 visible: active
                 active: root.patientsRecordsActive
 
                 sourceComponent: RecordComponent {
                     objectName: "studyIdCell"
-                    width: root.__columnWidth
                     componentText: root.shorten(root.studyID, root.screeningEnabled ? root.sizeText4 : root.sizeText3)
                     tooltipText: root.studyID
                     textColor: root.textColor
@@ -140,14 +141,13 @@ Rectangle {
             }
 
             Loader {
-                width: active ? root.__columnWidth : 0
+                width: active ? root.__cellWidth("patientIdCell") : 0
                 height: root.height
                 visible: active
                 active: !root.patientsRecordsActive
 
                 sourceComponent: RecordComponent {
                     objectName: "patientIdCell"
-                    width: root.__columnWidth
                     componentText: root.__paddedId
                     tooltipText: root.__paddedId
                     textColor: root.textColor
@@ -159,14 +159,13 @@ Rectangle {
             }
 
             Loader {
-                width: active ? root.__columnWidth : 0
+                width: active ? root.__cellWidth("screeningCell") : 0
                 height: root.height
                 visible: active
                 active: root.screeningEnabled
 
                 sourceComponent: RecordComponent {
                     objectName: "screeningCell"
-                    width: root.__columnWidth
                     componentText: ""
                     tooltipText: root.screeningPassed ? VxLanguage.translatedText.Screening.Pass : VxLanguage.translatedText.Screening.Fail
                     textColor: root.textColor
@@ -180,14 +179,13 @@ Rectangle {
             }
 
             Loader {
-                width: active ? root.__columnWidth : 0
+                width: active ? root.__cellWidth("patientNameCell") : 0
                 height: root.height
                 visible: active
                 active: root.patientsRecordsActive
 
                 sourceComponent: RecordComponent {
                     objectName: "patientNameCell"
-                    width: root.__columnWidth
                     componentText: root.shorten(root.patientName, root.screeningEnabled ? root.sizeText4 : root.sizeText3)
                     tooltipText: root.patientName
                     textColor: root.textColor
@@ -199,16 +197,14 @@ Rectangle {
             }
 
             Loader {
-                width: active ? root.__columnWidth : 0
+                width: active ? root.__cellWidth("dateCell") : 0
                 height: root.height
                 visible: active
                 active: true
 
                 sourceComponent: RecordComponent {
                     objectName: "dateCell"
-                    width: root.__columnWidth
-                    componentText: root.shortenDate(root.date, root.screeningEnabled || !root.patientsRecordsActive ? root.sizeText4
-                                                                                       : root.sizeText3)
+                    componentText: root.date
                     tooltipText: root.date
                     textColor: root.textColor
                     onClicked: root.clicked()
@@ -219,14 +215,13 @@ Rectangle {
             }
 
             Loader {
-                width: active ? root.__columnWidth : 0
+                width: active ? root.__cellWidth("resultStudyIdCell") : 0
                 height: root.height
                 visible: active
                 active: !root.patientsRecordsActive && !root.popUp
 
                 sourceComponent: RecordComponent {
                     objectName: "resultStudyIdCell"
-                    width: root.__columnWidth
                     componentText: root.shorten(root.studyID, root.sizeText4)
                     tooltipText: root.studyID
                     textColor: root.textColor

@@ -152,8 +152,46 @@ Page {
     readonly property real __itemHeight: 45
     readonly property real __iconHeight: 0.7 * __itemHeight
     readonly property real __checkHeight: 0.35 * __itemHeight
-    readonly property real __columnWidth: (contentContainer.width - __iconHeight)
-                                          / (!__patientsTab || __screeningEnabled ? 4 : 3)
+    // The width of each column by the name of its cells: a column of serial numbers,
+    // device ids or days, and the screening column, is as wide as its caption and its
+    // values need when the equal share is too narrow for them; the other columns share
+    // what is left alike.
+    readonly property var __columnWidths: {
+        const texts = VxLanguage.translatedText
+        const caption = text => Math.ceil(captionFont.advanceWidth(text)) + 10
+        const value = text => Math.ceil(cellFont.advanceWidth(text)) + 10
+        const columns = __patientsTab
+            ? [{ cell: "studyIdCell", need: 0 },
+               { cell: "screeningCell", need: caption(texts.Screening.Screening), shown: __screeningEnabled },
+               { cell: "patientNameCell", need: 0 },
+               { cell: "dateCell", need: Math.max(caption(texts.PatientLog.Date), value("00/00/0000")) }]
+            : [{ cell: "serialNumberCell", need: Math.max(caption(texts.PatientLog.SerialNo), value("K00000000")),
+                 shown: !__screeningEnabled },
+               { cell: "patientIdCell", need: Math.max(caption(texts.PatientLog.DeviceID), value("00000")) },
+               { cell: "screeningCell", need: caption(texts.Screening.Screening), shown: __screeningEnabled },
+               { cell: "dateCell", need: Math.max(caption(texts.PatientLog.Date), value("00/00/0000")) },
+               { cell: "resultStudyIdCell", need: 0 }]
+        const shown = columns.filter(column => column.shown !== false)
+        let free = contentContainer.width - __iconHeight
+        const widths = {}
+        // A column whose need passes the share of the columns not yet placed keeps its need.
+        for (let placed = true; placed;) {
+            placed = false
+            const open = shown.filter(column => widths[column.cell] === undefined)
+            for (const column of open) {
+                if (column.need > free / open.length) {
+                    widths[column.cell] = column.need
+                    free -= column.need
+                    placed = true
+                    break
+                }
+            }
+        }
+        const open = shown.filter(column => widths[column.cell] === undefined)
+        for (const column of open)
+            widths[column.cell] = Math.max(0, free / open.length)
+        return widths
+    }
     readonly property bool __isSmall: ViewportStore.screenType === Sizes.ScreenSize.Small
     readonly property bool __isLarge: ViewportStore.screenType === Sizes.ScreenSize.Large
     readonly property string __accentColor: String(Colors.vxOrange)
@@ -574,10 +612,17 @@ Page {
         })
     }
 
-    // The file the user chose, as the URL the dialog gives: the facade makes the
-    // local path of it.
+    // Asks where the export goes, proposing a dated name in the folder chosen last.
+    function __askWhereToSave() {
+        exportCSVFileDialog.propose("patientDB_" + exportCSVFileDialog.dateStamp(new Date()) + ".csv")
+        exportCSVFileDialog.open()
+    }
+
+    // The file the user chose, as the URL the dialog gives; an existing file is
+    // replaced only after a Yes.
     function saveExportTo(fileUrl) {
-        MainController.saveDatabase(String(fileUrl))
+        const path = exportCSVFileDialog.chosenPath(fileUrl)
+        replaceCsvQuestion.confirmThen(path, () => MainController.saveDatabase(path))
     }
 
     // ------------------------------------------------------------------ batch screening
@@ -865,7 +910,7 @@ Page {
         }
         function onDatabaseSaved() {
             root.__exportLoading = false
-            exportCSVFileDialog.open()
+            root.__askWhereToSave()
         }
         function onExportFailed() {
             root.__exportLoading = false
@@ -1002,6 +1047,17 @@ Page {
 
     background: Rectangle {
         color: Colors.background
+    }
+
+    FontMetrics {
+        id: captionFont
+        font.pixelSize: Sizes.b2FontSize
+        font.family: Sizes.fontBold.font.family
+    }
+
+    FontMetrics {
+        id: cellFont
+        font.pixelSize: Qt.platform.os === "android" ? Sizes.b2FontSize : Sizes.b1FontSize
     }
 
     Item {
@@ -1281,7 +1337,7 @@ Page {
 
             ColumnHeader {
                 objectName: "serialNumberHeader"
-                width: root.__columnWidth
+                width: visible ? root.__columnWidths.serialNumberCell || 0 : 0
                 visible: !root.__patientsTab && !root.__screeningEnabled
                 componentText: VxLanguage.translatedText.PatientLog.SerialNo
                 isButton: false
@@ -1290,7 +1346,7 @@ Page {
             ColumnHeader {
                 id: patientHeader
                 objectName: "patientHeader"
-                width: root.__columnWidth
+                width: root.__columnWidths[root.__patientsTab ? "studyIdCell" : "patientIdCell"] || 0
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Patient
                                                   : VxLanguage.translatedText.PatientLog.DeviceID
                 isButton: root.__patientsTab && root.__databaseWritable
@@ -1299,7 +1355,7 @@ Page {
 
             ColumnHeader {
                 objectName: "screeningHeader"
-                width: root.__columnWidth
+                width: visible ? root.__columnWidths.screeningCell || 0 : 0
                 visible: root.__screeningEnabled
                 componentText: VxLanguage.translatedText.Screening.Screening
                 isButton: false
@@ -1307,7 +1363,7 @@ Page {
 
             ColumnHeader {
                 objectName: "thirdHeader"
-                width: root.__columnWidth
+                width: root.__columnWidths[root.__patientsTab ? "patientNameCell" : "dateCell"] || 0
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Name
                                                   : VxLanguage.translatedText.PatientLog.Date
                 isButton: false
@@ -1315,7 +1371,7 @@ Page {
 
             ColumnHeader {
                 objectName: "fourthHeader"
-                width: root.__columnWidth
+                width: root.__columnWidths[root.__patientsTab ? "dateCell" : "resultStudyIdCell"] || 0
                 componentText: root.__patientsTab ? VxLanguage.translatedText.PatientLog.Date
                                                   : VxLanguage.translatedText.PatientLog.Patient
                 isButton: false
@@ -1437,6 +1493,7 @@ Page {
                         anyChecked: root.__anyChecked
                         patientsRecordsActive: root.__patientsTab
                         popUp: false
+                        columnWidths: root.__columnWidths
                         screeningEnabled: root.__screeningEnabled
                         screeningPassed: rowItem.model.screeningPassed
 
@@ -1545,13 +1602,18 @@ Page {
         onCancelButtonClicked: screeningVersionBlockedMsg.close()
     }
 
-    FileDialog {
+    SaveFileDialog {
         id: exportCSVFileDialog
         objectName: "exportCSVFileDialog"
-        title: VxLanguage.translatedText.PatientLog.CSVFileTitle
-        fileMode: FileDialog.SaveFile
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DesktopLocation)
+        title: VxLanguage.translatedText.PatientLog.CSVExportTitle + " (CSV)"
+        firstFolder: ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.DesktopLocation))
+        defaultSuffix: "csv"
         nameFilters: ["CSV files (*.csv)"]
         onAccepted: root.saveExportTo(selectedFile)
+    }
+
+    ReplaceFileQuestion {
+        id: replaceCsvQuestion
+        objectName: "replaceCsvQuestion"
     }
 }

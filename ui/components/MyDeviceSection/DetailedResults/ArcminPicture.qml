@@ -4,8 +4,11 @@ import "../../../global/."
 
 // A picture of the retina under a title, framed by a left and a bottom axis in
 // arcminutes: the far ends read arcminValue and its negation, the middles 0. The
-// simulated picture's square leaves room for its labels; the perfect eye's square
-// leaves room for the two axes only and sits against its left axis.
+// square leaves room inside the block for both axes with their labels and titles, so
+// that nothing of them lies over the next block or outside the card; the perfect
+// eye's square sits against its left axis. Both axis titles stand level (the left
+// one above its axis): an upright title loses its first letters wherever the page's
+// edge crosses it.
 Item {
     id: root
 
@@ -15,6 +18,7 @@ Item {
     property alias image: picture
     readonly property int __ArcMinMargin: 3
     readonly property int __axisWidth: 25
+    readonly property int __leftRoom: __axisWidth + (perfectEye ? 0 : __ArcMinMargin)
 
     Layout.fillWidth: true
     Layout.fillHeight: true
@@ -41,14 +45,19 @@ Item {
         width: parent.width
         height: parent.height - titleText.height
 
-        readonly property real side: root.perfectEye
-            ? Math.min(width - root.__axisWidth, height - root.__axisWidth)
-            : Math.min(width - rightLabel.width - 10, height - rightLabel.height - bottomTitle.height)
+        // Right of the square only half the right-end label; above it the left title;
+        // below it the labels and the title, which starts 13 px under the square.
+        readonly property real rightRoom: rightLabel.width / 2
+        readonly property real topRoom: leftTitle.height + 2
+        readonly property real bottomRoom: 13 + bottomTitle.height
+        readonly property real side: Math.max(0, Math.min(width - root.__leftRoom - rightRoom,
+                                                          height - topRoom - bottomRoom))
 
         Rectangle {
             id: square
             objectName: "pictureSquare"
-            anchors.centerIn: parent
+            x: root.__leftRoom + (area.width - root.__leftRoom - area.rightRoom - area.side) / 2
+            y: area.topRoom + (area.height - area.topRoom - area.bottomRoom - area.side) / 2
             width: area.side
             height: area.side
             color: root.perfectEye ? "white" : "transparent"
@@ -68,7 +77,7 @@ Item {
             id: leftAxis
             width: root.__axisWidth
             height: area.side
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenter: square.verticalCenter
             anchors.right: square.left
             anchors.rightMargin: root.perfectEye ? 0 : root.__ArcMinMargin
 
@@ -93,14 +102,15 @@ Item {
                 anchors.rightMargin: root.__ArcMinMargin
                 text: String(-root.arcminValue + 0)
             }
-            AxisLabel {
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                width: 10
-                horizontalAlignment: Text.AlignHCenter
-                rotation: -90
-                text: "arcmin"
-            }
+        }
+
+        AxisLabel {
+            id: leftTitle
+            objectName: "leftArcMinTitle"
+            anchors.left: leftAxis.left
+            anchors.bottom: square.top
+            anchors.bottomMargin: 2
+            text: "arcmin"
         }
 
         Item {

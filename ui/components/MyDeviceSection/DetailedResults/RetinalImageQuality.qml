@@ -42,6 +42,50 @@ Item {
     readonly property int __TabBarwidthSide: 150
     readonly property int __TabBarRadius: 5
     readonly property int __TabBarleftMargin: 10
+    // The tabs share the card's width, at most 150 px each, so that all four show
+    // whole; narrow tabs stand closer, and their labels shrink, and wrap, to fit.
+    readonly property int __tabGap: (width - (__tabs.length + 1) * __TabBarleftMargin) / __tabs.length >= 100
+                                    ? __TabBarleftMargin : 4
+    readonly property real __tabWidth: Math.max(0, Math.min(__TabBarwidthSide,
+                                                            (width - (__tabs.length + 1) * __tabGap) / __tabs.length))
+    // One size of letters for all four labels: the largest at which each fits its
+    // tab on one line, at least 9 px; a label still too long then shrinks further,
+    // or wraps, alone.
+    readonly property int __tabFontSize: {
+        let size = Sizes.b2FontSize
+        for (const tab of __tabs) {
+            const width = tabFont.advanceWidth(tab.text.toUpperCase())
+            if (width > 0)
+                size = Math.min(size, Math.floor(Sizes.b2FontSize * (__tabWidth - 6) / width))
+        }
+        return Math.max(9, size)
+    }
+
+    FontMetrics {
+        id: tabFont
+        font.pixelSize: Sizes.b2FontSize
+        font.family: Sizes.fontBold.font.family
+    }
+
+    // A tab's label, alike on the flat tab and on its raised pane: the same box and
+    // so the same size of letters on both.
+    component TabText: Text {
+        required property var tab
+
+        anchors.centerIn: parent
+        width: root.__tabWidth - 6
+        height: root.__backgroundHeight
+        text: tab.text.toUpperCase()
+        color: tab.available ? Colors.vxWhite : Colors.lightGray
+        font.pixelSize: root.__tabFontSize
+        font.family: Sizes.fontBold.font.family
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 8
+        wrapMode: Text.WordWrap
+        lineHeight: 0.9
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
 
     // The four corrections: label, selection flag, availability.
     readonly property var __tabs: [
@@ -128,15 +172,15 @@ Item {
         Row {
             id: backgroundTabBar
             height: root.__backgroundHeight
-            leftPadding: root.__TabBarleftMargin
-            spacing: root.__TabBarleftMargin
+            leftPadding: root.__tabGap
+            spacing: root.__tabGap
 
             Repeater {
                 model: root.__tabs
 
                 Rectangle {
                     objectName: "background" + modelData.name + "Rect"
-                    width: root.__TabBarwidthSide
+                    width: root.__tabWidth
                     height: root.__backgroundHeight
                     radius: root.__TabBarRadius
                     antialiasing: true
@@ -145,13 +189,8 @@ Item {
                     border.width: fixedTab ? 0 : 2
                     border.color: modelData.selected ? Colors.darkGray : Colors.lightGray
 
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData.text.toUpperCase()
-                        color: modelData.available ? Colors.vxWhite : Colors.lightGray
-                        font.pixelSize: Sizes.b2FontSize
-                        font.family: Sizes.fontBold.font.family
-                        verticalAlignment: Text.AlignVCenter
+                    TabText {
+                        tab: modelData
                     }
                 }
             }
@@ -236,28 +275,23 @@ Item {
         Item {
             id: foregroundTabBar
             height: root.__foregroundHeight
-            width: root.__tabs.length * (root.__TabBarwidthSide + root.__TabBarleftMargin) + 2 * root.__TabBarleftMargin
+            width: root.__tabs.length * (root.__tabWidth + root.__tabGap) + 2 * root.__tabGap
 
             Repeater {
                 model: root.__tabs
 
                 ElevatedPane {
                     objectName: "foreground" + modelData.name + "Rect"
-                    x: root.__TabBarleftMargin + index * (root.__TabBarwidthSide + root.__TabBarleftMargin)
-                    width: root.__TabBarwidthSide
+                    x: root.__tabGap + index * (root.__tabWidth + root.__tabGap)
+                    width: root.__tabWidth
                     height: root.__foregroundHeight
                     padding: 0
                     radius: root.__TabBarRadius
                     visible: modelData.selected
                     Material.background: Colors.darkGray
 
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData.text.toUpperCase()
-                        color: modelData.available ? Colors.vxWhite : Colors.lightGray
-                        font.pixelSize: Sizes.b2FontSize
-                        font.family: Sizes.fontBold.font.family
-                        verticalAlignment: Text.AlignVCenter
+                    TabText {
+                        tab: modelData
                     }
                 }
             }
@@ -267,8 +301,8 @@ Item {
 
                 MouseArea {
                     objectName: "foreground" + modelData.name + "MouseArea"
-                    x: 2 * root.__TabBarleftMargin + index * (root.__TabBarwidthSide + root.__TabBarleftMargin)
-                    width: root.__TabBarwidthSide
+                    x: 2 * root.__tabGap + index * (root.__tabWidth + root.__tabGap)
+                    width: root.__tabWidth
                     height: root.__foregroundHeight
                     cursorShape: modelData.available ? Qt.PointingHandCursor : Qt.ForbiddenCursor
                     onClicked: root.__select(index)

@@ -275,24 +275,21 @@ Item {
             horizontalAlignment: Text.AlignRight
         }
 
-        Item {
-            id: yAxisTitleContainer
-            anchors.left: chartView.left
-            anchors.leftMargin: -40
-            anchors.verticalCenter: chartBackgroundsContainer.verticalCenter
-            width: childrenRect.width
-            height: childrenRect.height
-            rotation: -90
-
-            Text {
-                id: yAxisTitleText
-                objectName: "yAxisTitleText"
-                text: VxLanguage.translatedText.DetailedResults.Amplitude + " (µm)"
-                font.pixelSize: Sizes.b2FontSize
-                color: Colors.darkGray
-                horizontalAlignment: Text.AlignLeft
-                verticalAlignment: Text.AlignVCenter
-            }
+        // The value axis' title, level above the axis in the content's top-left
+        // corner: an upright title loses its first letters wherever the page's edge
+        // crosses it.
+        Text {
+            id: yAxisTitleText
+            objectName: "yAxisTitleText"
+            x: 24
+            anchors.bottom: chartBackgroundsContainer.top
+            anchors.bottomMargin: 8
+            width: Math.min(implicitWidth, rmseLabel.x + rmseLabel.width - rmseLabel.contentWidth - x - 10)
+            text: VxLanguage.translatedText.DetailedResults.Amplitude + " (µm)"
+            font.pixelSize: Sizes.b2FontSize
+            color: Colors.darkGray
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignVCenter
         }
 
         Text {
@@ -528,17 +525,5 @@ Item {
         tabWidth: root.__TabBarwidthSide
         leftMargin: root.__TabBarleftMargin
         radius: root.__TabBarRadius
-
-        // The unit of the bar values, inside the content pane's top-left corner under
-        // the LOA tab, in every mode.
-        Text {
-            x: foregroundTabBar.leftMargin + (foregroundTabBar.tabWidth - width) / 2
-            y: foregroundTabBar.height + 15
-            text: "[µm]"
-            font.pixelSize: 12
-            font.weight: Font.Thin
-            renderType: Text.NativeRendering
-            color: Colors.darkGray
-        }
     }
 }

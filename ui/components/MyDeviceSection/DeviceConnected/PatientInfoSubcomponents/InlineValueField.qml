@@ -6,7 +6,8 @@ import "../../../../global/."
 // sets forceFocus, and closes at each commit: Return, Enter, Tab, or the loss of the
 // focus. A commit of a complete entry reports the value in stored form once; an
 // entry that is not complete, or one the owner asked to keep untouched, goes back to
-// the stored value and reports nothing. Only an emptied field reports "".
+// the stored value and reports nothing, as does Escape. Only an emptied field
+// reports "".
 Rectangle {
     id: root
 
@@ -170,6 +171,12 @@ Rectangle {
         Keys.onEnterPressed: (event) => {
             event.accepted = true
             root.checkText()
+        }
+        // Escape closes the field with its stored value and reports nothing.
+        Keys.onEscapePressed: (event) => {
+            event.accepted = true
+            root.__revert()
+            root.enableTextInput(false)
         }
         Keys.onTabPressed: (event) => {
             event.accepted = true

@@ -517,18 +517,28 @@ Item {
                     font.pixelSize: 28
                     color: Colors.slateGray
                     verticalAlignment: root.__large ? TextInput.AlignVCenter : TextInput.AlignBottom
+                    // A study id is taken only by Return, Enter or a suggestion: leaving
+                    // the field, like Escape, drops what was typed. After a pick the end
+                    // of editing keeps the field's text, silently.
+                    commitsOnFocusLoss: !root.__enableSignal
                     onCommitStarted: {
                         if (root.__enableSignal)
                             root.idUpdated(text, -1)
                     }
                     onCommitFinished: root.__enableSignal = true
-                    // With the suggestions shown, Escape drops the typed id with them.
-                    Keys.onEscapePressed: (event) => {
+                    // The arrows walk the suggestions, and Return takes the highlighted one.
+                    Keys.onUpPressed: (event) => {
+                        event.accepted = autoComplete.visible
                         if (autoComplete.visible)
-                            cancelEditing()
-                        else
-                            event.accepted = false
+                            autoComplete.moveHighlight(-1)
                     }
+                    Keys.onDownPressed: (event) => {
+                        event.accepted = autoComplete.visible
+                        if (autoComplete.visible)
+                            autoComplete.moveHighlight(1)
+                    }
+                    Keys.onReturnPressed: (event) => event.accepted = autoComplete.pickHighlighted()
+                    Keys.onEnterPressed: (event) => event.accepted = autoComplete.pickHighlighted()
                 }
 
                 CopyToolTip {

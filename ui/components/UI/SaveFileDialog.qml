@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Dialogs
+import BrenvikSolo.Cpp.Extensions 1.0
+import "../../global/."
+
+// The dialog that asks where one file is saved. It says Save, starts in the folder
+// chosen last in any of the program's save dialogs (kept for the session), proposes
+// a name there, and gives the local path of the file chosen: a full path typed as the
+// name is taken as it is, and its folder is where the next dialog starts. The owner
+// sets the title (what is saved), the suffix and the name filter.
+FileDialog {
+    id: dialog
+
+    // Where the dialog starts while no folder has been chosen yet; empty for the
+    // dialog's own.
+    property string firstFolder: ""
+
+    fileMode: FileDialog.SaveFile
+    acceptLabel: VxLanguage.translatedText.Screening.Save
+
+    // Starts the dialog in the folder chosen last with `name` proposed in it.
+    function propose(name) {
+        let folder = ScreenFileUrls.saveFolder
+        if (folder === "")
+            folder = firstFolder !== "" ? firstFolder : ScreenFileUrls.localPath(currentFolder.toString())
+        currentFolder = ScreenFileUrls.folderUrl(folder)
+        selectedFile = ScreenFileUrls.folderUrl(folder + "/" + name)
+    }
+
+    // The local path of `url`, the file the dialog answered with.
+    function chosenPath(url) {
+        const path = ScreenFileUrls.chosenPath(url.toString(), currentFolder.toString())
+        ScreenFileUrls.saveFolder = path.substring(0, path.lastIndexOf("/"))
+        return path
+    }
+
+    // The local date as the proposed names carry it: month, day and year, "01-09-2027".
+    function dateStamp(date) {
+        const two = n => (n < 10 ? "0" : "") + n
+        return two(date.getMonth() + 1) + "-" + two(date.getDate()) + "-" + date.getFullYear()
+    }
+}
