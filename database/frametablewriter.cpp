@@ -1,6 +1,7 @@
 #include "frametablewriter.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -97,11 +98,15 @@ bool FrameTableWriter::store(const FramePage& page, const Owner& owner, bool rep
     insert.bind(2, QVariant(owner.eye));
     insert.bind(3, owner.measurementNumber);
     insert.bind(4 + columnCount, owner.resultsId);
+    // Which columns hold whole numbers, looked up once for the page.
+    QVarLengthArray<bool, 64> wholeNumber(zeroFrom);
+    for (int column = 0; column < zeroFrom; ++column)
+        wholeNumber[column] = FramePage::isWholeNumberColumn(kind, column);
     for (int i = 0; i < page.frameCount(); ++i) {
         const double* values = page.frame(i);
         for (int column = 0; column < zeroFrom; ++column) {
             const int parameter = 4 + column;
-            if (FramePage::isWholeNumberColumn(kind, column))
+            if (wholeNumber[column])
                 insert.bind(parameter, FramePage::wholeNumber(values[column], 0));
             else if (std::isfinite(values[column]))
                 insert.bind(parameter, values[column] + 0.0); // no negative zero
