@@ -71,6 +71,7 @@ void DeviceSession::cleanupBluetoothManager()
 
 void DeviceSession::connectBluetoothManager()
 {
+    m_btManager->setFramePageSink(m_sync->frameRoute());
     connect(m_btManager, &BtManager::bluetoothStatusChanged, this, &DeviceSession::updateBluetoothStatus);
     connect(m_btManager, &BtManager::pairedDevicesListChanged, this,
             &DeviceSession::updateListOfPairedDevices);

@@ -37,6 +37,13 @@ DeviceSynchronisation::DeviceSynchronisation(DeviceSession& link, const QString&
 {
     m_watchdog = new SyncWatchdog(*this, m_sync, link, this);
     m_frames = new FramePhases(*this, m_sync, *m_watchdog, link, patientsDir, this);
+    m_route = std::make_shared<FramePageRoute>(
+        this, [this](const FramePageRoute::Outcome& outcome) { m_frames->onRoutedFramePage(outcome); });
+}
+
+DeviceSynchronisation::~DeviceSynchronisation()
+{
+    m_route->shutDown();
 }
 
 void DeviceSynchronisation::setPriorityTransferTest(std::function<bool()> isActive)
@@ -47,11 +54,13 @@ void DeviceSynchronisation::setPriorityTransferTest(std::function<bool()> isActi
 void DeviceSynchronisation::setDatabaseWorker(DbController* worker)
 {
     m_dbWorker = worker;
+    m_route->setDatabaseWorker(worker);
 }
 
 void DeviceSynchronisation::shutDown()
 {
     m_isShuttingDown = true;
+    m_route->shutDown();
 }
 
 bool DeviceSynchronisation::isPriorityTransferActive() const
@@ -494,6 +503,7 @@ void DeviceSynchronisation::pauseForTransfer()
 {
     m_sync.requestInFlight = false;
     m_sync.framePageOutstanding = false;
+    m_route->withdraw();
     stopDatabaseTimer();
 }
 
@@ -588,7 +598,7 @@ void DeviceSynchronisation::dbUpdate()
     const QueuedRecordPacket packet = m_sync.dbPacketQueue.dequeue();
     m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Records, packet});
     m_dbWorker->setInfoToSave(packet.payload, packet.identity.serialNumber, packet.identity.resetIndex);
-    QMetaObject::invokeMethod(m_dbWorker, "processData", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_dbWorker, &DbController::processData, Qt::QueuedConnection);
     if (!m_sync.dbPacketQueue.isEmpty())
         setDbUpdateTimer();
 }
@@ -606,7 +616,7 @@ bool DeviceSynchronisation::handOverFramePage(FramePage page, int offset, int re
     const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
     m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Frames, {}});
     m_dbWorker->setFramesToSave(std::move(page), shadow.serialNumber, shadow.resetIndex, offset, resultsId);
-    QMetaObject::invokeMethod(m_dbWorker, "processFrameData", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_dbWorker, &DbController::processFrameData, Qt::QueuedConnection);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "devicesessionstate.h"
 #include "framepage.h"
+#include "framepageroute.h"
 #include "projectenums.h"
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class DbController;
 class DeviceSession;
@@ -34,6 +36,7 @@ public:
     static constexpr int kSerialNumberWaits = 200;
 
     DeviceSynchronisation(DeviceSession& link, const QString& patientsDir, QObject* parent = nullptr);
+    ~DeviceSynchronisation() override;
 
     // The test of whether a priority transfer holds the synchronisation.
     void setPriorityTransferTest(std::function<bool()> isActive);
@@ -44,6 +47,9 @@ public:
     void setDatabaseFault(int fault);
     // The program is ending: nothing more is handed over or announced.
     void shutDown();
+    // The way of the frame pages from the database connection to the database worker
+    // (the Bluetooth manager's frame page sink).
+    std::shared_ptr<FramePageRoute> frameRoute() const { return m_route; }
 
     const DeviceSessionState& state() const { return m_sync; }
     int databaseStatus() const { return m_databaseStatus; }
@@ -171,6 +177,7 @@ private:
     DeviceSessionState m_sync;
     SyncWatchdog* m_watchdog = nullptr;
     FramePhases* m_frames = nullptr;
+    std::shared_ptr<FramePageRoute> m_route;
     std::function<bool()> m_priorityTransferActive;
     DbController* m_dbWorker = nullptr;
     bool m_isShuttingDown = false;

@@ -51,6 +51,12 @@ void FramePhases::handleFrames(FramePage page)
     const int phase = page.kind() == FramePage::Aberrometry ? 2 : 3;
     if (m_sync.isPriorityTransferActive() || m_state.syncPhase != phase)
         return;
+    // The answer went to the database worker directly and is being stored.
+    if (m_sync.m_route->pagesUnreported() > 0) {
+        if (m_verbose)
+            qDebug() << "[SYNC] second answer to a frame page request dropped";
+        return;
+    }
     if (isLateFramePageCopy(page))
         return;
     if (!m_state.framePageOutstanding) {
@@ -68,16 +74,8 @@ void FramePhases::handleFrames(FramePage page)
     const bool entryExists = m_state.syncBatchIndex >= 0 && m_state.syncBatchIndex < m_state.syncBatch.size();
     const SyncBatchEntry entry =
         entryExists ? m_state.syncBatch.at(m_state.syncBatchIndex) : SyncBatchEntry();
-    if (entryExists) {
-        if (page.patientId < 0)
-            page.patientId = entry.patientId;
-        if (page.eye.isEmpty())
-            page.eye = entry.eye;
-        if (page.measurementNumber < 0)
-            page.measurementNumber = entry.measurementNumber;
-        if (entry.resultsId > 0)
-            page.resultsId = entry.resultsId;
-    }
+    if (entryExists)
+        page.fillKeys(entry.patientId, entry.eye, entry.measurementNumber, entry.resultsId);
 
     bool& moreFlag = phase == 2 ? m_state.hasMoreAbeFrames : m_state.hasMoreKerFrames;
     moreFlag = page.hasMore;
@@ -91,6 +89,31 @@ void FramePhases::handleFrames(FramePage page)
     const int offset = entryExists ? (phase == 2 ? entry.abeFrameOffset : entry.kerFrameOffset) : 0;
     if (!m_sync.handOverFramePage(std::move(page), offset, resultsId))
         m_sync.postEmptyCompletion();
+}
+
+void FramePhases::onRoutedFramePage(const FramePageRoute::Outcome& outcome)
+{
+    const int phase = outcome.kind == FramePage::Aberrometry ? 2 : 3;
+    // Stored for a pass that ended, or before a transfer took over: the passes to come
+    // are built from what is stored.
+    if (m_sync.isPriorityTransferActive() || m_state.syncPhase != phase || !m_state.dbSyncInProgress) {
+        if (!outcome.status.isEmpty())
+            qWarning() << "[SYNC] saving a frame page of an ended pass failed:" << outcome.status;
+        return;
+    }
+    m_state.framePageOutstanding = false;
+    m_state.lateFramePageCopies = qMax(0, m_state.framePageSends - 1);
+    m_state.framePageSends = 0;
+    m_state.lastFramePageFingerprint.clear();
+    m_state.watchdogRetryCount = 0;
+    m_watchdog.stopDatabaseTimer();
+    (phase == 2 ? m_state.hasMoreAbeFrames : m_state.hasMoreKerFrames) = outcome.hasMore && !outcome.empty;
+    if (outcome.empty) {
+        m_sync.completeJob(QString(), nullptr);
+        return;
+    }
+    const WorkerJob job{WorkerJob::Frames, {}};
+    m_sync.completeJob(outcome.status, &job);
 }
 
 // ---------------------------------------------------------------------------
@@ -121,7 +144,8 @@ void FramePhases::rebuildSyncBatchFromLocalDb()
 // (one of a restarted Phase A) would get no frames at all.
 bool FramePhases::waitForPendingSaves(void (FramePhases::*retry)())
 {
-    if (m_state.jobsAtWorker.isEmpty() && m_state.dbPacketQueue.isEmpty())
+    if (m_state.jobsAtWorker.isEmpty() && m_state.dbPacketQueue.isEmpty() &&
+        m_sync.m_route->pagesUnreported() == 0)
         return false;
     QTimer::singleShot(Intervals::ms(SessionWaits::dbUpdate), this, retry);
     return true;
@@ -129,6 +153,8 @@ bool FramePhases::waitForPendingSaves(void (FramePhases::*retry)())
 
 bool FramePhases::frameSaveAtWorker() const
 {
+    if (m_sync.m_route->pagesUnreported() > 0)
+        return true;
     for (const WorkerJob& job : std::as_const(m_state.jobsAtWorker)) {
         if (job.kind == WorkerJob::Frames)
             return true;
@@ -138,6 +164,7 @@ bool FramePhases::frameSaveAtWorker() const
 
 void FramePhases::forgetFramePageAnswers()
 {
+    m_sync.m_route->withdraw();
     m_state.framePageOutstanding = false;
     m_state.framePageSends = 0;
     m_state.lateFramePageCopies = 0;
@@ -224,8 +251,22 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
                               {names.databaseLimit, abe ? kAbePageSize : kKerPageSize},
                               {names.databaseEncoding, QStringLiteral("bin_v2")}};
     const QJsonObject request = DeviceMessage::request(abe ? names.databaseAbe : names.databaseKer, payload);
+    // The answer to a first request goes from the link to the database worker directly;
+    // repeated requests, which the device may answer twice, are answered here.
+    if (!m_sync.m_route->withdraw()) {
+        // A page of the request is being stored: it was answered.
+        m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
+        return;
+    }
+    if (m_state.framePageSends == 0 && m_state.lateFramePageCopies == 0) {
+        const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+        m_sync.m_route->expect({abe ? FramePage::Aberrometry : FramePage::Keratometry, entry.patientId,
+                                entry.eye, entry.measurementNumber, entry.resultsId, offset,
+                                shadow.serialNumber, shadow.resetIndex});
+    }
     BtManager* manager = m_link.btManager();
     if (!(manager && manager->sendRequestToServer(request))) {
+        m_sync.m_route->withdraw();
         QTimer::singleShot(Intervals::ms(SessionWaits::refusedSendRetry), this,
                            abe ? &FramePhases::requestNextAbePatient : &FramePhases::requestNextKerPatient);
         return;

@@ -2,6 +2,7 @@
 
 #include "devicesessionstate.h"
 #include "framepage.h"
+#include "framepageroute.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,6 +37,9 @@ private:
 
     // A page of aberrometry frames (phase 2) or keratometry frames (phase 3) of the device.
     void handleFrames(FramePage page);
+    // A page that went from the database connection to the database worker directly
+    // has been stored (or was empty): taken as the answer, and its save as completed.
+    void onRoutedFramePage(const FramePageRoute::Outcome& outcome);
 
     // Phase B from the first result that lacks frames.
     void startBatchB();

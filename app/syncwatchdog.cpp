@@ -14,39 +14,54 @@ SyncWatchdog::SyncWatchdog(DeviceSynchronisation& sync, DeviceSessionState& stat
     , m_sync(sync)
     , m_state(state)
     , m_link(link)
-{}
+    , m_databaseTimer(new QTimer(this))
+{
+    m_databaseTimer->setSingleShot(true);
+    connect(m_databaseTimer, &QTimer::timeout, this, &SyncWatchdog::onTimeout);
+}
+
+void SyncWatchdog::start(int ms)
+{
+    m_databaseTimer->start(Intervals::ms(ms));
+}
 
 void SyncWatchdog::armSyncWatchdog(int ms)
 {
-    stopDatabaseTimer();
-    m_databaseTimer = new QTimer(this);
-    m_databaseTimer->setSingleShot(true);
-    connect(m_databaseTimer, &QTimer::timeout, this, &SyncWatchdog::onDatabaseWatchdogTimeout);
-    m_databaseTimer->start(Intervals::ms(ms));
+    m_resets = false;
+    m_resetOf.clear();
+    start(ms);
 }
 
 void SyncWatchdog::armDatabaseResetTimer()
 {
-    stopDatabaseTimer();
-    m_databaseTimer = new QTimer(this);
-    m_databaseTimer->setSingleShot(true);
-    if (BtManager* manager = m_link.btManager())
-        connect(m_databaseTimer, &QTimer::timeout, manager, &BtManager::resetDatabaseConnection);
-    m_databaseTimer->start(Intervals::ms(SessionWaits::databaseReset));
+    m_resets = true;
+    m_resetOf = m_link.btManager();
+    start(SessionWaits::databaseReset);
 }
 
 void SyncWatchdog::stopDatabaseTimer()
 {
-    if (!m_databaseTimer)
-        return;
     m_databaseTimer->stop();
-    delete m_databaseTimer;
-    m_databaseTimer = nullptr;
+    m_resets = false;
+    m_resetOf.clear();
 }
 
 bool SyncWatchdog::isDatabaseTimerActive() const
 {
-    return m_databaseTimer && m_databaseTimer->isActive();
+    return m_databaseTimer->isActive();
+}
+
+void SyncWatchdog::onTimeout()
+{
+    if (!m_resets) {
+        onDatabaseWatchdogTimeout();
+        return;
+    }
+    m_resets = false;
+    if (BtManager* manager = m_resetOf.data()) {
+        m_resetOf.clear();
+        manager->resetDatabaseConnection();
+    }
 }
 
 void SyncWatchdog::softReset()

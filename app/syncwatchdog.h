@@ -3,7 +3,9 @@
 #include "devicesessionstate.h"
 
 #include <QObject>
+#include <QPointer>
 
+class BtManager;
 class DeviceSession;
 class DeviceSynchronisation;
 class QTimer;
@@ -11,7 +13,8 @@ class QTimer;
 // The one database timer of the synchronisation: the sync watchdog that watches
 // every request, or the timer that resets the database connection. An expiry of
 // the watchdog waits longer, drops a stalled frame, repeats the request or resets
-// the database connection.
+// the database connection. It is one timer, started anew for each request (one a
+// frame page), not one made and deleted each time.
 class SyncWatchdog : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,8 @@ public:
     bool isDatabaseTimerActive() const;
 
 private:
+    void start(int ms);
+    void onTimeout();
     void onDatabaseWatchdogTimeout();
     void softReset();
 
@@ -35,5 +40,8 @@ private:
     DeviceSessionState& m_state;
     DeviceSession& m_link;
     QTimer* m_databaseTimer = nullptr;
+    // Set while the timer resets the database connection of this manager instead.
+    QPointer<BtManager> m_resetOf;
+    bool m_resets = false;
     bool m_verbose = false;
 };

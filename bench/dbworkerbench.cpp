@@ -3,19 +3,38 @@
 // and reports how fast it stores. Device data is written by the device's batch writer
 // and decoded by the application's reader before the clock starts.
 //
+// Then the frame pages again, in runs that alternate between the worker and a peer
+// that stores the same rows straight through the SQLite C API (one transaction per
+// page: the result's lookup, the delete of its frames, one prepared insert reused for
+// every frame), each on a copy of the same database with the records: the CPU time of
+// the storing thread per result, median of the runs, and the SHA-256 of the sqlite3
+// program's dump of the frame tables each stored.
+//
 // Usage: bench_dbworker [records = 10000] [results with frames = 500] [records per packet = 50]
+//                       [peer runs = 5]
 #include "btdatabasecodec.h"
 #include "dbcontroller.h"
+#include "dumpdigest.h"
+#include "framepage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <pthread.h>
 
 namespace {
 QJsonObject payloadOf(const QByteArray& batch)
@@ -128,6 +147,109 @@ private:
     int m_failures = 0;
     QEventLoop m_loop;
 };
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec time{};
+    clock_gettime(clock, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+// One frame page to store: its frames and the result they belong to.
+struct PeerPage
+{
+    FramePage page;
+    int patientId;
+    QString eye;
+    int resultsId;
+};
+
+// The frame pages stored straight through the SQLite C API; the CPU seconds of this
+// thread, or -1 on a failure.
+double storeThroughCApi(const QString& file, const QList<PeerPage>& pages)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return -1;
+    const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    sqlite3_exec(db, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    auto prepare = [db](const QString& sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        return statement;
+    };
+    sqlite3_stmt* begin = prepare(QStringLiteral("BEGIN IMMEDIATE"));
+    sqlite3_stmt* commit = prepare(QStringLiteral("COMMIT"));
+    sqlite3_stmt* lookUp = prepare(QStringLiteral("SELECT id FROM results WHERE id = ? LIMIT 1"));
+    sqlite3_stmt* remove[2] = {};
+    sqlite3_stmt* insert[2] = {};
+    for (const FramePage::Kind kind : {FramePage::Aberrometry, FramePage::Keratometry}) {
+        const QString table = kind == FramePage::Aberrometry ? QStringLiteral("aberrometry_db")
+                                                             : QStringLiteral("keratometry_db");
+        const QStringList columns = QStringList{"patient_id", "eye", "measurement_number"} +
+                                    FramePage::columns(kind) + QStringList{"results_id"};
+        remove[kind] = prepare(QStringLiteral("DELETE FROM %1 WHERE results_id = ?").arg(table));
+        insert[kind] = prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(','), QStringList(columns.size(), QStringLiteral("?")).join(',')));
+    }
+    bool ok = true;
+    auto run = [&ok](sqlite3_stmt* statement) {
+        const int code = sqlite3_step(statement);
+        ok = ok && (code == SQLITE_DONE || code == SQLITE_ROW);
+        sqlite3_reset(statement);
+    };
+    for (const PeerPage& p : pages) {
+        const FramePage::Kind kind = p.page.kind();
+        const int columnCount = int(FramePage::columns(kind).size());
+        run(begin);
+        sqlite3_bind_int(lookUp, 1, p.resultsId);
+        ok = ok && sqlite3_step(lookUp) == SQLITE_ROW;
+        sqlite3_reset(lookUp);
+        sqlite3_bind_int(remove[kind], 1, p.resultsId);
+        run(remove[kind]);
+        sqlite3_stmt* const row = insert[kind];
+        const QByteArray eye = p.eye.toUtf8();
+        sqlite3_bind_int(row, 1, p.patientId);
+        sqlite3_bind_text(row, 2, eye.constData(), int(eye.size()), SQLITE_STATIC);
+        sqlite3_bind_int(row, 3, 1);
+        sqlite3_bind_int(row, 4 + columnCount, p.resultsId);
+        for (int f = 0; f < p.page.frameCount(); ++f) {
+            const double* values = p.page.frame(f);
+            for (int c = 0; c < columnCount; ++c) {
+                if (FramePage::isWholeNumberColumn(kind, c))
+                    sqlite3_bind_int(row, 4 + c, FramePage::wholeNumber(values[c], 0));
+                else
+                    sqlite3_bind_double(row, 4 + c, values[c]);
+            }
+            run(row);
+        }
+        run(commit);
+    }
+    for (sqlite3_stmt* statement : {begin, commit, lookUp, remove[0], remove[1], insert[0], insert[1]})
+        sqlite3_finalize(statement);
+    const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    sqlite3_close(db);
+    return ok ? cpu : -1;
+}
+
+// A copy of the database at `source` under a data directory of its own.
+QString copyDatabase(const QString& source, const QString& dataDir)
+{
+    const QString target = DbController::databaseFilePath(dataDir);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::remove(target);
+    QFile::copy(source, target);
+    return target;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +259,7 @@ int main(int argc, char** argv)
     const int recordCount = args.value(1, QStringLiteral("10000")).toInt();
     const int framedResults = qMin(recordCount, args.value(2, QStringLiteral("500")).toInt());
     const int perPacket = qMax(1, args.value(3, QStringLiteral("50")).toInt());
+    const int peerRuns = qMax(0, args.value(4, QStringLiteral("5")).toInt());
     const QString serial = QStringLiteral("BV000001");
 
     QTemporaryDir dir;
@@ -202,6 +325,64 @@ int main(int argc, char** argv)
     thread.wait();
     delete worker;
 
+    // The peer runs start from the records as stored, frames and all removed again.
+    const QString recordsFile = dir.filePath(QStringLiteral("records.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("template"));
+        db.setDatabaseName(DbController::databaseFilePath(dir.path()));
+        db.open();
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("DELETE FROM aberrometry_db"));
+        query.exec(QStringLiteral("DELETE FROM keratometry_db"));
+        query.exec(QStringLiteral("VACUUM INTO '%1'").arg(recordsFile));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("template"));
+    QList<PeerPage> peerPages;
+    for (int i = 0; i < pages.size(); ++i) {
+        const FramePage::Kind kind = i % 2 ? FramePage::Keratometry : FramePage::Aberrometry;
+        peerPages << PeerPage{FramePage::fromJson(pages.at(i), kind), pages.at(i).value("patient_id").toInt(),
+                              pages.at(i).value("eye").toString(), pageResultIds.at(i)};
+    }
+    QList<double> workerCpu;
+    QList<double> peerCpu;
+    QByteArray workerDigest;
+    QByteArray peerDigest;
+    for (int run = 0; run < peerRuns && framedResults > 0; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool peerTurn = (turn + run) % 2 == 1;
+            const QString runDir =
+                dir.filePath(QStringLiteral("run%1%2").arg(run).arg(peerTurn ? "c" : "qt"));
+            const QString file = copyDatabase(recordsFile, runDir);
+            if (peerTurn) {
+                peerCpu << storeThroughCApi(file, peerPages);
+                if (peerDigest.isEmpty())
+                    peerDigest = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
+                continue;
+            }
+            QThread storing;
+            auto* runWorker = new DbController(runDir);
+            runWorker->moveToThread(&storing);
+            storing.start();
+            clockid_t clock{};
+            QMetaObject::invokeMethod(
+                runWorker, [&clock] { pthread_getcpuclockid(pthread_self(), &clock); },
+                Qt::BlockingQueuedConnection);
+            Feeder feeder(runWorker, "processFrameData");
+            const double start = cpuSeconds(clock);
+            feeder.run(
+                [&](int i) { runWorker->setFramesToSave(pages.at(i), serial, 1, 0, pageResultIds.at(i)); },
+                int(pages.size()));
+            workerCpu << (feeder.failures() ? -1 : cpuSeconds(clock) - start);
+            storing.quit();
+            storing.wait();
+            delete runWorker;
+            if (workerDigest.isEmpty())
+                workerDigest = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
+        }
+    }
+
     const int frameCount = framedResults * (80 + 170);
     auto perSecond = [](qint64 count, qint64 ms) {
         return ms > 0 ? double(count) * 1000.0 / double(ms) : 0.0;
@@ -215,5 +396,21 @@ int main(int argc, char** argv)
                     perSecond(frameCount, framesMs), frameFeeder.failures());
     std::printf("pending-frames list over %d results: %lld rows in %lld ms\n", recordCount,
                 qlonglong(pending.size()), qlonglong(pendingMs));
-    return records.failures() + frameFeeder.failures() == 0 ? 0 : 2;
+    if (!workerCpu.isEmpty()) {
+        std::printf("frames of %d results, %d runs each, alternating: CPU of the storing thread per result, "
+                    "median: worker %.3f ms, SQLite C API peer %.3f ms\n",
+                    framedResults, peerRuns, median(workerCpu) * 1000.0 / framedResults,
+                    median(peerCpu) * 1000.0 / framedResults);
+        std::printf("  worker runs:");
+        for (double cpu : workerCpu)
+            std::printf(" %.3f", cpu * 1000.0 / framedResults);
+        std::printf("\n  peer runs:  ");
+        for (double cpu : peerCpu)
+            std::printf(" %.3f", cpu * 1000.0 / framedResults);
+        std::printf("\n  SHA-256 of the frame tables' dump: worker %s, peer %s%s\n", workerDigest.constData(),
+                    peerDigest.constData(), workerDigest == peerDigest ? " (the same)" : " (DIFFERENT)");
+    }
+    const bool peerFailed = std::count(workerCpu.begin(), workerCpu.end(), -1.0) +
+                            std::count(peerCpu.begin(), peerCpu.end(), -1.0);
+    return records.failures() + frameFeeder.failures() == 0 && !peerFailed ? 0 : 2;
 }

@@ -14,9 +14,9 @@
 // [runs = 5] [width = 1280] does.
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
-#include "wavefrontsurfacemodel.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "wavefrontsurfacemodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

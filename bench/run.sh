@@ -12,6 +12,10 @@
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
 #   bench/run.sh login [runs] [results]                                bench_login
+#   bench/run.sh sync [results] [time scale]          bench_sync against devicesim
+#   bench/run.sh syncpair OTHER_BUILD [runs] [results ...]   bench_sync of this build and of
+#       another build dir (the same bench built from another commit), alternating, runs
+#       times for each number of results (300 1000 5000 when none is given)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
@@ -20,6 +24,30 @@ cmake --build "$build" --target bench_dbworker bench_records bench_screening ben
   bench_recordspage bench_report bench_databasecheck bench_login \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
+sync | syncpair)
+  cmake --build "$build" --target bench_sync devicesim --parallel "${JOBS:-8}"
+  ;;
+esac
+case "${1:-}" in
+sync)
+  shift
+  "$build/bench/bench_sync" "$build/tools/devicesim/devicesim" "$@"
+  ;;
+syncpair)
+  other="$(cd "$2" && pwd)"
+  runs="${3:-5}"
+  shift 3 || shift $#
+  for results in ${@:-300 1000 5000}; do
+    for run in $(seq 1 "$runs"); do
+      # Alternate which build goes first, so that neither always meets the same load.
+      if [ $((run % 2)) -eq 1 ]; then order="$other $build"; else order="$build $other"; fi
+      for dir in $order; do
+        echo "== $dir, $results results, run $run"
+        "$dir/bench/bench_sync" "$dir/tools/devicesim/devicesim" "$results"
+      done
+    done
+  done
+  ;;
 charts)
   shift
   cmake --build "$build" --target bench_charts --parallel "${JOBS:-8}"

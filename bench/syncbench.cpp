@@ -1,17 +1,23 @@
 // The device synchronisation end to end: devicesim (a separate process) holds N
 // results with their frames and serves them over loopback; the real facade fetches
-// them into an empty patient database. Reports the CPU time of the GUI thread (the
-// facade, the Bluetooth manager and its socket workers) and of the whole process
-// (including the database worker) per record. The waits of the program are scaled
-// down so that the pacing of the requests does not dominate. Then prints a digest of what
-// was stored (the sqlite3 program's dump of the results and frame tables), so that two
-// builds can be shown to store the same.
+// them into an empty patient database. Reports, per record, the CPU time of the whole
+// process and of each of its threads (the interface thread with the facade and the
+// Bluetooth manager, the socket workers' threads "Bt link DB" and "Bt link UI", the
+// database worker, whose thread carries Qt's default name "QThread" like the idle job
+// threads), from the moment the synchronisation starts (the first SYNCING) to its end.
+// The waits of the program are scaled down so that the pacing of the requests does not
+// dominate. Then prints a digest of what was stored (the sqlite3 program's dump of the
+// results and frame tables), so that two builds can be shown to store the same, the
+// number of write transactions committed (one per records packet and per frame page),
+// the acknowledgements the simulated device received (how many, and the SHA-256 of
+// their message ids in the order they came, per connection), and the load of the machine.
 //
 //   bench_sync DEVICESIM [results (5000)] [time scale (0.01)]
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
+#include "dumpdigest.h"
 #include "intervals.h"
 #include "maincontroller.h"
 
@@ -19,24 +25,65 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <ctime>
 
 namespace {
-// The SHA-256 of the sqlite3 program's dump of the stored results and frames; empty
-// when the program is missing.
-QByteArray storedDigest(const QString& databaseFile)
+// Write transactions committed on any connection of the process (the SQLite library is
+// the one Qt's driver uses): a commit hook on every connection opened.
+std::atomic<int> commits{0};
+int countCommit(void*)
 {
-    QProcess tool;
-    tool.start(QStringLiteral("sqlite3"),
-               {databaseFile, QStringLiteral(".dump results aberrometry_db keratometry_db")});
-    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
-        return {};
-    return QCryptographicHash::hash(tool.readAllStandardOutput(), QCryptographicHash::Sha256).toHex();
+    ++commits;
+    return 0;
+}
+int installCommitCounter(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    sqlite3_commit_hook(db, countCommit, nullptr);
+    return SQLITE_OK;
+}
+
+// CPU nanoseconds of every thread of the process by thread id, with its name.
+struct ThreadCpu
+{
+    QString name;
+    qint64 ns = 0;
+};
+QMap<qint64, ThreadCpu> threadCpu()
+{
+    QMap<qint64, ThreadCpu> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+            continue;
+        threads.insert(tid.toLongLong(), {QString::fromUtf8(comm.readAll().trimmed()),
+                                          schedstat.readAll().split(' ').value(0).toLongLong()});
+    }
+    return threads;
+}
+
+// The CPU seconds each group of threads spent between the two snapshots; threads that
+// began after the first count from zero.
+QMap<QString, double> cpuByThread(const QMap<qint64, ThreadCpu>& before, const QMap<qint64, ThreadCpu>& after)
+{
+    QMap<QString, double> groups;
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const QString group = it.key() == pid ? QStringLiteral("interface") : it.value().name;
+        groups[group] += double(it.value().ns - before.value(it.key()).ns) / 1e9;
+    }
+    return groups;
 }
 
 double cpuSeconds(clockid_t clock)
@@ -70,9 +117,11 @@ int main(int argc, char* argv[])
     };
     qInstallMessageHandler(quiet);
 
+    const QString acknowledgements = data.filePath(QStringLiteral("acknowledgements.txt"));
     QProcess sim;
-    sim.start(devicesim, {QStringLiteral("--results"), QString::number(results),
-                          QStringLiteral("--records-per-page"), QStringLiteral("25")});
+    sim.start(devicesim,
+              {QStringLiteral("--results"), QString::number(results), QStringLiteral("--records-per-page"),
+               QStringLiteral("25"), QStringLiteral("--record-acknowledgements"), acknowledgements});
     // The simulator builds its data set before it listens: some seconds for thousands of results.
     QString address;
     QByteArray output;
@@ -95,12 +144,15 @@ int main(int argc, char* argv[])
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/patients");
     QDir().mkpath(patientsDir);
     DbController(patientsDir).initializeDatabase();
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(installCommitCounter));
 
-    const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer wall;
     wall.start();
     MainController controller;
+    // From the first SYNCING on: connecting and pairing are no cost of a result.
+    double processStart = -1;
+    QMap<qint64, ThreadCpu> threadsAtStart;
+    QElapsedTimer syncWall;
     bool connectAsked = false;
     bool synced = false;
     QObject::connect(&controller, &MainController::bluetoothStatusChanged, &controller,
@@ -111,6 +163,12 @@ int main(int argc, char* argv[])
                          }
                      });
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
+        if (status == ProjectEnums::SYNCING && processStart < 0) {
+            processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            threadsAtStart = threadCpu();
+            commits = 0;
+            syncWall.start();
+        }
         synced = synced ||
                  (status == ProjectEnums::SYNCED && controller.bluetoothStatus() == ProjectEnums::CONNECTED);
     });
@@ -127,16 +185,41 @@ int main(int argc, char* argv[])
     });
     poll.start(500);
     const int code = app.exec();
-    const double threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    const QMap<QString, double> threads = cpuByThread(threadsAtStart, threadCpu());
+    const double syncSeconds = syncWall.elapsed() / 1000.0;
     sim.kill();
     sim.waitForFinished();
-    printf(
-        "bench_sync: %d records with frames, time scale %s: wall %.1f s; GUI thread CPU %.2f s (%.3f ms per "
-        "record); process CPU %.2f s (%.3f ms per record)%s\n",
-        results, scale.constData(), wall.elapsed() / 1000.0, threadCpu, threadCpu * 1000.0 / results,
-        processCpu, processCpu * 1000.0 / results, code ? " — did not finish" : "");
-    const QByteArray digest = storedDigest(DbController::databaseFilePath(patientsDir));
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    loadavg.open(QIODevice::ReadOnly);
+    const QByteArray load = loadavg.readAll().trimmed();
+    printf("bench_sync: %d records with frames, time scale %s: wall %.1f s (synchronisation %.1f s); process "
+           "CPU %.2f s, %.3f ms per record%s; load average %s\n",
+           results, scale.constData(), wall.elapsed() / 1000.0, syncSeconds, processCpu,
+           processCpu * 1000.0 / results, code ? " — did not finish" : "", load.constData());
+    double listed = 0;
+    for (auto it = threads.constBegin(); it != threads.constEnd(); ++it) {
+        listed += it.value();
+        printf("bench_sync:   thread %-14s %.3f ms per record\n", qPrintable(it.key()),
+               it.value() * 1000.0 / results);
+    }
+    printf("bench_sync:   threads ended during the run %.3f ms per record\n",
+           (processCpu - listed) * 1000.0 / results);
+    printf("bench_sync: %d write transactions committed during the synchronisation\n", int(commits));
+    QFile acknowledged(acknowledgements);
+    acknowledged.open(QIODevice::ReadOnly);
+    QMap<QByteArray, QList<QByteArray>> ids;
+    for (const QByteArray& line : acknowledged.readAll().split('\n'))
+        if (const QList<QByteArray> words = line.split(' '); words.size() == 2)
+            ids[words.at(0)].append(words.at(1));
+    for (auto it = ids.constBegin(); it != ids.constEnd(); ++it)
+        printf(
+            "bench_sync: %lld acknowledgements received by the device's %s connection, SHA-256 of their "
+            "ids in order: %s\n",
+            qlonglong(it.value().size()), it.key().constData(),
+            QCryptographicHash::hash(it.value().join(' '), QCryptographicHash::Sha256).toHex().constData());
+    const QByteArray digest = dumpDigest(DbController::databaseFilePath(patientsDir),
+                                         {"results", "aberrometry_db", "keratometry_db"});
     if (!digest.isEmpty())
         printf("bench_sync: stored results and frames, SHA-256 of their dump: %s\n", digest.constData());
     return code;

@@ -106,6 +106,24 @@ double* FramePage::appendFrame()
     return m_values.data() + start;
 }
 
+void FramePage::reserveFrames(int count)
+{
+    m_values.reserve(qsizetype(count) * columns(m_kind).size());
+}
+
+void FramePage::fillKeys(int patientIdOfResult, const QString& eyeOfResult, int measurementNumberOfResult,
+                         int resultsIdOfResult)
+{
+    if (patientId < 0)
+        patientId = patientIdOfResult;
+    if (eye.isEmpty())
+        eye = eyeOfResult;
+    if (measurementNumber < 0)
+        measurementNumber = measurementNumberOfResult;
+    if (resultsIdOfResult > 0)
+        resultsId = resultsIdOfResult;
+}
+
 QByteArray FramePage::fingerprint() const
 {
     return QCryptographicHash::hash(

@@ -43,8 +43,12 @@ public:
     const double* frame(int frame) const;
     // Appends a frame of zeros and returns its values.
     double* appendFrame();
+    // Room for `count` frames in all, so that appending them does not reallocate.
+    void reserveFrames(int count);
     // The same bytes for the same frames.
     QByteArray fingerprint() const;
+    // The measurement's keys where the page has none; a results id above 0 replaces its own.
+    void fillKeys(int patientId, const QString& eye, int measurementNumber, int resultsId);
 
     bool hasMore = false;
     // The measurement the page belongs to, where known: -1 or empty otherwise.

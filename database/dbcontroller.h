@@ -2,6 +2,7 @@
 
 #include "logrecord.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -58,6 +59,11 @@ public:
     // The same for a page decoded from the device's batch, its key fields filled in.
     void setFramesToSave(FramePage page, QString serialNumber, int resetIndex, int frameOffset,
                          int resultsId);
+    // From any thread: stores the page in a job of its own on the worker's thread, after
+    // the jobs queued before it, as "processFrameData" stores a hand-over, and calls
+    // `done` there with the status instead of emitting `finished`. Counted as work from now.
+    void queueFramePage(FramePage page, QString serialNumber, int resetIndex, int frameOffset, int resultsId,
+                        std::function<void(const QString& status)> done);
     // The records job's storing step: stores the next records hand-over in one
     // transaction and returns the status (empty on success).
     QString updateDatabase();
@@ -363,6 +369,9 @@ private:
 
     // Counts a hand-over as outstanding work; called before it is queued.
     void addOutstanding();
+    void takeOutstanding();
+    // The frames job on a hand-over: stores it and returns the status.
+    QString runFramesJob(const FramesHandOver& handOver);
     void setJobRunning(bool running);
     // The oldest waiting hand-over of the queue, or an empty one when none waits.
     template <typename HandOver> HandOver takeHandOver(QQueue<HandOver>& queue);
@@ -375,6 +384,7 @@ private:
     // worker's thread finishes.
     void keepLogOpen();
     void releaseLogLater();
+    void releaseLogWhenIdle();
     void releaseLog();
 
     // Sets the patient's last_datetime to the date text of its latest result, or "-".
@@ -421,6 +431,7 @@ private:
 
     std::unique_ptr<StoreConnection> m_logKeeper;
     QTimer* m_logKeeperIdle = nullptr;
+    QElapsedTimer m_logKeeperUsed; // since the last job on it
     bool m_releaseAtThreadEnd = false;
 
     QList<int> m_resultIdsToMarkUploaded;

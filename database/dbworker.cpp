@@ -30,6 +30,12 @@ void DbController::addOutstanding()
     ++m_outstanding;
 }
 
+void DbController::takeOutstanding()
+{
+    QMutexLocker locker(&m_busyMutex);
+    --m_outstanding;
+}
+
 void DbController::setJobRunning(bool running)
 {
     QMutexLocker locker(&m_busyMutex);
@@ -84,10 +90,8 @@ template <typename HandOver> HandOver DbController::takeHandOver(QQueue<HandOver
         if (taken)
             handOver = queue.dequeue();
     }
-    if (taken) {
-        QMutexLocker locker(&m_busyMutex);
-        --m_outstanding;
-    }
+    if (taken)
+        takeOutstanding();
     return handOver;
 }
 
@@ -123,9 +127,24 @@ void DbController::releaseLogLater()
     if (!m_logKeeperIdle) {
         m_logKeeperIdle = new QTimer(this);
         m_logKeeperIdle->setSingleShot(true);
-        connect(m_logKeeperIdle, &QTimer::timeout, this, &DbController::releaseLog);
+        connect(m_logKeeperIdle, &QTimer::timeout, this, &DbController::releaseLogWhenIdle);
     }
-    m_logKeeperIdle->start(Intervals::ms(kLogKeeperIdleMs));
+    // The timer is not started anew by every job (one a frame page): when it runs out it
+    // waits on for whatever is left of the idle time since the last job.
+    m_logKeeperUsed.start();
+    if (!m_logKeeperIdle->isActive())
+        m_logKeeperIdle->start(Intervals::ms(kLogKeeperIdleMs));
+}
+
+void DbController::releaseLogWhenIdle()
+{
+    const qint64 idle = m_logKeeperUsed.elapsed();
+    const int wait = Intervals::ms(kLogKeeperIdleMs);
+    if (m_logKeeper && idle < wait) {
+        m_logKeeperIdle->start(int(wait - idle));
+        return;
+    }
+    releaseLog();
 }
 
 void DbController::releaseLog()
@@ -284,14 +303,36 @@ QString DbController::updateDatabase()
 void DbController::processFrameData()
 {
     setJobRunning(true);
+    const QString status = runFramesJob(takeHandOver(m_framesHandOvers));
+    setJobRunning(false);
+    emit finished(status);
+}
+
+void DbController::queueFramePage(FramePage page, QString serialNumber, int resetIndex, int frameOffset,
+                                  int resultsId, std::function<void(const QString& status)> done)
+{
+    addOutstanding();
+    FramesHandOver handOver{{std::move(page)}, std::move(serialNumber), resetIndex, frameOffset, resultsId};
+    QMetaObject::invokeMethod(
+        this,
+        [this, handOver = std::move(handOver), done = std::move(done)] {
+            setJobRunning(true);
+            takeOutstanding();
+            const QString status = runFramesJob(handOver);
+            setJobRunning(false);
+            done(status);
+        },
+        Qt::QueuedConnection);
+}
+
+QString DbController::runFramesJob(const FramesHandOver& handOver)
+{
     keepLogOpen();
-    const FramesHandOver handOver = takeHandOver(m_framesHandOvers);
     QString status = refusalOfWrites();
     if (status.isEmpty())
         status = storeFramePage(m_dataDir, handOver, m_logKeeper.get());
     if (!status.isEmpty())
         qWarning().noquote() << "[DbController] Storing a frame page failed:" << status;
     releaseLogLater();
-    setJobRunning(false);
-    emit finished(status);
+    return status;
 }

@@ -9,7 +9,6 @@
 #include "storeconnection.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <optional>
 
@@ -20,21 +19,19 @@ QString failure(const QString& what, const QString& error)
            (error.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + error);
 }
 
-// The id of the first row `sql` selects with the bound values; 0 when none or when
-// the lookup fails (with the reason in *error).
+// The id of the first row `sql` selects with the bound values (whole numbers and texts);
+// 0 when none or when the lookup fails (with the reason in *error).
 qint64 lookUp(StoreConnection& connection, const QString& sql, const QVariantList& values, QString* error)
 {
-    QSqlQuery* const query = connection.prepared(sql, error);
+    SqliteStatement* const query = connection.native(sql, error);
     if (!query)
         return 0;
     for (int i = 0; i < values.size(); ++i)
-        query->bindValue(i, values.at(i));
-    if (!query->exec()) {
-        *error = query->lastError().text();
-        return 0;
-    }
-    const qint64 id = query->next() ? query->value(0).toLongLong() : 0;
-    query->finish();
+        query->bind(i + 1, values.at(i));
+    const qint64 id = query->next() ? query->int64(0) : 0;
+    if (!query->ok())
+        *error = query->errorText();
+    query->reset();
     return id;
 }
 

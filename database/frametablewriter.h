@@ -1,17 +1,21 @@
 #pragma once
 
 #include "framepage.h"
+#include "sqlitestatement.h"
 
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
+
+#include <memory>
 
 // Writes the per-frame rows of one result into `aberrometry_db` and `keratometry_db`
 // on an open connection, inside the caller's transaction. The statements are prepared
-// once and reused for every frame. Frame values are stored at full precision; a value
-// that is not finite is stored as NULL, and a whole-number column holding no whole
-// number within 32 bits as 0. Each operation stops at the first failure and reports it.
+// once on the connection's native handle and reused for every frame: a page's values
+// are bound straight, without a QVariant each. Frame values are stored at full
+// precision; a value that is not finite is stored as NULL, and a whole-number column
+// holding no whole number within 32 bits as 0. Each operation stops at the first
+// failure and reports it. The writer must go before its connection closes.
 class FrameTableWriter
 {
 public:
@@ -34,12 +38,11 @@ public:
 private:
     // The insert of the kind whose frame columns from `zeroFrom` on are the constant 0,
     // prepared once; null when it cannot be prepared.
-    QSqlQuery* insertFor(FramePage::Kind kind, int zeroFrom);
-    bool fail(const QSqlQuery& query);
+    SqliteStatement* insertFor(FramePage::Kind kind, int zeroFrom);
+    bool fail(const SqliteStatement& statement);
 
     QSqlDatabase& m_db;
-    QHash<int, QSqlQuery> m_inserts;
-    QSqlQuery m_delete[2];
-    bool m_deletePrepared[2] = {false, false};
+    QHash<int, std::shared_ptr<SqliteStatement>> m_inserts;
+    std::unique_ptr<SqliteStatement> m_delete[2];
     QString m_lastError;
 };

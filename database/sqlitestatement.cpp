@@ -15,7 +15,7 @@ sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-SqliteStatement::SqliteStatement(const QSqlDatabase& db, const char* sql)
+SqliteStatement::SqliteStatement(const QSqlDatabase& db, QByteArrayView sql, Use use)
     : m_db(handleOf(db))
 {
     if (!m_db) {
@@ -23,7 +23,8 @@ SqliteStatement::SqliteStatement(const QSqlDatabase& db, const char* sql)
         m_error = db.isOpen() ? QStringLiteral("not an SQLite connection") : QStringLiteral("not open");
         return;
     }
-    if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+    const unsigned flags = use == Use::Kept ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), flags, &m_statement, nullptr) != SQLITE_OK) {
         fail();
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
@@ -58,10 +59,55 @@ void SqliteStatement::bind(int position, qint64 number)
         fail();
 }
 
+void SqliteStatement::bind(int position, double number)
+{
+    if (ok() && sqlite3_bind_double(m_statement, position, number) != SQLITE_OK)
+        fail();
+}
+
+void SqliteStatement::bindNull(int position)
+{
+    if (ok() && sqlite3_bind_null(m_statement, position) != SQLITE_OK)
+        fail();
+}
+
+void SqliteStatement::bind(int position, const QVariant& value)
+{
+    const int type = value.typeId();
+    if (value.isNull() || (type == QMetaType::QString && value.toString().isNull())) {
+        bindNull(position);
+        return;
+    }
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        bind(position, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        bind(position, value.toDouble());
+        break;
+    default:
+        bind(position, value.toString());
+    }
+}
+
 void SqliteStatement::reset()
 {
-    if (m_statement)
-        sqlite3_reset(m_statement);
+    if (!m_statement)
+        return;
+    sqlite3_reset(m_statement);
+    m_failed = false;
+}
+
+bool SqliteStatement::exec()
+{
+    while (next()) {
+    }
+    const bool succeeded = ok();
+    reset();
+    return succeeded;
 }
 
 bool SqliteStatement::next()

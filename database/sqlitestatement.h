@@ -13,12 +13,17 @@ struct sqlite3_stmt;
 // numbers as numbers and texts as their UTF-8 bytes, where the driver would first copy
 // every value of the row into a variant and every text into UTF-16. The connection
 // stays the caller's (its options, busy time-out and journal mode apply); the
-// statement must be gone before the connection is closed.
+// statement must be gone before the connection is closed. The inner loops of the writes
+// (the frame pages) bind and run their statements through it as well, where binding
+// each value through QSqlQuery costs more than storing it.
 class SqliteStatement
 {
 public:
+    // A statement run once, or kept prepared on the connection for many runs.
+    enum class Use { Once, Kept };
+
     // Prepares `sql` on the connection; ok() tells whether it could.
-    SqliteStatement(const QSqlDatabase& db, const char* sql);
+    SqliteStatement(const QSqlDatabase& db, QByteArrayView sql, Use use = Use::Once);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -31,10 +36,20 @@ public:
     // QString as an empty text).
     void bind(int position, const QString& text);
     void bind(int position, qint64 number);
-    // Back before the first row, the bindings kept.
+    void bind(int position, int number) { bind(position, qint64(number)); }
+    void bind(int position, double number);
+    void bindNull(int position);
+    // A null value (a null text too) as NULL, as Qt's driver binds it; a whole number
+    // as an integer, a floating one as a real, anything else as its text.
+    void bind(int position, const QVariant& value);
+    // Back before the first row, the bindings kept; a failed step no longer counts
+    // (errorText() keeps its reason), so that a kept statement can run again.
     void reset();
     // The next row: true at a row, false at the end or on an error (then !ok()).
     bool next();
+    // Runs the statement to its end and resets it, the bindings kept for the next
+    // run; false when it, or a binding since the last run, failed (errorText()).
+    bool exec();
 
     // Values of the current row, columns numbered from 0.
     enum class Type { Integer, Real, Text, Blob, Null };

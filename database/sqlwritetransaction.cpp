@@ -22,12 +22,12 @@ SqlWriteTransaction::~SqlWriteTransaction()
 bool SqlWriteTransaction::run(const QString& statement)
 {
     if (m_statements) {
-        QSqlQuery* const prepared = m_statements->prepared(statement, &m_lastError);
+        SqliteStatement* const prepared = m_statements->native(statement, &m_lastError);
         if (!prepared)
             return false;
         if (prepared->exec())
             return true;
-        m_lastError = prepared->lastError().text();
+        m_lastError = prepared->errorText();
         return false;
     }
     QSqlQuery query(m_db);

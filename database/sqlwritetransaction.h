@@ -15,7 +15,8 @@ class SqlWriteTransaction
 {
 public:
     explicit SqlWriteTransaction(QSqlDatabase& db);
-    // On the store connection, whose statements are prepared once for all its jobs.
+    // On the store connection, whose statements are prepared once for all its jobs,
+    // on its native handle.
     explicit SqlWriteTransaction(StoreConnection& connection);
     ~SqlWriteTransaction();
 

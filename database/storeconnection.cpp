@@ -12,6 +12,7 @@ StoreConnection::~StoreConnection()
 {
     m_frames.reset();
     m_statements.clear();
+    m_nativeStatements.clear();
 }
 
 bool StoreConnection::open()
@@ -35,6 +36,19 @@ QSqlQuery* StoreConnection::prepared(const QString& sql, QString* error)
         return nullptr;
     }
     return m_statements.insert(sql, std::move(query))->get();
+}
+
+SqliteStatement* StoreConnection::native(const QString& sql, QString* error)
+{
+    if (const auto found = m_nativeStatements.constFind(sql); found != m_nativeStatements.constEnd())
+        return found->get();
+    auto statement =
+        std::make_shared<SqliteStatement>(m_connection.db(), sql.toUtf8(), SqliteStatement::Use::Kept);
+    if (!statement->ok()) {
+        *error = statement->errorText();
+        return nullptr;
+    }
+    return m_nativeStatements.insert(sql, std::move(statement))->get();
 }
 
 FrameTableWriter& StoreConnection::frames()

@@ -2,6 +2,7 @@
 
 #include "dbconnection.h"
 #include "frametablewriter.h"
+#include "sqlitestatement.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -31,11 +32,14 @@ public:
     // `sql` prepared on this connection, once; null when it cannot be prepared (with
     // the reason in *error).
     QSqlQuery* prepared(const QString& sql, QString* error);
+    // The same, prepared on the connection's native handle.
+    SqliteStatement* native(const QString& sql, QString* error);
     FrameTableWriter& frames();
 
 private:
     ScopedDbConnection m_connection;
     bool m_open = false;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QHash<QString, std::shared_ptr<SqliteStatement>> m_nativeStatements;
     std::unique_ptr<FrameTableWriter> m_frames;
 };

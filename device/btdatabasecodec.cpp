@@ -361,15 +361,30 @@ bool toFramePage(const QByteArray& data, FramePage* page)
     const QList<Field>& layout = abe ? abeLayout() : kerLayout();
     const QList<int>& columns = abe ? abeColumns : kerColumns;
 
+    // Frames hold numbers only, each of a fixed width, and readHeader checked that the
+    // batch holds them all: they are read straight from the bytes, as the stream would
+    // read them (little-endian, reals as single precision).
     FramePage decoded(kind);
     decoded.hasMore = header.hasMore;
+    decoded.reserveFrames(int(header.count));
+    const char* at = data.constData() + kHeaderSize;
     for (quint32 i = 0; i < header.count; ++i) {
         double* values = decoded.appendFrame();
-        for (qsizetype f = 0; f < layout.size(); ++f)
-            values[columns.at(f)] = readNumber(stream, layout.at(f).type, header.compact);
+        for (qsizetype f = 0; f < layout.size(); ++f) {
+            const bool integer = layout.at(f).type == FieldType::Integer;
+            double value = 0;
+            if (header.compact) {
+                const quint16 bits = qFromLittleEndian<quint16>(at);
+                value = integer ? double(bits) : double(halfToFloat(bits));
+                at += 2;
+            } else {
+                value =
+                    integer ? double(qFromLittleEndian<quint32>(at)) : double(qFromLittleEndian<float>(at));
+                at += 4;
+            }
+            values[columns.at(f)] = value;
+        }
     }
-    if (stream.status() != QDataStream::Ok)
-        return false;
     *page = std::move(decoded);
     return true;
 }

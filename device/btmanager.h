@@ -2,6 +2,7 @@
 
 #include "btserviceinfo.h"
 #include "framepage.h"
+#include "framepagesink.h"
 #include "projectenums.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
@@ -15,6 +16,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class BtAdapter;
 class BtScanner;
@@ -100,6 +103,10 @@ public:
     virtual void lockProtocolFromFirmware(bool newFirmware);
     void scheduleConnectToDatabaseService(int ms);
     BtServiceInfo createDbService() const;
+    // Where the database connection's workers put the frame pages they decode before
+    // framePageReceived: set before the connection opens. Virtual so that tests can
+    // stand in for the link.
+    virtual void setFramePageSink(std::shared_ptr<FramePageSink> sink);
     void resetDbSocketFrameParser();
     void abortPartialDbFrame();
     // Receive progress of the database connection, for the sync watchdog: a frame
@@ -213,4 +220,5 @@ private:
     bool dbSoftResetActive = false;
     int dbSoftResetRetries = 0;
     bool dbSoftResetScheduled = false;
+    std::shared_ptr<FramePageSink> framePageSink;
 };

@@ -74,9 +74,12 @@ void BtManager::connectToDatabaseService()
     connect(dbWorker, &Worker::dbRxFrameDropped, this, &BtManager::dbRxFrameDropped);
     connect(dbWorker, &Worker::serverResponded, this, &BtManager::serverResponded);
     connect(dbWorker, &Worker::framePageReceived, this, &BtManager::framePageReceived);
-    connect(this, &BtManager::dbSocketSendData, dbWorker, &Worker::sendRequest, Qt::QueuedConnection);
-    connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload, Qt::QueuedConnection);
+    // The worker posts every call to its own thread, in order: a request leaves this
+    // thread at once instead of one more turn of its event loop later.
+    connect(this, &BtManager::dbSocketSendData, dbWorker, &Worker::sendRequest);
+    connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload);
 
+    dbWorker->setFramePageSink(framePageSink);
     dbWorker->setServiceToConnect(createDbService());
     dbWorker->connectToDevice();
 }
@@ -188,6 +191,11 @@ void BtManager::resetDatabaseConnection()
     if (dbWorker)
         dbWorker->disconnectFromDevice();
     dbResetRequested = true;
+}
+
+void BtManager::setFramePageSink(std::shared_ptr<FramePageSink> sink)
+{
+    framePageSink = std::move(sink);
 }
 
 void BtManager::resetDbSocketFrameParser()

@@ -72,6 +72,17 @@ void BtSocketWorker::setServiceToConnect(BtServiceInfo serviceInfo)
     service = serviceInfo;
 }
 
+void BtSocketWorker::setFramePageSink(std::shared_ptr<FramePageSink> sink)
+{
+    frameSink = std::move(sink);
+}
+
+void BtSocketWorker::passFramePageOn(FramePage page)
+{
+    if (!(frameSink && frameSink->takeFramePage(page)))
+        emit framePageReceived(std::move(page));
+}
+
 bool BtSocketWorker::readWorking()
 {
     QMutexLocker locker(&sendMutex);
@@ -490,7 +501,7 @@ void BtSocketWorker::dispatchLegacyFrame(const QByteArray& payload)
 {
     if (BtDatabaseCodec::isBvdb(payload)) {
         if (FramePage page; BtDatabaseCodec::toFramePage(payload, &page)) {
-            emit framePageReceived(std::move(page));
+            passFramePageOn(std::move(page));
             sendLegacyAck(BtDatabaseCodec::messageId(payload));
             return;
         }
@@ -523,7 +534,7 @@ void BtSocketWorker::sendLegacyAck(qint64 messageId)
 {
     QTimer::singleShot(wait(Waits::firstAck), this, [this, messageId] {
         if (!readWorking())
-            writeRequest(DeviceMessage::acknowledgement(messageId), BtFrameParser::Legacy);
+            writeAcknowledgement(messageId, BtFrameParser::Legacy);
     });
 }
 
@@ -535,7 +546,7 @@ void BtSocketWorker::dispatchPayload(const QByteArray& payload, BtFrameParser::F
             if (verbose)
                 qDebug().noquote() << "[SYNC] BVDB decoded" << page.frameCount()
                                    << "frames bytes=" << payload.size() << "messageId=" << id;
-            emit framePageReceived(std::move(page));
+            passFramePageOn(std::move(page));
             scheduleInfoAck(id, framing);
             return;
         }
@@ -637,9 +648,11 @@ void BtSocketWorker::startReadingTimer()
     armTimer(readingTimer, interval, true, &BtSocketWorker::onReadingTimeout);
 }
 
+// Stopped, not discarded: every frame starts it again.
 void BtSocketWorker::stopReadingTimer()
 {
-    discardTimer(readingTimer);
+    if (readingTimer)
+        readingTimer->stop();
 }
 
 void BtSocketWorker::onReadingTimeout()
@@ -724,8 +737,15 @@ void BtSocketWorker::scheduleInfoAck(qint64 messageId, BtFrameParser::Framing fr
     ackQueue.append(PendingAck{messageId, framing});
     if (!ackDrainScheduled) {
         ackDrainScheduled = true;
-        QTimer::singleShot(wait(Waits::firstAck), this, &BtSocketWorker::drainOneAck);
+        scheduleDrain(Waits::firstAck);
     }
+}
+
+// One timer paces the whole queue: a drain scheduled replaces none, since at most one
+// is pending at a time.
+void BtSocketWorker::scheduleDrain(int nominalMs)
+{
+    armTimer(ackTimer, wait(nominalMs), true, &BtSocketWorker::drainOneAck);
 }
 
 void BtSocketWorker::drainOneAck()
@@ -735,16 +755,16 @@ void BtSocketWorker::drainOneAck()
         return;
     }
     if (readWorking()) {
-        QTimer::singleShot(wait(Waits::ackWhileWriting), this, &BtSocketWorker::drainOneAck);
+        scheduleDrain(Waits::ackWhileWriting);
         return;
     }
     const PendingAck ack = ackQueue.takeFirst();
     if (verbose)
         qDebug().noquote() << tag("Socket Worker - drainOneAck] messageId:") << ack.messageId
                            << "remaining:" << ackQueue.size();
-    writeRequest(DeviceMessage::acknowledgement(ack.messageId), ack.framing);
+    writeAcknowledgement(ack.messageId, ack.framing);
     if (!ackQueue.isEmpty()) {
-        QTimer::singleShot(wait(Waits::nextAck), this, &BtSocketWorker::drainOneAck);
+        scheduleDrain(Waits::nextAck);
         return;
     }
     ackDrainScheduled = false;
@@ -801,19 +821,29 @@ void BtSocketWorker::sendRequest(QJsonObject request)
 
 void BtSocketWorker::writeRequest(const QJsonObject& request, BtFrameParser::Framing framing)
 {
+    if (writeJson(QJsonDocument(request).toJson(QJsonDocument::Compact), framing) &&
+        request.value(clientRequests.request).toString() == clientRequests.newSettings)
+        startSendingTimer();
+}
+
+void BtSocketWorker::writeAcknowledgement(qint64 messageId, BtFrameParser::Framing framing)
+{
+    writeJson(DeviceMessage::acknowledgementText(messageId), framing);
+}
+
+bool BtSocketWorker::writeJson(const QByteArray& json, BtFrameParser::Framing framing)
+{
     {
         QMutexLocker locker(&sendMutex);
         sendInProgress = true;
     }
-    const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
     const bool legacy = framing == BtFrameParser::Legacy;
-    if (socket && socket->state() == QBluetoothSocket::SocketState::ConnectedState) {
+    const bool connected = socket && socket->state() == QBluetoothSocket::SocketState::ConnectedState;
+    if (connected)
         writeFrame(legacy ? BtFrame::legacy(json) : BtFrame::raw(json), legacy);
-        if (request.value(clientRequests.request).toString() == clientRequests.newSettings)
-            startSendingTimer();
-    }
     QMutexLocker locker(&sendMutex);
     sendInProgress = false;
+    return connected;
 }
 
 void BtSocketWorker::sendBinaryPayload(QByteArray payload)

@@ -4,6 +4,7 @@
 #include "btreceiveprogress.h"
 #include "btserviceinfo.h"
 #include "framepage.h"
+#include "framepagesink.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
@@ -14,6 +15,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class BtSocket;
 class QTimer;
@@ -59,6 +62,8 @@ public:
 
     QString workerName() const { return name; }
     void setServiceToConnect(BtServiceInfo service);
+    // Where decoded frame pages go before framePageReceived; none at first.
+    void setFramePageSink(std::shared_ptr<FramePageSink> sink);
     ProtocolFrameMode frameMode() const { return ProtocolFrameMode(parser.framing()); }
     bool isFramingLocked() const { return parser.isLocked(); }
     bool isKeepAliveAllowed() const { return keepAliveAllowed; }
@@ -130,6 +135,7 @@ private:
     void noteFramingSettled(const BtFrameParser::Frame& frame);
     bool noteFirmware(const QJsonObject& message, ProtocolFrameMode framing);
     void scheduleInfoAck(qint64 messageId, BtFrameParser::Framing framing);
+    void scheduleDrain(int nominalMs);
 
     void readFrames();
     void noteFrameStarted();
@@ -137,9 +143,13 @@ private:
     void dispatchPayload(const QByteArray& payload, BtFrameParser::Framing framing);
     void dispatchJson(const QByteArray& payload, BtFrameParser::Framing framing);
     void dispatchLegacyFrame(const QByteArray& payload);
+    void passFramePageOn(FramePage page);
     void sendLegacyAck(qint64 messageId);
     void noteProgress(qint64 received, qint64 total);
     void writeRequest(const QJsonObject& request, BtFrameParser::Framing framing);
+    void writeAcknowledgement(qint64 messageId, BtFrameParser::Framing framing);
+    // Writes the JSON text in the framing; false, writing nothing, without a connected socket.
+    bool writeJson(const QByteArray& json, BtFrameParser::Framing framing);
     void writeFrame(const QByteArray& frame, bool loopUntilWritten);
     void clearFraming();
     void releaseSocket();
@@ -153,6 +163,7 @@ private:
     QTimer* sendingTimer = nullptr;
     QTimer* pingTimer = nullptr;
     QTimer* pongTimer = nullptr;
+    QTimer* ackTimer = nullptr;
     bool awaitingPong = false;
     qint64 lastActivityMs = 0;
     bool receivedSincePing = false;
@@ -182,4 +193,5 @@ private:
     bool verbose = false;
     bool keepAliveAllowed = false;
     BtReceiveProgress rxProgress;
+    std::shared_ptr<FramePageSink> frameSink;
 };

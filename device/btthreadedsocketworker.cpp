@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QThread>
 
@@ -50,8 +51,20 @@ void BtThreadedSocketWorker::relaySignals()
     connect(worker, &BtSocketWorker::framePageReceived, this, &BtThreadedSocketWorker::framePageReceived);
     connect(worker, &BtSocketWorker::protocolFrameModeDetected, this,
             &BtThreadedSocketWorker::protocolFrameModeDetected);
-    connect(worker, &BtSocketWorker::dbOutboundInfoAckFlushed, this,
-            &BtThreadedSocketWorker::dbOutboundInfoAckFlushed);
+    // Each acknowledgement sent ends with a flush: it is passed to this thread only while
+    // something listens (on the database connection nothing does), so that a page
+    // received does not wake the owner's thread once more. Posted like the others, it
+    // keeps its place among them.
+    connect(
+        worker, &BtSocketWorker::dbOutboundInfoAckFlushed, worker,
+        [this] {
+            static const QMetaMethod flushed =
+                QMetaMethod::fromSignal(&BtThreadedSocketWorker::dbOutboundInfoAckFlushed);
+            if (isSignalConnected(flushed))
+                QMetaObject::invokeMethod(
+                    this, [this] { emit dbOutboundInfoAckFlushed(); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     connect(worker, &BtSocketWorker::bluetoothSecurityRequested, this,
             &BtThreadedSocketWorker::bluetoothSecurityRequested);
     connect(worker, &BtSocketWorker::badSecurityCode, this, &BtThreadedSocketWorker::badSecurityCode);
@@ -86,6 +99,11 @@ bool BtThreadedSocketWorker::isDbRxStalled(int ms) const
 void BtThreadedSocketWorker::setServiceToConnect(BtServiceInfo service)
 {
     post([service](BtSocketWorker& w) { w.setServiceToConnect(service); });
+}
+
+void BtThreadedSocketWorker::setFramePageSink(std::shared_ptr<FramePageSink> sink)
+{
+    post([sink](BtSocketWorker& w) { w.setFramePageSink(sink); });
 }
 
 void BtThreadedSocketWorker::setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode)

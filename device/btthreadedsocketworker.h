@@ -2,12 +2,15 @@
 
 #include "btserviceinfo.h"
 #include "btsocketworker.h"
+#include "framepagesink.h"
 
 #include <QBluetoothSocket>
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QThread;
 
@@ -34,6 +37,7 @@ public:
     bool isDbRxStalled(int ms) const;
 
     void setServiceToConnect(BtServiceInfo service);
+    void setFramePageSink(std::shared_ptr<FramePageSink> sink);
     void setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode);
     void applyProtocolFrameMode(int mode);
     // Deletes this object once every report its worker sent before this call has

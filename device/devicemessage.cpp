@@ -44,6 +44,16 @@ QJsonObject acknowledgement(qint64 id)
     return request(kInformationReceived, payload);
 }
 
+QByteArray acknowledgementText(qint64 id)
+{
+    // The keys in the order QJsonDocument writes them (sorted), the id as it writes a
+    // whole number.
+    if (id < 0)
+        return QByteArrayLiteral(R"({"request":"informationReceived"})");
+    return QByteArrayLiteral(R"({"payload":{"messageId":)") + QByteArray::number(id) +
+           QByteArrayLiteral(R"(},"request":"informationReceived"})");
+}
+
 bool isServerResponse(const QJsonObject& object)
 {
     if (object.isEmpty())

@@ -21,6 +21,9 @@ QJsonObject request(const QString& name, const QString& payload);
 // {"request": "informationReceived", "payload": {"messageId": n}}; for a negative n
 // the "payload" key is left out.
 QJsonObject acknowledgement(qint64 messageId);
+// The compact JSON text of acknowledgement(messageId), byte for byte, written without
+// building the object: the database connection sends one for every page.
+QByteArray acknowledgementText(qint64 messageId);
 
 // True for a non-empty object whose "response" is a non-empty string: the test a
 // JSON body must pass to count as a device message.

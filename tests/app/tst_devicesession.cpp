@@ -62,7 +62,13 @@ public:
     void releaseHeld(int count = -1)
     {
         for (int i = 0; (count < 0 || i < count) && !held.isEmpty(); ++i)
-            emit serverResponded(held.dequeue());
+            emitAnswer(held.dequeue());
+    }
+    // Frame pages go where the database connection's socket worker puts them.
+    void setFramePageSink(std::shared_ptr<FramePageSink> sink) override
+    {
+        frameSink = sink;
+        BtManager::setFramePageSink(std::move(sink));
     }
     void setFileTransferUsesUiSocket(bool useUiSocket) override { modernGate = useUiSocket; }
     bool hasUiWorker() const override { return controlConnectionAlive; }
@@ -100,8 +106,16 @@ public:
     bool modernGate = false;
     bool controlConnectionAlive = false;
     QString holdIn; // answers to requests of this name wait for releaseHeld()
-    QQueue<QJsonObject> held;
+    // A response, or a frame page decoded from its batch as the socket worker decodes it.
+    struct Answer
+    {
+        QJsonObject response;
+        std::optional<FramePage> page;
+    };
+    QQueue<Answer> held;
     int linkGeneration = 0;
+    std::shared_ptr<FramePageSink> frameSink;
+    int pagesTakenBySink = 0;
 
 private:
     void answer(const QString& name, const QJsonObject& payload)
@@ -135,20 +149,34 @@ private:
             return;
         }
         bool ok = false;
-        const QJsonObject response = BtDatabaseCodec::toServerResponseJson(batch, &ok);
+        Answer answer{BtDatabaseCodec::toServerResponseJson(batch, &ok), {}};
         QVERIFY(ok);
-        deliver(response);
+        if (FramePage page; BtDatabaseCodec::toFramePage(batch, &page))
+            answer.page = page;
+        deliver(answer);
     }
     // Answers leave in the order they were made; once one is held, the later ones
     // wait behind it, as on a real link.
-    void deliver(const QJsonObject& response)
+    void deliver(const Answer& answer)
     {
-        const QString name = response.value("response").toString();
+        const QString name = answer.response.value("response").toString();
         if (!held.isEmpty() || (!holdIn.isEmpty() && name == holdIn)) {
-            held.enqueue(response);
+            held.enqueue(answer);
             return;
         }
-        emit serverResponded(response);
+        emitAnswer(answer);
+    }
+    void emitAnswer(Answer answer)
+    {
+        if (!answer.page) {
+            emit serverResponded(answer.response);
+            return;
+        }
+        if (frameSink && frameSink->takeFramePage(*answer.page)) {
+            ++pagesTakenBySink;
+            return;
+        }
+        emit framePageReceived(*answer.page);
     }
     qint64 messageId = 100;
 };
@@ -249,6 +277,10 @@ private slots:
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
         QVERIFY(session.link->modernGate);
+        // Without a fault every page answers a first request and goes from the link to
+        // the database worker directly.
+        QCOMPARE(session.link->pagesTakenBySink,
+                 session.link->count("databaseAbe") + session.link->count("databaseKer"));
 
         int rowsSeen = 0;
         for (const QList<QVariant>& arguments : rows)

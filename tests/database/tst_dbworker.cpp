@@ -11,6 +11,7 @@
 #include "workerharness.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -237,6 +238,26 @@ private slots:
         QCOMPARE(harness.storeRecords(recordsPayload(records(1, 3)), "BV000001", 1), QString());
         QCOMPARE(harness.storeFrames(framePage(abePayload(abeFrames(3)), 1, "OD", 1), "BV000001", 1, 0),
                  QString());
+        QTRY_COMPARE(QSqlDatabase::connectionNames(), QStringList());
+    }
+
+    // Jobs that keep coming for longer than the idle time, each well within it, are all
+    // stored on the one connection the worker opened for the first.
+    void theConnectionIsKeptWhileJobsKeepComing()
+    {
+        Intervals::setScale(0.01); // 20 ms of idle time
+        WorkerHarness harness(m_db->dataDir());
+        QCOMPARE(harness.storeRecords(recordsPayload(records(1, 3)), "BV000001", 1), QString());
+        const QStringList held = QSqlDatabase::connectionNames();
+        QCOMPARE(held.size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 100) {
+            QCOMPARE(harness.storeFrames(framePage(abePayload(abeFrames(3)), 1, "OD", 1), "BV000001", 1, 0),
+                     QString());
+            QCOMPARE(QSqlDatabase::connectionNames(), held);
+            QTest::qWait(5);
+        }
         QTRY_COMPARE(QSqlDatabase::connectionNames(), QStringList());
     }
 

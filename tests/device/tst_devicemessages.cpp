@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 class TestDeviceMessages : public QObject
 {
     Q_OBJECT
@@ -208,6 +210,11 @@ private slots:
         QCOMPARE(
             DeviceMessage::acknowledgement(big).value("payload").toObject().value("messageId").toInteger(),
             big);
+        // The text the database connection writes is the object's, for every kind of id.
+        for (const qint64 id : {Q_INT64_C(-1), Q_INT64_C(-5), Q_INT64_C(0), Q_INT64_C(7), Q_INT64_C(65535),
+                                Q_INT64_C(2147483648), big, std::numeric_limits<qint64>::max()})
+            QCOMPARE(DeviceMessage::acknowledgementText(id),
+                     QJsonDocument(DeviceMessage::acknowledgement(id)).toJson(QJsonDocument::Compact));
     }
 
     void recognisingResponses()

@@ -86,6 +86,11 @@ struct Parser
         QStringLiteral("refuse-setting"),
         QStringLiteral("A setting whose changes the device refuses (repeatable)."), QStringLiteral("key")};
 
+    QCommandLineOption acknowledgements{
+        QStringLiteral("record-acknowledgements"),
+        QStringLiteral("Write every acknowledgement received to a file, one a line: service and message id."),
+        QStringLiteral("file")};
+
     Parser()
     {
         parser.setApplicationDescription(QStringLiteral(
@@ -97,6 +102,7 @@ struct Parser
         parser.addOptions({transferFault, transferFaultOn, transferFaultAt});
         parser.addOptions({model, refuseSetting, screening});
         parser.addOptions({failed, withhold});
+        parser.addOption(acknowledgements);
     }
 };
 
@@ -241,6 +247,7 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
         return std::nullopt;
     }
     options.refusedSettings = p.parser.values(p.refuseSetting);
+    options.acknowledgementsFile = p.parser.value(p.acknowledgements);
     return options;
 }
 

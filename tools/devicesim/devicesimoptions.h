@@ -63,6 +63,9 @@ struct DeviceSimOptions
     int model = 1;
     // Settings whose changes the device refuses: it keeps the value it holds.
     QStringList refusedSettings;
+    // When set, every acknowledgement the device receives is written to this file, one
+    // a line: the service ("control" or "database") and the message id (-1 without one).
+    QString acknowledgementsFile;
 
     // Reads the command line (argv without the program name). Nothing and *error set
     // when it is not valid; the help text is usage().

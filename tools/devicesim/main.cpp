@@ -5,6 +5,7 @@
 #include "simdatabaseservice.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -28,6 +29,21 @@ int main(int argc, char* argv[])
 
     DeviceSim sim(*options);
     SimDatabaseService database(&sim, *options);
+    QFile acknowledgements(options->acknowledgementsFile);
+    if (!options->acknowledgementsFile.isEmpty()) {
+        if (!acknowledgements.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            err << "devicesim: cannot write " << options->acknowledgementsFile << "\n";
+            return 1;
+        }
+        QObject::connect(&sim, &DeviceSim::acknowledged, &sim,
+                         [&acknowledgements](DeviceSimOptions::Service service, qint64 messageId) {
+                             acknowledgements.write((service == DeviceSimOptions::Service::Control
+                                                         ? QByteArray("control ")
+                                                         : QByteArray("database ")) +
+                                                    QByteArray::number(messageId) + '\n');
+                             acknowledgements.flush();
+                         });
+    }
     if (!sim.listen()) {
         err << "devicesim: cannot listen: " << sim.errorString() << "\n";
         return 1;

@@ -1,0 +1,96 @@
+#include "framepageroute.h"
+
+#include "dbcontroller.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+
+FramePageRoute::FramePageRoute(QObject* context, Report report)
+    : m_context(context)
+    , m_report(std::move(report))
+{}
+
+void FramePageRoute::setDatabaseWorker(DbController* worker)
+{
+    QMutexLocker locker(&m_mutex);
+    m_worker = worker;
+}
+
+void FramePageRoute::shutDown()
+{
+    QMutexLocker locker(&m_mutex);
+    m_worker = nullptr;
+    m_expected.reset();
+    m_context.clear();
+}
+
+void FramePageRoute::expect(const Expected& expected)
+{
+    QMutexLocker locker(&m_mutex);
+    m_expected = expected;
+}
+
+bool FramePageRoute::withdraw()
+{
+    QMutexLocker locker(&m_mutex);
+    m_expected.reset();
+    return m_unreported == 0;
+}
+
+int FramePageRoute::pagesUnreported() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_unreported;
+}
+
+bool FramePageRoute::takeFramePage(FramePage& page)
+{
+    Expected expected;
+    DbController* worker = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_expected || m_expected->kind != page.kind() || !m_worker || !m_context)
+            return false;
+        expected = *m_expected;
+        m_expected.reset();
+        worker = m_worker;
+        ++m_unreported;
+    }
+    // The result's keys where the device's page carries none, as the hand-over of the
+    // interface thread's way fills them in.
+    page.fillKeys(expected.patientId, expected.eye, expected.measurementNumber, expected.resultsId);
+
+    Outcome outcome{page.kind(), page.hasMore, page.isEmpty(), QString()};
+    if (outcome.empty) {
+        deliver(outcome);
+        return true;
+    }
+    worker->queueFramePage(std::move(page), expected.serialNumber, expected.resetIndex, expected.frameOffset,
+                           expected.resultsId,
+                           [route = shared_from_this(), outcome](const QString& status) mutable {
+                               outcome.status = status;
+                               route->deliver(outcome);
+                           });
+    return true;
+}
+
+// Posted to the context's thread; the count goes down when the report runs there, so
+// that until then the page counts as being stored.
+void FramePageRoute::deliver(const Outcome& outcome)
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_context) {
+        --m_unreported;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_context.data(),
+        [route = shared_from_this(), outcome] {
+            {
+                QMutexLocker locker(&route->m_mutex);
+                --route->m_unreported;
+            }
+            route->m_report(outcome);
+        },
+        Qt::QueuedConnection);
+}
