@@ -11,6 +11,7 @@
 #   bench/run.sh detailedresults [runs] [width]   bench_detailedresults, likewise
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
+#   bench/run.sh memory [result sets]     bench_memory, the whole program against devicesim, likewise
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
@@ -30,6 +31,13 @@ detailedresults)
   cmake --build "$build" --target bench_detailedresults --parallel "${JOBS:-8}"
   xvfb-run -a -s "-screen 0 1920x1200x24" \
     env QT_QPA_PLATFORM=xcb QSG_RHI_BACKEND=opengl LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_detailedresults" "$@"
+  ;;
+memory)
+  shift
+  cmake --build "$build" --target bench_memory devicesim --parallel "${JOBS:-8}"
+  xvfb-run -a -s "-screen 0 1920x1200x24" \
+    env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_memory" "$build/tools/devicesim/devicesim" \
+    "${1:-5000}" --timeout 1800
   ;;
 records | screening | csvexport | analysis | recordspage | report | databasecheck)
   name=$1
