@@ -1,4 +1,5 @@
 import QtQuick
+import BrenvikSolo.Cpp.Extensions 1.0
 
 // Keeps the 3-D views of the wavefront map of one window between the cards that show
 // them. Setting a view up (its GL context, its shaders, its first draw) holds the
@@ -13,6 +14,15 @@ Item {
 
     // Views kept waiting: the page's card and the card of its zoom pop-up.
     readonly property int kept: 2
+    // The renderer the window draws with, and whether it is a software one (no graphics
+    // processor): the views then draw a lighter look (WavefrontGraph). Empty until the
+    // window's next frame; set by hand only by tests.
+    property string rendererName: __renderer.name
+    readonly property bool softwareRenderer: rendererName === ""
+                                             || /llvmpipe|softpipe|swrast|software|gdi generic/i.test(rendererName)
+    readonly property GraphicsRenderer __renderer: GraphicsRenderer {
+        window: shelf.Window.window
+    }
     // A view being made, between frames.
     property var __incubator: null
 
@@ -56,7 +66,7 @@ Item {
     function __make() {
         if (__incubator)
             return
-        __incubator = graphComponent.incubateObject(shelf, {}, Qt.Asynchronous)
+        __incubator = graphComponent.incubateObject(shelf, { "shelf": shelf }, Qt.Asynchronous)
         if (__incubator.status === Component.Ready)
             Qt.callLater(__made)
         else
