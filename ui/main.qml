@@ -92,9 +92,10 @@ ApplicationWindow {
     Connections {
         target: mainWindow.__wavefrontViewPrepared ? null : mainWindow
 
+        // A window has no GraphicsInfo of its own: its content item's tells.
         function onFrameSwapped() {
             mainWindow.__wavefrontViewPrepared = true
-            if (mainWindow.GraphicsInfo.api === GraphicsInfo.OpenGL)
+            if (mainWindow.contentItem.GraphicsInfo.api === GraphicsInfo.OpenGL)
                 WavefrontGraphShelf.of(mainWindow).prepare()
         }
     }

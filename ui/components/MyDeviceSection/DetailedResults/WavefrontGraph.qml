@@ -149,6 +149,8 @@ Scatter3D {
         WavefrontScatterProxy {
             id: wavefrontPoints
             surface: scatter3D.__setUp && scatter3D.card ? scatter3D.card.__shownResults : null
+            // Drawn once on its shelf's stage before any card shows it.
+            placeholder: scatter3D.parent !== null && scatter3D.parent.objectName === "wavefrontGraphStage"
         }
     }
 }
