@@ -16,7 +16,13 @@
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh memory [result sets]
 // does.
 //
+// Each opening of the detailed results is timed from the click to the page's saying it is
+// ready, and to the frame after that, with the longest time the interface thread did not
+// come back to its event loop until half a second after that frame. With --openings N it
+// closes and opens the detailed results again, N openings in all.
+//
 //   bench_memory DEVICESIM [result sets (5000)] [--timeout SECONDS per step (60)]
+//                [--openings N (1)]
 #include "devicesession.h"
 #include "devicesynchronisation.h"
 #include "maincontroller.h"
@@ -160,11 +166,15 @@ Reading readMemory(const QString& stage, double seconds)
 class MemoryJourney : public UiScript
 {
 public:
-    explicit MemoryJourney(int resultSets)
+    MemoryJourney(int resultSets, int openings)
         : UiScript(QStringLiteral("bench_memory"))
         , m_resultSets(resultSets)
+        , m_openings(openings)
     {
         m_clock.start();
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
     }
 
     ~MemoryJourney() override { report(); }
@@ -201,24 +211,75 @@ private:
         });
         settleAndRead(QStringLiteral("synchronised, connected page"), 2000);
 
-        act(QStringLiteral("scroll the first result card into view"), [this] { return scrollIntoView(); });
-        act(QStringLiteral("open the detailed results of a result card"), [this] {
-            return click(visibleItem(window()->contentItem(), QStringLiteral("detailedResultBtn")));
-        });
-        until(QStringLiteral("the detailed results are ready"), [this] {
-            QQuickItem* page = detailedResults();
-            return page && page->property("ready").toBool();
-        });
+        planOpening();
         settleAndRead(QStringLiteral("one detailed result open"), 2000);
         layersOf(3);
+        planClosing();
+        settleAndRead(QStringLiteral("detailed results closed"), 2000);
+        for (int i = 1; i < m_openings; ++i) {
+            planOpening();
+            planClosing();
+            act(QStringLiteral("wait"), [this] {
+                m_waitStart = m_clock.elapsed();
+                return true;
+            });
+            until(QStringLiteral("let it settle"),
+                  [this] { return m_clock.elapsed() - m_waitStart >= 1000; });
+        }
+    }
 
+    // A click on a result card's detailed results button, timed from the click to the
+    // page's saying it is ready and to the frame after that, with the longest time the
+    // interface thread did not come back to its event loop meanwhile (a timer that ticks
+    // every millisecond).
+    void planOpening()
+    {
+        act(QStringLiteral("scroll the first result card into view"), [this] { return scrollIntoView(); });
+        act(QStringLiteral("open the detailed results of a result card"), [this] {
+            m_timings.push_back({});
+            m_openClock.start();
+            m_lastTick = 0;
+            m_ticker.start();
+            return click(visibleItem(window()->contentItem(), QStringLiteral("detailedResultBtn")));
+        });
+        until(QStringLiteral("the detailed results are ready"), [this] { return m_timings.back().watched; });
+    }
+
+    void planClosing()
+    {
         act(QStringLiteral("close the detailed results"), [this] {
             QQuickItem* page = detailedResults();
             return page && QMetaObject::invokeMethod(page, "returnBtnClicked");
         });
         until(QStringLiteral("the connected page shows again"),
               [this] { return sectionPage() == QLatin1String("DeviceConnectedPage"); });
-        settleAndRead(QStringLiteral("detailed results closed"), 2000);
+    }
+
+    void tick()
+    {
+        Opening& opening = m_timings.back();
+        const double now = m_openClock.nsecsElapsed() / 1e6;
+        opening.longestStall = std::max(opening.longestStall, now - m_lastTick);
+        if (now - m_lastTick > 50)
+            opening.stalls +=
+                QStringLiteral(" %1+%2").arg(m_lastTick, 0, 'f', 0).arg(now - m_lastTick, 0, 'f', 0);
+        m_lastTick = now;
+        // Watched until half a second after the frame that shows the page ready: the 3-D
+        // view takes its points a few frames after it is there.
+        if (opening.readyFrame >= 0 && now > opening.readyFrame + 500) {
+            m_ticker.stop();
+            opening.watched = true;
+            return;
+        }
+        QQuickItem* page = detailedResults();
+        if (opening.ready < 0 && page && page->property("ready").toBool()) {
+            opening.ready = now;
+            m_readyFrame = QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [this] {
+                m_timings.back().readyFrame = m_openClock.nsecsElapsed() / 1e6;
+                QObject::disconnect(m_readyFrame);
+            });
+            window()->update();
+        }
     }
 
     void settleAndRead(const QString& stage, int waitMs)
@@ -311,11 +372,31 @@ private:
                 std::printf(" %8lld", r.split.value(kind));
             std::printf("\n");
         }
+        std::printf("\nopenings of the detailed results (ms from the click)\n%-8s %10s %12s %14s\n",
+                    "opening", "ready", "ready frame", "longest stall");
+        for (size_t i = 0; i < m_timings.size(); ++i)
+            std::printf("%-8zu %10.1f %12.1f %14.1f  %s\n", i + 1, m_timings[i].ready,
+                        m_timings[i].readyFrame, m_timings[i].longestStall, qPrintable(m_timings[i].stalls));
         std::fflush(stdout);
     }
 
+    struct Opening
+    {
+        double ready = -1;      // ms from the click
+        double readyFrame = -1; // the frame after that
+        double longestStall = 0;
+        QString stalls; // "start+length" of each stall over 50 ms
+        bool watched = false;
+    };
+
     int m_resultSets;
+    int m_openings;
     QElapsedTimer m_clock;
+    QElapsedTimer m_openClock;
+    QTimer m_ticker;
+    double m_lastTick = 0;
+    QMetaObject::Connection m_readyFrame;
+    std::vector<Opening> m_timings;
     qint64 m_waitStart = 0;
     QMetaObject::Connection m_firstFrame;
     QMutex m_mutex;
@@ -323,10 +404,11 @@ private:
 };
 
 int g_resultSets = 5000;
+int g_openings = 1;
 
 void scheduleJourney()
 {
-    UiScript::startSoon(new MemoryJourney(g_resultSets));
+    UiScript::startSoon(new MemoryJourney(g_resultSets, g_openings));
 }
 
 } // namespace
@@ -336,12 +418,18 @@ Q_COREAPP_STARTUP_FUNCTION(scheduleJourney)
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_memory DEVICESIM [result sets] [--timeout SECONDS]\n");
+        std::fprintf(stderr,
+                     "usage: bench_memory DEVICESIM [result sets] [--timeout SECONDS] [--openings N]\n");
         return 2;
     }
     const QString devicesim = QString::fromLocal8Bit(argv[1]);
     const int resultSets = argc > 2 && argv[2][0] != '-' ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
     g_resultSets = resultSets;
+    // The openings of the detailed results after the first, for their timings.
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--openings") == 0)
+            g_openings = qMax(1, atoi(argv[i + 1]));
+    }
     if (qEnvironmentVariableIsEmpty("BRENVIK_TIME_SCALE"))
         qputenv("BRENVIK_TIME_SCALE", "0.05");
 
