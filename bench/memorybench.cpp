@@ -1,7 +1,8 @@
 // The memory of the whole program along a user's first journey: the real program from
 // qrc:/main against devicesim (the keratometry model, N result sets with their frames)
 // in an empty data folder. It reads the process's resident and proportional set sizes
-// from /proc at each stage, with the split of where they lie:
+// from /proc at each stage, with the split of where they lie, the seconds since the
+// process started and the CPU time it has used:
 //   1. the first frame, the login on an empty patient database;
 //   2. the login 3 s later, once what is made after the first frame is made;
 //   3. after the PIN set-up, the login, the connection and the synchronisation of the
@@ -42,6 +43,9 @@
 #include <QTextStream>
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <cstdio>
 #include <functional>
@@ -56,7 +60,8 @@ const QString kSecurityCode = QStringLiteral("4711");
 struct Reading
 {
     QString stage;
-    double seconds = 0; // since the process started
+    double seconds = 0;    // since the process started (to 10 ms)
+    double cpuSeconds = 0; // of all the process's threads
     qint64 rss = 0;
     qint64 pss = 0;
     qint64 anonymous = 0;
@@ -126,11 +131,28 @@ void countLayers(QQuickItem* item, Reading& reading)
         countLayers(child, reading);
 }
 
-Reading readMemory(const QString& stage, double seconds)
+// Seconds since the process started, as the kernel counts its clock ticks.
+double secondsSinceStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's name, which is in parentheses; the start is field 22.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double started = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    return uptime.readAll().split(' ').first().toDouble() - started;
+}
+
+Reading readMemory(const QString& stage)
 {
     Reading reading;
     reading.stage = stage;
-    reading.seconds = seconds;
+    reading.seconds = secondsSinceStart();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    reading.cpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         const QByteArray text = status.readAll();
@@ -188,8 +210,7 @@ private:
             [this] {
                 QMutexLocker lock(&m_mutex);
                 if (m_readings.empty())
-                    m_readings.push_back(readMemory(QStringLiteral("first frame (login, empty database)"),
-                                                    m_clock.elapsed() / 1000.0));
+                    m_readings.push_back(readMemory(QStringLiteral("first frame (login, empty database)")));
             },
             Qt::DirectConnection);
         until(QStringLiteral("the first frame is shown"), [this] {
@@ -292,7 +313,7 @@ private:
               [this, waitMs] { return m_clock.elapsed() - m_waitStart >= waitMs; });
         act(QStringLiteral("read the memory: ") + stage, [this, stage] {
             QMutexLocker lock(&m_mutex);
-            m_readings.push_back(readMemory(stage, m_clock.elapsed() / 1000.0));
+            m_readings.push_back(readMemory(stage));
             return true;
         });
     }
@@ -355,11 +376,12 @@ private:
         QMutexLocker lock(&m_mutex);
         std::printf("\nbench_memory: %d result sets; kB resident (RSS) and proportional (PSS)\n",
                     m_resultSets);
-        std::printf("%-40s %8s %8s %8s %8s %8s %9s %9s %7s\n", "stage", "s", "RSS", "PSS", "anon", "files",
-                    "malloc", "free", "layers");
+        std::printf("%-40s %7s %7s %8s %8s %8s %8s %8s %9s %7s\n", "stage", "s", "cpu s", "RSS", "PSS",
+                    "anon", "files", "malloc", "free", "layers");
         for (const Reading& r : m_readings)
-            std::printf("%-40s %8.1f %8lld %8lld %8lld %8lld %8lld %9lld %7d\n", qPrintable(r.stage),
-                        r.seconds, r.rss, r.pss, r.anonymous, r.files, r.mallocInUse, r.mallocFree, r.layers);
+            std::printf("%-40s %7.2f %7.2f %8lld %8lld %8lld %8lld %8lld %9lld %7d\n", qPrintable(r.stage),
+                        r.seconds, r.cpuSeconds, r.rss, r.pss, r.anonymous, r.files, r.mallocInUse,
+                        r.mallocFree, r.layers);
         QStringList kinds;
         for (const Reading& r : m_readings)
             for (auto it = r.split.cbegin(); it != r.split.cend(); ++it)
