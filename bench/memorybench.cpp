@@ -28,6 +28,7 @@
 #include "devicesynchronisation.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "simulateddevice.h"
 #include "storedcounts.h"
 #include "uiscript.h"
 
@@ -456,26 +457,13 @@ int main(int argc, char* argv[])
         qputenv("BRENVIK_TIME_SCALE", "0.05");
 
     QProcess sim;
-    sim.start(devicesim, {QStringLiteral("--results"), QString::number(resultSets), QStringLiteral("--model"),
-                          QStringLiteral("keratometry"), QStringLiteral("--serial"),
-                          QStringLiteral("K0000042"), QStringLiteral("--security-code"), kSecurityCode});
-    // The simulator builds its data set before it listens: some seconds for thousands of results.
-    QByteArray address;
-    QByteArray output;
-    QElapsedTimer started;
-    started.start();
-    while (address.isEmpty() && started.elapsed() < 120000 && sim.state() != QProcess::NotRunning) {
-        sim.waitForReadyRead(1000);
-        output += sim.readAll();
-        for (const QByteArray& line : output.split('\n'))
-            if (line.startsWith("BRENVIK_SIMULATOR=") && output.contains(line + '\n'))
-                address = line.mid(18);
-    }
-    if (address.isEmpty()) {
+    if (!startSimulatedDevice(sim, devicesim,
+                              {QStringLiteral("--results"), QString::number(resultSets), QStringLiteral("--model"),
+                               QStringLiteral("keratometry"), QStringLiteral("--serial"), QStringLiteral("K0000042"),
+                               QStringLiteral("--security-code"), kSecurityCode})) {
         std::fprintf(stderr, "bench_memory: devicesim did not start\n");
         return 1;
     }
-    qputenv("BRENVIK_SIMULATOR", address);
     // Only the bench's own lines.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type >= QtCriticalMsg)

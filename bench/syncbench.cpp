@@ -14,6 +14,7 @@
 #include "devicesynchronisation.h"
 #include "intervals.h"
 #include "maincontroller.h"
+#include "simulateddevice.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -71,25 +72,12 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(quiet);
 
     QProcess sim;
-    sim.start(devicesim, {QStringLiteral("--results"), QString::number(results),
-                          QStringLiteral("--records-per-page"), QStringLiteral("25")});
-    // The simulator builds its data set before it listens: some seconds for thousands of results.
-    QString address;
-    QByteArray output;
-    QElapsedTimer started;
-    started.start();
-    while (address.isEmpty() && started.elapsed() < 120000 && sim.state() != QProcess::NotRunning) {
-        sim.waitForReadyRead(1000);
-        output += sim.readAll();
-        for (const QByteArray& line : output.split('\n'))
-            if (line.startsWith("BRENVIK_SIMULATOR=") && output.contains(line + '\n'))
-                address = QString::fromUtf8(line.mid(18));
-    }
-    if (address.isEmpty()) {
+    if (!startSimulatedDevice(sim, devicesim,
+                              {QStringLiteral("--results"), QString::number(results),
+                               QStringLiteral("--records-per-page"), QStringLiteral("25")})) {
         fprintf(stderr, "bench_sync: devicesim did not start\n");
         return 1;
     }
-    qputenv("BRENVIK_SIMULATOR", address.toUtf8());
 
     const QString patientsDir =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/patients");
