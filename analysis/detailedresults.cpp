@@ -1,5 +1,6 @@
 #include "detailedresults.h"
 
+#include "decimalrounding.h"
 #include "pngencoder.h"
 
 #include <QDebug>
@@ -466,7 +467,7 @@ QStringList DetailedResults::colourBarLabels(float largestAbsolute)
     const int decimals = colourBarDecimals(top);
     QStringList labels;
     for (int j = 0; j < 5; ++j)
-        labels << QString::number(top * (j * 0.5 - 1.0), 'f', decimals);
+        labels << DecimalRounding::fixed(top * (j * 0.5 - 1.0), decimals);
     return labels;
 }
 
@@ -605,7 +606,7 @@ QImage DetailedResults::paintBarLegend(cv::Mat scaled, float largestAbsolute, cv
     painter.drawLine(kMapLeft, scaleY, kMapLeft + cols, scaleY);
     const float diameter = std::round(pupilRadiusMm * 200.0f) / 100.0f;
     painter.drawText(QPoint(kMapLeft + 205, scaleY + 25),
-                     QString::number(diameter, 'f', 2) + QStringLiteral(" mm"));
+                     DecimalRounding::fixed(diameter, 2) + QStringLiteral(" mm"));
     painter.drawLine(kMapLeft, scaleY - 5, kMapLeft, scaleY + 5);
     painter.drawLine(kMapLeft + cols, scaleY - 5, kMapLeft + cols, scaleY + 5);
 

@@ -2,6 +2,7 @@
 
 #include "bvdicomwrapper.h"
 #include "bvscreening.h"
+#include "dbcontroller.h"
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "freedmemory.h"
@@ -34,11 +35,6 @@ void setApplicationFont()
         QApplication::setFont(QFont(families.first()));
 }
 
-// The local-storage file of a database name, as the engine's offline storage names it.
-QString offlineStorageDatabaseFile(const QQmlEngine& engine, const QString& name)
-{
-    return engine.offlineStorageDatabaseFilePath(name) + QStringLiteral(".sqlite");
-}
 } // namespace
 
 int runApplication(int argc, char* argv[], const QUrl& mainUrl)
@@ -71,7 +67,8 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
 
     auto* engine = new QQmlApplicationEngine();
     engine->rootContext()->setContextProperty(QStringLiteral("QtOsName"), osName);
-    engine->setOfflineStoragePath(mainController->getPatientsDir());
+    // The patients folder, unless the translations are read from the program's own copy.
+    engine->setOfflineStoragePath(mainController->translationStoragePath());
 
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "MainController", mainController);
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", projectEnums);
@@ -86,8 +83,8 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     screening->load();
 
     auto* screeningController = new ScreeningController(screening, engine);
-    screeningController->setDbPath(QDir::toNativeSeparators(
-        offlineStorageDatabaseFile(*engine, QStringLiteral("Patients_client_v2.0"))));
+    screeningController->setDbPath(
+        QDir::toNativeSeparators(DbController::databaseFilePath(mainController->getPatientsDir())));
     engine->rootContext()->setContextProperty(QStringLiteral("screeningController"), screeningController);
 
     QObject::connect(

@@ -4,6 +4,7 @@
 #include "devicemessage.h"
 #include "devicesession.h"
 #include "deviceshadowkeys.h"
+#include "devicesynchronisation.h"
 #include "firmwareversion.h"
 #include "t_clientrequests.h"
 
@@ -95,16 +96,30 @@ QString DeviceShadowManager::parseDeviceShadowToQString() const
     return QString::fromUtf8(QJsonDocument(parseDeviceShadowToJson()).toJson(QJsonDocument::Indented));
 }
 
+// The settings as the device last reported them, with the changes it has not answered
+// yet; an erase the device reports as under way is not asked for again.
 QJsonObject DeviceShadowManager::settingsForChange() const
 {
     QJsonObject settings = m_deviceShadow.settingsJson();
     for (auto it = m_settingsAwaitingShadow.constBegin(); it != m_settingsAwaitingShadow.constEnd(); ++it)
         settings.insert(it.key(), it.value());
+    settings.insert(DeviceShadowKeys().eraseData, false);
     return settings;
+}
+
+// The device's results may be erased only once every one of them is stored.
+bool DeviceShadowManager::refuseUnsyncedErase() const
+{
+    if (m_link.synchronisation().getIsDbSynced())
+        return false;
+    qInfo() << "[Main Controller] Erase refused: the device's results are not all stored yet";
+    return true;
 }
 
 bool DeviceShadowManager::changeSetting(const QString& key, const QJsonValue& value)
 {
+    if (isOneShotCommand(key) && value.toVariant().toBool() && refuseUnsyncedErase())
+        return false;
     QJsonObject settings = settingsForChange();
     settings.insert(key, value);
 
@@ -154,6 +169,8 @@ void DeviceShadowManager::updateScreeningCfg(const QVariantMap& screeningCfg)
 
 bool DeviceShadowManager::restoreSettings()
 {
+    if (refuseUnsyncedErase())
+        return false;
     const DeviceShadowKeys k;
     QJsonObject settings = settingsForChange();
     settings.insert(k.eraseData, true);

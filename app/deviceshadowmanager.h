@@ -35,7 +35,8 @@ public:
     QString parseDeviceShadowToQString() const;
 
     // Each returns whether the change went out to the device; the update folder,
-    // which stays in the application, whether it was taken.
+    // which stays in the application, whether it was taken. An erase or a factory
+    // reset is refused until every result of the device is stored.
     bool updateSettings(const QString& key, bool value);
     bool updateSettings(const QString& key, const QString& value);
     bool updateSettings(const QString& key, int value);
@@ -52,6 +53,7 @@ signals:
 private:
     void requestNewSettingsShadow(const QJsonObject& newSettingsShadow);
     bool changeSetting(const QString& key, const QJsonValue& value);
+    bool refuseUnsyncedErase() const;
     QJsonObject settingsForChange() const;
 
     DeviceSession& m_link;

@@ -71,6 +71,7 @@ void DeviceSynchronisation::forgetOtherDeviceSync()
     if (!m_sync.syncIdentity.serialNumber.isEmpty())
         qInfo() << "[SYNC] the device or its reset index changed: synchronisation state dropped";
     m_sync.syncIdentity = current;
+    setDbSynced(false);
     m_sync.lastId = 0;
     m_sync.syncBatch.clear();
     m_sync.syncBatchIndex = 0;
@@ -99,6 +100,9 @@ void DeviceSynchronisation::onShadowArrived(bool moreResults)
             requestDatabase();
         }
     }
+    // A result the device holds and the database does not yet.
+    if (moreResults)
+        setDbSynced(false);
     if ((!freshConnection || m_sync.dbSyncInProgress) && moreResults) {
         m_sync.newRecordPending = true;
         if (m_sync.syncPhase == 2 || m_sync.syncPhase == 3) {
@@ -122,7 +126,7 @@ void DeviceSynchronisation::handleRecords(const QJsonObject& payload)
     if (isPriorityTransferActive() || payload.isEmpty() || refuseForDatabaseFault())
         return;
 
-    publishDatabaseStatus(ProjectEnums::SYNCING, QString());
+    publishSyncing(QString());
 
     if (!m_sync.dbSyncInProgress) {
         m_sync.dbPacketQueue.enqueue(QueuedRecordPacket{payload, m_link.shadow().identity(), false, 0});
@@ -207,9 +211,11 @@ void DeviceSynchronisation::logCompactRecordLimits(const QJsonArray& records, in
 // ---------------------------------------------------------------------------
 // The link
 
+// Nothing of a new connection is known to be stored until its synchronisation ends.
 void DeviceSynchronisation::onControlConnected()
 {
     m_justUiConnected = true;
+    setDbSynced(false);
 }
 
 // A connection the user chose starts the mismatch count afresh.
@@ -222,6 +228,7 @@ void DeviceSynchronisation::onConnectionChosen()
 // ends the SYNCING display.
 void DeviceSynchronisation::onLinkLost(bool announce)
 {
+    setDbSynced(false);
     m_frames->forgetFramePageAnswers();
     if (isRunning())
         clearSyncHold();
@@ -231,6 +238,7 @@ void DeviceSynchronisation::onLinkLost(bool announce)
 
 void DeviceSynchronisation::onUserDisconnect()
 {
+    setDbSynced(false);
     clearSyncHold();
     m_frames->forgetFramePageAnswers();
 }
@@ -519,7 +527,7 @@ void DeviceSynchronisation::resumeAfterTransfer()
         qDebug() << "[SYNC] priority transfer ended — resuming orphaned frame sync for"
                  << m_sync.syncBatch.size();
     m_sync.dbSyncInProgress = true;
-    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+    publishSyncing(m_sync.lastSync);
     QTimer::singleShot(Intervals::ms(SessionWaits::transferResumeRequest), this, [this] {
         if (!isPriorityTransferActive())
             m_frames->startBatchB();
@@ -530,7 +538,7 @@ void DeviceSynchronisation::resumeAfterTransfer()
 void DeviceSynchronisation::resumeSyncAt(int phase)
 {
     m_sync.dbSyncInProgress = true;
-    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+    publishSyncing(m_sync.lastSync);
     if (phase != 1)
         m_frames->rebuildSyncBatchFromLocalDb();
     m_sync.requestInFlight = false;
@@ -723,14 +731,10 @@ void DeviceSynchronisation::scheduleNextRecordStep()
     });
 }
 
+// The records are in; the synchronisation runs on, SYNCING, until the frames are
+// stored and the shadow agrees.
 void DeviceSynchronisation::completePhaseA()
 {
-    // The records are in unless the shadow shows a result that never came: that keeps
-    // the status SYNCING. A local database ahead of the shadow (another data set under
-    // this serial number) has nothing left to fetch, so it ends synced.
-    const ShadowAgreement agreement = agreementWithShadow();
-    if (agreement == ShadowAgreement::Synced || agreement == ShadowAgreement::DatabaseAhead)
-        dbSynced();
     QTimer::singleShot(Intervals::ms(SessionWaits::databaseUpdatedAfterPhaseA), this,
                        [this] { notifyPatientLogDatabaseUpdated(true); });
     m_sync.batchAComplete = false;
@@ -791,8 +795,16 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
 
 void DeviceSynchronisation::noteFrameStoreFailure()
 {
-    if (m_storageFault == ProjectEnums::STORAGE_OK)
+    if (m_storageFault == ProjectEnums::STORAGE_OK || m_storageFault == ProjectEnums::DEVICE_RESULTS_MISSING)
         m_storageFault = storageFaultOfLastSave();
+    if (m_databaseStatus != ProjectEnums::SYNC_FAILED)
+        publishSyncFailed();
+}
+
+void DeviceSynchronisation::noteFramesNotSent()
+{
+    if (m_storageFault == ProjectEnums::STORAGE_OK)
+        m_storageFault = ProjectEnums::DEVICE_RESULTS_MISSING;
 }
 
 void DeviceSynchronisation::clearFrameStoreFailure()
@@ -805,7 +817,6 @@ void DeviceSynchronisation::clearFrameStoreFailure()
 void DeviceSynchronisation::publishSyncFailed()
 {
     m_sync.lastSync = m_lastSyncBefore;
-    m_isDbSynced = false;
     publishDatabaseStatus(ProjectEnums::SYNC_FAILED, m_sync.lastSync);
 }
 
@@ -840,24 +851,25 @@ void DeviceSynchronisation::compareWithShadow()
     const ShadowAgreement agreement = agreementWithShadow();
     if (agreement == ShadowAgreement::Unknown)
         return;
-    if (agreement == ShadowAgreement::Synced) {
+    // The local database holds more, or later, results of this serial number than the
+    // device announces (a data set of before a device reset, or of another device with
+    // the same number): what the device holds is stored, and nothing a new link fetches
+    // changes the rest, so the link is kept.
+    if (agreement == ShadowAgreement::DatabaseAhead)
+        qWarning() << "[SYNC] the local database holds results of this device that its shadow does not"
+                      " announce — the link is kept";
+    if (agreement == ShadowAgreement::Synced || agreement == ShadowAgreement::DatabaseAhead) {
         m_sync.unconfirmedComparisons = 0;
         dbSynced();
         return;
     }
+    // The shadow lists results the database lacks: the link is reset to fetch them,
+    // a few times, then the synchronisation ends as failed.
     if (++m_sync.unconfirmedComparisons > kUnconfirmedComparisons) {
-        if (m_sync.unconfirmedComparisons == kUnconfirmedComparisons + 1)
-            qWarning() << "[SYNC] the local database and the device shadow still disagree after"
-                       << kUnconfirmedComparisons << "recoveries — no further recovery";
-        return;
-    }
-    // The local database holds more, or later, results of this serial number than the
-    // device announces (a data set of before a device reset, or of another device with
-    // the same number): nothing a new link fetches can change that, so the link is kept.
-    if (agreement == ShadowAgreement::DatabaseAhead) {
-        if (m_sync.unconfirmedComparisons == 1)
-            qWarning() << "[SYNC] the local database holds results of this device that its shadow does not"
-                          " announce — the link is kept";
+        qWarning() << "[SYNC] the device still lists results it did not send after" << kUnconfirmedComparisons
+                   << "recoveries — synchronisation failed";
+        m_storageFault = ProjectEnums::DEVICE_RESULTS_MISSING;
+        publishSyncFailed();
         return;
     }
     m_watchdog->armDatabaseResetTimer();
@@ -870,7 +882,7 @@ bool DeviceSynchronisation::isSyncSettled() const
 }
 
 // The end of a synchronisation: publishes SYNCED with the current time, or
-// SYNC_FAILED when something it fetched could not be stored.
+// SYNC_FAILED when something the device holds was not stored.
 void DeviceSynchronisation::dbSynced()
 {
     if (m_storageFault != ProjectEnums::STORAGE_OK) {
@@ -879,24 +891,43 @@ void DeviceSynchronisation::dbSynced()
     }
     m_sync.lastSync = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     publishDatabaseStatus(ProjectEnums::SYNCED, m_sync.lastSync);
-    m_isDbSynced = true;
+    setDbSynced(true);
 }
 
+// A link that goes away ends the SYNCING display; "last synced" keeps the time of the
+// last finished synchronisation, and nothing of the interrupted one counts as stored.
 void DeviceSynchronisation::publishNotSyncing()
 {
     if (m_databaseStatus != ProjectEnums::SYNCING)
         return;
     publishDatabaseStatus(ProjectEnums::SYNCED, m_sync.lastSync);
-    m_isDbSynced = true;
+}
+
+void DeviceSynchronisation::publishSyncing(const QString& lastSync)
+{
+    if (isRunning() && m_databaseStatus == ProjectEnums::SYNC_FAILED &&
+        m_storageFault != ProjectEnums::STORAGE_OK)
+        return;
+    publishDatabaseStatus(ProjectEnums::SYNCING, lastSync);
 }
 
 void DeviceSynchronisation::publishDatabaseStatus(int status, const QString& lastSync)
 {
     const bool changed = m_databaseStatus != status;
     m_databaseStatus = status;
+    if (status != ProjectEnums::SYNCED)
+        setDbSynced(false);
     emit dbStatusChanged(status, lastSync);
     if (changed)
         emit databaseStatusChanged();
+}
+
+void DeviceSynchronisation::setDbSynced(bool synced)
+{
+    if (m_isDbSynced == synced)
+        return;
+    m_isDbSynced = synced;
+    emit isDbSyncedChanged();
 }
 
 void DeviceSynchronisation::notifyPatientLogDatabaseUpdated(bool updated)

@@ -47,10 +47,12 @@ public:
 
     const DeviceSessionState& state() const { return m_sync; }
     int databaseStatus() const { return m_databaseStatus; }
+    // Every record and frame the connected device holds is stored, and the device's
+    // shadow agrees: only then may the device be erased.
     bool getIsDbSynced() const { return m_isDbSynced; }
     QString dbLastSync() const { return m_sync.lastSync; }
-    // Why the last synchronisation failed (ProjectEnums::StorageFault); STORAGE_OK
-    // unless the status is SYNC_FAILED.
+    // Why the last synchronisation failed (ProjectEnums::StorageFault, or
+    // DEVICE_RESULTS_MISSING); STORAGE_OK unless the status is SYNC_FAILED.
     int syncFault() const { return m_databaseStatus == ProjectEnums::SYNC_FAILED ? m_storageFault : 0; }
     // No synchronisation step, save, watchdog or recovery of the link is pending.
     bool isSyncSettled() const;
@@ -95,6 +97,7 @@ public slots:
 signals:
     void dbStatusChanged(int status, QString lastSync);
     void databaseStatusChanged();
+    void isDbSyncedChanged();
     void databaseUpdated();
     void patientLogRecordsArrived(QVariantList records);
     // The hold of the synchronisation was cleared; a transfer's hold goes with it.
@@ -123,8 +126,11 @@ private:
     void scheduleNextRecordStep();
     void completePhaseA();
     void abandonSynchronisation(const char* why);
-    // A frame page could not be stored: the synchronisation can no longer end as complete.
+    // A frame page could not be stored: the synchronisation can no longer end as
+    // complete, which is shown at once; the passes go on.
     void noteFrameStoreFailure();
+    // The passes stopped with frames the device announced and did not send.
+    void noteFramesNotSent();
     // Every result's frames were stored in a later pass.
     void clearFrameStoreFailure();
     void publishSyncFailed();
@@ -143,7 +149,10 @@ private:
     void compareWithShadow();
     void dbSynced();
     void publishNotSyncing();
+    // SYNCING, unless the running synchronisation's failure is already shown.
+    void publishSyncing(const QString& lastSync);
     void publishDatabaseStatus(int status, const QString& lastSync);
+    void setDbSynced(bool synced);
     void notifyPatientLogDatabaseUpdated(bool updated);
 
     DeviceSession& m_link;
@@ -155,9 +164,10 @@ private:
     DbController* m_dbWorker = nullptr;
     bool m_isShuttingDown = false;
     int m_databaseStatus = ProjectEnums::SYNCED;
-    bool m_isDbSynced = true;
-    // The fault of the running synchronisation's failed stores, and the text of the
-    // last failed save; "last synced" as it stood before this synchronisation began.
+    bool m_isDbSynced = false;
+    // Why the running synchronisation cannot end as finished (a failed store, or what
+    // the device did not send), and the text of the last failed save; "last synced" as
+    // it stood before this synchronisation began.
     int m_storageFault = ProjectEnums::STORAGE_OK;
     QString m_lastSaveError;
     QString m_lastSyncBefore;

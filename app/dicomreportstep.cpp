@@ -1,5 +1,7 @@
 #include "dicomreportstep.h"
 
+#include "decimalrounding.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
@@ -31,7 +33,7 @@ QString zernikeText(const QVariantMap& row)
         const QVariant value = row.value(QStringLiteral("zk%1").arg(n));
         bool ok = false;
         const double number = value.toDouble(&ok);
-        values << (ok ? QString::number(number, 'f', 4) : QString());
+        values << (ok ? DecimalRounding::fixed(number, 4) : QString());
         any = any || ok;
     }
     return any ? values.join(QLatin1Char(';')) : QString();

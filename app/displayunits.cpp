@@ -1,5 +1,6 @@
 #include "displayunits.h"
 
+#include "decimalrounding.h"
 #include "unitdisplayconversion.h"
 
 #include <QQmlEngine>
@@ -24,4 +25,26 @@ double DisplayUnits::cornealPower(double radiusMm, int keratometryIndex) const
 double DisplayUnits::keratometricConstant(int keratometryIndex) const
 {
     return UnitDisplayConversion::keratometricConstant(keratometryIndex);
+}
+
+double DisplayUnits::applyDiopterPrecision(double value, int diopterPrecision) const
+{
+    UnitDisplayConversion::applyDiopterPrecision(value, diopterPrecision);
+    return value;
+}
+
+double DisplayUnits::applyAxisPrecision(double value, int axisPrecision) const
+{
+    UnitDisplayConversion::applyAxisPrecision(UnitDisplayConversion::Variant::Columns, value, axisPrecision);
+    return value;
+}
+
+double DisplayUnits::roundToDecimals(double value, int decimals) const
+{
+    return DecimalRounding::toDecimals(value, decimals);
+}
+
+QString DisplayUnits::fixed(double value, int decimals) const
+{
+    return DecimalRounding::fixed(value, decimals);
 }

@@ -2,9 +2,10 @@
 
 #include <QObject>
 
-// The unit conversions of the result screens (registered as the singleton
-// DisplayUnits), so that the cards, the detailed results and what they hand to the
-// report convert as the CSV export and the screening do.
+// The unit conversions and the rounding of the result screens (registered as the
+// singleton DisplayUnits), so that the cards, the detailed results, the screening pages
+// and what they hand to the report convert and round as the CSV export, the report and
+// the screening do: half away from zero on the decimal value (DecimalRounding).
 class DisplayUnits : public QObject
 {
     Q_OBJECT
@@ -20,4 +21,16 @@ public:
     Q_INVOKABLE double cornealPower(double radiusMm, int keratometryIndex) const;
     // The constant of power = constant / radius for the index option.
     Q_INVOKABLE double keratometricConstant(int keratometryIndex) const;
+
+    // A dioptre value to the step of the diopter precision option: 1/8 D (1), 1/100 D
+    // (2), 1/4 D (any other).
+    Q_INVOKABLE double applyDiopterPrecision(double value, int diopterPrecision) const;
+    // An axis to the step of the axis precision option: unchanged (0), 10 degrees (2),
+    // 5 degrees (any other).
+    Q_INVOKABLE double applyAxisPrecision(double value, int axisPrecision) const;
+    // A value to `decimals` places.
+    Q_INVOKABLE double roundToDecimals(double value, int decimals) const;
+    // A value's text with exactly `decimals` places and a point; a negative value that
+    // rounds to zero keeps its sign, negative zero does not; NaN gives "nan".
+    Q_INVOKABLE QString fixed(double value, int decimals) const;
 };

@@ -344,6 +344,7 @@ void FramePhases::onBatchCycleComplete()
         qWarning() << "[SYNC]" << m_state.syncBatch.size() << "results still lack frames after"
                    << kFramePassesWithoutProgress
                    << "passes without progress — frame synchronisation stopped";
+        m_sync.noteFramesNotSent();
     }
     m_state.syncBatch.clear();
     m_state.frameSyncPausedForPhaseA = false;

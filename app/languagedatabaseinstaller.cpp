@@ -1,15 +1,18 @@
 #include "languagedatabaseinstaller.h"
 
 #include "languagetable.h"
+#include "requiredlanguagetexts.h"
+#include "savedfile.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 namespace {
@@ -17,92 +20,31 @@ namespace {
 // replaced by this program alone.
 constexpr QFileDevice::Permissions kInstalledPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-} // namespace
 
-LanguageDatabaseInstaller::LanguageDatabaseInstaller(QString targetFolder, QString sourceDatabase,
-                                                     QString sourceDescription)
-    : m_targetFolder(std::move(targetFolder))
-    , m_sourceDatabase(std::move(sourceDatabase))
-    , m_sourceDescription(std::move(sourceDescription))
+QByteArray readAll(const QString& path, bool* ok = nullptr)
 {
-    if (!m_targetFolder.endsWith(QLatin1Char('/')))
-        m_targetFolder += QLatin1Char('/');
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (ok)
+        *ok = opened && bytes.size() == file.size();
+    return bytes;
 }
 
-QString LanguageDatabaseInstaller::installedDatabasePath() const
+QString quoted(const QString& identifier)
 {
-    return m_targetFolder + QLatin1String(fileStem) + QStringLiteral(".sqlite");
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
-QString LanguageDatabaseInstaller::installedDescriptionPath() const
+// TextID and the language columns, as every table has them.
+QStringList textColumns()
 {
-    return m_targetFolder + QLatin1String(fileStem) + QStringLiteral(".ini");
+    QStringList columns{QStringLiteral("TextID")};
+    for (const LanguageTable::Entry& entry : LanguageTable::entries())
+        columns << entry.column;
+    return columns;
 }
 
-bool LanguageDatabaseInstaller::install()
-{
-    if (!QDir().mkpath(m_targetFolder)) {
-        qWarning() << "[LangDb] Failed to create directory:" << m_targetFolder;
-        return false;
-    }
-
-    const QString installed = installedDatabasePath();
-    bool ok = true;
-    if (!QFileInfo::exists(installed)) {
-        ok = replaceDatabase();
-    } else if (!isComplete(installed)) {
-        qInfo() << "[LangDbCheck] the installed translation database is incomplete, the shipped one"
-                   " replaces it";
-        ok = replaceDatabase();
-    }
-
-    const QString description = installedDescriptionPath();
-    if (!QFileInfo::exists(description)) {
-        if (QFile::copy(m_sourceDescription, description))
-            QFile::setPermissions(description, kInstalledPermissions);
-        else
-            qWarning() << "[LangDb] Failed to copy the database description to" << description;
-    }
-
-    // A backup is only dropped once a database is in place again.
-    if (QFileInfo::exists(backupPath()) && QFileInfo::exists(installed) && !QFile::remove(backupPath()))
-        qWarning() << "[LangDb] Failed to delete old database backup:" << backupPath();
-    return ok;
-}
-
-bool LanguageDatabaseInstaller::replaceDatabase()
-{
-    const QString installed = installedDatabasePath();
-    const QString backup = backupPath();
-    const bool hadInstalled = QFileInfo::exists(installed);
-
-    if (hadInstalled) {
-        QFile::remove(backup);
-        if (!QFile::rename(installed, backup)) {
-            qWarning() << "[LangDb] Could not set the installed database aside; keeping it";
-            return true;
-        }
-    }
-
-    if (QFile::copy(m_sourceDatabase, installed)) {
-        QFile::setPermissions(installed, kInstalledPermissions);
-        qInfo() << "[LangDb] Translation database installed at" << installed;
-        return true;
-    }
-
-    qWarning() << "[LangDb] Failed to copy the translation database from" << m_sourceDatabase << "to"
-               << installed;
-    if (hadInstalled) {
-        QFile::remove(installed);
-        if (QFile::rename(backup, installed))
-            qWarning() << "[LangDb] Restored the previous translation database";
-        else
-            qWarning() << "[LangDb] Could not restore the previous translation database from" << backup;
-    }
-    return false;
-}
-
-namespace {
 // Every TextID of every table, as "Table.TextID"; empty when the file is no intact
 // translation database with each table's TextID and language columns.
 QSet<QString> textIdsOf(const QString& databasePath, const QString& connection)
@@ -112,10 +54,7 @@ QSet<QString> textIdsOf(const QString& databasePath, const QString& connection)
         return {};
     file.close();
 
-    QStringList columns{QStringLiteral("TextID")};
-    for (const LanguageTable::Entry& entry : LanguageTable::entries())
-        columns << entry.column;
-
+    const QStringList columns = textColumns();
     QSet<QString> ids;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -129,10 +68,10 @@ QSet<QString> textIdsOf(const QString& databasePath, const QString& connection)
             if (!usable)
                 break;
             const QSqlRecord record = db.record(table);
-            for (const QString& column : std::as_const(columns))
+            for (const QString& column : columns)
                 usable = usable && record.contains(column);
             // Table names come from the program's own list, never from the file.
-            usable = usable && query.exec(QStringLiteral("SELECT TextID FROM \"%1\";").arg(table));
+            usable = usable && query.exec(QStringLiteral("SELECT TextID FROM %1;").arg(quoted(table)));
             while (usable && query.next())
                 ids.insert(table + QLatin1Char('.') + query.value(0).toString());
         }
@@ -144,43 +83,321 @@ QSet<QString> textIdsOf(const QString& databasePath, const QString& connection)
     QSqlDatabase::removeDatabase(connection);
     return ids;
 }
-} // namespace
 
-QSet<QString> LanguageDatabaseInstaller::shippedTextIds() const
+// What `wanted` holds that `held` lacks, sorted.
+QStringList missingFrom(const QSet<QString>& held, const QSet<QString>& wanted)
 {
-    // SQLite reads files only: the shipped copy may be a resource.
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/shipped-translations-XXXXXX.sqlite"));
-    QFile source(m_sourceDatabase);
-    if (!copy.open() || !source.open(QIODevice::ReadOnly) || copy.write(source.readAll()) != source.size() ||
-        !copy.flush()) {
-        qWarning() << "[LangDbCheck] the shipped translation database cannot be read";
-        return {};
-    }
-    copy.close();
-    return textIdsOf(copy.fileName(), QStringLiteral("langDbShipped"));
-}
-
-bool LanguageDatabaseInstaller::isComplete(const QString& databasePath) const
-{
-    const QSet<QString> shipped = shippedTextIds();
-    const QSet<QString> held = textIdsOf(databasePath, QStringLiteral("langDbCheck"));
-    if (held.isEmpty()) {
-        qInfo() << "[LangDbCheck] not an intact translation database with every table, language and text";
-        return false;
-    }
     QStringList missing;
-    for (const QString& id : shipped) {
+    for (const QString& id : wanted) {
         if (!held.contains(id))
             missing << id;
     }
-    if (!missing.isEmpty()) {
-        missing.sort();
-        qInfo().noquote() << "[LangDbCheck]" << missing.size() << "texts are missing, among them"
-                          << missing.mid(0, 5).join(QStringLiteral(", "));
+    missing.sort();
+    return missing;
+}
+} // namespace
+
+LanguageDatabaseInstaller::LanguageDatabaseInstaller(QString targetFolder, QString sourceDatabase,
+                                                     QString sourceDescription)
+    : m_targetFolder(std::move(targetFolder))
+    , m_sourceDatabase(std::move(sourceDatabase))
+    , m_sourceDescription(std::move(sourceDescription))
+{
+    if (!m_targetFolder.endsWith(QLatin1Char('/')))
+        m_targetFolder += QLatin1Char('/');
+}
+
+LanguageDatabaseInstaller::~LanguageDatabaseInstaller() = default;
+
+QString LanguageDatabaseInstaller::installedDatabasePath() const
+{
+    return m_targetFolder + QLatin1String(fileStem) + QStringLiteral(".sqlite");
+}
+
+QString LanguageDatabaseInstaller::installedDescriptionPath() const
+{
+    return m_targetFolder + QLatin1String(fileStem) + QStringLiteral(".ini");
+}
+
+QString LanguageDatabaseInstaller::databasePathInUse() const
+{
+    return m_databaseInUse.isEmpty() ? installedDatabasePath() : m_databaseInUse;
+}
+
+QString LanguageDatabaseInstaller::storagePathInUse() const
+{
+    return QFileInfo(QFileInfo(databasePathInUse()).absolutePath()).absolutePath();
+}
+
+bool LanguageDatabaseInstaller::install()
+{
+    m_databaseInUse.clear();
+    m_ownCopy.reset();
+    if (!QDir().mkpath(m_targetFolder)) {
+        qWarning() << "[LangDb] Failed to create directory:" << m_targetFolder;
+        useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed: its folder cannot be made"));
+        m_shippedCopy.reset();
         return false;
     }
-    // Without a readable shipped copy, only a database that is intact and has texts passes.
+
+    const QString installed = installedDatabasePath();
+    bool ok = true;
+    if (!QFileInfo::exists(installed)) {
+        ok = replaceDatabase();
+        if (!ok)
+            useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed there"));
+    } else {
+        switch (fitOf(installed)) {
+        case Fit::Complete:
+            break;
+        case Fit::LacksAddedTexts: {
+            bool read = false;
+            const QByteArray bytes = readAll(installed, &read);
+            ok = read && writeComplete(bytes, m_targetFolder, installed);
+            if (ok)
+                qInfo()
+                    << "[LangDb] The texts added since were filled in from the shipped translation database";
+            else if (!useOwnCopy(
+                         bytes,
+                         QStringLiteral("lacks the texts added since, and they cannot be filled in there")))
+                qWarning() << "[LangDb] The installed translation database stays in use without them";
+            break;
+        }
+        case Fit::Unusable:
+        case Fit::LacksRequiredTexts:
+            qInfo() << "[LangDbCheck] the installed translation database is incomplete, the shipped one"
+                       " replaces it";
+            ok = replaceDatabase();
+            if (!ok)
+                useOwnCopy(shippedBytes(),
+                           QStringLiteral("is not complete, and it cannot be replaced there"));
+            break;
+        }
+    }
+
+    const QString description = installedDescriptionPath();
+    if (!QFileInfo::exists(description)) {
+        if (QFile::copy(m_sourceDescription, description)) {
+            QFile::setPermissions(description, kInstalledPermissions);
+        } else {
+            qWarning() << "[LangDb] Failed to copy the database description to" << description;
+            // Local storage refuses a database without its description.
+            if (m_databaseInUse.isEmpty())
+                useOwnCopy(readAll(installed),
+                           QStringLiteral("has no description file, and none can be put beside it"));
+        }
+    }
+
+    // A backup is only dropped once a database is in place again.
+    if (QFileInfo::exists(backupPath()) && QFileInfo::exists(installed) && !QFile::remove(backupPath()))
+        qWarning() << "[LangDb] Failed to delete old database backup:" << backupPath();
+    m_shippedCopy.reset();
+    return ok;
+}
+
+bool LanguageDatabaseInstaller::replaceDatabase()
+{
+    const QString installed = installedDatabasePath();
+    const QString backup = backupPath();
+    const bool hadInstalled = QFileInfo::exists(installed);
+
+    if (hadInstalled) {
+        QFile::remove(backup);
+        QFile current(installed);
+        if (!current.rename(backup)) {
+            qWarning().noquote() << "[LangDb] Could not set the installed translation database aside:"
+                                 << current.errorString();
+            return false;
+        }
+    }
+
+    QFile source(m_sourceDatabase);
+    if (source.copy(installed)) {
+        QFile::setPermissions(installed, kInstalledPermissions);
+        qInfo() << "[LangDb] Translation database installed at" << installed;
+        return true;
+    }
+
+    qWarning().noquote() << "[LangDb] Failed to copy the translation database from" << m_sourceDatabase
+                         << "to" << installed << "-" << source.errorString();
+    if (hadInstalled) {
+        QFile::remove(installed);
+        if (QFile::rename(backup, installed))
+            qWarning() << "[LangDb] Restored the previous translation database";
+        else
+            qWarning() << "[LangDb] Could not restore the previous translation database from" << backup;
+    }
+    return false;
+}
+
+LanguageDatabaseInstaller::Fit LanguageDatabaseInstaller::fitOf(const QString& databasePath) const
+{
+    const QSet<QString> held = textIdsOf(databasePath, QStringLiteral("langDbCheck"));
+    if (held.isEmpty()) {
+        qInfo() << "[LangDbCheck] not an intact translation database with every table and language";
+        return Fit::Unusable;
+    }
+    const QStringList required = missingFrom(held, RequiredLanguageTexts::qualifiedTextIds());
+    if (!required.isEmpty()) {
+        qInfo().noquote() << "[LangDbCheck]" << required.size()
+                          << "texts every edition holds are missing, among them"
+                          << required.mid(0, 5).join(QStringLiteral(", "));
+        return Fit::LacksRequiredTexts;
+    }
+    // Without a readable shipped copy there is nothing to fill in.
+    const QStringList added = missingFrom(held, shippedTextIds());
+    if (!added.isEmpty()) {
+        qInfo().noquote() << "[LangDbCheck]" << added.size() << "texts added by this program are missing:"
+                          << added.mid(0, 5).join(QStringLiteral(", "));
+        return Fit::LacksAddedTexts;
+    }
+    return Fit::Complete;
+}
+
+bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QString& scratchFolder,
+                                              const QString& target) const
+{
+    QTemporaryFile scratch(
+        QDir(scratchFolder).filePath(QLatin1String(fileStem) + QStringLiteral("-XXXXXX.part")));
+    if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush()) {
+        qWarning().noquote() << "[LangDb] Could not write a translation database in" << scratchFolder << "-"
+                             << scratch.errorString();
+        return false;
+    }
+    scratch.close();
+    Fit fit = fitOf(scratch.fileName());
+    if (fit == Fit::LacksAddedTexts && fillInAddedTexts(scratch.fileName()))
+        fit = fitOf(scratch.fileName());
+    if (fit != Fit::Complete)
+        return false;
+    bool read = false;
+    const QByteArray complete = readAll(scratch.fileName(), &read);
+    if (!read)
+        return false;
+
+    // The installed copy may be read-only; the new file keeps its permissions.
+    const bool existed = QFileInfo::exists(target);
+    const QFileDevice::Permissions permissions = QFile::permissions(target);
+    if (existed &&
+        !QFile::setPermissions(target, permissions | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser)) {
+        qWarning() << "[LangDb] The translation database" << target << "cannot be made writable";
+        return false;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(complete) != complete.size() ||
+        !SavedFile::commit(file)) {
+        qWarning().noquote() << "[LangDb] Could not write the translation database" << target << "-"
+                             << file.errorString();
+        if (existed)
+            QFile::setPermissions(target, permissions);
+        return false;
+    }
+    if (!existed)
+        QFile::setPermissions(target, kInstalledPermissions);
     return true;
+}
+
+bool LanguageDatabaseInstaller::fillInAddedTexts(const QString& databasePath) const
+{
+    const QString shipped = shippedCopyPath();
+    if (shipped.isEmpty())
+        return false;
+    QStringList columns;
+    for (const QString& column : textColumns())
+        columns << quoted(column);
+    const QString columnList = columns.join(QStringLiteral(", "));
+    const QString connection = QStringLiteral("langDbFillIn");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(databasePath);
+        ok = db.open();
+        QSqlQuery query(db);
+        if (ok) {
+            query.prepare(QStringLiteral("ATTACH DATABASE ? AS shipped;"));
+            query.addBindValue(shipped);
+            ok = query.exec();
+        }
+        ok = ok && db.transaction();
+        // Table and column names come from the program's own lists.
+        for (const QString& table : LanguageTable::tableNames()) {
+            if (!ok)
+                break;
+            ok = query.exec(
+                QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM shipped.%1 WHERE TextID NOT "
+                               "IN (SELECT TextID FROM main.%1 WHERE TextID IS NOT NULL);")
+                    .arg(quoted(table), columnList));
+        }
+        if (ok)
+            ok = db.commit();
+        else if (db.isOpen())
+            db.rollback();
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!ok)
+        qWarning() << "[LangDb] The texts added by this program could not be filled in";
+    return ok;
+}
+
+bool LanguageDatabaseInstaller::useOwnCopy(const QByteArray& bytes, const QString& why)
+{
+    const QString problem = QStringLiteral("[LangDb] The translation database %1 %2")
+                                .arg(QDir::toNativeSeparators(installedDatabasePath()), why);
+    auto own = std::make_unique<QTemporaryDir>();
+    const QString folder = own->isValid() ? own->filePath(QStringLiteral("Databases")) : QString();
+    const QString database = folder + QLatin1Char('/') + QLatin1String(fileStem) + QStringLiteral(".sqlite");
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !writeComplete(bytes, folder, database)) {
+        qWarning().noquote() << problem +
+                                    QStringLiteral("; no copy of the program's own could be made either");
+        return false;
+    }
+    QFile::copy(m_sourceDescription,
+                folder + QLatin1Char('/') + QLatin1String(fileStem) + QStringLiteral(".ini"));
+    m_ownCopy = std::move(own);
+    m_databaseInUse = database;
+    qWarning().noquote() << problem + QStringLiteral(
+                                          "; it is left as it is, and the translations are read from the "
+                                          "program's own copy %1 for this run")
+                                          .arg(QDir::toNativeSeparators(database));
+    return true;
+}
+
+QByteArray LanguageDatabaseInstaller::shippedBytes() const
+{
+    bool read = false;
+    const QByteArray bytes = readAll(m_sourceDatabase, &read);
+    if (!read)
+        qWarning() << "[LangDb] The shipped translation database cannot be read:" << m_sourceDatabase;
+    return read ? bytes : QByteArray();
+}
+
+QString LanguageDatabaseInstaller::shippedCopyPath() const
+{
+    if (m_shippedCopy)
+        return m_shippedCopy->fileName();
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/shipped-translations-XXXXXX.sqlite"));
+    const QByteArray bytes = shippedBytes();
+    if (bytes.isEmpty() || !copy->open() || copy->write(bytes) != bytes.size() || !copy->flush()) {
+        qWarning() << "[LangDbCheck] the shipped translation database cannot be read";
+        return QString();
+    }
+    copy->close();
+    m_shippedCopy = std::move(copy);
+    return m_shippedCopy->fileName();
+}
+
+QSet<QString> LanguageDatabaseInstaller::shippedTextIds() const
+{
+    if (m_shippedTextIds.isEmpty()) {
+        const QString copy = shippedCopyPath();
+        if (!copy.isEmpty())
+            m_shippedTextIds = textIdsOf(copy, QStringLiteral("langDbShipped"));
+    }
+    return m_shippedTextIds;
 }
 
 bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
@@ -189,31 +406,13 @@ bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
         qWarning() << "[LangDb] Could not create the folder of the translation database";
         return false;
     }
-    QTemporaryFile candidate(m_targetFolder + QLatin1String(fileStem) + QStringLiteral("-XXXXXX.download"));
-    if (!candidate.open() || candidate.write(data) != data.size() || !candidate.flush()) {
-        qWarning() << "[LangDb] Could not write the downloaded translation database";
+    const bool written = writeComplete(data, m_targetFolder, installedDatabasePath());
+    m_shippedCopy.reset();
+    if (!written) {
+        qWarning()
+            << "[LangDb] The downloaded translation database was not installed; the installed one stays";
         return false;
     }
-    candidate.close();
-    if (!isComplete(candidate.fileName())) {
-        qWarning() << "[LangDb] The downloaded translation database is not usable; keeping the installed one";
-        return false;
-    }
-
-    // The installed copy may be read-only; the new file keeps its permissions.
-    const QString installed = installedDatabasePath();
-    if (QFileInfo::exists(installed) &&
-        !QFile::setPermissions(installed, QFile::permissions(installed) | QFileDevice::ReadOwner |
-                                              QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                              QFileDevice::WriteUser)) {
-        qWarning() << "[LangDb] The installed translation database cannot be made writable";
-        return false;
-    }
-    QSaveFile target(installed);
-    if (!target.open(QIODevice::WriteOnly) || target.write(data) != data.size() || !target.commit()) {
-        qWarning() << "[LangDb] Could not replace the translation database";
-        return false;
-    }
-    qInfo() << "[LangDb] Translation database replaced," << data.size() << "bytes";
+    qInfo() << "[LangDb] Translation database replaced," << data.size() << "bytes downloaded";
     return true;
 }

@@ -4,6 +4,11 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
+class QTemporaryFile;
+
 // Puts the shipped translation database where the screens' local storage finds
 // it ("Databases/<md5 of "Language">.sqlite" under the patients folder), keeping
 // an installed copy that is complete (for example a newer download), and adds the
@@ -11,7 +16,14 @@
 //
 // Complete means: an intact SQLite file holding every table the screens read, each
 // with its TextID and language columns, and every TextID of the shipped database,
-// so that no text the program shows is blank.
+// so that no text the program shows is blank. A copy that holds every text each
+// edition of the database holds but lacks texts this program added is completed from
+// the shipped database; anything less is replaced by the shipped copy.
+//
+// When the installed copy can be neither used nor completed or replaced, or its
+// description file cannot be restored (its folder cannot be written), it stays as it
+// is and the program reads a complete copy of its own, in a temporary folder that lives
+// as long as this object.
 class LanguageDatabaseInstaller
 {
 public:
@@ -22,26 +34,54 @@ public:
         QString sourceDatabase = QStringLiteral(":/assets/languages/4994a8ffeba4ac3140beb89e8d41f174.sqlite"),
         QString sourceDescription =
             QStringLiteral(":/assets/languages/4994a8ffeba4ac3140beb89e8d41f174.ini"));
+    ~LanguageDatabaseInstaller();
 
-    // Returns true when a usable database is in place afterwards.
+    // Returns true when a complete database is installed afterwards.
     bool install();
 
     QString installedDatabasePath() const;
     QString installedDescriptionPath() const;
     QString backupPath() const { return installedDatabasePath() + QStringLiteral(".old"); }
 
+    // The database the program reads: the installed one, or the program's own copy
+    // when install() could not make the installed one complete.
+    QString databasePathInUse() const;
+    // The folder whose "Databases" holds databasePathInUse(): the offline storage
+    // path under which the screens' local storage opens it as "Language".
+    QString storagePathInUse() const;
+
     // Puts a downloaded translation database in place of the installed one when it
-    // is complete. It is checked under a temporary name and then renamed over the
-    // installed file, so a failure leaves that file as it was. False when nothing
-    // was replaced.
+    // holds every table, language column and text each edition holds; texts this
+    // program added that it lacks are taken from the shipped database. It is checked
+    // and completed under a temporary name, then written over the installed file, so
+    // a failure leaves that file as it was. False when nothing was replaced.
     bool installDownload(const QByteArray& data);
-    bool isComplete(const QString& databasePath) const;
 
 private:
+    enum class Fit { Unusable, LacksRequiredTexts, LacksAddedTexts, Complete };
+
+    Fit fitOf(const QString& databasePath) const;
     bool replaceDatabase();
+    // Writes `bytes` to `target` as a complete database: rows this program added that
+    // they lack are first filled in from the shipped copy, in a scratch file in
+    // `scratchFolder`. False, with `target` untouched, when they are not complete then
+    // or a file cannot be written.
+    bool writeComplete(const QByteArray& bytes, const QString& scratchFolder, const QString& target) const;
+    bool fillInAddedTexts(const QString& databasePath) const;
+    // Makes the program read a complete database made from `bytes` in a folder of its
+    // own, for as long as this object lives; `why` ends the log line that says so.
+    bool useOwnCopy(const QByteArray& bytes, const QString& why);
+    QByteArray shippedBytes() const;
+    // A file copy of the shipped database (SQLite reads files only; it may be a resource),
+    // kept while install() or installDownload() runs.
+    QString shippedCopyPath() const;
     QSet<QString> shippedTextIds() const;
 
     QString m_targetFolder;
     QString m_sourceDatabase;
     QString m_sourceDescription;
+    QString m_databaseInUse;
+    std::unique_ptr<QTemporaryDir> m_ownCopy;
+    mutable std::unique_ptr<QTemporaryFile> m_shippedCopy;
+    mutable QSet<QString> m_shippedTextIds;
 };

@@ -9,7 +9,6 @@
 #include "prioritytransfers.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonArray>
 
 using TransferWaits = PriorityTransfers::TransferWaits;
@@ -41,9 +40,8 @@ void LogExport::requestLogsExport(QString filePath)
         filePath = m_defaultArchivePath;
     m_transfers.setTechnicalSupportFilePath(PriorityTransfers::resolveUserSelectedPath(filePath));
     if (chunked) {
-        const QString archive = m_transfers.technicalSupportFilePath();
-        if (!archive.isEmpty() && !archive.startsWith(QLatin1String("content://")))
-            QFile::remove(archive);
+        // An archive already at the path stays until the new one is complete: the last
+        // chunk writes it under a temporary name and renames it into place.
         clearLogExportState();
         m_logExportActive = true;
         emit technicalSupportProgressChanged(0);

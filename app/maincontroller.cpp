@@ -14,6 +14,7 @@
 #include "firmwareversion.h"
 #include "inactivitymonitor.h"
 #include "languagedatabaseinstaller.h"
+#include "languagetable.h"
 #include "logexport.h"
 #include "pinlogin.h"
 #include "prioritytransfers.h"
@@ -54,6 +55,8 @@ MainController::~MainController()
     if (m_verbose)
         qDebug() << "[MainController::Destructor] Cleaning up resources";
     deleteDetailedResultsCtl();
+    if (m_languageDatabase && usesOwnTranslationCopy())
+        LanguageTable::setDatabasePath(QString());
 
     // The cloud jobs end first: nothing of theirs may reach a facade half torn down.
     delete m_cloudJobs;
@@ -116,7 +119,22 @@ void MainController::createAppDataDirectory()
 
 void MainController::copyLanguageDatabase()
 {
-    LanguageDatabaseInstaller(m_patientsDir + QStringLiteral("/Databases/")).install();
+    m_languageDatabase =
+        std::make_unique<LanguageDatabaseInstaller>(m_patientsDir + QStringLiteral("/Databases/"));
+    m_languageDatabase->install();
+    // The report reads the file by its path.
+    if (usesOwnTranslationCopy())
+        LanguageTable::setDatabasePath(m_languageDatabase->databasePathInUse());
+}
+
+bool MainController::usesOwnTranslationCopy() const
+{
+    return m_languageDatabase->databasePathInUse() != m_languageDatabase->installedDatabasePath();
+}
+
+QString MainController::translationStoragePath() const
+{
+    return m_languageDatabase->storagePathInUse();
 }
 
 void MainController::startDatabaseWorker()
@@ -132,6 +150,11 @@ void MainController::startDatabaseWorker()
             &DeviceSynchronisation::dbSavePatientFinished);
     connect(m_dbWorker, &DbController::databaseFaultFound, this,
             &MainController::onPatientDatabaseFaultChanged);
+    // Edits made while the worker checked the file are stored now: the screens read again.
+    connect(m_dbWorker, &DbController::queuedWritesDone, this, [this](bool stored) {
+        if (stored)
+            emit databaseUpdated();
+    });
     m_dbThread->start(QThread::InheritPriority);
     m_deviceSession->synchronisation().setDatabaseWorker(m_dbWorker);
 }
@@ -202,6 +225,7 @@ void MainController::wireDeviceSession()
     connect(sync, &DeviceSynchronisation::dbStatusChanged, this, &MainController::dbStatusChanged);
     connect(sync, &DeviceSynchronisation::databaseStatusChanged, this,
             &MainController::databaseStatusChanged);
+    connect(sync, &DeviceSynchronisation::isDbSyncedChanged, this, &MainController::isDbSyncedChanged);
     connect(sync, &DeviceSynchronisation::databaseUpdated, this, &MainController::databaseUpdated);
     connect(sync, &DeviceSynchronisation::patientLogRecordsArrived, this,
             &MainController::patientLogRecordsArrived);

@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class ApiController;
@@ -27,6 +28,7 @@ class DeviceSession;
 class DicomReportStep;
 struct DicomReportInputs;
 class InactivityMonitor;
+class LanguageDatabaseInstaller;
 class PdfReportJob;
 class PinLogin;
 class PriorityTransfers;
@@ -52,6 +54,12 @@ class MainController : public QObject
     Q_PROPERTY(int bluetoothStatus READ bluetoothStatus NOTIFY bluetoothStatusChanged)
     Q_PROPERTY(int databaseStatus READ getDatabaseStatus NOTIFY databaseStatusChanged)
     Q_PROPERTY(QString pairedDevicesList READ getPairedDevicesList NOTIFY pairedDevicesListChanged)
+    // The stored settings the screens show, each with the signal of its change.
+    Q_PROPERTY(int dataUsagePolicy READ getDataUsagePolicy NOTIFY dataUsagePolicyChanged)
+    Q_PROPERTY(QString currentLanguage READ getCurrentLanguage NOTIFY languageValuesSet)
+    Q_PROPERTY(
+        QJsonObject unitDisplayOptions READ unitDisplayOptions NOTIFY setUnitDisplayConfigurationResults)
+    Q_PROPERTY(bool isDbSynced READ getIsDbSynced NOTIFY isDbSyncedChanged)
 
 public:
     explicit MainController(QObject* parent = nullptr);
@@ -81,6 +89,10 @@ public:
 
     // --- state queries for the screens ---
     Q_INVOKABLE QString getPatientsDir() const { return m_patientsDir; }
+    // The offline storage path under which the screens' engine reads the translations:
+    // the patients folder, or the folder of the program's own copy when the installed
+    // translation database could not be made complete.
+    QString translationStoragePath() const;
     Q_INVOKABLE bool isNoLocalAdapterAvailable() const;
     Q_INVOKABLE void isDeviceNotConnectedPageActive(bool isActive);
 
@@ -90,6 +102,8 @@ public:
                                                  int keratometryIndex, int matchCurrentDevice,
                                                  int vaNotation);
     Q_INVOKABLE void getUnitDisplayOptions();
+    // The eight stored options under the keys of getUnitDisplayConfigurationResults.
+    QJsonObject unitDisplayOptions() const;
 
     // --- report settings and store logo ---
     // setPdfConfig answers with saveFinished(ok): false when settings.ini could not be
@@ -121,7 +135,9 @@ public:
     Q_INVOKABLE void setScreeningConfiguration(bool enable, bool showPopUp);
     Q_INVOKABLE void getScreeningOptions();
     Q_INVOKABLE int getDataUsagePolicy() const { return m_settings.dataUsagePolicy; }
+    // Stores the consent and announces it with dataUsagePolicyChanged when it changed.
     Q_INVOKABLE void setDataUsagePolicy(int dataUsage);
+    Q_SIGNAL void dataUsagePolicyChanged();
     // True when the deployment names a cloud gateway host: the result upload can run.
     Q_INVOKABLE bool isCloudGatewayConfigured() const;
 
@@ -163,7 +179,10 @@ public:
     Q_INVOKABLE QString getAlias() const;
 
     // --- database synchronisation ---
+    // Every record and frame of the connected device is stored and its shadow agrees:
+    // only then are the erase and the factory reset sent (updateSettings, restoreSettings).
     Q_INVOKABLE bool getIsDbSynced() const;
+    Q_SIGNAL void isDbSyncedChanged();
     Q_INVOKABLE QString dbLastSync() const;
     // Why the last synchronisation failed (ProjectEnums::StorageFault) while the
     // status is SYNC_FAILED; STORAGE_OK otherwise.
@@ -347,6 +366,7 @@ private:
     void deleteTechnicalSupportApiCtl();
     void sendResultsToUpload(const QJsonArray& database, const QList<int>& resultIds);
     void markUploadedResults(const QList<int>& resultIds);
+    void startUploadMarks(const QList<int>& resultIds);
     void deleteUploadPatientDbCtl();
     void deleteDbUploadDbReaderCtl();
     void deleteDbUploadDbWriterCtl();
@@ -459,6 +479,7 @@ signals:
 private:
     void createAppDataDirectory();
     void copyLanguageDatabase();
+    bool usesOwnTranslationCopy() const;
     void loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
     void showSettingsFolderFailure() const;
@@ -466,9 +487,12 @@ private:
     void wireDeviceSession();
     void wirePriorityTransfers();
     void startDatabaseWorker();
-    // The patient database may be written: no fault, and the worker's whole-file
-    // check (waited for while it runs) passed.
+    // A write whose caller needs its outcome at once may run: no fault, and the
+    // worker's whole-file check has passed with no edit still queued behind it.
     bool patientDatabaseWritable() const;
+    // A screen's edit of the patient database, refused over a fault, queued on the
+    // worker while its whole-file check runs (DbController::store); true when it ran.
+    bool storeRecordEdit(std::function<void()> write);
     // Hands a new patientDatabaseFault() to the synchronisation and the screens.
     void onPatientDatabaseFaultChanged();
     void startDicomWorker();
@@ -495,6 +519,7 @@ private:
     PriorityTransfers* m_transfers = nullptr;
     std::unique_ptr<PinLogin> m_pinLogin;
     InactivityMonitor* m_inactivity = nullptr;
+    std::unique_ptr<LanguageDatabaseInstaller> m_languageDatabase;
 
     bool m_verbose = false;
 };

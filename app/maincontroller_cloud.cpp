@@ -272,8 +272,7 @@ void MainController::languageValidationAvailable(QJsonObject languageValidation)
 // tried again at the next start.
 void MainController::saveLanguageDatabase(QByteArray dataReceived)
 {
-    if (LanguageDatabaseInstaller(m_patientsDir + QStringLiteral("/Databases/"))
-            .installDownload(dataReceived))
+    if (m_languageDatabase->installDownload(dataReceived))
         setLanguageValidationVersion(m_announcedLanguageVersion);
     else
         qWarning() << "[Main Controller - saveLanguageDatabase] the translation database was not replaced";
@@ -421,10 +420,19 @@ void MainController::sendResultsToUpload(const QJsonArray& database, const QList
 
 void MainController::markUploadedResults(const QList<int>& resultIds)
 {
+    // While the worker still checks the file whole the marks wait for its outcome there.
+    if (m_dbWorker)
+        m_dbWorker->afterWholeCheck(this, [this, resultIds] { startUploadMarks(resultIds); });
+    else
+        startUploadMarks(resultIds);
+}
+
+void MainController::startUploadMarks(const QList<int>& resultIds)
+{
     auto* writer = qobject_cast<DbController*>(m_cloudJobs->job(Kind::UploadWriter));
     if (!writer)
         return;
-    if (!patientDatabaseWritable()) {
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK) {
         qWarning() << "[Main Controller - uploadPatientDbsToAWS] accepted, but the patient database cannot be"
                       " used: the results stay marked as not uploaded";
         deleteDbUploadDbWriterCtl();

@@ -95,67 +95,68 @@ QString MainController::createPatient(QString plainStudyId)
 
 void MainController::updatePatientField(QString field, QString value, QString plainStudyId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePatientField(m_patientsDir, field, value, plainStudyId);
+    storeRecordEdit([dir = m_patientsDir, field, value, plainStudyId] {
+        DbController::updatePatientField(dir, field, value, plainStudyId);
+    });
 }
 
 void MainController::updatePatientGlasses(QVariantList data, QString plainStudyId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePatientGlasses(m_patientsDir, data, plainStudyId);
+    storeRecordEdit([dir = m_patientsDir, data, plainStudyId] {
+        DbController::updatePatientGlasses(dir, data, plainStudyId);
+    });
 }
 
 void MainController::updatePatientPrescription(QVariantList data, QString plainStudyId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePatientPrescription(m_patientsDir, data, plainStudyId);
+    storeRecordEdit([dir = m_patientsDir, data, plainStudyId] {
+        DbController::updatePatientPrescription(dir, data, plainStudyId);
+    });
 }
 
 void MainController::updatePatientAddress(QVariantMap address, QString plainStudyId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePatientAddress(m_patientsDir, address, plainStudyId);
+    storeRecordEdit([dir = m_patientsDir, address, plainStudyId] {
+        DbController::updatePatientAddress(dir, address, plainStudyId);
+    });
 }
 
 void MainController::updatePatientVaUncorrected(QString od, QString os, QString bino, QString plainStudyId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePatientVaUncorrected(m_patientsDir, od, os, bino, plainStudyId);
+    storeRecordEdit([dir = m_patientsDir, od, os, bino, plainStudyId] {
+        DbController::updatePatientVaUncorrected(dir, od, os, bino, plainStudyId);
+    });
 }
 
 void MainController::updatePatientEyeConditions(QVariantList conditions, QString plainStudyId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePatientEyeConditions(m_patientsDir, conditions, plainStudyId);
+    storeRecordEdit([dir = m_patientsDir, conditions, plainStudyId] {
+        DbController::updatePatientEyeConditions(dir, conditions, plainStudyId);
+    });
 }
 
 void MainController::updatePatientStudyId(QString newPlainId, QString oldPlainId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePatientStudyId(m_patientsDir, newPlainId, oldPlainId);
+    storeRecordEdit([dir = m_patientsDir, newPlainId, oldPlainId] {
+        DbController::updatePatientStudyId(dir, newPlainId, oldPlainId);
+    });
 }
 
 void MainController::updatePdfCounter(int patientId, QString serialNumber, int resetIndex, QString datetime,
                                       QString eye, QString measureMode, QString softwareVersion)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::updatePdfCounter(m_patientsDir, patientId, serialNumber, resetIndex, datetime, eye,
-                                   measureMode, softwareVersion);
+    storeRecordEdit([dir = m_patientsDir, patientId, serialNumber, resetIndex, datetime, eye, measureMode,
+                     softwareVersion] {
+        DbController::updatePdfCounter(dir, patientId, serialNumber, resetIndex, datetime, eye, measureMode,
+                                       softwareVersion);
+    });
 }
 
 int MainController::getAndUpdateQuickstart()
 {
-    if (!patientDatabaseWritable())
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
         return 0;
-    return DbController::getAndUpdateQuickstart(m_patientsDir);
+    return m_dbWorker ? m_dbWorker->takeQuickstart() : DbController::getAndUpdateQuickstart(m_patientsDir);
 }
 
 void MainController::copyPatientInfo(QString plainStudyId)
@@ -166,63 +167,67 @@ void MainController::copyPatientInfo(QString plainStudyId)
 void MainController::assignResultToPatient(QString plainStudyId, int patientId, QString serialNumber,
                                            int resetIndex)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::assignResultToPatient(m_patientsDir, plainStudyId, patientId, serialNumber, resetIndex);
+    storeRecordEdit([dir = m_patientsDir, plainStudyId, patientId, serialNumber, resetIndex] {
+        DbController::assignResultToPatient(dir, plainStudyId, patientId, serialNumber, resetIndex);
+    });
 }
 
 void MainController::unassignResult(QString date)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::unassignResult(m_patientsDir, date);
+    storeRecordEdit([dir = m_patientsDir, date] { DbController::unassignResult(dir, date); });
 }
 
 void MainController::unassignResult(int patientId, QString serialNumber, int resetIndex)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::unassignResult(m_patientsDir, patientId, serialNumber, resetIndex);
+    storeRecordEdit([dir = m_patientsDir, patientId, serialNumber, resetIndex] {
+        DbController::unassignResult(dir, patientId, serialNumber, resetIndex);
+    });
 }
 
 void MainController::dbDeleteRecord(int patientId, QString serialNumber, int resetIndex)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::dbDeleteRecord(m_patientsDir, patientId, serialNumber, resetIndex);
-    emit databaseUpdated();
+    if (storeRecordEdit([dir = m_patientsDir, patientId, serialNumber, resetIndex] {
+            DbController::dbDeleteRecord(dir, patientId, serialNumber, resetIndex);
+        }))
+        emit databaseUpdated();
 }
 
 void MainController::dbDeletePatient(QString studyId)
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::dbDeletePatient(m_patientsDir, studyId);
-    emit databaseUpdated();
+    if (storeRecordEdit([dir = m_patientsDir, studyId] { DbController::dbDeletePatient(dir, studyId); }))
+        emit databaseUpdated();
 }
 
 void MainController::dbRestore()
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::emptyDatabase(m_patientsDir);
-    emit databaseUpdated();
+    if (storeRecordEdit([dir = m_patientsDir] { DbController::emptyDatabase(dir); }))
+        emit databaseUpdated();
 }
 
 void MainController::updateOldDB()
 {
-    if (!patientDatabaseWritable())
-        return;
-    DbController::dbUpdateOldDB(m_patientsDir);
+    storeRecordEdit([dir = m_patientsDir] { DbController::dbUpdateOldDB(dir); });
 }
 
 // An unusable patient database (patientDatabaseFault) is read at most, never written:
 // each writer above returns at once with its empty value. While the worker checks the
-// frame tables the start-up left to it, a writer waits for the outcome.
+// frame tables the start-up left to it, no writer waits here: an edit waits on the
+// worker, queued behind the check, and the screens are told once it is stored; a
+// writer whose caller needs the outcome at once (a new patient's id) is refused.
 bool MainController::patientDatabaseWritable() const
 {
-    return patientDatabaseFault() == ProjectEnums::STORAGE_OK &&
-           (!m_dbWorker || m_dbWorker->awaitWholeCheck() == ProjectEnums::STORAGE_OK);
+    return patientDatabaseFault() == ProjectEnums::STORAGE_OK && (!m_dbWorker || m_dbWorker->storesAtOnce());
+}
+
+bool MainController::storeRecordEdit(std::function<void()> write)
+{
+    if (patientDatabaseFault() != ProjectEnums::STORAGE_OK)
+        return false;
+    if (!m_dbWorker) {
+        write();
+        return true;
+    }
+    return m_dbWorker->store(std::move(write)) == DbController::Write::Stored;
 }
 
 void MainController::loadDatabase()

@@ -53,8 +53,7 @@ void MainController::showSettingsFolderFailure() const
     const QString connection = QStringLiteral("settings_failure_texts");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(
-            LanguageDatabaseInstaller(m_patientsDir + QStringLiteral("/Databases/")).installedDatabasePath());
+        db.setDatabaseName(m_languageDatabase->databasePathInUse());
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery query(db);
@@ -118,8 +117,13 @@ void MainController::setUnitDisplayConfiguration(int diopterPrecision, int axisP
 
 void MainController::getUnitDisplayOptions()
 {
+    emit getUnitDisplayConfigurationResults(unitDisplayOptions());
+}
+
+QJsonObject MainController::unitDisplayOptions() const
+{
     const t_UnitDisplayOptions& u = m_settings.units;
-    emit getUnitDisplayConfigurationResults(QJsonObject{
+    return QJsonObject{
         {QStringLiteral("DiopterPrecision"), u.diopterPrecision},
         {QStringLiteral("AxisPrecision"), u.axisPrecision},
         {QStringLiteral("CylinderNotation"), u.cylinderNotation},
@@ -128,7 +132,7 @@ void MainController::getUnitDisplayOptions()
         {QStringLiteral("KeratometryIndex"), u.keratometryIndex},
         {QStringLiteral("MatchCurrentDevice"), u.matchCurrentDevice},
         {QStringLiteral("VaNotation"), u.vaNotation},
-    });
+    };
 }
 
 void MainController::getPdfConfig()
@@ -261,8 +265,11 @@ void MainController::getScreeningOptions()
 
 void MainController::setDataUsagePolicy(int dataUsage)
 {
+    const bool changed = m_settings.dataUsagePolicy != dataUsage;
     m_settings.dataUsagePolicy = dataUsage;
     saveDuzurarovSettings();
+    if (changed)
+        emit dataUsagePolicyChanged();
 }
 
 void MainController::obtainWorldCountriesList()

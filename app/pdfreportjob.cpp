@@ -106,7 +106,7 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
     m_finishedOD = m_finishedOS = false;
     m_imagesOD->start(request.autorrefractionOD, request.subjectiveRefractionOD, request.currentGlassesOD);
     m_imagesOS->start(request.autorrefractionOS, request.subjectiveRefractionOS, request.currentGlassesOS);
-    m_imageStageTimer.start(Intervals::ms(m_imageStageTimeoutMs));
+    m_imageStageTimer.start(Intervals::ms(imageStageTimeoutMs));
     return id;
 }
 

@@ -57,8 +57,7 @@ public:
 
     // Shows a finished PDF that was asked for (on this thread); by default the system's viewer.
     void setViewer(std::function<void(const QString&)> viewer) { m_viewer = std::move(viewer); }
-    // Tests: a shorter time-out, and picture jobs that pause before each correction.
-    void setImageStageTimeout(int milliseconds) { m_imageStageTimeoutMs = milliseconds; }
+    // Tests: picture jobs that pause before each correction.
     void setImageJobPause(int milliseconds);
 
     // The PDF a report writes only to build its JPG pages or DICOM file: in the report
@@ -99,7 +98,6 @@ private:
     bool m_savedOD = false;
     bool m_savedOS = false;
     QTimer m_imageStageTimer;
-    int m_imageStageTimeoutMs = imageStageTimeoutMs;
 
     PdfGenerator* m_generator = nullptr;
     QThread* m_generatorThread = nullptr;

@@ -2,6 +2,7 @@
 
 #include "deploymentsettings.h"
 #include "keystream.h"
+#include "setaside.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -99,9 +100,7 @@ bool PinLogin::checkifLoginFileExists()
     cache.close();
     // The PIN guards the screens, not the enciphered data: a file nobody can check
     // against would lock the user out for good.
-    const QString aside = path + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside)) {
+    if (SetAside::keep(path, QStringLiteral(".damaged")).isEmpty()) {
         qWarning().noquote() << "[Main Controller] The login file is damaged and could not be set aside";
         return true;
     }

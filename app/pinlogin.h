@@ -17,8 +17,9 @@ public:
     bool checkPIN(const QString& enteredPIN) const;
     bool checkPUK(const QString& enteredPUK) const;
     // True when a login file is in force. A system.cache that cannot be read or is
-    // no check value is set aside as "system.cache.damaged" (replacing an earlier one)
-    // and counts as none, so that a new PIN is set as at first start.
+    // no check value is set aside as "system.cache.damaged" (".damaged.2" and so on when
+    // earlier ones are kept there) and counts as none, so that a new PIN is set as at
+    // first start.
     bool checkifLoginFileExists();
     // A damaged login file was set aside since the program started.
     bool loginFileWasDamaged() const { return m_loginFileDamaged; }

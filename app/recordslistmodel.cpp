@@ -1,6 +1,7 @@
 #include "recordslistmodel.h"
 
 #include "screeningcontroller.h"
+#include "shownrecordsmodel.h"
 
 #include <QQmlEngine>
 
@@ -9,6 +10,7 @@
 void RecordsListModel::registerInQml()
 {
     qmlRegisterType<RecordsListModel>("BrenvikSolo.Cpp.Extensions", 1, 0, "RecordsListModel");
+    qmlRegisterType<ShownRecordsModel>("BrenvikSolo.Cpp.Extensions", 1, 0, "ShownRecordsModel");
 }
 
 RecordsListModel::RecordsListModel(QObject* parent)
@@ -72,7 +74,7 @@ QVariant RecordsListModel::data(const QModelIndex& index, int role) const
     return value(m_rows.at(index.row()), role);
 }
 
-void RecordsListModel::reset(const QList<LogRecord>& records)
+void RecordsListModel::reset(QList<LogRecord> records)
 {
     // The old rows go and the new ones come as a ListModel's clear and append do, so
     // that a view starts again at the top.
@@ -86,8 +88,10 @@ void RecordsListModel::reset(const QList<LogRecord>& records)
     if (!records.isEmpty()) {
         beginInsertRows(QModelIndex(), 0, int(records.size()) - 1);
         m_rows.reserve(records.size());
-        for (const LogRecord& record : records)
-            m_rows.append(Row{record, record.isConnected ? m_connectedColor : m_plainColor});
+        for (LogRecord& record : records) {
+            const bool connected = record.isConnected;
+            m_rows.append(Row{std::move(record), connected ? m_connectedColor : m_plainColor});
+        }
         endInsertRows();
     }
     if (count() != before)
@@ -117,7 +121,7 @@ void RecordsListModel::reset(const QVariantList& records)
     rows.reserve(records.size());
     for (const QVariant& value : records)
         rows.append(rowOf(value.toMap()).record);
-    reset(rows);
+    reset(std::move(rows));
 }
 
 QVariantMap RecordsListModel::get(int index) const
@@ -237,7 +241,13 @@ void RecordsListModel::startScreening(QObject* controller, bool allRecordsMode, 
                                       int diopterPrecision, int axisPrecision, int keratometryIndex) const
 {
     if (auto* screening = qobject_cast<ScreeningController*>(controller)) {
-        screening->startScreening(screeningRecords(), allRecordsMode, cylinderNotation, diopterPrecision,
+        QList<ScreeningWorker::Record> records;
+        records.reserve(m_rows.size());
+        for (const Row& row : m_rows) {
+            records.append(ScreeningWorker::Record{row.record.studyId, row.record.patientId,
+                                                   row.record.serialNumber, row.record.resetIndex});
+        }
+        screening->startScreening(std::move(records), allRecordsMode, cylinderNotation, diopterPrecision,
                                   axisPrecision, keratometryIndex);
     } else if (controller) {
         // A controller made in QML takes its arguments as script values.
@@ -248,18 +258,23 @@ void RecordsListModel::startScreening(QObject* controller, bool allRecordsMode, 
     }
 }
 
-QList<int> RecordsListModel::setVerdicts(const QList<int>& indices, const QList<bool>& passed)
+int RecordsListModel::setVerdicts(const QList<int>& indices, const QList<bool>& passed)
 {
-    QList<int> changed;
+    int passedChange = 0;
+    int first = count();
+    int last = -1;
     const qsizetype n = std::min(indices.size(), passed.size());
     for (qsizetype k = 0; k < n; ++k) {
         const int index = indices[k];
         if (index < 0 || index >= count() || m_rows[index].screeningPassed == passed[k])
             continue;
         m_rows[index].screeningPassed = passed[k];
-        changed.append(int(k));
-        const QModelIndex at = this->index(index);
-        emit dataChanged(at, at, {ScreeningPassed});
+        passedChange += passed[k] ? 1 : -1;
+        first = std::min(first, index);
+        last = std::max(last, index);
     }
-    return changed;
+    // One change for the block: a list view handles it once, not once per row.
+    if (last >= 0)
+        emit dataChanged(this->index(first), this->index(last), {ScreeningPassed});
+    return passedChange;
 }

@@ -21,7 +21,8 @@ class RecordsListModel : public QAbstractListModel
     Q_PROPERTY(QString connectedColor MEMBER m_connectedColor)
     Q_PROPERTY(QString plainColor MEMBER m_plainColor)
 public:
-    // As RecordsListModel in BrenvikSolo.Cpp.Extensions 1.0.
+    // As RecordsListModel in BrenvikSolo.Cpp.Extensions 1.0, with the ShownRecordsModel
+    // that filters its rows for a view.
     static void registerInQml();
 
     explicit RecordsListModel(QObject* parent = nullptr);
@@ -32,7 +33,7 @@ public:
     int count() const { return int(m_rows.size()); }
 
     // The rows of a load, in their order, unchecked, unscreened, not streamed.
-    void reset(const QList<LogRecord>& records);
+    void reset(QList<LogRecord> records);
     // The same from the records list's maps.
     Q_INVOKABLE void reset(const QVariantList& records);
     // A row's roles by name; an empty map outside the rows.
@@ -46,14 +47,18 @@ public:
     // studyID, patientId, serialNumber, resetIndex and screeningPassed.
     QVariantList screeningRecords() const;
     // Starts a batch screening of the rows on the screening controller (its
-    // startScreening with screeningRecords and the other arguments as given), without
-    // handing the rows to a script first.
+    // startScreening with the rows and the other arguments as given), without handing
+    // the rows to a script first: the program's controller takes them as they are, one
+    // made in QML as screeningRecords.
     Q_INVOKABLE void startScreening(QObject* controller, bool allRecordsMode, int cylinderNotation,
                                     int diopterPrecision, int axisPrecision, int keratometryIndex) const;
     // Stores a batch's verdicts (passed[k] that of the row at indices[k]; an index
-    // outside the rows is passed over) and returns the positions k whose verdict
-    // changed its row.
-    Q_INVOKABLE QList<int> setVerdicts(const QList<int>& indices, const QList<bool>& passed);
+    // outside the rows is passed over) and returns by how much they changed the
+    // number of rows that passed. The rows they change are told as one range.
+    Q_INVOKABLE int setVerdicts(const QList<int>& indices, const QList<bool>& passed);
+    // The verdict of a row, and whether it was streamed in; for a valid index.
+    bool hasPassed(int index) const { return m_rows.at(index).screeningPassed; }
+    bool isStreamed(int index) const { return m_rows.at(index).streamed; }
     // Whether a row is of this result set.
     Q_INVOKABLE bool hasSet(int patientId, const QString& serialNumber, int resetIndex) const;
 

@@ -1,13 +1,15 @@
 // Times the queries behind the Patient Log's lists, as the facade calls them (the
 // DbController query and the conversion of its rows for the screens), on a database of
-// 10,000 results: about 2,500 result sets of 3 devices, 1,000 patients with enciphered
-// ids and names, a fifth of the sets unassigned. The list queries again after every
-// pause in typing, so each should take well under 100 ms.
+// 10,000 results or as many as asked: a result set per 4 results, of 3 devices, 1,000
+// patients with enciphered ids and names, a fifth of the sets unassigned. The list
+// queries again after every pause in typing, so each should take well under 100 ms.
+// Beside the Results tab's query, the same SELECT stepped through the SQLite C API.
 //
-// Usage: bench_records [runs = 20]
+// Usage: bench_records [runs = 20] [results = 10000]
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
+#include "sqlitepeer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,11 +19,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
-constexpr int kResults = 10000;
+int kResults = 10000;
 constexpr int kResultsPerSet = 4; // two eyes, two measurements each
 constexpr int kPatients = 1000;
 const QStringList kSerials{QStringLiteral("K1000001"), QStringLiteral("N2000002"),
@@ -81,15 +82,6 @@ bool fill(const QString& dataDir)
     return connection.db().commit();
 }
 
-// CPU time of the calling thread in milliseconds: unlike the wall time, it does not
-// grow when other processes share the machine.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -112,11 +104,11 @@ Figures measure(int runs, const std::function<qsizetype()>& call)
     qsizetype rows = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = CpuTime::threadMs();
         timer.start();
         rows = call();
         wall << timer.nsecsElapsed() / 1e6;
-        cpu << threadCpuMs() - cpuStart;
+        cpu << CpuTime::threadMs() - cpuStart;
     }
     return {median(wall), *std::max_element(wall.begin(), wall.end()), median(cpu), rows};
 }
@@ -126,6 +118,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
+    if (argc > 2)
+        kResults = qMax(kResultsPerSet, QString::fromLocal8Bit(argv[2]).toInt());
     QTemporaryDir dir;
     DbController initializer(dir.path());
     QString status = QStringLiteral("not run");
@@ -150,6 +144,13 @@ int main(int argc, char** argv)
         std::function<qsizetype()> call;
     } cases[] = {
         {"Results tab, no filter", records(false, QString(), QString(), QString(), QString())},
+        // The same rows as the records page takes them, without a map per row.
+        {"Results tab, no filter, rows without maps",
+         [=] {
+             return DbController::filteredLogRecords(data, false, QString(), kSerials.first(), 1, QString(),
+                                                     QString(), QString())
+                 .size();
+         }},
         {"Results tab, text filter \"p04\"",
          records(false, QStringLiteral("p04"), QString(), QString(), QString())},
         {"Results tab, serial number and day bounds",
@@ -169,5 +170,18 @@ int main(int argc, char** argv)
         std::printf("%-45s %8.1f %8.1f %10.1f %6lld\n", c.name, f.median, f.worst, f.cpuMedian,
                     static_cast<long long>(f.rows));
     }
+    QList<double> peerWall;
+    QList<double> peerCpu;
+    long long peerRows = 0;
+    for (int i = 0; i < runs; ++i) {
+        const SqlitePeer::Run run = SqlitePeer::run(DbController::databaseFilePath(data),
+                                                    SqlitePeer::kResultSetsGroupConcat, {"", ""});
+        peerWall << run.wallMs;
+        peerCpu << run.cpuMs;
+        peerRows = run.rows;
+    }
+    std::printf("%-45s %8.1f %8.1f %10.1f %6lld\n", "Results tab's SELECT through the C API",
+                median(peerWall), *std::max_element(peerWall.begin(), peerWall.end()), median(peerCpu),
+                peerRows);
     return 0;
 }

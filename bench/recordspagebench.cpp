@@ -4,8 +4,12 @@
 // query and the first frame), a search reload, a load with day bounds, a switch to the
 // Patients tab and back, the screening outcome filter after a batch screening, a
 // streamed batch of 50 rows and the frames of a flick through the list. Each figure
-// includes the frame that shows the result. Beside the facade's query, the same SELECT
-// through the sqlite3 program when it is on the PATH. Figures only: nothing is asserted.
+// includes the frame that shows the result, and is given as wall time and as CPU time
+// of the interface thread. Beside the facade's query, the same SELECT stepped through
+// the SQLite C API in this process and through the sqlite3 program when it is on the
+// PATH. The batch screening also gives the CPU time of the whole process and the
+// interface thread's longest stall while the verdicts arrive. Digests of the rows and
+// of the verdicts tell that a change kept them. Figures only: nothing is asserted.
 //
 // Usage: bench_recordspage [runs = 5] [result sets = 10000]
 #include "applicationstartup.h"
@@ -18,6 +22,7 @@
 #include "recordsfixture.h"
 #include "recordslistmodel.h"
 #include "screeningcontroller.h"
+#include "sqlitepeer.h"
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
@@ -133,13 +138,15 @@ public:
     // One frame: polish, synchronise and render the scene.
     void frame() { m_window.grabWindow(); }
 
-    double timed(const std::function<void()>& step)
+    // Wall and interface-thread CPU time of a step and its frame, ms.
+    std::pair<double, double> timed(const std::function<void()>& step)
     {
         QElapsedTimer timer;
+        const double cpu = CpuTime::threadMs();
         timer.start();
         step();
         frame();
-        return timer.nsecsElapsed() / 1e6;
+        return {timer.nsecsElapsed() / 1e6, CpuTime::threadMs() - cpu};
     }
 
     void call(const char* function) { QMetaObject::invokeMethod(m_page, function); }
@@ -185,11 +192,62 @@ private:
     QObject* m_page;
 };
 
-void report(const char* what, const QList<double>& values, int rows)
+// Wall and CPU times of the runs of one step.
+struct Times
 {
-    std::printf("%-44s %9.1f %9.1f %7d\n", what, median(values),
-                *std::max_element(values.begin(), values.end()), rows);
+    QList<double> wall;
+    QList<double> cpu;
+    void add(std::pair<double, double> run)
+    {
+        wall << run.first;
+        cpu << run.second;
+    }
+};
+
+void report(const char* what, const Times& times, long long rows)
+{
+    std::printf("%-46s %9.1f %9.1f %9.1f %7lld\n", what, median(times.wall), median(times.cpu),
+                *std::max_element(times.wall.begin(), times.wall.end()), rows);
 }
+
+// The interface thread's events, timed one by one while asked to: the longest is the
+// longest the interface stood still (wall time, and the thread's CPU time of that event).
+class TimedApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+
+    void startTiming()
+    {
+        m_longestWallMs = 0;
+        m_longestCpuMs = 0;
+        m_timing = true;
+    }
+    void stopTiming() { m_timing = false; }
+    double longestWallMs() const { return m_longestWallMs; }
+    double longestCpuMs() const { return m_longestCpuMs; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_timing || m_depth > 0)
+            return QGuiApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer wall;
+        const double cpu = CpuTime::threadMs();
+        wall.start();
+        const bool handled = QGuiApplication::notify(receiver, event);
+        m_longestWallMs = std::max(m_longestWallMs, wall.nsecsElapsed() / 1e6);
+        m_longestCpuMs = std::max(m_longestCpuMs, CpuTime::threadMs() - cpu);
+        --m_depth;
+        return handled;
+    }
+
+private:
+    bool m_timing = false;
+    int m_depth = 0;
+    double m_longestWallMs = 0;
+    double m_longestCpuMs = 0;
+};
 
 QVariantList streamedRows(int first, int count)
 {
@@ -213,7 +271,7 @@ int main(int argc, char* argv[])
     QTemporaryDir data;
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
-    QGuiApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const int sets = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 10000;
 
@@ -264,6 +322,7 @@ int main(int argc, char* argv[])
 
     QElapsedTimer clock;
     clock.start();
+    const double firstLoadCpu = CpuTime::threadMs();
     QObject* root = component.create();
     if (!root) {
         std::fprintf(stderr, "the records page could not be created: %s\n",
@@ -275,54 +334,68 @@ int main(int argc, char* argv[])
     auto* page = root->property("page").value<QObject*>();
     PageBench bench(window, page);
     bench.frame();
-    const double firstLoad = clock.nsecsElapsed() / 1e6;
+    Times firstLoad;
+    firstLoad.add({clock.nsecsElapsed() / 1e6, CpuTime::threadMs() - firstLoadCpu});
 
     std::printf("%d result sets, %d patients, 3 devices; %d runs (ms, each with its frame)\n", sets,
                 kPatients, runs);
-    std::printf("%-44s %9s %9s %7s\n", "step", "median", "worst", "rows");
-    // The facade's query alone, as the page calls it, for comparison.
-    QList<double> query;
+    std::printf("%-46s %9s %9s %9s %7s\n", "step", "wall", "CPU", "worst", "rows");
+    // The facade's query alone, as the page calls it, and as the page loads its rows
+    // (straight into its list model), runs of the two and of the C API peer in turn.
+    Times query, load, peer, peerBySet;
     int queried = 0;
+    RecordsListModel model;
+    const QString databaseFile = DbController::databaseFilePath(patientsDir);
+    long long peerRows = 0;
+    long long peerBySetRows = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        double cpu = CpuTime::threadMs();
         timer.start();
         queried = int(controller.getFilteredRecords(false, QString(), QString(), 0).size());
-        query << timer.nsecsElapsed() / 1e6;
-    }
-    report("facade query alone, Results tab", query, queried);
-    // And as the page loads its rows: straight into its list model.
-    QList<double> load;
-    RecordsListModel model;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
+        query.add({timer.nsecsElapsed() / 1e6, CpuTime::threadMs() - cpu});
+        cpu = CpuTime::threadMs();
         timer.start();
         controller.loadFilteredRecords(&model, false, QString(), QString(), 0, QString(), QString(),
                                        QString());
-        load << timer.nsecsElapsed() / 1e6;
+        load.add({timer.nsecsElapsed() / 1e6, CpuTime::threadMs() - cpu});
+        const SqlitePeer::Run run =
+            SqlitePeer::run(databaseFile, SqlitePeer::kResultSetsGroupConcat, {"", ""});
+        peer.add({run.wallMs, run.cpuMs});
+        peerRows = run.rows;
+        const SqlitePeer::Run bySet = SqlitePeer::run(databaseFile, SqlitePeer::kResultsBySet, {""});
+        peerBySet.add({bySet.wallMs, bySet.cpuMs});
+        peerBySetRows = bySet.rows;
     }
+    report("facade query alone, Results tab", query, queried);
     report("facade load into the list model alone", load, model.count());
-    const double tool = sqliteToolMs(DbController::databaseFilePath(patientsDir));
-    if (tool >= 0)
-        report("the same SELECT in the sqlite3 program", {tool}, queried);
-    report("first load (creation, query, first frame)", {firstLoad}, bench.rows());
+    report("C API: the sets' SELECT with GROUP_CONCAT", peer, peerRows);
+    report("C API: the results set by set (rows read now)", peerBySet, peerBySetRows);
+    const double tool = sqliteToolMs(databaseFile);
+    if (tool >= 0) {
+        Times toolTimes;
+        toolTimes.add({tool, 0});
+        report("sqlite3 program: the GROUP_CONCAT SELECT", toolTimes, queried);
+    }
+    report("first load (creation, query, first frame)", firstLoad, bench.rows());
     const QStringList shownRoles{"patientId", "patientName", "date",      "resetIndex",      "serialNumber",
                                  "studyID",   "isConnected", "textColor", "screeningPassed", "checked"};
     std::printf("digest of the listed rows: %s\n", qPrintable(bench.digest(shownRoles)));
 
-    QList<double> reload, search, dates, tab;
+    Times reload, search, dates, tab;
     for (int i = 0; i < runs; ++i) {
-        reload << bench.timed([&] { bench.call("filterRecords"); });
+        reload.add(bench.timed([&] { bench.call("filterRecords"); }));
         page->setProperty("filter", QStringLiteral("p01"));
-        search << bench.timed([&] { bench.call("filterRecords"); });
+        search.add(bench.timed([&] { bench.call("filterRecords"); }));
         const int searchRows = bench.rows();
         page->setProperty("filter", QString());
         page->setProperty("__dateFrom", QStringLiteral("2024-01-01"));
         page->setProperty("__dateTo", QStringLiteral("2024-06-30"));
-        dates << bench.timed([&] { bench.call("filterRecords"); });
+        dates.add(bench.timed([&] { bench.call("filterRecords"); }));
         const int dateRows = bench.rows();
         page->setProperty("__dateFrom", QString());
         page->setProperty("__dateTo", QString());
-        tab << bench.timed([&] { bench.call("switchTab", true); });
+        tab.add(bench.timed([&] { bench.call("switchTab", true); }));
         const int patientRows = bench.rows();
         bench.timed([&] { bench.call("switchTab", false); });
         if (i == runs - 1) {
@@ -336,36 +409,49 @@ int main(int argc, char* argv[])
     // The search field's pause timer, started by the searches above, fires its load
     // first, so that the batch below is the only one.
     QTest::qWait(500);
-    // Screening mode on: the load starts a batch over every listed row.
+    // Screening mode on: the load starts a batch over every listed row. While the
+    // verdicts arrive, every event of the interface thread is timed.
     QElapsedTimer batchClock;
+    const double batchCpu = CpuTime::threadMs();
+    const double batchProcessCpu = CpuTime::processMs();
     batchClock.start();
     controller.setScreeningConfiguration(true, false);
+    const double loadMs = batchClock.nsecsElapsed() / 1e6;
+    app.startTiming();
     while (bench.screening() && batchClock.elapsed() < 600000)
-        QTest::qWait(20);
-    report("batch screening of the listed rows (wall)", {batchClock.nsecsElapsed() / 1e6}, bench.rows());
+        QTest::qWait(5);
+    app.stopTiming();
+    bench.frame();
+    Times batch;
+    batch.add({batchClock.nsecsElapsed() / 1e6, CpuTime::threadMs() - batchCpu});
+    report("batch screening of the listed rows", batch, bench.rows());
+    std::printf("  of which the load that starts it %.1f ms; whole process CPU %.1f ms; longest event of the "
+                "interface thread while verdicts arrive %.1f ms wall, %.1f ms CPU\n",
+                loadMs, CpuTime::processMs() - batchProcessCpu, app.longestWallMs(), app.longestCpuMs());
     std::printf("digest of the verdicts: %s\n",
                 qPrintable(bench.digest({"patientId", "serialNumber", "resetIndex", "screeningPassed"})));
-    QList<double> pass;
+    Times pass;
     int passed = 0;
     for (int i = 0; i < runs; ++i) {
-        pass << bench.timed([&] { bench.call("passFilterChosen", 1); });
+        pass.add(bench.timed([&] { bench.call("passFilterChosen", 1); }));
         passed = page->property("__visibleCount").toInt();
         bench.timed([&] { bench.call("passFilterChosen", 0); });
     }
     report("outcome filter \"Pass\"", pass, passed);
     controller.setScreeningConfiguration(false, false);
 
-    QList<double> streamed;
+    Times streamed;
     for (int i = 0; i < runs; ++i)
-        streamed << bench.timed([&] { bench.call("addStreamedRecords", streamedRows(100000 + 50 * i, 50)); });
+        streamed.add(
+            bench.timed([&] { bench.call("addStreamedRecords", streamedRows(100000 + 50 * i, 50)); }));
     report("streamed batch of 50 rows", streamed, bench.rows());
 
     // A flick: the view moves 60 px a frame, 200 frames.
     QObject* list = bench.list();
-    QList<double> frames;
+    Times frames;
     for (int i = 1; i <= 200; ++i) {
         const double y = list->property("originY").toDouble() + i * 60.0;
-        frames << bench.timed([&] { list->setProperty("contentY", y); });
+        frames.add(bench.timed([&] { list->setProperty("contentY", y); }));
     }
     report("flick frame (60 px a frame)", frames, bench.rows());
     delete root;

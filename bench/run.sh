@@ -2,22 +2,23 @@
 # Builds the benchmarks optimised into build-bench/ (or $BUILD_DIR) and runs them.
 #   bench/run.sh                          every benchmark with its defaults
 #   bench/run.sh [records] [results with frames] [records per packet]   bench_dbworker
-#   bench/run.sh records [runs]                                        bench_records
+#   bench/run.sh records [runs] [results]                              bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport
 #   bench/run.sh recordspage [runs] [result sets]                      bench_recordspage
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 #   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
 #   bench/run.sh detailedresults [runs] [width]   bench_detailedresults, likewise
+#   bench/run.sh memory [result sets]     bench_memory, the whole program against devicesim, likewise
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
-#   bench/run.sh memory [result sets]     bench_memory, the whole program against devicesim, likewise
+#   bench/run.sh login [runs] [results]                                bench_login
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
-  bench_recordspage bench_report bench_databasecheck \
+  bench_recordspage bench_report bench_databasecheck bench_login \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
 charts)
@@ -39,7 +40,7 @@ memory)
     env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_memory" "$build/tools/devicesim/devicesim" \
     "${1:-5000}" --timeout 1800
   ;;
-records | screening | csvexport | analysis | recordspage | report | databasecheck)
+records | screening | csvexport | analysis | recordspage | report | databasecheck | login)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -60,6 +61,8 @@ records | screening | csvexport | analysis | recordspage | report | databasechec
   "$build/bench/bench_report"
   # The start-up check of the patient database on 10,000 results with their frames.
   "$build/bench/bench_databasecheck"
+  # The login on 10,000 results with their frames, headless.
+  "$build/bench/bench_login"
   ;;
 *)
   "$build/bench/bench_dbworker" "$@"

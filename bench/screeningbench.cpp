@@ -1,6 +1,7 @@
 // Screens every result set of a generated patient database (all-records mode) and every
 // patient (patient mode) with all three screening categories active, the way a records
-// list asks for it, and reports records per second and the CPU time of the batch.
+// list asks for it, and reports records per second and the CPU time of the batch (its
+// own thread, and all threads of the process, since the batch shares its work out).
 // The database is made by the database library and filled before the clock starts.
 // Then the all-records batch step by step, as the worker takes it: reading (the
 // patients, the result keys and the latest measurements), derived values (display
@@ -8,6 +9,7 @@
 //
 // Usage: bench_screening [result sets = 10000] [patients = 3000]
 #include "bvscreening.h"
+#include "cputime.h"
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
 #include "fieldcipher.h"
@@ -27,7 +29,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 QString studyId(int patient)
@@ -172,13 +173,6 @@ QVariantMap allCategories()
     return store.config();
 }
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 void runBatch(const char* label, const QVariantList& records, bool allRecordsMode, const QString& path,
               const QVariantMap& config)
 {
@@ -188,9 +182,11 @@ void runBatch(const char* label, const QVariantList& records, bool allRecordsMod
     QSignalSpy errors(&worker, &ScreeningWorker::error);
     QElapsedTimer wall;
     wall.start();
-    const double cpuStart = threadCpuMs();
+    const double cpuStart = CpuTime::threadMs();
+    const double processCpuStart = CpuTime::processMs();
     worker.run();
-    const double cpuMs = threadCpuMs() - cpuStart;
+    const double cpuMs = CpuTime::threadMs() - cpuStart;
+    const double processCpuMs = CpuTime::processMs() - processCpuStart;
     const double wallMs = wall.nsecsElapsed() / 1e6;
     int failed = 0;
     // The verdicts in the order they came, to compare them before and after a change.
@@ -199,9 +195,9 @@ void runBatch(const char* label, const QVariantList& records, bool allRecordsMod
         failed += result.at(1).toBool() ? 0 : 1;
         digest.addData(QByteArray::number(result.at(0).toInt()) + (result.at(1).toBool() ? "+" : "-"));
     }
-    std::printf("%-12s %6lld records  %8.1f ms wall  %8.1f ms CPU  %9.0f records/s  (%d not passed, %lld "
-                "errors, verdicts %s)\n",
-                label, static_cast<long long>(results.count()), wallMs, cpuMs,
+    std::printf("%-12s %6lld records  %8.1f ms wall  %8.1f ms CPU (%8.1f ms all threads)  %9.0f records/s  "
+                "(%d not passed, %lld errors, verdicts %s)\n",
+                label, static_cast<long long>(results.count()), wallMs, cpuMs, processCpuMs,
                 results.count() / (wallMs / 1000.0), failed, static_cast<long long>(errors.count()),
                 digest.result().toHex().left(16).constData());
 }
@@ -219,7 +215,7 @@ void runSplit(const QVariantList& records, const QString& path, const QVariantMa
         return;
     {
         const FieldCipher cipher(DeploymentSettings::fieldCipherPassphrase());
-        double start = threadCpuMs();
+        double start = CpuTime::threadMs();
         QSet<QString> studyIds;
         QSet<ScreeningBatchReader::SetKey> sets;
         QList<ScreeningBatchReader::SetKey> keys;
@@ -228,22 +224,25 @@ void runSplit(const QVariantList& records, const QString& path, const QVariantMa
             const QVariantMap record = value.toMap();
             enciphered.append(cipher.encrypt(record.value(QStringLiteral("studyID")).toString()));
             studyIds.insert(enciphered.last());
-            keys.append({record.value(QStringLiteral("patientId")).toInt(),
-                         record.value(QStringLiteral("serialNumber")).toString(),
-                         record.value(QStringLiteral("resetIndex")).toInt()});
-            sets.insert(keys.last());
         }
         ScreeningBatchReader reader(db);
+        for (const QVariant& value : records) {
+            const QVariantMap record = value.toMap();
+            keys.append(reader.setKey(record.value(QStringLiteral("patientId")).toInt(),
+                                      record.value(QStringLiteral("serialNumber")).toString(),
+                                      record.value(QStringLiteral("resetIndex")).toInt()));
+            sets.insert(keys.last());
+        }
         const bool read =
             reader.readPatients(studyIds) && reader.readResultKeys({}) && reader.readLatestMeasurements(sets);
-        const double reading = threadCpuMs() - start;
+        const double reading = CpuTime::threadMs() - start;
 
         // Each record's rows are made, derived and evaluated in turn, as the worker does.
         double derived = 0;
         double evaluation = 0;
         int failed = 0;
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            start = threadCpuMs();
+            start = CpuTime::threadMs();
             QList<QVariant> right;
             QList<QVariant> left;
             if (const auto* latest = reader.latestMeasurements(keys[i])) {
@@ -267,7 +266,7 @@ void runSplit(const QVariantList& records, const QString& path, const QVariantMa
                                                      : 0.0);
             worker.calculateStrabismus(
                 right, patient ? ScreeningDerivedValues::prismValue(patient->prismRight) : 0.0);
-            const double made = threadCpuMs();
+            const double made = CpuTime::threadMs();
             derived += made - start;
             const int age =
                 patient ? PatientAge::months(cipher.decrypt(patient->birthday)) : PatientAge::unknownMonths;
@@ -282,7 +281,7 @@ void runSplit(const QVariantList& records, const QString& path, const QVariantMa
                 }
             }
             failed += passed ? 0 : 1;
-            evaluation += threadCpuMs() - made;
+            evaluation += CpuTime::threadMs() - made;
         }
         std::printf("all records, step by step (ms CPU): reading %.1f, derived values %.1f, evaluation %.1f "
                     "(%d not passed%s)\n",

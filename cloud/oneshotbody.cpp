@@ -1,5 +1,7 @@
 #include "oneshotbody.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,7 +11,8 @@ OneShotBody::OneShotBody(QByteArray head, std::unique_ptr<QIODevice> file, QByte
     , m_file(std::move(file))
     , m_tail(std::move(tail))
 {
-    m_length = m_head.size() + (m_file ? m_file->size() : 0) + m_tail.size();
+    m_fileSize = m_file ? m_file->size() : 0;
+    m_length = m_head.size() + m_fileSize + m_tail.size();
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -29,19 +32,24 @@ qint64 OneShotBody::readData(char* data, qint64 maxSize)
 {
     if (m_read >= m_length)
         return -1;
-    const qint64 fileSize = m_file ? m_file->size() : 0;
     qint64 done = 0;
     while (done < maxSize && m_read < m_length) {
         qint64 got = 0;
         if (m_read < m_head.size()) {
             got = std::min<qint64>(maxSize - done, m_head.size() - m_read);
             std::memcpy(data + done, m_head.constData() + m_read, size_t(got));
-        } else if (m_read < m_head.size() + fileSize) {
-            got = m_file->read(data + done, std::min(maxSize - done, m_head.size() + fileSize - m_read));
-            if (got <= 0) // the file shrank or cannot be read: the body ends short
-                return done > 0 ? done : -1;
+        } else if (m_read < m_head.size() + m_fileSize) {
+            got = m_file->read(data + done, std::min(maxSize - done, m_head.size() + m_fileSize - m_read));
+            if (got <= 0) {
+                // The file shrank or cannot be read: the body cannot hold the length
+                // announced, so it fails and the request ends in an error.
+                qWarning() << "[API Controller] A file ended before the size it had when its sending "
+                              "began; the request fails.";
+                setErrorString(QStringLiteral("the file ended before its announced size"));
+                return -1;
+            }
         } else {
-            const qint64 at = m_read - m_head.size() - fileSize;
+            const qint64 at = m_read - m_head.size() - m_fileSize;
             got = std::min<qint64>(maxSize - done, m_tail.size() - at);
             std::memcpy(data + done, m_tail.constData() + at, size_t(got));
         }

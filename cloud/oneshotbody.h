@@ -11,7 +11,8 @@
 // repeat fails (QNetworkReply::ContentReSendError) instead, so a document that
 // may already have been received is not sent a second time.
 //
-// The body is a head, an optional file read as it is sent, and a tail.
+// The body is a head, an optional file read as it is sent, and a tail. The file's
+// size is taken when the body is made; a file that then ends sooner fails the body.
 class OneShotBody : public QIODevice
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     QByteArray m_head;
     std::unique_ptr<QIODevice> m_file;
     QByteArray m_tail;
+    qint64 m_fileSize = 0; // taken once: the length announced holds it
     qint64 m_length = 0;
     qint64 m_read = 0;
 };

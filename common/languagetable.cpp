@@ -1,7 +1,14 @@
 #include "languagetable.h"
 
 #include <QLocale>
+#include <QMutex>
+#include <QStandardPaths>
 #include <QStringList>
+
+namespace {
+QMutex databasePathMutex;
+QString databasePathForThisRun;
+} // namespace
 
 const QList<LanguageTable::Entry>& LanguageTable::entries()
 {
@@ -86,4 +93,21 @@ const QStringList& LanguageTable::tableNames()
         QStringLiteral("Screening"),
     };
     return names;
+}
+
+QString LanguageTable::databasePath()
+{
+    {
+        const QMutexLocker lock(&databasePathMutex);
+        if (!databasePathForThisRun.isEmpty())
+            return databasePathForThisRun;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.sqlite");
+}
+
+void LanguageTable::setDatabasePath(const QString& path)
+{
+    const QMutexLocker lock(&databasePathMutex);
+    databasePathForThisRun = path;
 }

@@ -25,4 +25,10 @@ QString codeForLocale(const QLocale& locale);
 // The tables of the translation database, in storage order; each holds a TextID
 // column and one column per language.
 const QStringList& tableNames();
+// The translation database file that the program reads by its path (the report): the
+// installed one under the application data folder, unless another was named for this
+// run because the installed one could not be made complete. Any thread may ask.
+QString databasePath();
+// An empty path goes back to the installed one.
+void setDatabasePath(const QString& path);
 } // namespace LanguageTable

@@ -36,7 +36,7 @@ public:
     enum DeviceState { STANDBY = 0, SLEEP = 1, ACQUIRING = 2, INSTALLING = 3 };
     Q_ENUM(DeviceState)
 
-    // SYNC_FAILED: the last synchronisation could not store everything it fetched.
+    // SYNC_FAILED: the last synchronisation could not store everything the device holds.
     enum DatabaseStatus { SYNCING = 0, SYNCED = 1, SYNC_FAILED = 2 };
     Q_ENUM(DatabaseStatus)
 
@@ -46,7 +46,9 @@ public:
         STORAGE_FULL = 1,         // "database or disk is full"
         STORAGE_NOT_WRITABLE = 2, // a write was refused for any other reason
         STORAGE_NOT_OPENED = 3,   // the file cannot be opened or is not a patient database
-        STORAGE_DAMAGED = 4       // the file opens but fails its quick check
+        STORAGE_DAMAGED = 4,      // the file opens but fails its quick check
+        // Not the database's: the device lists results or frames that it never sent.
+        DEVICE_RESULTS_MISSING = 5
     };
     Q_ENUM(StorageFault)
 

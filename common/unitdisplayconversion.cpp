@@ -1,5 +1,7 @@
 #include "unitdisplayconversion.h"
 
+#include "decimalrounding.h"
+
 #include <cmath>
 
 namespace UnitDisplayConversion {
@@ -14,17 +16,7 @@ double turnedAxis(Variant variant, double axis)
     const bool lowerSide = variant == Variant::Columns ? axis <= 90 : axis < 90;
     return lowerSide ? axis + 90 : axis - 90;
 }
-
-double roundToStep(double x, double step)
-{
-    return roundHalfAwayFromZero(x / step) * step;
-}
 } // namespace
-
-double roundHalfAwayFromZero(double x)
-{
-    return std::round(x); // std::round already rounds halves away from zero, in double
-}
 
 void applyCylinderNotation(Variant variant, double& sphere, double& cylinder, double& axis,
                            double& sphericalEquivalent, int notation)
@@ -40,18 +32,17 @@ void applyCylinderNotation(Variant variant, double& sphere, double& cylinder, do
 
 void applyDiopterPrecision(double& value, int precision)
 {
-    const double factor = precision == 1 ? 8 : precision == 2 ? 100 : 4;
-    value = roundHalfAwayFromZero(value * factor) / factor;
+    value = DecimalRounding::toFraction(value, precision == 1 ? 8 : precision == 2 ? 100 : 4);
 }
 
 void applyAxisPrecision(Variant variant, double& axis, int precision)
 {
     if (precision == 0) {
         if (variant == Variant::MeasurementMap)
-            axis = roundHalfAwayFromZero(axis);
+            axis = DecimalRounding::toMultiple(axis, 1);
         return;
     }
-    axis = roundToStep(axis, precision == 2 ? 10 : 5);
+    axis = DecimalRounding::toMultiple(axis, precision == 2 ? 10 : 5);
 }
 
 double keratometricConstant(int keratometryIndex)

@@ -9,12 +9,10 @@
 //                   spherical equivalent stays as stored, axes are always rounded
 //                   (to 1 degree at the finest), corneal axes stay as stored and
 //                   only a positive radius has a power.
-// Rounding is half away from zero throughout.
+// Rounding is half away from zero on the decimal value throughout (DecimalRounding).
 namespace UnitDisplayConversion {
 
 enum class Variant { Columns, MeasurementMap };
-
-double roundHalfAwayFromZero(double x);
 
 // Sphere, cylinder and axis of a minus-cylinder refraction turned into `notation`
 // (1 plus cylinder, anything else leaves them). A zero cylinder is never turned.

@@ -10,8 +10,10 @@
 #include "dbcontroller.h"
 #include "deploymentsettings.h"
 #include "fieldcipher.h"
+#include "projectenums.h"
 #include "recordconnection.h"
 #include "savedfile.h"
+#include "unitdisplayconversion.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -205,6 +207,7 @@ public:
                 m_index[int(kind)] = i;
         }
         m_serialIndex = resultsColumns.indexOf(QStringLiteral("device_serial_number"));
+        m_measureModeIndex = resultsColumns.indexOf(QStringLiteral("measure_mode"));
         m_patientIdIndex = resultsColumns.indexOf(QStringLiteral("patient_id"));
         for (const QString& column : patientsColumns) {
             m_patientKinds.append(column == QLatin1String("study_ID") ? Kind::StudyId
@@ -226,20 +229,28 @@ public:
     {
         // The basic model has no keratometer and no aberrometer.
         const bool basicModel = serialNumber(row).startsWith(QLatin1Char('N'));
-        double sphere = float(number(row, Kind::Sphere));
-        double cylinder = float(number(row, Kind::Cylinder));
+        // What the measure mode made, as the screens and the report show it: a
+        // keratometry-only result has no refraction; a refraction-only result, or one
+        // whose keratometry failed, has no keratometry.
+        const int measureMode = value(row, m_measureModeIndex).toInt();
+        const bool noRefraction = measureMode == ProjectEnums::K_MODE;
+        const bool noKeratometry =
+            measureMode == ProjectEnums::AR_MODE || value(row, m_index[int(Kind::KError)]).toInt() != 0;
+        // Read as stored: the values round as the screens round them.
+        double sphere = number(row, Kind::Sphere);
+        double cylinder = number(row, Kind::Cylinder);
         int axis = value(row, m_index[int(Kind::Axis)]).toInt();
-        double se = float(number(row, Kind::Se));
+        double se = number(row, Kind::Se);
         DbController::applyCylinderNotation(sphere, cylinder, axis, se, m_options.cylinderNotation);
         DbController::applyAxisPrecision(axis, m_options.axisPrecision);
         for (double* v : {&sphere, &cylinder, &se})
             DbController::applyDiopterPrecision(*v, m_options.diopterPrecision);
 
-        const float k1Mm = float(number(row, Kind::K1Mm));
-        const float k2Mm = float(number(row, Kind::K2Mm));
-        const float kAvgMm = float(number(row, Kind::KAvgMm));
-        const float k1Diopter = DbController::applyKerIndex(k1Mm, m_options.keratometryIndex);
-        const float k2Diopter = DbController::applyKerIndex(k2Mm, m_options.keratometryIndex);
+        const double k1Mm = number(row, Kind::K1Mm);
+        const double k2Mm = number(row, Kind::K2Mm);
+        const double kAvgMm = number(row, Kind::KAvgMm);
+        const double k1Diopter = power(k1Mm);
+        const double k2Diopter = power(k2Mm);
         double kCylDiopter = k1Diopter - k2Diopter;
         int kCylAxis = value(row, m_index[int(Kind::KCylAxis)]).toInt();
         DbController::applyKerCylinderNotation(kCylDiopter, kCylAxis, m_options.cylinderNotation);
@@ -250,7 +261,10 @@ public:
         for (int i = 0; i < m_resultsColumns.size(); ++i) {
             const Kind kind = m_kinds[i];
             const bool keratometry = kind >= Kind::KError && kind <= Kind::KPupil;
-            if (basicModel && keratometry) {
+            const bool refractionValue = kind >= Kind::Sphere && kind <= Kind::Se;
+            const bool keratometryValue = kind >= Kind::K1Mm && kind <= Kind::K2Axis;
+            if ((basicModel && keratometry) || (noRefraction && refractionValue) ||
+                (noKeratometry && keratometryValue)) {
                 line.add(kNone);
                 continue;
             }
@@ -283,7 +297,7 @@ public:
                 line.add(measurementText(k2Diopter));
                 break;
             case Kind::KAvgDiopter:
-                line.add(measurementText(DbController::applyKerIndex(kAvgMm, m_options.keratometryIndex)));
+                line.add(measurementText(power(kAvgMm)));
                 break;
             case Kind::KCylDiopter:
                 line.add(measurementText(kCylDiopter));
@@ -332,6 +346,12 @@ private:
         return index < 0 ? QVariant() : row.value(index);
     }
     double number(const QSqlQuery& row, Kind kind) const { return value(row, m_index[int(kind)]).toDouble(); }
+    // The corneal power of a radius with the export's keratometric index; 0 for none.
+    double power(double radiusMm) const
+    {
+        return UnitDisplayConversion::cornealPower(UnitDisplayConversion::Variant::Columns, radiusMm,
+                                                   m_options.keratometryIndex);
+    }
     // A deciphered patient text, never a formula. Patients recur, so each stored text
     // is deciphered once.
     QString plain(const QString& stored)
@@ -350,6 +370,7 @@ private:
     QList<Kind> m_patientKinds;
     std::array<int, int(Kind::Stored)> m_index{}; // the column of each kind before Stored
     int m_serialIndex = -1;
+    int m_measureModeIndex = -1;
     int m_patientIdIndex = -1;
     QHash<QString, QString> m_plain;
 };

@@ -1,6 +1,7 @@
 #include "csvscreening.h"
 
 #include "bvscreening.h"
+#include "decimalrounding.h"
 #include "deploymentsettings.h"
 #include "fieldcipher.h"
 #include "patientage.h"
@@ -32,9 +33,11 @@ bool flag(const QVariantMap& map, const QString& key, bool missing)
     return it == map.cend() ? missing : it->toBool();
 }
 
-QString twoDecimals(const QVariant& value)
+// A cut-off or a value of an evaluation entry, with the decimals the screening result
+// pane shows it with, so that the file reads as the pane and the verdict do.
+QString shown(const QVariant& value, int decimals)
 {
-    return QString::number(value.toDouble(), 'f', 2);
+    return DecimalRounding::fixed(value.toDouble(), decimals);
 }
 
 // The entry of an evaluation's results with that id; empty when there is none.
@@ -499,18 +502,20 @@ void CsvScreening::appendCategoryColumns(const CatColInfo& info, const QVariantM
             out << kNone << kNone;
             continue;
         }
+        const int cutoffDecimals = m_store->cutoffDecimals(column.id);
+        const int valueDecimals = m_store->displayDecimals(info.category, column.id);
         if (column.merged) {
             out << QStringLiteral("%1 %2 and %3 %4 (%5)")
                        .arg(entry.value(QStringLiteral("opLower")).toString(),
-                            twoDecimals(entry.value(QStringLiteral("cutoffLower"))),
+                            shown(entry.value(QStringLiteral("cutoffLower")), cutoffDecimals),
                             entry.value(QStringLiteral("opUpper")).toString(),
-                            twoDecimals(entry.value(QStringLiteral("cutoffUpper"))),
-                            twoDecimals(entry.value(QStringLiteral("value"))));
+                            shown(entry.value(QStringLiteral("cutoffUpper")), cutoffDecimals),
+                            shown(entry.value(QStringLiteral("value")), valueDecimals));
         } else {
             out << QStringLiteral("%1 %2 (%3)")
                        .arg(column.riskFactor.value(QStringLiteral("comparison")).toString(),
-                            twoDecimals(entry.value(QStringLiteral("cutoff"))),
-                            twoDecimals(entry.value(QStringLiteral("value"))));
+                            shown(entry.value(QStringLiteral("cutoff")), cutoffDecimals),
+                            shown(entry.value(QStringLiteral("value")), valueDecimals));
         }
         out << (flag(entry, QStringLiteral("triggered"), false) ? kNotPass : kPass);
     }

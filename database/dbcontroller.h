@@ -14,12 +14,12 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QWaitCondition>
 
 #include "framepage.h"
 #include "t_unitdisplayoptions.h"
 #include "uploadrecords.h"
 
+#include <functional>
 #include <memory>
 
 class QSqlRecord;
@@ -64,11 +64,31 @@ public:
     // Queues the whole-file check (checkWholeFile) on the worker's thread: the
     // hand-overs queued after it are stored only when the file passes. Any thread.
     void requestWholeCheck();
-    // STORAGE_OK unless the last whole-file check failed (ProjectEnums::StorageFault).
-    // wholeCheckFault() answers at once; awaitWholeCheck() first waits for a requested
-    // check still to finish. Any thread but the worker's.
+    // STORAGE_OK unless the last whole-file check failed (ProjectEnums::StorageFault),
+    // at once: a check still running counts as passed. Any thread.
     int wholeCheckFault() const;
-    int awaitWholeCheck() const;
+
+    // --- The screens' writes beside the whole-file check ---
+    // What store() did with a write.
+    enum class Write { Stored, Queued, Refused };
+    // A write of the screens into the patient database, asked on one thread (the
+    // interface's). It runs there at once when no whole-file check is pending and no
+    // write queued earlier waits. Otherwise it is queued on the worker's thread behind
+    // the check and those writes, so the order of the writes is kept, and runs there
+    // once the check has passed, or is dropped when it failed; queuedWritesDone follows
+    // the last. Refused, and not run, once the check has failed. It never waits.
+    Write store(std::function<void()> write);
+    // store() would run a write at once: a write whose caller needs its outcome now (the
+    // id of a new patient) may run; otherwise it is refused.
+    bool storesAtOnce() const;
+    // Runs `then` on the thread of `context` once the requested whole-file check has
+    // finished; at once when none is pending. `context` outlives the worker's thread.
+    void afterWholeCheck(QObject* context, std::function<void()> then);
+    // The first-run flag of the screens without waiting: getAndUpdateQuickstart() when
+    // store() would run it at once. While the check runs the flag is read now and
+    // cleared behind the check, and a flag read as 1 is answered once. 0 once the
+    // check has failed. From the thread that calls store().
+    int takeQuickstart();
 
     // The insert of one `results` row: the 64 columns of createResultsColNames() with
     // their values, in that order, to be bound as parameters.
@@ -208,6 +228,8 @@ public:
                                  QString datetime, QString eye, QString measureMode, QString softwareVersion);
     // The first-run flag: 1 at the first call on a new database, then 0.
     static int getAndUpdateQuickstart(QString dataDir);
+    // What getAndUpdateQuickstart() would answer, read without writing; 0 on failure.
+    static int readQuickstart(const QString& dataDir);
 
     // Assigns every result of the set to the patient (created when missing) and brings
     // the latest dates of the former and the new patient up to date, in one transaction.
@@ -306,6 +328,9 @@ signals:
     // worker is to check it whole (requestWholeCheck) before anything is written into
     // it. finished(status) follows.
     void wholeCheckLeft();
+    // The writes store() queued have all been handled: stored (true), or dropped
+    // because the whole-file check failed (false).
+    void queuedWritesDone(bool stored);
     // The upload document and the ids of its results: element i describes resultIds[i].
     void sendDatabaseToUploadToMainController(QJsonArray database, QList<int> resultIds);
     // The end of every marking run, whatever happened.
@@ -317,6 +342,8 @@ private:
     void checkWholeFile();
     // Why nothing may be stored: empty unless the whole-file check failed.
     QString refusalOfWrites() const;
+    // A write store() queued, on the worker's thread after the check.
+    void runQueuedWrite(const std::function<void()>& write);
 
     struct RecordsHandOver
     {
@@ -399,9 +426,10 @@ private:
     QList<int> m_resultIdsToMarkUploaded;
 
     mutable QMutex m_checkMutex;
-    mutable QWaitCondition m_checkFinished;
     int m_checksRequested = 0; // not finished yet
     int m_wholeCheckFault = 0;
+    int m_queuedWrites = 0;          // queued by store(), not yet run or dropped
+    bool m_quickstartQueued = false; // the flag's clearing is among them
 
     QMutex m_handOverMutex;
     QQueue<RecordsHandOver> m_recordsHandOvers;

@@ -137,24 +137,15 @@ void DbController::releaseLog()
 
 void DbController::requestWholeCheck()
 {
-    {
-        QMutexLocker locker(&m_checkMutex);
-        ++m_checksRequested;
-    }
+    // Queued under the lock: a write that finds the check pending is queued after it.
+    QMutexLocker locker(&m_checkMutex);
+    ++m_checksRequested;
     QMetaObject::invokeMethod(this, &DbController::checkWholeFile, Qt::QueuedConnection);
 }
 
 int DbController::wholeCheckFault() const
 {
     QMutexLocker locker(&m_checkMutex);
-    return m_wholeCheckFault;
-}
-
-int DbController::awaitWholeCheck() const
-{
-    QMutexLocker locker(&m_checkMutex);
-    while (m_checksRequested > 0)
-        m_checkFinished.wait(&m_checkMutex);
     return m_wholeCheckFault;
 }
 
@@ -166,13 +157,87 @@ void DbController::checkWholeFile()
         QMutexLocker locker(&m_checkMutex);
         m_wholeCheckFault = fault;
         --m_checksRequested;
-        m_checkFinished.wakeAll();
     }
     if (fault != ProjectEnums::STORAGE_OK) {
         qWarning().noquote() << "[DbController] The patient database is left unused:"
                              << PatientDatabaseCheck::describe(fault);
         emit databaseFaultFound(fault);
     }
+}
+
+DbController::Write DbController::store(std::function<void()> write)
+{
+    {
+        QMutexLocker locker(&m_checkMutex);
+        if (m_wholeCheckFault != ProjectEnums::STORAGE_OK)
+            return Write::Refused;
+        if (m_checksRequested > 0 || m_queuedWrites > 0) {
+            ++m_queuedWrites;
+            QMetaObject::invokeMethod(
+                this, [this, write = std::move(write)] { runQueuedWrite(write); }, Qt::QueuedConnection);
+            return Write::Queued;
+        }
+    }
+    write();
+    return Write::Stored;
+}
+
+bool DbController::storesAtOnce() const
+{
+    QMutexLocker locker(&m_checkMutex);
+    return m_wholeCheckFault == ProjectEnums::STORAGE_OK && m_checksRequested == 0 && m_queuedWrites == 0;
+}
+
+void DbController::runQueuedWrite(const std::function<void()>& write)
+{
+    const bool usable = wholeCheckFault() == ProjectEnums::STORAGE_OK;
+    if (usable)
+        write();
+    bool last = false;
+    {
+        QMutexLocker locker(&m_checkMutex);
+        last = --m_queuedWrites == 0;
+    }
+    if (last)
+        emit queuedWritesDone(usable);
+}
+
+void DbController::afterWholeCheck(QObject* context, std::function<void()> then)
+{
+    {
+        QMutexLocker locker(&m_checkMutex);
+        if (m_checksRequested > 0) {
+            QMetaObject::invokeMethod(
+                this,
+                [context, then = std::move(then)] {
+                    QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    then();
+}
+
+int DbController::takeQuickstart()
+{
+    if (storesAtOnce())
+        return getAndUpdateQuickstart(m_dataDir);
+    if (m_quickstartQueued || wholeCheckFault() != ProjectEnums::STORAGE_OK)
+        return 0;
+    const int flag = readQuickstart(m_dataDir);
+    if (flag == 0)
+        return 0;
+    switch (store([dataDir = m_dataDir] { getAndUpdateQuickstart(dataDir); })) {
+    case Write::Queued:
+        m_quickstartQueued = true;
+        return flag;
+    case Write::Stored:
+        return flag;
+    case Write::Refused:
+        break;
+    }
+    return 0;
 }
 
 QString DbController::refusalOfWrites() const

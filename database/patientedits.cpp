@@ -322,6 +322,19 @@ int DbController::getAndUpdateQuickstart(QString dataDir)
     return flag;
 }
 
+int DbController::readQuickstart(const QString& dataDir)
+{
+    RecordConnection connection(QStringLiteral("patientDB_quickstartRead"), dataDir,
+                                RecordConnection::Use::Read);
+    if (!connection.open())
+        return 0;
+    QSqlQuery read(connection.db());
+    if (!execBound(read, QStringLiteral("SELECT new_user FROM quickstart ORDER BY rowid LIMIT 1")))
+        return 0;
+    // A database without the row is at its first run: getAndUpdateQuickstart inserts it as 1.
+    return read.next() ? read.value(0).toInt() : 1;
+}
+
 bool DbController::updatePatientLastDatetime(QSqlDatabase& db, const QString& encStudyId, QString* error)
 {
     QStringList dates;

@@ -198,6 +198,9 @@ void BtManager::uiConnectionClosed()
         break;
     case ProjectEnums::BTOFF:
     case ProjectEnums::SCANNING:
+        // The adapter went off, or a scan began, while the link was up: the owner may
+        // have gone on showing the link while it lived. It is gone now.
+        setState(state);
         break;
     default:
         setState(ProjectEnums::BTON);

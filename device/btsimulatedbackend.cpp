@@ -54,4 +54,11 @@ void BtSimulatedBackend::setHostMode(QBluetoothLocalDevice::HostMode mode)
     m_adapters.removeAll(nullptr);
     for (const QPointer<BtSimulatedAdapter>& adapter : std::as_const(m_adapters))
         adapter->announceHostMode(mode);
+    if (mode == QBluetoothLocalDevice::HostPoweredOff)
+        loseLinks();
+}
+
+void BtSimulatedBackend::loseLinks()
+{
+    BtSimulatedSocket::dropAllLinks();
 }

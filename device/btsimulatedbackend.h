@@ -26,9 +26,12 @@ public:
     // The device that discovery finds.
     QBluetoothDeviceInfo device() const;
 
-    // The one simulated adapter's host mode, shared by every adapter object.
+    // The one simulated adapter's host mode, shared by every adapter object. Powered
+    // off, it reports the new mode and drops every link.
     QBluetoothLocalDevice::HostMode hostMode() const { return m_hostMode; }
     void setHostMode(QBluetoothLocalDevice::HostMode mode);
+    // Every link drops, the adapter staying on (the device went out of range).
+    void loseLinks();
 
 private:
     BtSimulatorConfig m_config;

@@ -2,10 +2,20 @@
 
 #include "btservices.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace {
+// The sockets alive, on whichever threads they live.
+QMutex liveSocketsLock;
+QSet<BtSimulatedSocket*>& liveSockets()
+{
+    static QSet<BtSimulatedSocket*> sockets;
+    return sockets;
+}
+
 QBluetoothSocket::SocketState toBluetoothState(QAbstractSocket::SocketState state)
 {
     switch (state) {
@@ -53,6 +63,27 @@ BtSimulatedSocket::BtSimulatedSocket(const BtSimulatorConfig& config, QObject* p
     attachTransport(m_tcp);
     connect(m_tcp, &QAbstractSocket::stateChanged, this, &BtSimulatedSocket::onTcpStateChanged);
     connect(m_tcp, &QAbstractSocket::errorOccurred, this, &BtSimulatedSocket::onTcpError);
+    const QMutexLocker locker(&liveSocketsLock);
+    liveSockets().insert(this);
+}
+
+BtSimulatedSocket::~BtSimulatedSocket()
+{
+    const QMutexLocker locker(&liveSocketsLock);
+    liveSockets().remove(this);
+}
+
+void BtSimulatedSocket::dropAllLinks()
+{
+    const QMutexLocker locker(&liveSocketsLock);
+    for (BtSimulatedSocket* socket : std::as_const(liveSockets()))
+        QMetaObject::invokeMethod(socket, &BtSimulatedSocket::dropLink, Qt::QueuedConnection);
+}
+
+void BtSimulatedSocket::dropLink()
+{
+    if (m_tcp->state() != QAbstractSocket::UnconnectedState)
+        m_tcp->abort();
 }
 
 quint16 BtSimulatedSocket::portForService(const BtSimulatorConfig& config, const QBluetoothUuid& serviceUuid)

@@ -16,6 +16,11 @@ class BtSimulatedSocket : public BtSocket
     Q_OBJECT
 public:
     explicit BtSimulatedSocket(const BtSimulatorConfig& config, QObject* parent = nullptr);
+    ~BtSimulatedSocket() override;
+
+    // Every open simulated link drops, as radio links do when the adapter goes off:
+    // each socket, on its own thread, reports the close as a peer's close.
+    static void dropAllLinks();
 
     void connectToService(const BtServiceInfo& service, OpenMode mode = ReadWrite) override;
     void disconnectFromService() override;
@@ -31,6 +36,7 @@ private:
     void onTcpStateChanged(QAbstractSocket::SocketState state);
     void onTcpError();
     void failServiceLookup();
+    void dropLink();
 
     BtSimulatorConfig m_config;
     QTcpSocket* m_tcp;

@@ -2,6 +2,7 @@
 
 #include "bvscreening.h"
 #include "clock.h"
+#include "decimalrounding.h"
 #include "languagetable.h"
 #include "patientage.h"
 #include "reportfonts.h"
@@ -55,12 +56,6 @@ QDateTime measuredAt(const QVariantMap& result)
     if (!at.isValid())
         at = QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy HH:mm"));
     return at;
-}
-
-QString translationDatabasePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.sqlite");
 }
 
 // The patient page's sections (mm from the top).
@@ -131,7 +126,7 @@ QVariant ReportDocument::logMARToDecimal(const QVariant& value)
     const std::optional<double> logMAR = numberIn(value);
     if (!logMAR)
         return kNoValue;
-    return QString::number(std::pow(10.0, -*logMAR), 'f', 2);
+    return DecimalRounding::fixed(std::pow(10.0, -*logMAR), 2);
 }
 
 QVariant ReportDocument::logMARToSnellen(int base, const QVariant& value)
@@ -208,9 +203,9 @@ void ReportDocument::completeSphericalEquivalent(QVariantList& glasses)
         return;
     const double sphere = numberIn(glasses.at(Sphere)).value_or(0.0);
     const double cylinder = numberIn(glasses.at(Cylinder)).value_or(0.0);
-    // To the nearest quarter dioptre, halves away from zero.
-    const double equivalent = std::round((sphere + cylinder / 2.0) * 4.0) / 4.0;
-    glasses[SphericalEquivalent] = QString::number(equivalent + 0.0, 'f', 2);
+    // To the nearest quarter dioptre, as the patient card shows it.
+    const double equivalent = DecimalRounding::toFraction(sphere + cylinder / 2.0, 4);
+    glasses[SphericalEquivalent] = DecimalRounding::fixed(equivalent, 2);
 }
 
 int ReportDocument::rxAgreement(bool hasResult, const QVariantMap& result, const QVariantList& glasses) const
@@ -307,7 +302,7 @@ QMap<QString, QString> ReportDocument::getTextsFromDatabase(const QString& langu
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(translationDatabasePath());
+        db.setDatabaseName(LanguageTable::databasePath());
         if (QFile::exists(db.databaseName()) && db.open()) {
             QSqlQuery query(db);
             if (query.exec(QStringLiteral("SELECT TextID, %1 FROM %2").arg(column, table))) {

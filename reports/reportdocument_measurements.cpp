@@ -2,7 +2,9 @@
 // tables, the wavefront map and Zernike pages and the screening annex.
 #include "reportdocument.h"
 
+#include "decimalrounding.h"
 #include "detailedresults.h"
+#include "guidelineevaluator.h"
 #include "reportpages.h"
 
 #include <QFontMetricsF>
@@ -41,7 +43,7 @@ bool isDash(const QVariant& value)
 // "+" for a positive value, two decimals.
 QString signedValue(double value)
 {
-    return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value + 0.0, 'f', 2);
+    return (value > 0 ? QStringLiteral("+") : QString()) + DecimalRounding::fixed(value, 2);
 }
 
 // A result value with its unit, or the fallback when the result lacks the key.
@@ -384,7 +386,7 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
     row(line, QStringLiteral("K ") + t("Mean").toLower(), k("kAvgDiopter", "D"), k("kAvgMm", "mm"), true);
     const double cylinder = result.value(QStringLiteral("kCylDiopter")).toDouble();
     row(line, t("Cylinder"),
-        available ? QString::number(cylinder + 0.0, 'f', 2) + QStringLiteral(" D") : QStringLiteral("- D"),
+        available ? DecimalRounding::fixed(cylinder, 2) + QStringLiteral(" D") : QStringLiteral("- D"),
         QString(), true);
     const QString cylinderAxis =
         available && cylinder != 0.0
@@ -411,8 +413,8 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
                      {"Maximum", "kPupilSizeMax"},
                      {"Minimum", "kPupilSizeMin"}};
     for (const auto& pupilRow : pupilRows) {
-        caption(line, pupil ? QString::number(
-                                  result.value(QString::fromLatin1(pupilRow.key)).toDouble() + 0.0, 'f', 2) +
+        caption(line, pupil ? DecimalRounding::fixed(
+                                  result.value(QString::fromLatin1(pupilRow.key)).toDouble(), 2) +
                                   QStringLiteral(" mm")
                             : QStringLiteral(" - mm"));
         row(line, t(pupilRow.label), QString(), QString(), &pupilRow != &pupilRows[3]);
@@ -496,7 +498,7 @@ void ReportDocument::paintZernikeSection(QPainter* painter, double x, double y)
                 detailedText(QStringLiteral("ZernikeCoefs")));
     const auto pupil = [](const QVariantMap& result) {
         const QString key = QStringLiteral("spotSize");
-        return result.contains(key) ? QString::number(result.value(key).toDouble(), 'f', 2) : kNoValue;
+        return result.contains(key) ? DecimalRounding::fixed(result.value(key).toDouble(), 2) : kNoValue;
     };
     const QString sentence = detailedText(QStringLiteral("ZernikeCoefsTextPDF")) + QStringLiteral(" (") +
                              detailedText(QStringLiteral("LeftEye")).toLower() + QStringLiteral(" = ") +
@@ -618,7 +620,7 @@ void ReportDocument::drawBarChart(QPainter* painter, const QRectF& rect, const Q
         painter->drawLine(QPointF(PL - 0.05 * m, yOf(tick)), QPointF(PL, yOf(tick)));
         setSolidPen(painter, 0.3, kText);
         painter->drawText(QPoint(int(PL - 0.9 * m), int(yOf(tick) + 0.05 * m)),
-                          QString::number(tick + 0.0, 'f', 2));
+                          DecimalRounding::fixed(tick, 2));
     }
     setSolidPen(painter, 0.2, kLightRule);
     painter->drawLine(QPointF(PL + 1.5, yOf(0)), QPointF(PR, yOf(0)));
@@ -642,7 +644,7 @@ void ReportDocument::drawBarChart(QPainter* painter, const QRectF& rect, const Q
                                                 kMicro + QLatin1Char(')'));
     painter->restore();
     painter->drawText(QPointF(X + w - 4 * m, Y0 + 0.06 * h + 0.3 * m),
-                      QStringLiteral("RMS: %1 ").arg(QString::number(rms, 'f', 2)) + kMicro);
+                      QStringLiteral("RMS: %1 ").arg(DecimalRounding::fixed(rms, 2)) + kMicro);
 
     if (chart.orderBands) {
         const double baseline = Y0 + h - 0.4 * m;
@@ -775,18 +777,23 @@ void ReportDocument::paintScreeningAnexSection(QPainter* painter, double x, doub
                 const double value =
                     resOD.contains(key) ? resOD.value(key).toDouble() : resOS.value(key).toDouble();
                 cutoff = comparisonSymbol(factor.value(QStringLiteral("comparison")).toString()) +
-                         QLatin1Char(' ') + QString::number(value + 0.0, 'f', 2) + QLatin1Char(' ') + unit;
+                         QLatin1Char(' ') +
+                         DecimalRounding::fixed(value, GuidelineEvaluator::cutoffDecimals(id)) +
+                         QLatin1Char(' ') + unit;
             }
             setSolidPen(painter, 0.3, kText);
             drawBoxText(painter, QRectF(columns[1], r, widths[1], line), leftCentred, cutoff);
 
+            // As the screening result pane shows it, the precision it is judged at.
+            const int decimals = GuidelineEvaluator::displayDecimals(block.category, id);
             const auto eyeValue = [&](const QVariantMap& res, double column) {
                 const bool skipped = res.value(QStringLiteral("skipped"), true).toBool();
                 const bool triggered = !skipped && res.value(QStringLiteral("triggered")).toBool();
                 const QString text =
-                    skipped ? screeningTexts.value(QStringLiteral("NA"))
-                            : QString::number(res.value(QStringLiteral("value")).toDouble() + 0.0, 'f', 2) +
-                                  QLatin1Char(' ') + unit;
+                    skipped
+                        ? screeningTexts.value(QStringLiteral("NA"))
+                        : DecimalRounding::fixed(res.value(QStringLiteral("value")).toDouble(), decimals) +
+                              QLatin1Char(' ') + unit;
                 setSolidPen(painter, 0.3, triggered ? kRefer : kText);
                 drawBoxText(painter, QRectF(column, r, mm(33.4), line), centred, text);
                 if (triggered)

@@ -4,6 +4,7 @@
 #include "intervals.h"
 #include "screeningconfigcheck.h"
 #include "screeningdefaults.h"
+#include "setaside.h"
 
 #include <QDebug>
 #include <QDir>
@@ -63,9 +64,11 @@ bool BVScreening::loadFile(bool repair)
         replaceConfig(ScreeningDefaults::buildDefaultConfig());
         m_savePending = false;
         if (!problem.isEmpty()) {
-            // Queued, so that the screens made after start-up show it.
+            // The path and the cause are for the log; the screens say it in the user's
+            // language. Queued, so that the screens made after start-up show it.
+            qWarning().noquote() << "[BVScreening]" << problem;
             QMetaObject::invokeMethod(
-                this, [this, problem] { emit errorOccurred(problem); }, Qt::QueuedConnection);
+                this, [this] { emit configFileUnusable(); }, Qt::QueuedConnection);
         }
         // "{}" and "[]" hold nothing to keep; anything else the user may want back.
         const bool keep = status == ReadStatus::Unreadable || status == ReadStatus::Invalid ||
@@ -205,13 +208,10 @@ QVariantMap BVScreening::readFromFile(const QString& path, ReadStatus* status, Q
 
 bool BVScreening::keepInvalidFileAside(const QString& path)
 {
-    const QString aside = path + QStringLiteral(".invalid");
-    QFile::remove(aside);
-    if (QFile::rename(path, aside))
+    if (!SetAside::keep(path, QStringLiteral(".invalid")).isEmpty())
         return true;
-    emit errorOccurred(QStringLiteral("Cannot keep the unusable %1 aside; the built-in guidelines are used "
-                                      "without replacing it")
-                           .arg(path));
+    qWarning().noquote() << "[BVScreening] Cannot keep the unusable" << path
+                         << "aside; the built-in guidelines are used without replacing it";
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patientage.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -18,7 +20,8 @@ class GuidelineEvaluator;
 // age-dependent cut-offs, kept in "screening/screening.json" under the application
 // data folder. The screens share the application's instance; the report, the CSV
 // export and each screening batch make their own. Failures are reported through the
-// bool results and errorOccurred; edits and evaluation report none.
+// bool results, errorOccurred and (an unusable file at load) configFileUnusable; edits
+// and evaluation report none.
 class BVScreening : public QObject
 {
     Q_OBJECT
@@ -38,7 +41,8 @@ public:
     // --- File, import and export ---
     // Reads the file; without a usable one the built-in configuration is used and
     // written, and a file that holds something else is first kept aside under
-    // ".invalid". Only the application's store on the interface thread calls it.
+    // ".invalid" (".invalid.2" and so on beside earlier ones). Only the application's store on the interface
+    // thread calls it.
     Q_INVOKABLE bool load();
     // Reads the file as load() does, without ever writing or moving it: for the stores
     // of an export or a report on their own threads.
@@ -87,6 +91,8 @@ public:
     Q_INVOKABLE QVariantList selectedRiskFactors(const QString& category) const;
     // The decimals a result row's value is shown with, the precision it is judged at.
     Q_INVOKABLE int displayDecimals(const QString& category, const QString& riskFactorId) const;
+    // The decimals a risk factor's cut-off is shown with.
+    Q_INVOKABLE int cutoffDecimals(const QString& riskFactorId) const;
     Q_INVOKABLE QVariantMap getMeasurements() const { return m_measurements; }
     Q_INVOKABLE void setMeasurements(const QVariantMap& measurements) { m_measurements = measurements; }
     Q_INVOKABLE int getPatientAge() const { return m_patientAge; }
@@ -117,6 +123,9 @@ signals:
     void fileLoaded(QString filePath);
     void fileSaved(QString filePath);
     void errorOccurred(QString message);
+    // load() found a configuration file it cannot use and uses the built-in guidelines;
+    // the file is kept. Why, and where, is in the log.
+    void configFileUnusable();
 
 private:
     // Invalid: not JSON; Rejected: JSON that fails the configuration check.
@@ -152,7 +161,7 @@ private:
     const QString m_configFilePath;
     bool m_savePending = false;
     QVariantMap m_measurements;
-    int m_patientAge = 0;
+    int m_patientAge = PatientAge::unknownMonths; // until a result card sets its patient's
     // The configuration read into evaluation form; made on first use after a change.
     mutable std::unique_ptr<GuidelineEvaluator> m_evaluator;
 };

@@ -126,6 +126,11 @@ int BVScreening::displayDecimals(const QString& category, const QString& riskFac
     return GuidelineEvaluator::displayDecimals(category, riskFactorId);
 }
 
+int BVScreening::cutoffDecimals(const QString& riskFactorId) const
+{
+    return GuidelineEvaluator::cutoffDecimals(riskFactorId);
+}
+
 QVariantList BVScreening::selectedRiskFactors(const QString& category) const
 {
     return selectedGuideline(category).value(QStringLiteral("riskFactors")).toList();

@@ -1,5 +1,6 @@
 #include "guidelineevaluator.h"
 
+#include "decimalrounding.h"
 #include "projectenums.h"
 #include "rowvalue.h"
 
@@ -18,18 +19,10 @@ bool contains(const QString& id, QLatin1String word)
     return id.contains(word, Qt::CaseInsensitive);
 }
 
-// Decimals 0 to 3, those a value is displayed with.
-double roundToDecimals(double x, int decimals)
-{
-    static constexpr double scales[] = {1.0, 10.0, 100.0, 1000.0};
-    const double scale = scales[std::clamp(decimals, 0, 3)];
-    return std::round(x * scale) / scale;
-}
-
+// Every age is a known one: a newborn is 0 months, and an unknown age reaches here as
+// the 60 months of PatientAge.
 double pickCutoff(int ageCutoffMonths, double lower, double upper, int patientAgeMonths)
 {
-    if (patientAgeMonths == 0)
-        return std::abs(upper) > std::abs(lower) ? lower : upper;
     return patientAgeMonths < ageCutoffMonths ? lower : upper;
 }
 
@@ -152,6 +145,11 @@ int GuidelineEvaluator::displayDecimals(const QString& category, const QString& 
     return twoDecimals.contains(riskFactorId) ? 2 : 3;
 }
 
+int GuidelineEvaluator::cutoffDecimals(const QString& riskFactorId)
+{
+    return riskFactorId.startsWith(QLatin1String("oblique_astigmatism")) ? 0 : 2;
+}
+
 bool GuidelineEvaluator::applyComparison(const QString& op, double value, double cutoff, int decimals)
 {
     return compare(parseComparison(op), value, cutoff, decimals);
@@ -159,7 +157,7 @@ bool GuidelineEvaluator::applyComparison(const QString& op, double value, double
 
 bool GuidelineEvaluator::compare(Comparison comparison, double value, double cutoff, int decimals)
 {
-    const double v = roundToDecimals(value, decimals);
+    const double v = DecimalRounding::toDecimals(value, decimals);
     switch (comparison) {
     case Comparison::Less:
         return v < cutoff;

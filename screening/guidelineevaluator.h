@@ -30,8 +30,8 @@ public:
     // refraction, keratometry, aberrometry: the order categories are always walked in.
     static const QStringList& categoryOrder();
     static Comparison parseComparison(const QString& op);
-    // The cut-off for the age in months; age 0 (not given) takes the cut-off of the
-    // smaller magnitude, the upper one on a tie.
+    // The cut-off for the age in months: the lower one below the factor's age split,
+    // the upper one from it on. Age 0 is a newborn's; an unknown age is passed as 60.
     static double selectCutoff(const QVariantMap& riskFactor, int patientAgeMonths);
     // The measurement key of a configuration variable key; other keys map to themselves.
     static QString mapVariableKey(const QString& variableKey);
@@ -39,6 +39,9 @@ public:
     // The decimals the screening result pane shows a risk factor's value with: 0 for
     // the oblique axis, 2 for the refraction dioptres and prism, 3 for the rest.
     static int displayDecimals(const QString& category, const QString& riskFactorId);
+    // The decimals a risk factor's cut-off is entered and shown with: 0 for the oblique
+    // axis bounds, 2 for the rest.
+    static int cutoffDecimals(const QString& riskFactorId);
     // Compares the value rounded to `decimals` with the cut-off as entered, so that the
     // verdict agrees with the value shown: 0.054 is above 0.05, and 1.10 + 0.20 is not
     // above 1.30. Any other comparison never triggers.

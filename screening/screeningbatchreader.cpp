@@ -1,14 +1,15 @@
 #include "screeningbatchreader.h"
 
 #include "rowvalue.h"
+#include "sqlitestatement.h"
 
 #include <QHashFunctions>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -61,13 +62,25 @@ const std::vector<RowKey>& rowKeys()
             {QStringLiteral("serialNumber"), Source::Serial},
             {QStringLiteral("screeningAvailable"), Source::ScreeningAvailable},
         };
+        // Keys of static text: rows copied on many threads at once share no counted text.
+        const QString zernikeKeys[] = {
+            QStringLiteral("zk0"),  QStringLiteral("zk1"),  QStringLiteral("zk2"),  QStringLiteral("zk3"),
+            QStringLiteral("zk4"),  QStringLiteral("zk5"),  QStringLiteral("zk6"),  QStringLiteral("zk7"),
+            QStringLiteral("zk8"),  QStringLiteral("zk9"),  QStringLiteral("zk10"), QStringLiteral("zk11"),
+            QStringLiteral("zk12"), QStringLiteral("zk13"), QStringLiteral("zk14"), QStringLiteral("zk15"),
+            QStringLiteral("zk16"), QStringLiteral("zk17"), QStringLiteral("zk18"), QStringLiteral("zk19"),
+            QStringLiteral("zk20")};
         for (int j = 0; j < 21; ++j)
-            out.push_back({QStringLiteral("zk%1").arg(j), Source::Number, kFirstZernike + j});
-        for (const char* key : {"hyperopia", "myopia", "astigmatism", "anisometropia", "strabismus",
-                                "kAnisometropia", "kAstigmatism", "rmshoa"})
-            out.push_back({QString::fromLatin1(key), Source::Zero});
-        for (const char* key : {"anisometropiaAvailable", "kAnisometropiaAvailable", "rmshoaAvailable"})
-            out.push_back({QString::fromLatin1(key), Source::False});
+            out.push_back({zernikeKeys[j], Source::Number, kFirstZernike + j});
+        for (const QString& key :
+             {QStringLiteral("hyperopia"), QStringLiteral("myopia"), QStringLiteral("astigmatism"),
+              QStringLiteral("anisometropia"), QStringLiteral("strabismus"), QStringLiteral("kAnisometropia"),
+              QStringLiteral("kAstigmatism"), QStringLiteral("rmshoa")})
+            out.push_back({key, Source::Zero});
+        for (const QString& key :
+             {QStringLiteral("anisometropiaAvailable"), QStringLiteral("kAnisometropiaAvailable"),
+              QStringLiteral("rmshoaAvailable")})
+            out.push_back({key, Source::False});
         std::sort(out.begin(), out.end(), [](const RowKey& a, const RowKey& b) { return a.key < b.key; });
         return out;
     }();
@@ -81,37 +94,57 @@ constexpr int kMaxReadThreads = 8;
 
 // A stored date ("dd/MM/yyyy HH:mm:ss" or "dd/MM/yyyy HH:mm", blanks around allowed)
 // as the number yyyyMMddHHmmss, which orders like the time; -1 for any other text.
-qint64 sortableDate(QStringView text)
+qint64 sortableDate(QByteArrayView text)
 {
     text = text.trimmed();
     if (text.size() != 16 && text.size() != 19)
         return -1;
     const auto digits = [&text](int from, int count, qint64* out) {
         for (int i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
+            const char c = text[i];
+            if (c < '0' || c > '9')
                 return false;
-            *out = *out * 10 + (c - u'0');
+            *out = *out * 10 + (c - '0');
         }
         return true;
     };
-    const auto separator = [&text](int at, char16_t c) {
-        return text[at].unicode() == c;
+    const auto separator = [&text](int at, char c) {
+        return text[at] == c;
     };
     qint64 value = 0;
     const bool ok = digits(6, 4, &value) && digits(3, 2, &value) && digits(0, 2, &value) &&
-                    digits(11, 2, &value) && digits(14, 2, &value) && separator(2, u'/') &&
-                    separator(5, u'/') && separator(10, u' ') && separator(13, u':') &&
-                    (text.size() == 16 || (separator(16, u':') && digits(17, 2, &value)));
+                    digits(11, 2, &value) && digits(14, 2, &value) && separator(2, '/') &&
+                    separator(5, '/') && separator(10, ' ') && separator(13, ':') &&
+                    (text.size() == 16 || (separator(16, ':') && digits(17, 2, &value)));
     if (!ok)
         return -1;
     return text.size() == 16 ? value * 100 : value;
+}
+
+// A stored measurement as RowValue::storedNumber reads the driver's value: NULL is NaN.
+double storedNumber(const SqliteStatement& row, int column)
+{
+    switch (row.type(column)) {
+    case SqliteStatement::Type::Integer:
+    case SqliteStatement::Type::Real:
+        return row.real(column);
+    case SqliteStatement::Type::Null:
+        return std::numeric_limits<double>::quiet_NaN();
+    default:
+        return RowValue::storedNumber(row.value(column));
+    }
+}
+
+// Looks up a text's bytes in a hash of texts without copying them.
+QByteArray lookupKey(QByteArrayView utf8)
+{
+    return QByteArray::fromRawData(utf8.data(), utf8.size());
 }
 } // namespace
 
 size_t qHash(const ScreeningBatchReader::SetKey& key, size_t seed)
 {
-    return qHashMulti(seed, key.patientId, key.serialNumber, key.resetIndex);
+    return qHashMulti(seed, key.patientId, key.serial, key.resetIndex);
 }
 
 QVariantMap ScreeningBatchReader::Measurement::toResultRow(bool screeningAvailable) const
@@ -159,36 +192,55 @@ ScreeningBatchReader::ScreeningBatchReader(QSqlDatabase db)
     : m_db(std::move(db))
 {}
 
-bool ScreeningBatchReader::execute(QSqlQuery& query, const QString& sql)
+int ScreeningBatchReader::serialNumber(const QString& text)
 {
-    query.setForwardOnly(true);
-    return query.exec(sql) || fail(query);
+    const auto it = m_serialsByText.constFind(text);
+    if (it != m_serialsByText.cend())
+        return *it;
+    const QByteArray utf8 = text.toUtf8();
+    const int number = serialNumber(QByteArrayView(utf8));
+    m_serialsByText.insert(text, number);
+    return number;
 }
 
-bool ScreeningBatchReader::fail(const QSqlQuery& query)
+int ScreeningBatchReader::serialNumber(QByteArrayView utf8)
 {
-    m_lastError = query.lastError().text();
+    const auto it = m_serialsByBytes.constFind(lookupKey(utf8));
+    if (it != m_serialsByBytes.cend())
+        return *it;
+    const int number = int(m_serialTexts.size());
+    m_serialTexts.append(QString::fromUtf8(utf8));
+    m_serialsByBytes.insert(utf8.toByteArray(), number);
+    return number;
+}
+
+int ScreeningBatchReader::serialNumber(const SqliteStatement& row, int column)
+{
+    return row.type(column) == SqliteStatement::Type::Real ? serialNumber(row.textValue(column))
+                                                           : serialNumber(row.text(column));
+}
+
+bool ScreeningBatchReader::readToTheEnd(const SqliteStatement& statement)
+{
+    if (statement.ok())
+        return true;
+    m_lastError = statement.errorText();
     return false;
-}
-
-// After the rows: a row that could not be read ends the rows with an error.
-bool ScreeningBatchReader::readToTheEnd(const QSqlQuery& query)
-{
-    return !query.lastError().isValid() || fail(query);
 }
 
 bool ScreeningBatchReader::readPatients(const QSet<QString>& studyIds)
 {
-    QSqlQuery query(m_db);
-    if (!execute(query, QStringLiteral("SELECT study_ID, patient_birthday, subjective_prism_right, "
-                                       "subjective_prism_left FROM patients")))
-        return false;
-    while (query.next()) {
-        const QString studyId = query.value(0).toString();
-        if (studyIds.contains(studyId))
-            m_patients.insert(studyId, Patient{query.value(1).toString(), query.value(2), query.value(3)});
+    QSet<QByteArray> wanted;
+    for (const QString& studyId : studyIds)
+        wanted.insert(studyId.toUtf8());
+    SqliteStatement row(m_db, "SELECT study_ID, patient_birthday, subjective_prism_right, "
+                              "subjective_prism_left FROM patients");
+    while (row.next()) {
+        const QByteArrayView studyId = row.text(0);
+        if (wanted.contains(lookupKey(studyId)))
+            m_patients.insert(row.textValue(0), Patient{row.textValue(1), row.value(2), row.value(3)});
     }
-    return readToTheEnd(query);
+    return readToTheEnd(row);
 }
 
 bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
@@ -196,64 +248,63 @@ bool ScreeningBatchReader::readResultKeys(const QSet<QString>& studyIds)
     if (studyIds.isEmpty())
         return readLatestIdsOfSets();
     // The patient columns are needed to find each patient's latest set.
-    QSqlQuery query(m_db);
-    if (!execute(query, QStringLiteral("SELECT id, patient_id, device_serial_number, reset_index, "
-                                       "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END, study_ID, "
-                                       "datetime FROM results")))
-        return false;
+    QSet<QByteArray> wanted;
+    for (const QString& studyId : studyIds)
+        wanted.insert(studyId.toUtf8());
+    SqliteStatement row(m_db, "SELECT id, patient_id, device_serial_number, reset_index, "
+                              "CASE eye WHEN 'OD' THEN 1 WHEN 'OS' THEN 2 ELSE 0 END, study_ID, "
+                              "datetime FROM results");
     struct Latest
     {
         qint64 date = -1;
         qint64 id = 0;
+        SetKey set;
     };
-    QHash<QString, Latest> latestOfPatient;
-    while (query.next()) {
-        const qint64 id = query.value(0).toLongLong();
-        const SetKey set{query.value(1).toInt(), query.value(2).toString(), query.value(3).toInt()};
-        const int eye = query.value(4).toInt(); // 1 right, 2 left
+    QHash<QByteArray, Latest> latestOfPatient;
+    while (row.next()) {
+        const qint64 id = row.int64(0);
+        const SetKey set{row.intValue(1), serialNumber(row, 2), row.intValue(3)};
+        const int eye = row.intValue(4); // 1 right, 2 left
         if (eye == 1 || eye == 2) {
             LatestIds& ids = m_latestIds[set];
             qint64& latest = eye == 1 ? ids.right : ids.left;
             latest = std::max(latest, id);
         }
-        const QString studyId = query.value(5).toString();
-        if (studyId.isEmpty() || !studyIds.contains(studyId))
+        const QByteArrayView studyId = row.text(5);
+        if (studyId.isEmpty() || !wanted.contains(lookupKey(studyId)))
             continue;
         // The patient's latest measurement names the latest set: a set counts with its
         // latest measurement.
-        const Latest candidate{sortableDate(query.value(6).toString()), id};
-        const auto it = latestOfPatient.constFind(studyId);
-        if (it != latestOfPatient.cend() &&
-            std::tie(it->date, it->id) >= std::tie(candidate.date, candidate.id))
-            continue;
-        latestOfPatient.insert(studyId, candidate);
-        m_latestSets.insert(studyId, set);
+        const Latest candidate{sortableDate(row.text(6)), id, set};
+        const auto it = latestOfPatient.find(lookupKey(studyId));
+        if (it == latestOfPatient.end())
+            latestOfPatient.insert(studyId.toByteArray(), candidate);
+        else if (std::tie(it->date, it->id) < std::tie(candidate.date, candidate.id))
+            *it = candidate;
     }
-    return readToTheEnd(query);
+    for (auto it = latestOfPatient.cbegin(); it != latestOfPatient.cend(); ++it)
+        m_latestSets.insert(QString::fromUtf8(it.key()), it->set);
+    return readToTheEnd(row);
 }
 
 // SQLite groups the results of each set by the index of the sets' eyes without reading
 // the wide result rows, and gives each set once with its two latest ids.
 bool ScreeningBatchReader::readLatestIdsOfSets()
 {
-    QSqlQuery query(m_db);
-    if (!execute(query,
-                 QStringLiteral("SELECT patient_id, device_serial_number, reset_index, "
-                                "MAX(CASE eye WHEN 'OD' THEN id END), MAX(CASE eye WHEN 'OS' THEN id END) "
-                                "FROM results GROUP BY patient_id, device_serial_number, reset_index")))
-        return false;
-    while (query.next()) {
-        const qint64 right = query.value(3).toLongLong();
-        const qint64 left = query.value(4).toLongLong();
+    SqliteStatement row(m_db, "SELECT patient_id, device_serial_number, reset_index, "
+                              "MAX(CASE eye WHEN 'OD' THEN id END), MAX(CASE eye WHEN 'OS' THEN id END) "
+                              "FROM results GROUP BY patient_id, device_serial_number, reset_index");
+    while (row.next()) {
+        const qint64 right = row.int64(3);
+        const qint64 left = row.int64(4);
         if (right <= 0 && left <= 0)
             continue;
         // A NULL key column reads as 0 or "", as in the records: such groups are one set.
-        LatestIds& ids =
-            m_latestIds[SetKey{query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt()}];
+        LatestIds& ids = m_latestIds[SetKey{row.intValue(0), serialNumber(row, 1), row.intValue(2)}];
         ids.right = std::max(ids.right, right);
         ids.left = std::max(ids.left, left);
     }
-    return readToTheEnd(query);
+    return readToTheEnd(row);
 }
 
 bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
@@ -321,7 +372,7 @@ bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
         for (auto& [id, numbers] : read[size_t(part)]) {
             const Wanted row = wanted.value(id);
             Measurement measurement;
-            measurement.m_serialNumber = row.set->serialNumber;
+            measurement.m_serialNumber = m_serialTexts.at(row.set->serial);
             measurement.m_numbers = numbers;
             LatestMeasurements& latest = m_measurements[*row.set];
             (row.right ? latest.right : latest.left) = std::move(measurement);
@@ -333,34 +384,27 @@ bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
 bool ScreeningBatchReader::fetchMeasurements(QSqlDatabase& db, const QList<qint64>& ids, qsizetype from,
                                              qsizetype to, MeasurementRows* rows, QString* error)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT id, %1 FROM results WHERE id IN (%2)")
-                            .arg(QLatin1String(kMeasurementColumns),
-                                 QStringList(kIdsPerFetch, QStringLiteral("?")).join(QLatin1Char(',')));
-    if (!query.prepare(sql)) {
-        *error = query.lastError().text();
-        return false;
-    }
+    const QByteArray sql = QStringLiteral("SELECT id, %1 FROM results WHERE id IN (%2)")
+                               .arg(QLatin1String(kMeasurementColumns),
+                                    QStringList(kIdsPerFetch, QStringLiteral("?")).join(QLatin1Char(',')))
+                               .toUtf8();
+    SqliteStatement row(db, sql.constData());
     rows->reserve(to - from);
-    for (qsizetype first = from; first < to; first += kIdsPerFetch) {
+    for (qsizetype first = from; first < to && row.ok(); first += kIdsPerFetch) {
+        row.reset();
         for (int i = 0; i < kIdsPerFetch; ++i)
-            query.bindValue(i, first + i < to ? ids[first + i] : qint64(-1)); // -1: no row
-        if (!query.exec()) {
-            *error = query.lastError().text();
-            return false;
-        }
-        while (query.next()) {
+            row.bind(i + 1, first + i < to ? ids[first + i] : qint64(-1)); // -1: no row
+        while (row.next()) {
             std::array<double, kMeasurementNumbers> numbers{};
             for (int i = 0; i < kMeasurementNumbers; ++i)
-                numbers[size_t(i)] = RowValue::storedNumber(query.value(1 + i));
-            rows->append({query.value(0).toLongLong(), numbers});
+                numbers[size_t(i)] = storedNumber(row, 1 + i);
+            rows->append({row.int64(0), numbers});
         }
-        // A row that could not be read ends the rows with an error.
-        if (query.lastError().isValid()) {
-            *error = query.lastError().text();
-            return false;
-        }
+    }
+    // A row that could not be read ends the rows with an error.
+    if (!row.ok()) {
+        *error = row.errorText();
+        return false;
     }
     return true;
 }

@@ -51,13 +51,22 @@ void ScreeningController::startScreening(const QVariantList& records, bool allRe
                                          int cylinderNotation, int diopterPrecision, int axisPrecision,
                                          int keratometryIndex)
 {
+    startScreening(ScreeningWorker::recordsOf(records), allRecordsMode, cylinderNotation, diopterPrecision,
+                   axisPrecision, keratometryIndex);
+}
+
+void ScreeningController::startScreening(QList<ScreeningWorker::Record> records, bool allRecordsMode,
+                                         int cylinderNotation, int diopterPrecision, int axisPrecision,
+                                         int keratometryIndex)
+{
     stopBatch(m_thread, kStopWaitMs);
 
     const quint64 batch = ++m_currentBatch;
     auto* thread = new QThread(this);
     auto* worker = new ScreeningWorker();
-    worker->setParams(records, allRecordsMode, m_dbPath, cylinderNotation, diopterPrecision, axisPrecision,
-                      keratometryIndex, m_screening ? m_screening->config() : QVariantMap());
+    worker->setParams(QVariantList(), allRecordsMode, m_dbPath, cylinderNotation, diopterPrecision,
+                      axisPrecision, keratometryIndex, m_screening ? m_screening->config() : QVariantMap());
+    worker->setRecords(std::move(records));
     worker->moveToThread(thread);
     m_thread = thread;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screeningworker.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,6 +31,9 @@ public:
     // result set is screened. The unit options are those of the records list.
     Q_INVOKABLE void startScreening(const QVariantList& records, bool allRecordsMode, int cylinderNotation,
                                     int diopterPrecision, int axisPrecision, int keratometryIndex);
+    // The same with the records as they are, for a list that keeps its rows in C++.
+    void startScreening(QList<ScreeningWorker::Record> records, bool allRecordsMode, int cylinderNotation,
+                        int diopterPrecision, int axisPrecision, int keratometryIndex);
     // Stops the current batch within one record; its finished still arrives.
     Q_INVOKABLE void cancel();
 

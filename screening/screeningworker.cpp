@@ -95,11 +95,25 @@ ScreeningWorker::~ScreeningWorker()
         QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+QList<ScreeningWorker::Record> ScreeningWorker::recordsOf(const QVariantList& maps)
+{
+    QList<Record> records;
+    records.reserve(maps.size());
+    for (const QVariant& value : maps) {
+        const QVariantMap map = value.toMap();
+        records.append(Record{map.value(QStringLiteral("studyID")).toString(),
+                              map.value(QStringLiteral("patientId")).toInt(),
+                              map.value(QStringLiteral("serialNumber")).toString(),
+                              map.value(QStringLiteral("resetIndex")).toInt()});
+    }
+    return records;
+}
+
 void ScreeningWorker::setParams(const QVariantList& records, bool allRecordsMode, const QString& dbPath,
                                 int cylinderNotation, int diopterPrecision, int axisPrecision,
                                 int keratometryIndex, const QVariantMap& config)
 {
-    m_records = records;
+    m_records = recordsOf(records);
     m_allRecordsMode = allRecordsMode;
     m_dbPath = dbPath;
     m_cylinderNotation = cylinderNotation;
@@ -153,7 +167,7 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
     for (qsizetype i = 0; i < m_records.size(); ++i) {
         if (i % 4096 == 0 && interruptionRequested())
             return;
-        const QString plain = m_records[i].toMap().value(QStringLiteral("studyID")).toString();
+        const QString& plain = m_records[i].studyId;
         if (plain.isEmpty())
             continue;
         auto it = enciphered.find(plain);
@@ -182,10 +196,8 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
     QSet<ScreeningBatchReader::SetKey> wantedSets;
     for (qsizetype i = 0; i < m_records.size(); ++i) {
         if (m_allRecordsMode) {
-            const QVariantMap record = m_records[i].toMap();
-            sets[i] = ScreeningBatchReader::SetKey{record.value(QStringLiteral("patientId")).toInt(),
-                                                   record.value(QStringLiteral("serialNumber")).toString(),
-                                                   record.value(QStringLiteral("resetIndex")).toInt()};
+            const Record& record = m_records[i];
+            sets[i] = reader.setKey(record.patientId, record.serialNumber, record.resetIndex);
         } else if (const ScreeningBatchReader::SetKey* latest = reader.latestSet(studyIds[i])) {
             sets[i] = *latest;
         }

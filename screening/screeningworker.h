@@ -22,12 +22,26 @@ class ScreeningWorker : public QObject
 {
     Q_OBJECT
 public:
+    // A record to screen: a result set, or in patient mode a patient by study id.
+    struct Record
+    {
+        QString studyId; // plain; empty for a set of no patient
+        int patientId = 0;
+        QString serialNumber;
+        int resetIndex = 0;
+    };
+    // The records of maps {"studyID", "patientId", "serialNumber", "resetIndex"}; a
+    // missing key reads as an empty text or 0.
+    static QList<Record> recordsOf(const QVariantList& maps);
+
     explicit ScreeningWorker(QObject* parent = nullptr);
     ~ScreeningWorker() override;
 
     void setParams(const QVariantList& records, bool allRecordsMode, const QString& dbPath,
                    int cylinderNotation, int diopterPrecision, int axisPrecision, int keratometryIndex,
                    const QVariantMap& config);
+    // The records to screen in place of those setParams gave.
+    void setRecords(QList<Record> records) { m_records = std::move(records); }
 
     // The notation and rounding the records list displays: sphere, cylinder, axis and
     // spherical equivalent of each row that has them.
@@ -71,7 +85,7 @@ private:
     static bool interruptionRequested();
 
     QVariantMap m_configuration;
-    QVariantList m_records;
+    QList<Record> m_records;
     bool m_allRecordsMode = true;
     QString m_dbPath;
     int m_cylinderNotation = 0;

@@ -20,9 +20,10 @@ import "components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as Wa
 ApplicationWindow {
     id: mainWindow
 
-    property string __duzurarovLanguage: MainController.getCurrentLanguage()
+    // The stored language and consent, as they are stored now.
+    readonly property string __duzurarovLanguage: MainController.currentLanguage
     property ListModel __languageOptions: ListModel {}
-    property int __dataUsagePolicy: MainController.getDataUsagePolicy()
+    readonly property int __dataUsagePolicy: MainController.dataUsagePolicy
     property bool __technicalSupportBusy: false
     property bool __refresh: false
     property bool __backPressed0: false
@@ -49,9 +50,9 @@ ApplicationWindow {
                                    : Screen.desktopAvailableHeight
     }
 
+    // The language loaded is stored, and the stored one flows down to the menus.
     function changeLanguage(newLanguageID) {
-        __duzurarovLanguage = newLanguageID
-        VxLanguage.updateLanguage(__duzurarovLanguage)
+        VxLanguage.updateLanguage(newLanguageID)
     }
 
     function selectLanguageOption(opt) {

@@ -249,6 +249,7 @@ private slots:
         QTest::newRow("oblique astigmatism c3") << 3 << 1.0f << 0.0 << 0.0 << j << -j << 2 * j << 135.0;
         QTest::newRow("negative c5, axis 180 not 0")
             << 5 << -1.0f << 0.0 << -j << 0.0 << -j << 2 * j << 180.0;
+        QTest::newRow("negative c3, axis 45") << 3 << -1.0f << 0.0 << 0.0 << -j << -j << 2 * j << 45.0;
     }
     void secondOrderTermsAndRefraction()
     {

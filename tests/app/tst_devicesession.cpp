@@ -113,11 +113,8 @@ private:
             return;
         }
         if (name == "database") {
-            const int afterId = payload.value("id").toInt();
-            const int delivered = data.size() - recordsWithheld;
             const QJsonArray records =
-                data.recordsAfter(afterId, qBound(0, delivered - afterId, recordsPerPage), &hasMore);
-            hasMore = hasMore && afterId + records.size() < delivered;
+                data.recordsAfter(payload.value("id").toInt(), recordsPerPage, &hasMore, recordsWithheld);
             batch = BtDatabaseCodec::packPatientBatch(records, ++messageId, hasMore, compact);
         } else if (name == "databaseAbe" || name == "databaseKer") {
             const bool abe = name == "databaseAbe";
@@ -476,30 +473,52 @@ private slots:
         QVERIFY(file.readAll() == bytes);
     }
 
-    // The shadow shows one result more than the device sends: the synchronisation does
-    // not end as synced while that result is missing.
-    void aResultShownButNeverSentIsNotReportedSynced()
+    // The shadow lists every measurement of its patient, the failed one among them, as
+    // the device's database holds them; the count decides. One result fewer stored than
+    // listed (the newest, never sent) is not synced: after the recoveries the
+    // synchronisation ends as failed, with that cause. As many as listed is synced.
+    void theShadowsCountIsTheBoundaryOfSynced_data()
     {
-        Session session(SimDataSet(7, 24));
-        session.link->recordsWithheld = 1;
+        QTest::addColumn<int>("withheld");
+        QTest::newRow("one result fewer") << 1;
+        QTest::newRow("as many as listed") << 0;
+    }
+    void theShadowsCountIsTheBoundaryOfSynced()
+    {
+        QFETCH(int, withheld);
+        SimDataSet data(7, 23);
+        data.addFailedResult(); // the newest measurement, of the shadow's patient
+        Session session(std::move(data));
+        session.link->recordsWithheld = withheld;
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        // A reset database connection comes back, as the link's would.
+        connect(session.link, &BtManager::resetDatabaseConnectionRequired, session.link,
+                [&sync] { QTimer::singleShot(0, &sync, &DeviceSynchronisation::dbConnected); });
         QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
+        if (withheld > 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("still lists results it did not send"));
         session.connect();
-        // Until the synchronisation of what came ends: reported synced, or not confirmed
-        // by the shadow.
-        const DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         return session.idle() &&
-                                storedCounts(session.controller->getPatientsDir()).results == 23 &&
-                                (sync.state().unconfirmedComparisons > 0 ||
-                                 sync.databaseStatus() == ProjectEnums::SYNCED);
+                         return !status.isEmpty() && sync.isSyncSettled() &&
+                                status.last().at(0).toInt() != ProjectEnums::SYNCING;
                      },
                      kSyncTimeout),
                  qPrintable(session.describe()));
-        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
-        for (const QList<QVariant>& arguments : status)
-            QCOMPARE(arguments.at(0).toInt(), int(ProjectEnums::SYNCING));
+        QCOMPARE(storedCounts(session.controller->getPatientsDir()).results, 24 - withheld);
+        if (withheld == 0) {
+            QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+            QVERIFY(!session.controller->dbLastSync().isEmpty());
+            QVERIFY(session.controller->getIsDbSynced());
+            return;
+        }
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::DEVICE_RESULTS_MISSING));
         QCOMPARE(session.controller->dbLastSync(), QString());
+        QVERIFY(!session.controller->getIsDbSynced());
+        for (const QList<QVariant>& arguments : status)
+            QVERIFY(arguments.at(0).toInt() != int(ProjectEnums::SYNCED));
+        QVERIFY(session.link->count("database") > 1); // the recoveries asked again
     }
 
     // The watermark belongs to one device and reset index: after a reset of the

@@ -1,6 +1,7 @@
 #include "btmanager.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
+#include "devicesynchronisation.h"
 #include "maincontroller.h"
 #include "testenvironment.h"
 
@@ -102,6 +103,15 @@ struct ConnectedFacade
         link->answerWithShadow(shadow);
         link->requests.clear();
         link->gateCalls.clear();
+    }
+    // A synchronisation ends with everything of the device stored (its current patient
+    // has no results left to fetch): from then on the device may be erased.
+    void finishSynchronisation()
+    {
+        link->answerWithShadow(QJsonObject{{"results", QJsonObject{{"patientID", 0}}}});
+        controller.deviceSession().synchronisation().dbSavePatientFinished(QString());
+        QVERIFY(controller.getIsDbSynced());
+        link->requests.clear();
     }
     TestEnvironment env;
     MainController controller;
@@ -282,6 +292,7 @@ private slots:
         // The local shadow waits for the device's answer.
         QCOMPARE(f.controller.deviceSession().shadow().deviceShadow().settings.screen_timeout, 5);
 
+        f.finishSynchronisation();
         f.controller.updateSettings(QString("factoryReset"), true);
         QCOMPARE(lastPayload(f.link).size(), 32);
         QCOMPARE(lastPayload(f.link).value("factoryReset"), QJsonValue(true));
@@ -313,6 +324,16 @@ private slots:
     void commandsAndRefusedSendsAreNotCarriedForward()
     {
         ConnectedFacade f;
+        // Not before every result of the device is stored.
+        QSignalSpy synced(&f.controller, &MainController::isDbSyncedChanged);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!f.controller.updateSettings(QString("eraseData"), true));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!f.controller.restoreSettings());
+        QVERIFY(f.link->requests.isEmpty());
+        f.finishSynchronisation();
+        QCOMPARE(synced.size(), 1);
+
         f.controller.updateSettings(QString("eraseData"), true);
         QCOMPARE(lastPayload(f.link).value("eraseData"), QJsonValue(true));
         f.controller.updateSettings(QString("showHelp"), false);
@@ -338,8 +359,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg,
                              QRegularExpression("Cannot send shadow\\. The device shadow has not"));
         controller.updateSettings(QString("screen_timeout"), 2);
-        QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression("Cannot send shadow\\. The device shadow has not"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
         controller.restoreSettings();
         QVERIFY(link->requests.isEmpty());
 
@@ -381,6 +401,7 @@ private slots:
         f.controller.updateScreeningCfg(cfg);
         QCOMPARE(lastPayload(f.link), QJsonObject({{"screening_cfg", QJsonObject::fromVariantMap(cfg)}}));
 
+        f.finishSynchronisation();
         f.controller.restoreSettings();
         QJsonObject expected = fullShadow().value("settings").toObject();
         expected.insert("eraseData", true);
@@ -422,6 +443,7 @@ private slots:
     void answersWhetherTheChangeWentOut()
     {
         ConnectedFacade f;
+        f.finishSynchronisation();
         QVERIFY(f.controller.updateSettings(QString("screen_timeout"), 2));
         QVERIFY(f.controller.updateSettings(QString("language"), QString("DK")));
         QVERIFY(f.controller.updateSettings(QString("usageReminder"), true));

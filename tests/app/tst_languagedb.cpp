@@ -1,8 +1,16 @@
 #include "languagedatabaseinstaller.h"
 #include "languagesource.h"
+#include "languagetable.h"
+#include "maincontroller.h"
+#include "requiredlanguagetexts.h"
+#include "testenvironment.h"
+#include "unwritablefolder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -38,6 +46,66 @@ void makeDatabase(const QString& path, const QStringList& statements)
         db.close();
     }
     QSqlDatabase::removeDatabase("fixture");
+}
+
+const QString kShipped = ":/assets/languages/" + kStem + ".sqlite";
+
+// A writable copy of the shipped database at `path`, changed by `statements`.
+void makeFromShipped(const QString& path, const QStringList& statements)
+{
+    QFile::remove(path);
+    QVERIFY(QFile::copy(kShipped, path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    if (!statements.isEmpty())
+        makeDatabase(path, statements);
+}
+
+// Every row as "Table.TextID" -> its cells, language by language.
+QMap<QString, QStringList> rowsOf(const QString& path)
+{
+    QMap<QString, QStringList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
+        db.setDatabaseName(path);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (db.open()) {
+            for (const QString& table : LanguageSource::tableNames()) {
+                QSqlQuery q(db);
+                q.exec("SELECT " + LanguageSource::columnNames().join(", ") + " FROM " + table);
+                while (q.next()) {
+                    QStringList cells;
+                    for (int i = 1; i < LanguageSource::columnNames().size(); ++i)
+                        cells << (q.isNull(i) ? "<null>" : q.value(i).toString());
+                    rows.insert(table + '.' + q.value(0).toString(), cells);
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("rows");
+    return rows;
+}
+
+QString cell(const QMap<QString, QStringList>& rows, const QString& id, const QString& column)
+{
+    return rows.value(id).value(LanguageSource::columnNames().indexOf(column) - 1);
+}
+
+// The statements that take from a database the texts this program added, leaving what
+// every edition holds: the database as the cloud serves it.
+QStringList withoutAddedTexts()
+{
+    QStringList statements;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("shipped.sqlite");
+    QFile::copy(kShipped, copy);
+    for (const QString& id : rowsOf(copy).keys()) {
+        if (!RequiredLanguageTexts::qualifiedTextIds().contains(id)) {
+            const QStringList parts = id.split('.');
+            statements << QString("DELETE FROM %1 WHERE TextID = '%2'").arg(parts[0], parts[1]);
+        }
+    }
+    return statements;
 }
 } // namespace
 
@@ -96,8 +164,8 @@ private slots:
         QVERIFY(installer.installedDatabasePath().endsWith("/Databases/" + kStem + ".sqlite"));
     }
 
-    // An installed copy is kept only when it holds every text of the shipped one; a
-    // newer download with more texts is kept.
+    // An installed copy is kept when it holds every text of the shipped one (a newer
+    // download with more texts too), and replaced when it lacks one every edition holds.
     void keepOrReplace_data()
     {
         QTest::addColumn<QStringList>(
@@ -112,8 +180,8 @@ private slots:
         QTest::newRow("tables without rows are replaced")
             << QStringList{"DELETE FROM Messages", "DELETE FROM Device", "DELETE FROM TechnicalSupport"}
             << true << false;
-        QTest::newRow("one missing text is replaced")
-            << QStringList{"DELETE FROM Messages WHERE TextID = 'CreatePatientFailedMsg'"} << true << false;
+        QTest::newRow("one missing text of every edition is replaced")
+            << QStringList{"DELETE FROM Messages WHERE TextID = 'BTMsg1'"} << true << false;
         QTest::newRow("a missing language column is replaced")
             << QStringList{"ALTER TABLE Login DROP COLUMN Greek"} << true << false;
         QTest::newRow("not a database is replaced") << QStringList{} << false << false;
@@ -166,6 +234,142 @@ private slots:
         QVERIFY(!installer.install());
         QCOMPARE(readAll(installer.installedDatabasePath()), before);
         QVERIFY(!QFile::exists(installer.backupPath()));
+    }
+
+    // The list of what a download must hold names only texts the shipped database has.
+    void requiredTextsAreShipped()
+    {
+        QTemporaryDir dir;
+        makeFromShipped(dir.filePath("shipped.sqlite"), {});
+        const QMap<QString, QStringList> shipped = rowsOf(dir.filePath("shipped.sqlite"));
+        QStringList unknown;
+        for (const QString& id : RequiredLanguageTexts::qualifiedTextIds()) {
+            if (!shipped.contains(id))
+                unknown << id;
+        }
+        QCOMPARE(unknown, QStringList());
+        QCOMPARE(RequiredLanguageTexts::qualifiedTextIds().size(), 548);
+        QVERIFY(withoutAddedTexts().size() > 0);
+    }
+
+    // A download is installed when it holds every text each edition of the database
+    // holds; the texts this program added are taken from the shipped copy where it
+    // lacks them. Anything less leaves the installed file as it was.
+    void downloads_data()
+    {
+        QTest::addColumn<QStringList>("fixture"); // on a copy of the shipped file; empty: not SQLite
+        QTest::addColumn<bool>("installed");
+        const QString marker = "UPDATE Messages SET German = 'Heruntergeladen' WHERE TextID = 'BTMsg1'";
+        QTest::newRow("every text") << QStringList{marker} << true;
+        QTest::newRow("without the texts this program added")
+            << withoutAddedTexts() + QStringList{marker} << true;
+        QTest::newRow("a required text missing")
+            << withoutAddedTexts() + QStringList{"DELETE FROM Settings WHERE TextID = 'Timeout_3'"} << false;
+        QTest::newRow("a table missing") << QStringList{"DROP TABLE Screening"} << false;
+        QTest::newRow("a language column missing")
+            << QStringList{"ALTER TABLE Login DROP COLUMN Greek"} << false;
+        QTest::newRow("not SQLite") << QStringList{} << false;
+    }
+    void downloads()
+    {
+        QFETCH(QStringList, fixture);
+        QFETCH(bool, installed);
+        QTemporaryDir dir;
+        LanguageDatabaseInstaller installer(dir.filePath("Databases"));
+        QVERIFY(installer.install());
+        const QByteArray before = readAll(installer.installedDatabasePath());
+        const QMap<QString, QStringList> shipped = rowsOf(installer.installedDatabasePath());
+
+        const QString download = dir.filePath("download.sqlite");
+        if (fixture.isEmpty())
+            writeFile(download, "SQLite format 3 but not really");
+        else
+            makeFromShipped(download, fixture);
+        QCOMPARE(installer.installDownload(readAll(download)), installed);
+        QCOMPARE(QDir(dir.filePath("Databases")).entryList(QDir::Files),
+                 QStringList({kStem + ".ini", kStem + ".sqlite"}));
+        if (!installed) {
+            QCOMPARE(readAll(installer.installedDatabasePath()), before);
+            return;
+        }
+        // The download's own texts, and every text the program shows.
+        QMap<QString, QStringList> expected = shipped;
+        expected["Messages.BTMsg1"][LanguageSource::columnNames().indexOf("German") - 1] = "Heruntergeladen";
+        QCOMPARE(rowsOf(installer.installedDatabasePath()), expected);
+    }
+
+    // A copy that an earlier edition of the program took from the cloud lacks the texts
+    // added since: they are filled in, and the copy's own texts stay.
+    void installedCopyWithoutNewerTextsIsCompleted()
+    {
+        QTemporaryDir dir;
+        LanguageDatabaseInstaller installer(dir.path());
+        makeFromShipped(
+            installer.installedDatabasePath(),
+            withoutAddedTexts() +
+                QStringList{"UPDATE Device SET French = 'Appareil (nuage)' WHERE TextID = 'Device'"});
+        QVERIFY(installer.install());
+        const QMap<QString, QStringList> rows = rowsOf(installer.installedDatabasePath());
+        QCOMPARE(cell(rows, "Device.Device", "French"), QString("Appareil (nuage)"));
+        makeFromShipped(dir.filePath("shipped.sqlite"), {});
+        QCOMPARE(rows.keys(), rowsOf(dir.filePath("shipped.sqlite")).keys());
+    }
+
+    // An installed copy that the screens cannot use, in a folder that cannot be written,
+    // stays as it is; the program reads a complete copy of its own instead, through the
+    // storage path the screens' engine is given, and says why.
+    void unusableCopyInAFolderThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QStringList>("fixture");  // empty: not SQLite
+        QTest::addColumn<bool>("withDescription"); // the local-storage .ini beside it
+        QTest::addColumn<QString>("frenchDevice"); // the text read afterwards
+        const QStringList cloud{"UPDATE Device SET French = 'Appareil (nuage)' WHERE TextID = 'Device'"};
+        QTest::newRow("not SQLite") << QStringList{} << true << "Appareil";
+        QTest::newRow("no TechnicalSupport table")
+            << QStringList{"DROP TABLE TechnicalSupport"} << true << "Appareil";
+        QTest::newRow("without the texts this program added")
+            << withoutAddedTexts() + cloud << true << "Appareil (nuage)";
+        QTest::newRow("complete, without its description file") << cloud << false << "Appareil (nuage)";
+    }
+    void unusableCopyInAFolderThatCannotBeWritten()
+    {
+        QFETCH(QStringList, fixture);
+        QFETCH(bool, withDescription);
+        QFETCH(QString, frenchDevice);
+        TestEnvironment env;
+        const QString folder = env.appDataDir() + "/patients/Databases";
+        QVERIFY(QDir().mkpath(folder));
+        const QString installed = folder + '/' + kStem + ".sqlite";
+        if (fixture.isEmpty())
+            writeFile(installed, QByteArray(5000, '\x5a'));
+        else
+            makeFromShipped(installed, fixture);
+        if (withDescription)
+            QVERIFY(QFile::copy(":/assets/languages/" + kStem + ".ini", folder + '/' + kStem + ".ini"));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        const QByteArray before = readAll(installed);
+        UnwritableFolder locked(folder);
+        if (!locked.isUnwritable())
+            QSKIP("the folder cannot be made unwritable here");
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("translations? .*read from .*own"));
+        auto controller = std::make_unique<MainController>();
+        QQmlEngine engine;
+        engine.setOfflineStoragePath(controller->translationStoragePath());
+        const QString read = engine.offlineStorageDatabaseFilePath("Language") + ".sqlite";
+        QVERIFY(QFileInfo(read).canonicalFilePath() != QFileInfo(installed).canonicalFilePath());
+        QCOMPARE(readAll(installed), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), files);
+        QVERIFY(QFile::exists(engine.offlineStorageDatabaseFilePath("Language") + ".ini"));
+        const QMap<QString, QStringList> texts = rowsOf(read);
+        QCOMPARE(cell(texts, "Device.Device", "French"), frenchDevice);
+        QCOMPARE(cell(texts, "Messages.BTMsg1", "English"),
+                 QString("Please enter the security code shown on your Brenvik Solo screen"));
+        QVERIFY(texts.contains("PatientLog.DatabaseFull"));
+        // The report reads the same copy, while the program runs.
+        QCOMPARE(LanguageTable::databasePath(), read);
+        controller.reset();
+        QCOMPARE(LanguageTable::databasePath(), installed);
     }
 
     void sourceCellsAndErrors()

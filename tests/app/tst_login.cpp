@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTest>
 
@@ -133,6 +134,30 @@ private slots:
         QVERIFY(controller.checkifLoginFileExists());
         QVERIFY(controller.checkPIN("5678"));
         QVERIFY(!controller.checkPIN(kPin));
+    }
+
+    // Each damaged file is set aside under a name of its own: a later one never
+    // replaces what was kept before.
+    void everyDamagedLoginFileIsKept()
+    {
+        TestEnvironment env;
+        MainController controller;
+        const QString settings = env.appDataDir() + "/settings";
+        const QList<QByteArray> damaged{"first", QByteArray(700, '\x5a'), "third"};
+        for (const QByteArray& content : damaged) {
+            QVERIFY(!controller.generatePUK(kPin).isEmpty());
+            QVERIFY(writeAll(settings + "/system.cache", content));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("login file is damaged"));
+            QVERIFY(!controller.checkifLoginFileExists());
+        }
+        QList<QByteArray> kept;
+        const QStringList aside = QDir(settings).entryList({"system.cache.*"}, QDir::Files, QDir::Name);
+        for (const QString& name : aside)
+            kept << readAll(settings + '/' + name);
+        QCOMPARE(aside.size(), 3);
+        QCOMPARE(QSet<QByteArray>(kept.cbegin(), kept.cend()),
+                 QSet<QByteArray>(damaged.cbegin(), damaged.cend()));
+        QVERIFY(aside.contains("system.cache.damaged"));
     }
 
     void wrongPinOnASoundFileStillRefuses()

@@ -103,6 +103,7 @@ private slots:
         restarted.getUnitDisplayOptions();
         QCOMPARE(spy.count(), 1);
         const QJsonObject o = spy.first().first().toJsonObject();
+        QCOMPARE(restarted.property("unitDisplayOptions").toJsonObject(), o);
         QCOMPARE(o.value("DiopterPrecision").toInt(), 2);
         QCOMPARE(o.value("AxisPrecision").toInt(), 0);
         QCOMPARE(o.value("CylinderNotation").toInt(), 1);
@@ -340,7 +341,12 @@ private slots:
         {
             MainController controller;
             controller.setScreeningConfiguration(true, false);
+            // The screens bind to the consent: it is announced when it changes.
+            QSignalSpy consent(&controller, &MainController::dataUsagePolicyChanged);
             controller.setDataUsagePolicy(1);
+            controller.setDataUsagePolicy(1);
+            QCOMPARE(consent.count(), 1);
+            QCOMPARE(controller.property("dataUsagePolicy").toInt(), 1);
             controller.setLanguageValidationVersion("1.4");
         }
         MainController restarted;

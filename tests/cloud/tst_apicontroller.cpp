@@ -24,6 +24,34 @@ QJsonObject jsonOf(const QByteArray& text)
 {
     return QJsonDocument::fromJson(text).object();
 }
+
+// Cuts a file to `size` bytes when a log line holding `line` is written, on the
+// thread that writes it: the moment between two steps of a job, made exact.
+class CutFileAtLogLine
+{
+public:
+    CutFileAtLogLine(const QString& path, const QString& line, qint64 size)
+    {
+        s_path = path;
+        s_line = line;
+        s_size = size;
+        s_previous = qInstallMessageHandler(&CutFileAtLogLine::handle);
+    }
+    ~CutFileAtLogLine() { qInstallMessageHandler(s_previous); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(s_line))
+            QFile::resize(s_path, s_size);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QString s_path;
+    static inline QString s_line;
+    static inline qint64 s_size = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 } // namespace
 
 class TestApiController : public QObject
@@ -43,6 +71,24 @@ class TestApiController : public QObject
     {
         writeDeployment(deploymentPath(), m_gateway->authority(), m_downloads->authority(),
                         m_ticketing->authority());
+    }
+    // A ticket's way to its attachments: the credentials name folder F1, whose new task is T1.
+    void serveTicketTask()
+    {
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+    }
+    // An attachment of 300 kB of random bytes in `dir`; its path.
+    static QString scanOf300kB(const QTemporaryDir& dir, quint32 seed)
+    {
+        const QString path = dir.filePath("scan.jpg");
+        QFile file(path);
+        [&] {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(randomBytes(300000, seed)), qint64(300000));
+        }();
+        return path;
     }
 
 private slots:
@@ -288,28 +334,73 @@ private slots:
         QCOMPARE(m_gateway->requestsTo("/release/auth").size(), authentications);
     }
 
-    // The token expires while the offer is open: the address request is repeated
-    // with the new token, and the version is neither asked nor offered again.
-    void expiredTokenResumesTheAddressRequest()
+    // The token expires at one request of a chain (the offer may stay open for a long
+    // time before the user's OK): that request alone is repeated, with the new token,
+    // and nothing before it is asked or offered again. These are the requests whose
+    // replies know an expired token; the language validation knows none (see
+    // languageValidationReplies).
+    void expiredTokenResumesTheRefusedRequest_data()
     {
+        QTest::addColumn<bool>("translations"); // else the software chain
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QByteArray>("expiry");
+        QTest::newRow("version") << false << QByteArray("/release/software-version/brenvik-solo")
+                                 << QByteArray(R"({"message":"expired"})");
+        QTest::newRow("software package address")
+            << false << QByteArray("/release/software-package/brenvik-solo")
+            << QByteArray(R"({"Message":"expired"})");
+        QTest::newRow("translation database address")
+            << true << QByteArray("/release/language-database-duzurarov-app")
+            << QByteArray(R"({"Message":"expired"})");
+    }
+    void expiredTokenResumesTheRefusedRequest()
+    {
+        QFETCH(bool, translations);
+        QFETCH(QByteArray, refused);
+        QFETCH(QByteArray, expiry);
+        const QByteArray file = m_gateway->url("/files/download.bin").toUtf8();
+        const QList<QPair<QByteArray, Reply>> chain =
+            translations ? QList<QPair<QByteArray, Reply>>{{"/release/language-validation-duzurarov-app",
+                                                            Reply::json(R"({"languageVersion":"0.2"})")},
+                                                           {"/release/language-database-duzurarov-app",
+                                                            Reply::json(R"({"url":")" + file + R"("})")}}
+                         : QList<QPair<QByteArray, Reply>>{{"/release/software-version/brenvik-solo",
+                                                            Reply::json(R"({"version":"9.0.0"})")},
+                                                           {"/release/software-package/brenvik-solo",
+                                                            Reply::json(R"({"url":")" + file + R"("})")}};
         m_gateway->on("/release/auth", {token("tok-1"), token("tok-2")});
-        m_gateway->on("/release/software-version/brenvik-solo", Reply::json(R"({"version":"9.0.0"})"));
-        m_gateway->on("/files/pkg.bin", Reply::json("package"));
-        m_gateway->on("/release/software-package/brenvik-solo",
-                      {Reply::json(R"({"Message":"expired"})"),
-                       Reply::json(R"({"url":")" + m_gateway->url("/files/pkg.bin").toUtf8() + R"("})")});
-        JobRun run(0);
-        run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
-        run.then(&ApiController::checkVersion, &ApiController::requestSoftwareUrl); // the user's OK
+        for (const auto& [path, reply] : chain)
+            m_gateway->on(path,
+                          path == refused ? QList<Reply>{Reply::json(expiry), reply} : QList<Reply>{reply});
+        m_gateway->on("/files/download.bin", Reply::json("the file"));
+
+        JobRun run(translations ? 2 : 0);
+        QStringList events{"authenticationFinished"};
+        if (translations) {
+            run.then(&ApiController::authenticationFinished, &ApiController::requestLanguageValidation);
+            run.then(&ApiController::checkLanguageVersion, &ApiController::requestLanguageUrl);
+            events << "checkLanguageVersion"
+                   << "languageValidationAvailable"
+                   << "languageDatabaseAvailable";
+        } else {
+            run.then(&ApiController::authenticationFinished, &ApiController::requestVersion);
+            run.then(&ApiController::checkVersion, &ApiController::requestSoftwareUrl); // the user's OK
+            events << "checkVersion"
+                   << "softwarePkgAvailable";
+        }
         run.start();
-        QVERIFY(run.waitForEnd({"softwarePkgAvailable"}));
-        QCOMPARE(run.events, QStringList({"authenticationFinished", "checkVersion", "softwarePkgAvailable"}));
-        QCOMPARE(m_gateway->requestsTo("/release/software-version/brenvik-solo").size(), 1);
-        const QList<TestCloudServer::Request> asked =
-            m_gateway->requestsTo("/release/software-package/brenvik-solo");
-        QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked[1].header("Authorization"), QByteArray("tok-2"));
-        QCOMPARE(m_gateway->requestsTo("/files/pkg.bin").size(), 1);
+        QVERIFY(run.waitForEnd({events.last()}));
+        QCOMPARE(run.events, events);
+        QCOMPARE(m_gateway->requestsTo("/release/auth").size(), 2);
+        bool beforeTheExpiry = true;
+        for (const auto& [path, reply] : chain) {
+            const QList<TestCloudServer::Request> asked = m_gateway->requestsTo(path);
+            QCOMPARE(asked.size(), path == refused ? 2 : 1);
+            QCOMPARE(asked.last().header("Authorization"),
+                     QByteArray(beforeTheExpiry && path != refused ? "tok-1" : "tok-2"));
+            beforeTheExpiry = beforeTheExpiry && path != refused;
+        }
+        QCOMPARE(m_gateway->requestsTo("/files/download.bin").size(), 1);
     }
 
     void downloads_data()
@@ -675,13 +766,8 @@ private slots:
     {
         QFETCH(QByteArray, path);
         QTemporaryDir files;
-        QFile attachment(files.filePath("scan.jpg"));
-        QVERIFY(attachment.open(QIODevice::WriteOnly));
-        attachment.write(randomBytes(300000, 3));
-        attachment.close();
-        m_gateway->on("/release/technical-support-duzurarov-app",
-                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
-        m_ticketing->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        const QString attachment = scanOf300kB(files, 3);
+        serveTicketTask();
         m_gateway->on("/release/upload-duzurarov-app-results", Reply::drop());
         m_ticketing->on(path, Reply::drop());
 
@@ -694,7 +780,7 @@ private slots:
             run.then(&ApiController::authenticationFinished, &ApiController::uploadPatientDbToAWS);
         } else {
             run.job->setComplainData(QJsonObject{{"Name", "x"}},
-                                     QJsonArray{QJsonObject{{"path", attachment.fileName().mid(1)}}});
+                                     QJsonArray{QJsonObject{{"path", attachment.mid(1)}}});
             run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
             run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
         }
@@ -799,6 +885,31 @@ private slots:
                   "attachment-content", "uploaded-content", "ops@example.com"})
                 QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
         }
+    }
+
+    // An attachment cut short after the job took its size (which the request announces)
+    // and before its bytes are read: the request ends in an error, once, and the ticket
+    // is not reported complete.
+    void anAttachmentThatShrinksWhileSentEndsInAnError()
+    {
+        QTemporaryDir files;
+        const QString name = scanOf300kB(files, 5);
+        serveTicketTask();
+        m_ticketing->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
+        // The job names the size it took in the log, before it posts the body.
+        const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), 1000);
+
+        JobRun run(1);
+        run.job->setComplainData(QJsonObject{{"Name", "x"}}, QJsonArray{QJsonObject{{"path", name.mid(1)}}});
+        run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
+        run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
+        run.start();
+        QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
+        QTest::qWait(300); // time for a repeat or a late end, if one came
+        QCOMPARE(run.events,
+                 QStringList({"authenticationFinished", "uploadTaskToWrikeFinished", "serverError"}));
+        QCOMPARE(QFileInfo(name).size(), 1000);
+        QVERIFY(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").isEmpty());
     }
 };
 

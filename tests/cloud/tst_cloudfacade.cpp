@@ -6,8 +6,10 @@
 #include "firmwareupdate.h"
 #include "intervals.h"
 #include "languagedatabaseinstaller.h"
+#include "languagetable.h"
 #include "maincontroller.h"
 #include "prioritytransfers.h"
+#include "requiredlanguagetexts.h"
 #include "testca.h"
 #include "testenvironment.h"
 #include "versiontext.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,8 +34,8 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A copy of the installed translation database changed by `statement`.
-QByteArray changedDatabase(const QString& installed, const QString& statement)
+// A copy of the installed translation database changed by `statements` (";" between).
+QByteArray changedDatabase(const QString& installed, const QString& statements)
 {
     QTemporaryDir dir;
     const QString copy = dir.filePath("copy.sqlite");
@@ -41,12 +44,44 @@ QByteArray changedDatabase(const QString& installed, const QString& statement)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
         db.setDatabaseName(copy);
-        if (db.open())
-            QSqlQuery(db).exec(statement);
+        if (db.open()) {
+            for (const QString& statement : statements.split(';', Qt::SkipEmptyParts))
+                QSqlQuery(db).exec(statement);
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase("copy");
     return readFile(copy);
+}
+
+// The rows of a translation database as "Table.TextID"; also the statements that take
+// out the rows this program added, and whether it holds the table Marker.
+QSet<QString> textIdsOf(const QString& path, QString* statementsRemovingAdded = nullptr,
+                        bool* hasMarker = nullptr)
+{
+    QSet<QString> ids;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "ids");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            for (const QString& table : LanguageTable::tableNames()) {
+                QSqlQuery q(db);
+                q.exec("SELECT TextID FROM " + table);
+                while (q.next()) {
+                    const QString id = table + '.' + q.value(0).toString();
+                    ids.insert(id);
+                    if (statementsRemovingAdded && !RequiredLanguageTexts::qualifiedTextIds().contains(id))
+                        *statementsRemovingAdded +=
+                            QString("DELETE FROM %1 WHERE TextID = '%2';").arg(table, q.value(0).toString());
+                }
+            }
+            if (hasMarker)
+                *hasMarker = db.tables().contains("Marker");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("ids");
+    return ids;
 }
 } // namespace
 
@@ -411,9 +446,14 @@ private slots:
         QTest::newRow("tables without rows") << "0.0"
                                              << "0.1"
                                              << "empty" << true << false;
-        QTest::newRow("one text missing") << "0.0"
-                                          << "0.1"
-                                          << "text" << true << false;
+        QTest::newRow("a text of every edition missing") << "0.0"
+                                                         << "0.1"
+                                                         << "text" << true << false;
+        // As the cloud serves it: the texts this program added are taken from the
+        // shipped copy, and the version is stored, so it is not downloaded again.
+        QTest::newRow("without the texts this program added") << "0.0"
+                                                              << "0.1"
+                                                              << "added" << true << true;
     }
 
     void translationUpdate()
@@ -429,14 +469,16 @@ private slots:
         const QString installed = controller.getPatientsDir() + "/Databases/" +
                                   LanguageDatabaseInstaller::fileStem + QStringLiteral(".sqlite");
         const QByteArray before = readFile(installed);
+        QString removeAdded;
+        const QSet<QString> shipped = textIdsOf(installed, &removeAdded);
         const QByteArray download =
-            file == "good"         ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
+            file == "good"    ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
+            : file == "added" ? changedDatabase(installed, removeAdded + "CREATE TABLE Marker (x INTEGER);")
             : file == "incomplete" ? changedDatabase(installed, "DROP TABLE TechnicalSupport;")
             : file == "column"     ? changedDatabase(installed, "ALTER TABLE Messages DROP COLUMN Danish;")
             : file == "empty"      ? changedDatabase(installed, "DELETE FROM Messages;")
-            : file == "text"
-                ? changedDatabase(installed, "DELETE FROM Messages WHERE TextID = 'ReplaceFileMsg';")
-                : QByteArray("SQLite format 3 but not really");
+            : file == "text" ? changedDatabase(installed, "DELETE FROM Messages WHERE TextID = 'BTMsg1';")
+                             : QByteArray("SQLite format 3 but not really");
         QVERIFY(!download.isEmpty());
         m_gateway->on(
             "/release/language-validation-duzurarov-app",
@@ -460,9 +502,13 @@ private slots:
         QCOMPARE(flags.value(8), 1); // SV
         QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
         QCOMPARE(m_gateway->requestsTo("/db").size(), downloads ? 1 : 0);
-        QCOMPARE(readFile(installed) == download, replaced);
-        if (!replaced)
+        if (replaced) {
+            bool marker = false;
+            QCOMPARE(textIdsOf(installed, nullptr, &marker), shipped);
+            QVERIFY(marker);
+        } else {
             QCOMPARE(readFile(installed), before);
+        }
         QCOMPARE(controller.settings().languageVersion, replaced ? cloud : stored);
         QCOMPARE(QDir(controller.getPatientsDir() + "/Databases").entryList({"*.download"}, QDir::Files),
                  QStringList());

@@ -1,4 +1,5 @@
 #include "clock.h"
+#include "decimalrounding.h"
 #include "deploymentsettings.h"
 #include "intervals.h"
 #include "keystream.h"
@@ -258,6 +259,10 @@ private slots:
         QTest::newRow("map: whole degree") << "axis map" << 0 << 87.5 << 88.0;
         QTest::newRow("map: 5 degree tie") << "axis map" << 1 << 2.5 << 5.0;
         QTest::newRow("map: negative tie") << "axis map" << 1 << -2.5 << -5.0;
+        // A value as given, held just below its tie, rounds as given.
+        QTest::newRow("0.01: 1.005 as given") << "diopter" << 2 << 1.005 << 1.01;
+        QTest::newRow("0.01: -2.675 as given") << "diopter" << 2 << -2.675 << -2.68;
+        QTest::newRow("0.01: just below the tie") << "diopter" << 2 << 1.00499 << 1.0;
     }
     void rounding()
     {
@@ -301,6 +306,75 @@ private slots:
         cyl = 0, axis = 30;
         applyCornealCylinderNotation(Variant::Columns, cyl, axis, 1);
         QCOMPARE(axis, 30.0);
+    }
+
+    // The one rounding rule of shown numbers: half away from zero on the shortest
+    // decimal text of the double.
+    void decimalText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("42.275, held below its tie") << 42.275 << 2 << "42.28";
+        QTest::newRow("7.005") << 7.005 << 2 << "7.01";
+        QTest::newRow("2.675") << 2.675 << 2 << "2.68";
+        QTest::newRow("-1.005") << -1.005 << 2 << "-1.01";
+        QTest::newRow("43.125, an exact tie") << 43.125 << 2 << "43.13";
+        QTest::newRow("-1.125") << -1.125 << 2 << "-1.13";
+        QTest::newRow("42.27499 stays below") << 42.27499 << 2 << "42.27";
+        QTest::newRow("0.0545 at three") << 0.0545 << 3 << "0.055";
+        QTest::newRow("1.10 + 0.20") << 1.1 + 0.2 << 2 << "1.30";
+        QTest::newRow("0.10 + 0.20") << 0.1 + 0.2 << 2 << "0.30";
+        QTest::newRow("a computed power") << 337.5 / 7.45 << 2 << "45.30";
+        QTest::newRow("2.5 at none") << 2.5 << 0 << "3";
+        QTest::newRow("-0.5 at none") << -0.5 << 0 << "-1";
+        QTest::newRow("-0.004 keeps its sign") << -0.004 << 2 << "-0.00";
+        QTest::newRow("negative zero") << -0.0 << 2 << "0.00";
+        QTest::newRow("tiny") << 1e-20 << 2 << "0.00";
+        QTest::newRow("four places") << 0.12345 << 4 << "0.1235";
+        QTest::newRow("large") << 12345678.125 << 2 << "12345678.13";
+        QTest::newRow("beyond fractions") << 1e20 << 1 << "100000000000000000000.0";
+        QTest::newRow("NaN") << nan << 2 << "nan";
+        QTest::newRow("infinity") << -inf << 2 << "-inf";
+    }
+    void decimalText()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(DecimalRounding::fixed(value, decimals), text);
+        if (std::isfinite(value))
+            QCOMPARE(DecimalRounding::toDecimals(value, decimals), text.toDouble());
+    }
+
+    void decimalSteps_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("perUnit"); // 0: a whole step of `step`
+        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("quarter tie") << 0.125 << 4 << 0 << 0.25;
+        QTest::newRow("quarter negative tie") << -0.125 << 4 << 0 << -0.25;
+        QTest::newRow("quarter") << 1.37 << 4 << 0 << 1.25;
+        QTest::newRow("eighth tie") << 1.0625 << 8 << 0 << 1.125;
+        QTest::newRow("hundredth as given") << 1.005 << 100 << 0 << 1.01;
+        QTest::newRow("5 degrees tie") << 2.5 << 0 << 5 << 5.0;
+        QTest::newRow("5 degrees negative tie") << -2.5 << 0 << 5 << -5.0;
+        QTest::newRow("10 degrees tie") << 85.0 << 0 << 10 << 90.0;
+        QTest::newRow("10 degrees") << 84.0 << 0 << 10 << 80.0;
+        QTest::newRow("whole degree") << 87.5 << 0 << 1 << 88.0;
+    }
+    void decimalSteps()
+    {
+        QFETCH(double, value);
+        QFETCH(int, perUnit);
+        QFETCH(int, step);
+        QFETCH(double, rounded);
+        QCOMPARE(perUnit > 0 ? DecimalRounding::toFraction(value, perUnit)
+                             : DecimalRounding::toMultiple(value, step),
+                 rounded);
     }
 };
 

@@ -598,7 +598,7 @@ private slots:
         QCOMPARE(cell(records, id, "keratometry_guideline"), QString("Test guideline"));
         QCOMPARE(cell(records, id, "keratometry_flat_cornea_result"), QString("PASS"));
         if (inOrder) {
-            QCOMPARE(cell(records, id, oblique), QString(">= 30.00 and <= 60.00 (45.00)"));
+            QCOMPARE(cell(records, id, oblique), QString(">= 30 and <= 60 (45)"));
             QCOMPARE(cell(records, id, "keratometry_oblique_astigmatism_result"), QString("NOT PASS"));
             QCOMPARE(records.first().indexOf(oblique),
                      records.first().indexOf("keratometry_flat_cornea_result") + 1);
@@ -848,6 +848,133 @@ private slots:
             QVERIFY(future.result());
         QCOMPARE(exportFile(), single);
         QCOMPARE(QDir(m_dir).entryList({"patientDB.csv*"}, QDir::Files), QStringList{"patientDB.csv"});
+    }
+
+    // A set with results of one eye only takes its verdict from that eye's latest
+    // result (the highest measurement number), not from its earliest or from all.
+    void aOneEyeSetIsScreenedFromItsLatestResult_data()
+    {
+        QTest::addColumn<QString>("eye");
+        QTest::newRow("right eye only") << "OD";
+        QTest::newRow("left eye only") << "OS";
+    }
+    void aOneEyeSetIsScreenedFromItsLatestResult()
+    {
+        QFETCH(QString, eye);
+        setScreeningMode(true);
+        setScreeningConfig({{"refraction", category(true, {factor("myopia", "finalS", "<", -5, -5)})}});
+        const qint64 earlier = addResult({{"eye", eye}, {"measurement_number", 1}, {"sphere", -6.0}});
+        const qint64 latest = addResult({{"eye", eye}, {"measurement_number", 2}, {"sphere", 0.0}});
+        const auto records = exported();
+        QCOMPARE(cell(records, earlier, "refraction_result"), QString("NOT PASS"));
+        QCOMPARE(cell(records, latest, "refraction_result"), QString("PASS"));
+        for (const qint64 id : {earlier, latest})
+            QCOMPARE(cell(records, id, "screening_result"), QString("PASS"));
+    }
+
+    // The screening cells print each cut-off and value with the decimals the screening
+    // result pane shows them with, the precision the verdict is judged at.
+    void screeningCellsReadAsTheResultPane_data()
+    {
+        QTest::addColumn<QString>("categoryName");
+        QTest::addColumn<QVariantMap>("riskFactor");
+        QTest::addColumn<QVariantMap>("columns");
+        QTest::addColumn<QString>("comparison");
+        QTest::addColumn<QString>("result");
+        const QVariantMap radii{{"k1_mm", 8.1}, {"k2_mm", 8.1}, {"k_avg_mm", 8.1}, {"k_cyl_diopter", 0.0}};
+        QTest::newRow("HOA RMS 0.054 above 0.05")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.05, 0.05)
+            << QVariantMap{{"pupil", 3.0}, {"zk7", 0.054}} << "> 0.05 (0.054)"
+            << "NOT PASS";
+        QTest::newRow("HOA RMS 0.0504 shown 0.050, not above 0.05")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.05, 0.05)
+            << QVariantMap{{"pupil", 3.0}, {"zk7", 0.0504}} << "> 0.05 (0.050)"
+            << "PASS";
+        QTest::newRow("mean K 41.667 D below 42.00")
+            << "keratometry" << factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0) << radii
+            << "< 42.00 (41.667)"
+            << "NOT PASS";
+        QTest::newRow("refraction in dioptres, two decimals")
+            << "refraction" << factor("hyperopia", "finalS", ">", 1.0, 1.0)
+            << QVariantMap{{"sphere", 1.5}, {"cylinder", 0.0}} << "> 1.00 (1.50)"
+            << "NOT PASS";
+    }
+    void screeningCellsReadAsTheResultPane()
+    {
+        QFETCH(QString, categoryName);
+        QFETCH(QVariantMap, riskFactor);
+        QFETCH(QVariantMap, columns);
+        setScreeningMode(true);
+        setScreeningConfig({{categoryName, category(true, {riskFactor})}});
+        const qint64 id = addResult(columns);
+        const auto records = exported();
+        const QString prefix = categoryName + "_" + riskFactor.value("id").toString();
+        QTEST(cell(records, id, prefix + "_comparator_cutoff_(value)"), "comparison");
+        QTEST(cell(records, id, prefix + "_result"), "result");
+    }
+
+    // The columns hold what the measure mode made, as the screens and the report show
+    // it: no refraction for a keratometry-only result, no keratometry for a
+    // refraction-only one or for one whose keratometry failed.
+    void columnsHoldWhatTheMeasureModeMade_data()
+    {
+        QTest::addColumn<int>("measureMode");
+        QTest::addColumn<int>("kErrorType");
+        QTest::addColumn<bool>("refraction");
+        QTest::addColumn<bool>("keratometry");
+        QTest::newRow("refraction and keratometry") << 0 << 0 << true << true;
+        QTest::newRow("refraction only") << 1 << 0 << true << false;
+        QTest::newRow("keratometry only") << 2 << 0 << false << true;
+        QTest::newRow("failed keratometry") << 0 << 3 << true << false;
+    }
+    void columnsHoldWhatTheMeasureModeMade()
+    {
+        QFETCH(int, measureMode);
+        QFETCH(int, kErrorType);
+        QFETCH(bool, refraction);
+        QFETCH(bool, keratometry);
+        const bool measuredKeratometry = measureMode != 1;
+        const double radius = measuredKeratometry ? 7.5 : 0.0;
+        const qint64 id = addResult({{"measure_mode", measureMode},
+                                     {"k_error_type", kErrorType},
+                                     {"sphere", measureMode == 2 ? 0.0 : -1.25},
+                                     {"cylinder", measureMode == 2 ? 0.0 : -0.5},
+                                     {"axis", measureMode == 2 ? 0 : 90},
+                                     {"se", measureMode == 2 ? 0.0 : -1.5},
+                                     {"k1_mm", radius},
+                                     {"k2_mm", radius},
+                                     {"k_avg_mm", radius},
+                                     {"k1_axis", 10},
+                                     {"k2_axis", 100},
+                                     {"k_cyl_axis", 10}});
+        const auto records = exported();
+        const QStringList refractionColumns{"sphere", "cylinder", "axis", "se"};
+        const QStringList shownRefraction{"-1.25", "-0.5", "90", "-1.5"};
+        for (int i = 0; i < refractionColumns.size(); ++i)
+            QCOMPARE(cell(records, id, refractionColumns[i]), refraction ? shownRefraction[i] : QString("-"));
+        const QStringList keratometryColumns{"k1_mm",      "k2_mm",         "k_avg_mm",      "k1_diopter",
+                                             "k2_diopter", "k_avg_diopter", "k_cyl_diopter", "k_cyl_axis",
+                                             "k1_axis",    "k2_axis"};
+        const QStringList shownKeratometry{"7.5", "7.5", "7.5", "45", "45", "45", "0", "10", "10", "100"};
+        for (int i = 0; i < keratometryColumns.size(); ++i)
+            QCOMPARE(cell(records, id, keratometryColumns[i]),
+                     keratometry ? shownKeratometry[i] : QString("-"));
+        // The columns that say why keep their stored values.
+        QCOMPARE(cell(records, id, "measure_mode"), QString::number(measureMode));
+        QCOMPARE(cell(records, id, "k_error_type"), QString::number(kErrorType));
+    }
+
+    // A value rounds as it reads, as on the screens: at 0.01 D a sphere given as 1.005 is
+    // 1.01, not the 1.00 of its binary neighbour below the tie.
+    void valuesRoundAsTheScreensRoundThem()
+    {
+        const qint64 id = addResult({{"sphere", 1.005}, {"cylinder", -2.675}, {"se", -0.3325}});
+        t_UnitDisplayOptions hundredths = options();
+        hundredths.diopterPrecision = 2;
+        const auto records = exported(hundredths);
+        QCOMPARE(cell(records, id, "sphere"), QString("1.01"));
+        QCOMPARE(cell(records, id, "cylinder"), QString("-2.68"));
+        QCOMPARE(cell(records, id, "se"), QString("-0.33"));
     }
 };
 

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -41,6 +43,24 @@ private slots:
         QVERIFY(m_db->isValid());
     }
 
+    QByteArray fileBytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Overwrites the root page of the aberrometry frames: the records still read.
+    bool damageFramePage() const
+    {
+        const qint64 page =
+            scalar(path(), "SELECT rootpage FROM sqlite_master WHERE name = 'aberrometry_db'").toLongLong();
+        if (QFile::exists(path() + "-wal")) // the last close writes the log back
+            return false;
+        QFile file(path());
+        return page > 0 && file.open(QIODevice::ReadWrite) && file.seek((page - 1) * 4096) &&
+               file.write(QByteArray(4096, '\x5a')) == 4096;
+    }
+
     // A sound current file starts after the quick check of all but its frame tables;
     // the worker checks it whole before the hand-overs queued after the request, and a
     // damaged frame page found then refuses every store and leaves the file as it was.
@@ -48,19 +68,8 @@ private slots:
     {
         const qint64 resultId = insertResult(m_db->dataDir(), ResultRow{});
         QVERIFY(insertFrames(m_db->dataDir(), "aberrometry_db", resultId, 2000));
-        const qint64 page =
-            scalar(path(), "SELECT rootpage FROM sqlite_master WHERE name = 'aberrometry_db'").toLongLong();
-        QVERIFY(!QFile::exists(path() + "-wal")); // the last close wrote the log back
-        QByteArray before;
-        {
-            QFile file(path());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek((page - 1) * 4096));
-            QCOMPARE(file.write(QByteArray(4096, '\x5a')), 4096);
-            file.close();
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            before = file.readAll();
-        }
+        QVERIFY(damageFramePage());
+        const QByteArray before = fileBytes();
 
         DbController initializer(m_db->dataDir());
         QSignalSpy initFaults(&initializer, &DbController::databaseFaultFound);
@@ -81,16 +90,114 @@ private slots:
         harness.handOverRecords(recordsPayload(records(2, 3)), "BV000001", 1);
         harness.handOverFrames(framePage(abePayload(abeFrames(3)), 1, "OD", 1), "BV000001", 1, 0,
                                int(resultId));
-        QCOMPARE(harness.worker()->awaitWholeCheck(), int(ProjectEnums::STORAGE_DAMAGED));
+        QTRY_COMPARE(harness.worker()->wholeCheckFault(), int(ProjectEnums::STORAGE_DAMAGED));
         QVERIFY(harness.waitForAnswers(2));
         for (const QString& answer : harness.answers())
             QVERIFY2(answer.contains("left unused"), qPrintable(answer));
         QTRY_COMPARE(faults.size(), 1);
         QCOMPARE(faults.first().first().toInt(), int(ProjectEnums::STORAGE_DAMAGED));
         QCOMPARE(harness.worker()->wholeCheckFault(), int(ProjectEnums::STORAGE_DAMAGED));
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == before);
+        QVERIFY(fileBytes() == before);
+    }
+
+    // The screens' edits, the first-run flag and the upload marks asked while the worker
+    // checks the file whole: nothing waits for the check on the asking thread. The edits
+    // are queued behind it and stored in their order once it passes; over a damaged
+    // frame page they are dropped and the file keeps its bytes.
+    void writesAskedDuringTheWholeCheckWaitOnTheWorker_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound file") << false;
+        QTest::newRow("damaged frame page") << true;
+    }
+
+    void writesAskedDuringTheWholeCheckWaitOnTheWorker()
+    {
+        QFETCH(bool, damaged);
+        const QString dir = m_db->dataDir();
+        QCOMPARE(DbController::createPatient(dir, "P-1"), QString("P-1"));
+        QVERIFY(DbController::updatePatientField(dir, "patient_name", "Before", "P-1"));
+        QVERIFY(execSql(path(), {"DELETE FROM quickstart", "INSERT INTO quickstart (new_user) VALUES (1)"}));
+        const qint64 resultId = insertResult(dir, ResultRow{});
+        QVERIFY(insertFrames(dir, "aberrometry_db", resultId, 2000));
+        if (damaged) {
+            QVERIFY(damageFramePage());
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("patient database is left unused: the file fails"));
+        }
+        const QByteArray before = fileBytes();
+        const auto name = [&] {
+            return DbController::decryptField(
+                scalar(path(), "SELECT patient_name FROM patients WHERE study_ID = ?", {enc("P-1")})
+                    .toString(),
+                passphrase());
+        };
+
+        // The worker is held before it can start the check. A writer that waited for the
+        // check would hold this thread until the helper gives up and lets the worker go.
+        QSemaphore held;
+        QSemaphore answered;
+        QAtomicInteger<bool> letGoUnanswered(false);
+        QObject context; // outlives the worker's thread
+        WorkerHarness harness(dir);
+        DbController* worker = harness.worker();
+        QSignalSpy done(worker, &DbController::queuedWritesDone);
+        QMetaObject::invokeMethod(
+            worker, [&held] { held.acquire(); }, Qt::QueuedConnection);
+        std::unique_ptr<QThread> helper(QThread::create([&] {
+            letGoUnanswered = !answered.tryAcquire(1, 10000);
+            held.release();
+        }));
+        worker->requestWholeCheck();
+        helper->start();
+        const auto letGo = [&] {
+            if (helper->isRunning())
+                answered.release();
+            helper->wait();
+        };
+        const auto onFailure = qScopeGuard(letGo);
+
+        QVERIFY(!worker->storesAtOnce());
+        using Write = DbController::Write;
+        QCOMPARE(
+            worker->store([dir] { DbController::updatePatientField(dir, "patient_name", "First", "P-1"); }),
+            Write::Queued);
+        QCOMPARE(
+            worker->store([dir] { DbController::updatePatientField(dir, "patient_name", "Second", "P-1"); }),
+            Write::Queued);
+        // The flag is read now, answered once and cleared behind the check.
+        QCOMPARE(worker->takeQuickstart(), 1);
+        QCOMPARE(worker->takeQuickstart(), 0);
+        bool marked = false;
+        worker->afterWholeCheck(&context, [&marked] { marked = true; });
+        QVERIFY(!marked);
+        QCOMPARE(name(), QString("Before"));
+        QCOMPARE(scalar(path(), "SELECT new_user FROM quickstart").toInt(), 1);
+        letGo();
+        QVERIFY2(!letGoUnanswered, "a write waited for the whole-file check");
+
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().toBool(), !damaged);
+        QTRY_VERIFY(marked);
+        QVERIFY(worker->storesAtOnce() == !damaged);
+        if (damaged) {
+            QCOMPARE(name(), QString("Before"));
+            QCOMPARE(worker->store(
+                         [dir] { DbController::updatePatientField(dir, "patient_name", "Late", "P-1"); }),
+                     Write::Refused);
+            QCOMPARE(worker->takeQuickstart(), 0);
+            QVERIFY(fileBytes() == before);
+        } else {
+            QCOMPARE(name(), QString("Second"));
+            QCOMPARE(scalar(path(), "SELECT new_user FROM quickstart").toInt(), 0);
+            // Once none waits an edit runs at once on the asking thread.
+            QCOMPARE(
+                worker->store([dir] { DbController::updatePatientField(dir, "patient_name", "Now", "P-1"); }),
+                Write::Stored);
+            QCOMPARE(name(), QString("Now"));
+            QCOMPARE(worker->takeQuickstart(), 0);
+        }
+        QCOMPARE(done.size(), 1);
     }
 
     void handOversMadeWhileBusyAreQueuedNotReplaced()

@@ -132,6 +132,7 @@ private slots:
         QTest::newRow("long text") << QString::fromUtf8("Rua das Flores 12, 3º esq. — Lisboa; ").repeated(20)
                                    << deployed;
         QTest::newRow("comment with newline and tab") << "line 1\n\tline 2\r\n" << deployed;
+        QTest::newRow("the printable ends, blank and tilde") << " ~" << deployed;
         QTest::newRow("other passphrase") << "P-17"
                                           << "another passphrase 1";
         QTest::newRow("empty passphrase") << "P-17"
@@ -196,6 +197,14 @@ private slots:
         QTest::newRow("study id 1234") << "1234";
         QTest::newRow("deciphers to NUL") << "4c"; // key byte 0 is 0x4c
         QTest::newRow("deciphers to DEL") << "33";
+        // Each end of the refused control characters, and those between the three
+        // that a text may hold (tab 09, line feed 0a, carriage return 0d).
+        QTest::newRow("deciphers to 01") << "4d";
+        QTest::newRow("deciphers to 08") << "44";
+        QTest::newRow("deciphers to 0b") << "47";
+        QTest::newRow("deciphers to 0e") << "42";
+        QTest::newRow("deciphers to 1f") << "53";
+        QTest::newRow("deciphers to a lone continuation byte 80") << "cc";
     }
     void valuesThatAreNotCipherTextComeBackUnchanged()
     {

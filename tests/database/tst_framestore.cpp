@@ -218,6 +218,53 @@ private slots:
                  QString());
         QCOMPARE(frames("aberrometry_db", 1), 10);
     }
+
+    // Pages whose frames reach less far later on: a column that an earlier frame sets
+    // and later ones leave at 0 keeps every frame's value. Every column is read back.
+    void everyValueOfAPageWhoseLaterFramesReachLessFar_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QJsonArray>("frames");
+        QTest::newRow("aberrometry, the first frame reaches furthest")
+            << int(FramePage::Aberrometry)
+            << QJsonArray{QJsonObject{{"nframe", 1}, {"m", -1.25}, {"zk20", -1.5}},
+                          QJsonObject{{"nframe", 2}, {"pupil", 2.5}, {"zk7", 0.25}},
+                          QJsonObject{{"nframe", 3}, {"x_center", 0.125}}};
+        QTest::newRow("aberrometry, a middle frame reaches furthest")
+            << int(FramePage::Aberrometry)
+            << QJsonArray{QJsonObject{{"nframe", 1}, {"j0", 0.5}},
+                          QJsonObject{{"nframe", 2}, {"zk7", 0.75}, {"zk21", 2.0}},
+                          QJsonObject{{"nframe", 3}, {"m_chern", -0.5}}};
+        QTest::newRow("keratometry, the first frame reaches furthest")
+            << int(FramePage::Keratometry)
+            << QJsonArray{QJsonObject{{"nframe", 1}, {"k2", 44.25}},
+                          QJsonObject{{"nframe", 2}, {"distance", 12.5}}, QJsonObject{{"nframe", 3}}};
+        QTest::newRow("keratometry, the angle in the first frame only")
+            << int(FramePage::Keratometry)
+            << QJsonArray{QJsonObject{{"nframe", 1}, {"angle", 45}},
+                          QJsonObject{{"nframe", 2}, {"kavg", 43.5}}};
+    }
+    void everyValueOfAPageWhoseLaterFramesReachLessFar()
+    {
+        QFETCH(int, kind);
+        QFETCH(QJsonArray, frames);
+        const auto frameKind = FramePage::Kind(kind);
+        const QStringList columns = FramePage::columns(frameKind);
+        const QJsonObject page =
+            framePage(QJsonObject{{FramePage::framesKey(frameKind), frames}}, 1, "OD", 1);
+        QCOMPARE(m_harness->storeFrames(page, kSerial, 1, 0), QString());
+        const QString table = frameKind == FramePage::Aberrometry ? "aberrometry_db" : "keratometry_db";
+        const QList<QVariantList> stored =
+            rows(path(), QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns.join(','), table));
+        QCOMPARE(stored.size(), frames.size());
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                QVERIFY2(stored[i][c].toDouble() == frames[i].toObject().value(columns[c]).toDouble(0.0),
+                         qPrintable(QStringLiteral("frame %1, %2: %3")
+                                        .arg(i + 1)
+                                        .arg(columns[c], stored[i][c].toString())));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFrameStore)

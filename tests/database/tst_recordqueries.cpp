@@ -241,6 +241,39 @@ private slots:
         QCOMPARE(rowOf(rows, "3/k0000003/1").value("studyID").toString(), QString("-"));
     }
 
+    // A set's study id and custom id are those of its newest stored result, also when
+    // that result's date equals the latest or is earlier; sets are told apart as SQL
+    // groups them (no patient number is not patient number 0); results without a date
+    // take no part in the set's date.
+    void setsAreReadAsStored()
+    {
+        add(20, kK, 1, "05/06/2024 10:00:00", enc("ABC-1"));
+        add(20, kK, 1, "05/06/2024 10:00:00", enc("P2"), "OS");
+        add(21, kK, 1, "05/06/2024 10:00:00", enc("ABC-1"));
+        add(21, kK, 1, "04/06/2024 09:00:00", enc("P2"), "OS");
+        QVERIFY(
+            execSql(path(), {"UPDATE results SET custom_id = 'NEWER' WHERE id = (SELECT MAX(id) FROM results "
+                             "WHERE patient_id = 20)",
+                             "UPDATE results SET custom_id = 'OLDER' WHERE id = (SELECT MIN(id) FROM results "
+                             "WHERE patient_id = 20)",
+                             "INSERT INTO results (device_serial_number, reset_index, device_result_id, "
+                             "patient_id, eye, datetime) "
+                             "VALUES ('K0000001', 4, 900, NULL, 'OD', '06/06/2024 10:00:00'), "
+                             "('K0000001', 4, 901, 0, 'OD', '07/06/2024 10:00:00'), "
+                             "('K0000001', 4, 902, 0, 'OS', NULL), ('K0000001', 5, 903, 0, 'OD', NULL)"}));
+        const QJsonArray rows = results("");
+        QCOMPARE(keys(rows).mid(0, 5), (QStringList{"0/K0000001/5", "0/K0000001/4", "0/K0000001/4",
+                                                    "21/K0000001/1", "20/K0000001/1"}));
+        QCOMPARE(rowOf(rows, "20/K0000001/1").value("studyID").toString(), QString("P2"));
+        QCOMPARE(rowOf(rows, "21/K0000001/1").value("studyID").toString(), QString("P2"));
+        QCOMPARE(rowOf(rows, "21/K0000001/1").value("date").toString(), QString("05/06/2024"));
+        QCOMPARE(rows.at(0).toObject().value("date").toString(), QString());
+        QCOMPARE(rows.at(1).toObject().value("date").toString(), QString("07/06/2024"));
+        QCOMPARE(rows.at(2).toObject().value("date").toString(), QString("06/06/2024"));
+        QCOMPARE(keys(results("newer")), QStringList{"20/K0000001/1"});
+        QCOMPARE(keys(results("older")), QStringList());
+    }
+
     void patientsTab_data()
     {
         QTest::addColumn<QString>("filter");

@@ -97,6 +97,15 @@ private slots:
                                        << "08/01/2026 10:07";
         QTest::newRow("another minute") << 4 << 1 << "OD"
                                         << "08/01/2026 10:08";
+        QTest::newRow("another hour") << 4 << 1 << "OD"
+                                      << "08/01/2026 11:07";
+        QTest::newRow("another day") << 4 << 1 << "OD"
+                                     << "09/01/2026 10:07";
+        QTest::newRow("another year") << 4 << 1 << "OD"
+                                      << "08/01/2027 10:07";
+        // Compared as text when it does not parse: equal only to the same text.
+        QTest::newRow("a time that does not parse") << 4 << 1 << "OD"
+                                                    << "08-01-2026 10:07";
     }
     void reusedDeviceIdOfADifferentResultIsNotMerged()
     {

@@ -44,7 +44,8 @@ class TestSimDataSet : public QObject
 private slots:
     void recordsCarryEveryField()
     {
-        const SimDataSet data(7, 12);
+        SimDataSet data(7, 12);
+        data.addFailedResult();
         for (const SimDataSet::Result& result : data.results()) {
             for (const QString& key : BtDatabaseCodec::resultRecordKeys())
                 QVERIFY2(result.record.contains(key), qPrintable(key));
@@ -52,10 +53,12 @@ private slots:
     }
 
     // The shadow of the newest patient against that patient's records, measurement by
-    // measurement, in every measure mode.
+    // measurement, in every measure mode; a failed measurement is in both, listed and
+    // not displayed, as a device keeps it.
     void shadowAndRecordsAgree()
     {
-        const SimDataSet data(7, 12);
+        SimDataSet data(7, 11);
+        data.addFailedResult();
         const QJsonObject shadow = data.shadowResults();
         const int patient = shadow.value("patientID").toInt();
         const QList<std::pair<QString, QString>> same{{"s", "sphere"},
@@ -106,6 +109,20 @@ private slots:
         }
         QVERIFY(compared >= 2);
         QVERIFY(modes.size() >= 2);
+
+        int records = 0;
+        bool hidden = false;
+        for (const SimDataSet::Result& result : data.results())
+            records += result.record.value("patient_id").toInt() == patient;
+        for (const QJsonValue& value : shadow.value("rightEye").toArray() + shadow.value("leftEye").toArray())
+            hidden = hidden || !value.toObject().value("display").toBool();
+        QCOMPARE(shadow.value("rightEye").toArray().size() + shadow.value("leftEye").toArray().size(),
+                 records);
+        QVERIFY(hidden);
+        bool more = true;
+        QCOMPARE(data.recordsAfter(0, 100, &more).size(), 12);
+        QCOMPARE(data.recordsAfter(0, 100, &more, 1).size(), 11);
+        QVERIFY(!more);
     }
 
     // The analysis reads back from a simulated wavefront the refraction it was made of,

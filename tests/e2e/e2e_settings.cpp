@@ -1,13 +1,15 @@
 // Whole-program run of the device settings page against the device at
-// BRENVIK_SIMULATOR (started with --results 400 --records-per-page 5
+// BRENVIK_SIMULATOR (started with --results 120 --records-per-page 5
 // --refuse-setting usageReminder). After the PIN set-up and login it connects the
 // device and opens its settings while the synchronisation runs: an erase then is
-// refused with the page's warning and the device keeps its results. Once
-// synchronised, two settings changed back to back both come back in the device's
-// shadow and on the page, a setting the device refuses shows its old value again,
-// and an erase empties the device.
+// refused with the page's warning and the device keeps its results, and so is one
+// pressed once the records are stored while their frames are still fetched; the
+// frames all arrive afterwards. Once synchronised, two settings changed back to back
+// both come back in the device's shadow and on the page, a setting the device refuses
+// shows its old value again, and an erase empties the device.
 //
 //   e2e_settings [--timeout SECONDS] [--expect-results N]
+#include "dbcontroller.h"
 #include "storedcounts.h"
 #include "uiscript.h"
 
@@ -37,6 +39,7 @@ private:
         planLogin(QStringLiteral("3690"));
         planConnection();
         planEraseWhileSyncing();
+        planEraseWhileFramesArePending();
         planSettingChanges();
         planEraseWhenSynced();
     }
@@ -61,14 +64,29 @@ private:
         return int(results.value("rightEye").toArray().size() + results.value("leftEye").toArray().size());
     }
 
+    QString patientsDir() const
+    {
+        QString dir;
+        QObject* controller = facade();
+        if (controller)
+            QMetaObject::invokeMethod(controller, "getPatientsDir", Q_RETURN_ARG(QString, dir));
+        return dir;
+    }
+
     int storedResults() const
     {
-        QString patientsDir;
-        QObject* controller = facade();
-        if (!controller ||
-            !QMetaObject::invokeMethod(controller, "getPatientsDir", Q_RETURN_ARG(QString, patientsDir)))
-            return -1;
-        return StoredCounts::read(patientsDir).results;
+        const QString dir = patientsDir();
+        return dir.isEmpty() ? -1 : StoredCounts::read(dir).results;
+    }
+
+    // Stored results of the device that still lack frames.
+    int resultsLackingFrames() const
+    {
+        const QJsonObject device = shadow();
+        return int(DbController::listResultsWithPendingFrames(patientsDir(),
+                                                              device.value("serialNumber").toString(),
+                                                              device.value("resetIndex").toInt())
+                       .size());
     }
 
     QString caption(const QString& row) const
@@ -117,11 +135,24 @@ private:
               [this] { return messageOpen(QStringLiteral("syncWarningMsg")); });
         act(QStringLiteral("close the warning"),
             [this] { return click(QStringLiteral("syncWarningMsg/okBtn")); });
+    }
+
+    // The records are in, their frames not yet: the device's data is not all stored.
+    void planEraseWhileFramesArePending()
+    {
+        until(QStringLiteral("every record is stored and frames are still fetched"),
+              [this] { return storedResults() == m_expectedResults && resultsLackingFrames() > 0; });
+        act(QStringLiteral("confirm an erase while the frames are fetched"),
+            [this] { return raise(QStringLiteral("advancedSettings"), "eraseData"); });
+        until(QStringLiteral("the synchronisation warning shows again"),
+              [this] { return messageOpen(QStringLiteral("syncWarningMsg")); });
+        act(QStringLiteral("close the warning"),
+            [this] { return click(QStringLiteral("syncWarningMsg/okBtn")); });
         until(QStringLiteral("the synchronisation ends"), [this] { return pageSynced(); });
-        until(QStringLiteral("the device kept its results"),
-              [this] { return deviceResults() == m_resultsBefore; });
-        until(QStringLiteral("the application stored every result"),
-              [this] { return storedResults() == m_expectedResults; });
+        until(QStringLiteral("the device kept its results, and every result and frame is stored"), [this] {
+            return deviceResults() == m_resultsBefore && storedResults() == m_expectedResults &&
+                   resultsLackingFrames() == 0;
+        });
     }
 
     void planSettingChanges()

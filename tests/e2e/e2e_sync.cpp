@@ -4,17 +4,21 @@
 // waits until the database is SYNCED with nothing pending, prints one summary line and
 // exits 0; non-zero on failure or when the time limit passes.
 //
+// Every SYNCED it sees while connected must come with no result lacking frames.
+//
 // With --room-pages the patient database may grow by only that many pages (SQLite
 // then answers "database or disk is full"); with --refuse-writes every results insert
-// is refused as on a read-only file. --expect-failure full|unwritable then waits for
-// the synchronisation to end as failed with that cause, "last synced" unset and the
-// erasing of the device still refused; --expect-unchanged also compares the database
-// file's bytes before and after. With --expect-link-kept the control link may not
-// close once it is up.
+// is refused as on a read-only file. --expect-failure full|unwritable|missing then
+// waits for the synchronisation to end as failed with that cause (missing: results the
+// device lists and never sends), "last synced" unset and the erasing of the device
+// still refused; --expect-unchanged also compares the database file's bytes before and
+// after, and --expect-failure-shown-during-frames asks that the failure is shown while
+// the frame passes still run, not at their end. With --expect-link-kept the control
+// link may not close once it is up.
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
-//            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable] [--expect-unchanged]
-//            [--expect-link-kept]
+//            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable|missing]
+//            [--expect-unchanged] [--expect-failure-shown-during-frames] [--expect-link-kept]
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
@@ -65,8 +69,11 @@ int main(int argc, char* argv[])
                                              QStringLiteral("The database file must keep its bytes."));
     const QCommandLineOption expectLinkKept(QStringLiteral("expect-link-kept"),
                                             QStringLiteral("The control link must stay up once connected."));
+    const QCommandLineOption failureDuringFrames(
+        QStringLiteral("expect-failure-shown-during-frames"),
+        QStringLiteral("The failure must be shown while the frame passes run."));
     parser.addOptions({dataDir, timeout, expectResults, expectNoSync, roomPages, refuseWrites, expectFailure,
-                       expectUnchanged, expectLinkKept});
+                       expectUnchanged, expectLinkKept, failureDuringFrames});
     parser.parse(arguments);
 
     QTemporaryDir temporary;
@@ -112,6 +119,7 @@ int main(int argc, char* argv[])
     const int expectedFault =
         parser.value(expectFailure) == QLatin1String("full")         ? ProjectEnums::STORAGE_FULL
         : parser.value(expectFailure) == QLatin1String("unwritable") ? ProjectEnums::STORAGE_NOT_WRITABLE
+        : parser.value(expectFailure) == QLatin1String("missing")    ? ProjectEnums::DEVICE_RESULTS_MISSING
                                                                      : -1;
 
     QElapsedTimer clock;
@@ -130,9 +138,24 @@ int main(int argc, char* argv[])
                              ++linkDrops;
                          linkUp = status == ProjectEnums::CONNECTED;
                      });
+    // "Synced" while results still lack their frames, and whether the first failure
+    // shown came while the frame passes ran.
+    int syncedWhileFramesPending = 0;
+    bool failureShown = false;
+    bool failureShownDuringFrames = false;
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
-        if (status == ProjectEnums::SYNCED && controller.bluetoothStatus() == ProjectEnums::CONNECTED)
-            syncedAfterConnection = true;
+        const DeviceSessionState& sync = controller.deviceSession().synchronisation().state();
+        if (status == ProjectEnums::SYNC_FAILED && !failureShown) {
+            failureShown = true;
+            failureShownDuringFrames = sync.syncPhase == 2 || sync.syncPhase == 3;
+        }
+        if (status != ProjectEnums::SYNCED || controller.bluetoothStatus() != ProjectEnums::CONNECTED)
+            return;
+        syncedAfterConnection = true;
+        const t_DeviceShadow& shadow = controller.deviceSession().shadow().deviceShadow();
+        if (!DbController::listResultsWithPendingFrames(patientsDir, shadow.serialNumber, shadow.resetIndex)
+                 .isEmpty())
+            ++syncedWhileFramesPending;
     });
 
     const qint64 limitMs = parser.value(timeout).toLongLong() * 1000;
@@ -190,6 +213,15 @@ int main(int argc, char* argv[])
     app.exec();
 
     const StoredCounts stored = StoredCounts::read(patientsDir);
+    if (exitCode == 0 && syncedWhileFramesPending > 0) {
+        exitCode = 1;
+        verdict = QStringLiteral("reported synced %1 times while results lacked their frames")
+                      .arg(syncedWhileFramesPending);
+    }
+    if (exitCode == 0 && parser.isSet(failureDuringFrames) && !failureShownDuringFrames) {
+        exitCode = 1;
+        verdict = QStringLiteral("the failure was shown only after the frame passes");
+    }
     if (exitCode == 0 && parser.isSet(expectLinkKept) && linkDrops > 0) {
         exitCode = 1;
         verdict = QStringLiteral("the link closed %1 times").arg(linkDrops);

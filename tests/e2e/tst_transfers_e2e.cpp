@@ -12,6 +12,7 @@
 #include "devicesim.h"
 #include "devicesynchronisation.h"
 #include "intervals.h"
+#include "logexport.h"
 #include "maincontroller.h"
 #include "prioritytransfers.h"
 #include "simconnection.h"
@@ -44,6 +45,12 @@ constexpr int kResults = 16;
 using TransferChecks::decipher;
 using TransferChecks::randomBytes;
 using TransferChecks::zlibCrc32;
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool isDatabaseRequest(const QString& name)
 {
@@ -195,22 +202,29 @@ private slots:
         QTest::addColumn<int>("size");           // archive or package bytes
         QTest::addColumn<QString>("during");     // the request of the synchronisation it interrupts
         QTest::addColumn<int>("framesExpected"); // chunks the device receives or serves
+        QTest::addColumn<bool>("olderArchive");  // an archive of an earlier export is in place
 
         QTest::newRow("log export, 20000 bytes in 3 chunks")
-            << Kind::Export << Fault::None << 0 << 20000 << "database" << 3;
+            << Kind::Export << Fault::None << 0 << 20000 << "database" << 3 << false;
         QTest::newRow("import, 8193 bytes in 2 chunks")
-            << Kind::Import << Fault::None << 0 << 8193 << "databaseAbe" << 2;
+            << Kind::Import << Fault::None << 0 << 8193 << "databaseAbe" << 2 << false;
         QTest::newRow("firmware, 3 MB")
-            << Kind::Firmware << Fault::None << 0 << 3 * 1024 * 1024 << "database" << 384;
+            << Kind::Firmware << Fault::None << 0 << 3 * 1024 * 1024 << "database" << 384 << false;
         QTest::newRow("import, chunk 1 acknowledged again")
-            << Kind::Import << Fault::RepeatAck << 1 << 20000 << "databaseKer" << 4;
+            << Kind::Import << Fault::RepeatAck << 1 << 20000 << "databaseKer" << 4 << false;
         QTest::newRow("firmware, chunk 2 acknowledged again")
-            << Kind::Firmware << Fault::RepeatAck << 2 << 5 * 8192 << "databaseAbe" << 6;
-        QTest::newRow("export refused") << Kind::Export << Fault::Refuse << 0 << 20000 << "database" << 0;
+            << Kind::Firmware << Fault::RepeatAck << 2 << 5 * 8192 << "databaseAbe" << 6 << false;
+        QTest::newRow("export refused")
+            << Kind::Export << Fault::Refuse << 0 << 20000 << "database" << 0 << false;
         QTest::newRow("import silent at chunk 1")
-            << Kind::Import << Fault::Silent << 1 << 20000 << "databaseAbe" << 0;
+            << Kind::Import << Fault::Silent << 1 << 20000 << "databaseAbe" << 0 << false;
+        QTest::newRow("log export over an older archive")
+            << Kind::Export << Fault::None << 0 << 20000 << "databaseAbe" << 3 << true;
+        // The older archive stays as it was until a new one is complete.
+        QTest::newRow("export silent at chunk 1, an older archive kept")
+            << Kind::Export << Fault::Silent << 1 << 20000 << "database" << 1 << true;
         QTest::newRow("firmware silent at chunk 3")
-            << Kind::Firmware << Fault::Silent << 3 << 5 * 8192 << "database" << 4;
+            << Kind::Firmware << Fault::Silent << 3 << 5 * 8192 << "database" << 4 << false;
     }
 
     void transferDuringSynchronisation()
@@ -221,6 +235,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(QString, during);
         QFETCH(int, framesExpected);
+        QFETCH(bool, olderArchive);
 
         DeviceSimOptions options = m_options;
         options.logArchiveBytes = kind == Kind::Export ? size : 100;
@@ -231,6 +246,12 @@ private slots:
         Session session(m_sim, *m_database);
         session.start();
         MainController& controller = *session.controller;
+        const QString archivePath = controller.priorityTransfers().logExport().defaultArchivePath();
+        const QByteArray older = olderArchive ? randomBytes(3000, 99) : QByteArray();
+        if (olderArchive) {
+            QFile file(archivePath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+        }
         QSignalSpy exported(&controller, &MainController::exportFileFinished);
         QSignalSpy imported(&controller, &MainController::importFileFinished);
         QSignalSpy firmwareCancelled(&controller, &MainController::firmwareUpdateCancel);
@@ -295,6 +316,8 @@ private slots:
             } else {
                 QCOMPARE(exported.size(), 1);
                 QVERIFY(!exported.first().at(0).toBool());
+                if (olderArchive)
+                    QCOMPARE(readFile(archivePath), older);
             }
         } else if (kind == Kind::Import) {
             if (fault == Fault::Silent) {

@@ -176,11 +176,11 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::addColumn<int>("notDeclaredCount");
     QTest::addColumn<QStringList>("withoutRow");
     QTest::newRow("Device") << "Device" << 8 << 8 << QStringList{} << 0 << QStringList{};
-    QTest::newRow("PatientLog") << "PatientLog" << 29 << 30 << QStringList{} << 0 << QStringList{"ResultLog"};
+    QTest::newRow("PatientLog") << "PatientLog" << 30 << 31 << QStringList{} << 0 << QStringList{"ResultLog"};
     QTest::newRow("Languages") << "Languages" << 17 << 17 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};
-    QTest::newRow("Messages") << "Messages" << 92 << 91 << QStringList{"SettingsFolderFailedMsg"} << 1
+    QTest::newRow("Messages") << "Messages" << 94 << 93 << QStringList{"SettingsFolderFailedMsg"} << 1
                               << QStringList{};
     QTest::newRow("Support") << "Support" << 8 << 8 << QStringList{} << 0 << QStringList{};
     QTest::newRow("Settings") << "Settings" << 55 << 55 << QStringList{} << 0 << QStringList{};

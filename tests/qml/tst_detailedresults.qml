@@ -294,7 +294,21 @@ TestCase {
         // Another screen's stored options do not reach it.
         storedOptions([0, 1, 0, 0, 0, 3, 0, 0])
         MainController.getUnitDisplayOptions()
+        MainController.setUnitDisplayConfiguration(1, 0, 0, 0, 0, 3, 0, 0)
         compare(texts(screen, "refractionPaneCard", "left"), ["-1.62 D", "0.56 D"])
+    }
+
+    // Options stored on another screen while the result shows reach it.
+    function test_unitsStoredElsewhereReachTheScreen() {
+        storedOptions([0, 0, 0, 0, 0, 3, 0, 0])
+        const screen = open()
+        const before = texts(screen, "refractionPaneCard", "left")
+        MainController.setUnitDisplayConfiguration(1, 0, 1, 0, 0, 3, 0, 0)
+        verify(texts(screen, "refractionPaneCard", "left")[0] !== before[0])
+        compare(texts(screen, "refractionPaneCard", "left"), ["-1.63 D", "0.50 D"])
+        // The analysis is asked for again in the new cylinder notation.
+        compare(requests().length, 2)
+        compare(requests()[1].args[5], 1)
     }
 
     // A shadow update shows the device's new units at once and asks for no new analysis.
@@ -421,6 +435,16 @@ TestCase {
         const spy = createTemporaryObject(signalSpyComponent, testCase, { target: screen })
         mouseClick(findChild(screen, "backBtnText"))
         compare(spy.count, 1)
+    }
+
+    // The panes round a value as it reads, as every screen and the report do: at 0.01 D
+    // a sphere given as 1.005 shows 1.01, and a radius of 7.005 mm shows 7.01.
+    function test_valuesShowAsTheyWereGiven() {
+        storedOptions([2, 0, 0, 0, 0, 3, 0, 0])
+        const screen = open({ s: "1.005", c: "-2.675", se: "-0.3325", k2Mm: 7.005 })
+        compare(texts(screen, "refractionPaneCard", "left"), ["1.01 D", "-2.68 D"])
+        const radii = findChild(findChild(screen, "keratometryPaneCard"), "columnvalueMm")
+        compare(radii.children[2].text, " 7.01 mm")
     }
 
     Component {

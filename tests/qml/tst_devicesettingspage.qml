@@ -152,7 +152,7 @@ TestCase {
     function test_eraseWaitsForTheSynchronisation(data) {
         const page = openPage(0, "8.2.0")
         const warning = findChild(page, "syncWarningMsg")
-        MainController.dbStatusChanged(ENUMS.SYNCING, "")
+        MainController.testDbSynced = false
         section(page, "advancedSettings")[data.action]()
         tryCompare(warning, "opened", true)
         compare(warning.primaryInfo, "ERROR")
@@ -161,7 +161,7 @@ TestCase {
         mouseClick(findChild(warning.contentItem, "okBtn"))
         tryCompare(warning, "visible", false)
 
-        MainController.dbStatusChanged(ENUMS.SYNCED, "")
+        MainController.testDbSynced = true
         section(page, "advancedSettings")[data.action]()
         compare(MainController.testCallsNamed(data.call).length, 1)
         verify(!warning.visible)
@@ -169,10 +169,10 @@ TestCase {
     }
 
     // A sync that could not store everything is no finished one: the erase waits for
-    // a later sync that completes.
+    // a later sync that completes. The page follows the facade while it is open.
     function test_aFailedSynchronisationHoldsTheErase() {
         const page = openPage(0, "8.2.0")
-        MainController.dbStatusChanged(ENUMS.SYNCING, "")
+        MainController.testDbSynced = false
         MainController.dbStatusChanged(ENUMS.SYNC_FAILED, "")
         section(page, "advancedSettings").eraseData()
         tryCompare(findChild(page, "syncWarningMsg"), "opened", true)
@@ -302,7 +302,7 @@ TestCase {
         compare(findChild(findChild(page, "languageRow"), "caption").text, "Danish")
         compare(findChild(findChild(page, "keratometricIdxMenu"), "caption").text, "1.3375")
         compare(findChild(findChild(page, "vaNotationMenu"), "caption").text, "Snellen (meters)")
-        compare(findChild(findChild(page, "memoryInfo"), "infoValue").text, "2.67 GB")
+        compare(findChild(findChild(page, "memoryInfo"), "infoValue").text, "2.68 GB")
         compare(findChild(findChild(page, "battLevelInfo"), "infoValue").text, "85 %")
         compare(findChild(findChild(page, "serNumberInfo"), "infoValue").text, "K2300117")
         // Choosing a value changes nothing shown until the device reports it.

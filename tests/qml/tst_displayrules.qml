@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
 import "../../ui/components/MyDeviceSection/DetailedResults/displayRules.js" as Rules
+import "../../ui/global/PatientFields.js" as PatientFields
+import "../../ui/global/ResultLists.js" as ResultLists
 
 // The detailed results screen's display rules, pane texts and opening lists, by tables.
 TestCase {
@@ -28,7 +30,7 @@ TestCase {
 
     function test_diopterPrecision_data() {
         return [
-            { tag: "-1.125 quarter", value: -1.125, option: 0, want: -1 },
+            { tag: "-1.125 quarter, away from zero", value: -1.125, option: 0, want: -1.25 },
             { tag: "1.125 quarter", value: 1.125, option: 0, want: 1.25 },
             { tag: "1.0625 eighth", value: 1.0625, option: 1, want: 1.125 },
             { tag: "1.234 hundredth", value: 1.234, option: 2, want: 1.23 },
@@ -42,9 +44,10 @@ TestCase {
     }
 
     function test_smallNegativeRoundsToNegativeZeroShownAsZero() {
-        const value = Rules.applyDiopterPrecision(-0.125, 0)
+        const value = Rules.applyDiopterPrecision(-0.1, 0)
         verify(value === 0 && 1 / value < 0)
         compare(Rules.fixed(value, 2), "0.00")
+        compare(Rules.applyDiopterPrecision(-0.125, 0), -0.25)
     }
 
     function test_axisPrecision_data() {
@@ -124,7 +127,8 @@ TestCase {
             { tag: "negative zero", value: -0, want: "0.00" },
             { tag: "43.125", value: 43.125, want: "43.13" },
             { tag: "-1.125", value: -1.125, want: "-1.13" },
-            { tag: "7.005", value: 7.005, want: "7.00" },
+            { tag: "7.005 as given", value: 7.005, want: "7.01" },
+            { tag: "7.00499", value: 7.00499, want: "7.00" },
             { tag: "NaN", value: NaN, want: "-" },
             { tag: "Infinity", value: Infinity, want: "-" },
             { tag: "-Infinity", value: -Infinity, want: "-" }
@@ -144,7 +148,7 @@ TestCase {
 
     function test_pupilTexts() {
         compare([0, -0, 4.5, 2.675, 0.004, -0.5, NaN].map(Rules.pupilText),
-                [" -  mm", " -  mm", "4.50 mm", "2.67 mm", "0.00 mm", "-0.50 mm", "- mm"])
+                [" -  mm", " -  mm", "4.50 mm", "2.68 mm", "0.00 mm", "-0.50 mm", "- mm"])
     }
 
     function test_testLabel() {
@@ -203,5 +207,30 @@ TestCase {
                                                    eyeNotation: 1, keratometryUnit: 0, keratometryIndex: 4 })
         compare(Rules.shadowOptions("{}", keys), null)
         compare(Rules.shadowOptions("not json", keys), null)
+    }
+
+    // One value shows one number on every screen: the detailed results panes, the
+    // result cards and their copy, the patient card. A value given as 42.275 (held as
+    // 42.27499999…) rounds as it reads, halves away from zero.
+    function test_oneNumberForOneValue_data() {
+        return [
+            { tag: "Km 42.275", value: 42.275, decimals: 2, text: "42.28" },
+            { tag: "7.005 mm", value: 7.005, decimals: 2, text: "7.01" },
+            { tag: "-2.675 D", value: -2.675, decimals: 2, text: "-2.68" },
+            { tag: "an exact tie", value: 43.125, decimals: 2, text: "43.13" },
+            { tag: "just below a tie", value: 42.27499, decimals: 2, text: "42.27" },
+            { tag: "1.10 + 0.20", value: 1.1 + 0.2, decimals: 2, text: "1.30" },
+            { tag: "0.0545 at three", value: 0.0545, decimals: 3, text: "0.055" },
+            { tag: "-0.00005 at four", value: -0.00005, decimals: 4, text: "-0.0001" }
+        ]
+    }
+
+    function test_oneNumberForOneValue(data) {
+        compare(Rules.fixed(data.value, data.decimals), data.text)
+        compare(PatientFields.fixed(data.value, data.decimals), data.text)
+        if (data.decimals === 2) {
+            compare(ResultLists.copyNumber(data.value, ""), data.text)
+            compare(ResultLists.cardNumber(data.value, "D"), (data.value > 0 ? "+" : "") + data.text + " D")
+        }
     }
 }

@@ -108,7 +108,7 @@ TestCase {
               groups: [{ right: [r({ s: -0.375, c: 0.125, a: 1.005, se: "2.675", kCylDiopter: -0.001, k1Axis: 0 })],
                          left: [] }],
               lines: [sep, "Test results"].concat(
-                  block("OD Test 1/1", ["S: -0.38D", "C: 0.13D", "A: 1.00º", "SE: 2.67D"],
+                  block("OD Test 1/1", ["S: -0.38D", "C: 0.13D", "A: 1.01º", "SE: 2.68D"],
                         ["k1: 7.80mm", "a1: 0.00º", "k2: 7.60mm", "a2: 85.00º", "Km: 7.70mm", "C: -0.00D",
                          "A: 175.00º"])) },
             { tag: "text that is no number", groups: [{ right: [r({ s: "abc" })], left: [] }],

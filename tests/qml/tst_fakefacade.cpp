@@ -6,7 +6,9 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -166,6 +168,12 @@ QStringList methodMismatches(const QMetaObject& fake, const QMetaObject& real,
     return problems;
 }
 
+QString notifyName(const QMetaProperty& property)
+{
+    return property.hasNotifySignal() ? QString::fromLatin1(property.notifySignal().name())
+                                      : QStringLiteral("no change signal");
+}
+
 QStringList propertyMismatches(const QMetaObject& fake, const QMetaObject& real)
 {
     QStringList problems;
@@ -186,14 +194,105 @@ QStringList propertyMismatches(const QMetaObject& fake, const QMetaObject& real)
                             QString::fromLatin1(counterpart.typeName());
         else if (property.isWritable() && !counterpart.isWritable())
             problems << what + QLatin1String(": writable, the real one is read-only");
+        else if (notifyName(property) != notifyName(counterpart))
+            problems << what + QLatin1String(": changes with ") + notifyName(property) +
+                            QLatin1String(", the real one with ") + notifyName(counterpart);
     }
     return problems;
 }
 
-QStringList mismatches(const QObject* fake)
+// A script literal of the type's default value, as a screen could pass it.
+QString defaultArgument(QMetaType type)
 {
-    return methodMismatches(*fake->metaObject(), MainController::staticMetaObject, screenCalls()) +
-           propertyMismatches(*fake->metaObject(), MainController::staticMetaObject);
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return QStringLiteral("false");
+    case QMetaType::QString:
+    case QMetaType::QUrl:
+        return QStringLiteral("\"\"");
+    case QMetaType::QVariantList:
+    case QMetaType::QJsonArray:
+    case QMetaType::QStringList:
+        return QStringLiteral("[]");
+    case QMetaType::QVariantMap:
+    case QMetaType::QJsonObject:
+        return QStringLiteral("({})");
+    case QMetaType::QObjectStar:
+        return QStringLiteral("null");
+    default:
+        return type.flags().testFlag(QMetaType::IsGadget) ? QStringLiteral("undefined") : QStringLiteral("0");
+    }
+}
+
+// Emits every change signal of `object`'s properties, with default arguments.
+void emitEveryChangeSignal(QObject* object)
+{
+    const QMetaObject* meta = object->metaObject();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaMethod signal = meta->property(i).notifySignal();
+        if (!signal.isValid())
+            continue;
+        QVariantList values;
+        for (int p = 0; p < signal.parameterCount(); ++p)
+            values << QVariant(signal.parameterMetaType(p));
+        QGenericArgument arguments[4];
+        for (int p = 0; p < values.size() && p < 4; ++p)
+            arguments[p] = QGenericArgument(values[p].typeName(), values[p].data());
+        signal.invoke(object, Qt::DirectConnection, arguments[0], arguments[1], arguments[2], arguments[3]);
+    }
+}
+
+// A real invokable that answers with a value depends on nothing: a screen binding that
+// calls it is never evaluated again. So a fake getter may not make a binding follow
+// anything either, or a screen that keeps a stale copy passes its test. Each fake
+// function that stands for such an invokable is evaluated in a binding, every change
+// signal of the fake is emitted, and the binding must not have been told.
+QStringList trackingGetters(QQmlEngine& engine, QObject* fake, const QMetaObject& real,
+                            const QSet<QByteArray>& calledByScreens)
+{
+    QStringList problems;
+    QQmlContext context(engine.rootContext());
+    context.setContextProperty(QStringLiteral("facade"), fake);
+    const QMetaObject* meta = fake->metaObject();
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (isTestKnob(method.name()) || method.access() != QMetaMethod::Public ||
+            method.methodType() == QMetaMethod::Signal)
+            continue;
+        for (const QMetaMethod& counterpart : realMembers(real, method.name(), false, calledByScreens)) {
+            if (counterpart.parameterCount() != method.parameterCount() ||
+                counterpart.returnMetaType().id() == QMetaType::Void)
+                continue;
+            QStringList arguments;
+            for (int p = 0; p < counterpart.parameterCount(); ++p)
+                arguments << defaultArgument(counterpart.parameterMetaType(p));
+            QQmlExpression expression(
+                &context, nullptr,
+                QStringLiteral("facade.%1(%2)")
+                    .arg(QString::fromLatin1(method.name()), arguments.join(QLatin1Char(','))));
+            expression.setNotifyOnValueChanged(true);
+            int told = 0;
+            QObject::connect(&expression, &QQmlExpression::valueChanged, [&told] { ++told; });
+            expression.evaluate();
+            expression.clearError();
+            emitEveryChangeSignal(fake);
+            if (told > 0)
+                problems << QLatin1String("function ") + QString::fromLatin1(method.methodSignature()) +
+                                QLatin1String(": a binding that calls it follows the fake's changes, "
+                                              "the real facade's does not");
+            break;
+        }
+    }
+    return problems;
+}
+
+QStringList mismatches(QObject* fake)
+{
+    const QSet<QByteArray> calls = screenCalls();
+    QQmlEngine* engine = qmlEngine(fake);
+    return methodMismatches(*fake->metaObject(), MainController::staticMetaObject, calls) +
+           propertyMismatches(*fake->metaObject(), MainController::staticMetaObject) +
+           (engine ? trackingGetters(*engine, fake, MainController::staticMetaObject, calls) : QStringList());
 }
 
 } // namespace
@@ -269,6 +368,23 @@ private slots:
             << QByteArray("QtObject") << QByteArray("property int databaseStatus")
             << "property int databaseStatus: writable, the real one is read-only";
 
+        QTest::newRow("a property with another change signal")
+            << QByteArray("QtObject") << QByteArray("readonly property string currentLanguage: \"EN\"")
+            << "property QString currentLanguage: changes with currentLanguageChanged, the real one with "
+               "languageValuesSet";
+        QTest::newRow("a getter that follows a knob")
+            << fake
+            << QByteArray("property int testPolicy: 0\n"
+                          "function getDataUsagePolicy(): int { return testPolicy }")
+            << "function getDataUsagePolicy(): a binding that calls it follows the fake's changes, the real "
+               "facade's does not";
+        QTest::newRow("a getter that records its call")
+            << fake
+            << QByteArray("property var testLog: []\n"
+                          "function getAlias(): string { testLog.push(1); return \"\" }")
+            << "function getAlias(): a binding that calls it follows the fake's changes, the real facade's "
+               "does not";
+
         QTest::newRow("test knobs") << fake
                                     << QByteArray("property bool testBatteryLow\n"
                                                   "function testFail(reason) {}\n"
@@ -279,6 +395,11 @@ private slots:
             << QByteArray("signal getLanguageValidationConfigurationResults(var results)\n"
                           "function updateSettings(key: string, value): bool { return true }\n"
                           "function buildLanguageOptions(results) { return [] }")
+            << QString();
+        QTest::newRow("a getter that reads its knob untracked")
+            << fake
+            << QByteArray("property int testPolicy: 0\n"
+                          "function getDataUsagePolicy(): int { return testUntracked(\"testPolicy\") }")
             << QString();
     }
 

@@ -523,11 +523,12 @@ TestCase {
         settle(menu)
         verify(stack(menu).currentItem.isDataProtectionPage)
         compare(stack(menu).height, 450)
-        compare(policySpy.count, 1)
-        compare(policySpy.signalArguments[0][0], 1)
+        // The page shows the consent and, opened, reports nothing.
+        verify(findChild(stack(menu).currentItem, "acceptPoliciesCheckBox").checked)
+        compare(policySpy.count, 0)
         mouseClick(findChild(stack(menu).currentItem, "acceptPoliciesCheckBox"))
-        compare(policySpy.count, 2)
-        compare(policySpy.signalArguments[1][0], 0)
+        compare(policySpy.count, 1)
+        compare(policySpy.signalArguments[0][0], 0)
         verify(pane(menu).visible)
     }
 

@@ -207,6 +207,90 @@ TestCase {
         compare(view.translationMsg.visible, data.warned)
     }
 
+    // A code the language list does not know loads English, and the window, with every
+    // menu below it, shows the language in force.
+    function test_theWindowShowsTheLanguageInForce() {
+        login()
+        findChild(mainView(), "myDeviceSection").languageSelectedChanged("Unknown")
+        compare(VxLanguage.selectedLanguage, "EN")
+        compare(win.__duzurarovLanguage, "EN")
+        compare(findChild(mainView(), "patientLogSection").language, "EN")
+    }
+
+    // --- consent to the result upload, given and withdrawn on the records page ---
+
+    function recordsMenu() {
+        return findChild(findChild(mainView(), "topNavBarPatientLog"), "hamburgerMenu")
+    }
+
+    function menuChild(name) {
+        return findChild(recordsMenu(), name)
+    }
+
+    // Opens the menu and its data protection page; the page's check box.
+    function openConsent() {
+        mouseClick(menuChild("menuButton"))
+        tryCompare(menuChild("moreOptionsPane"), "visible", true)
+        waitForRendering(menuChild("moreOptionsPane"))
+        mouseClick(menuChild("dataProtectionPageBtn"))
+        tryCompare(menuChild("menuStackView"), "busy", false)
+        verify(menuChild("menuStackView").currentItem.isDataProtectionPage)
+        return findChild(menuChild("menuStackView").currentItem, "acceptPoliciesCheckBox")
+    }
+
+    function closeMenu() {
+        mouseClick(menuChild("menuButton"))
+        tryCompare(menuChild("moreOptionsPane"), "visible", false)
+        tryCompare(menuChild("menuStackView"), "busy", false)
+    }
+
+    function stores() {
+        return MainController.testCallsNamed("setDataUsagePolicy").map(c => c.args[0])
+    }
+
+    function test_consentShowsWhatIsStored_data() {
+        return [{ tag: "withdrawn after a start with consent", stored: 1 },
+                { tag: "given after a start without", stored: 0 }]
+    }
+
+    function test_consentShowsWhatIsStored(data) {
+        cleanup()
+        MainController.testCloudGatewayConfigured = true
+        MainController.testDataUsagePolicy = data.stored
+        createWindow()
+        login()
+        mainView().sideNavBar.currentIndex = 0
+        tryCompare(mainView().sectionLayout, "currentIndex", 0)
+
+        // Opening and closing the page writes nothing.
+        let box = openConsent()
+        compare(box.checked, data.stored === 1)
+        closeMenu()
+        compare(stores(), [])
+
+        const changed = 1 - data.stored
+        box = openConsent()
+        mouseClick(box)
+        compare(stores(), [changed])
+        closeMenu()
+
+        // The page opened again shows the choice, and leaves it stored.
+        box = openConsent()
+        compare(box.checked, changed === 1)
+        closeMenu()
+        compare(stores(), [changed])
+        compare(MainController.testDataUsagePolicy, changed)
+
+        // Back to the first state, and again nothing more on the next opening.
+        box = openConsent()
+        mouseClick(box)
+        closeMenu()
+        box = openConsent()
+        compare(box.checked, data.stored === 1)
+        closeMenu()
+        compare(stores(), [changed, data.stored])
+    }
+
     function test_sectionLanguageChoiceReachesTheWindow() {
         login()
         findChild(mainView(), "myDeviceSection").languageSelectedChanged("DE")

@@ -203,17 +203,17 @@ TestCase {
 
     function test_policyAtCreation_data() {
         return [
-            { tag: "accepted", policy: 1, checked: true, reports: [1] },
-            { tag: "not accepted", policy: 0, checked: false, reports: [] },
-            { tag: "2", policy: 2, checked: false, reports: [] },
-            { tag: "-1", policy: -1, checked: false, reports: [] }
+            { tag: "accepted", policy: 1, checked: true },
+            { tag: "not accepted", policy: 0, checked: false },
+            { tag: "2", policy: 2, checked: false },
+            { tag: "-1", policy: -1, checked: false }
         ]
     }
 
-    // The page reports the consent it opens with, once, while it is made.
+    // The page shows the consent it opens with and reports nothing: opening writes nothing.
     function test_policyAtCreation(data) {
         const holder = createTemporaryObject(policyHolderComponent, testCase, { policy: data.policy })
-        compare(holder.reports, data.reports)
+        compare(holder.reports, [])
         const indicator = box(holder.page).indicator
         compare(box(holder.page).checked, data.checked)
         verify(Qt.colorEqual(indicator.color, data.checked ? Colors.vxOrange : Colors.vxWhite))
@@ -234,19 +234,27 @@ TestCase {
         mouseClick(findChild(page, "acceptPoliciesText"))
         compare(policySpy.count, 2)
 
+        // A new stored policy sets the box by the rule and is not reported back.
         page.dataUsagePolicy = 1
         verify(box(page).checked)
-        compare(policySpy.signalArguments[2][0], 1)
         page.dataUsagePolicy = 0
-        compare(policySpy.signalArguments[3][0], 0)
+        verify(!box(page).checked)
         page.dataUsagePolicy = 2
-        compare(policySpy.count, 4)
+        verify(!box(page).checked)
+        compare(policySpy.count, 2)
         // After a click, a change of the input still sets the box by the rule.
         mouseClick(box(page))
         verify(box(page).checked)
+        compare(policySpy.signalArguments[2][0], 1)
         page.dataUsagePolicy = -1
         verify(!box(page).checked)
-        compare(policySpy.count, 6)
+        compare(policySpy.count, 3)
+        // The space key toggles the box as a click does.
+        box(page).forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        verify(box(page).checked)
+        compare(policySpy.count, 4)
+        compare(policySpy.signalArguments[3][0], 1)
     }
 
     function test_policyTextAndScrollBar() {

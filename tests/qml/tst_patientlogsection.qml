@@ -129,7 +129,9 @@ TestCase {
             { tag: "failed, cannot write", status: ENUMS.SYNC_FAILED, time: "", shown: "",
               fault: ENUMS.STORAGE_NOT_WRITABLE, text: "Sync stopped: the patient database cannot be written" },
             { tag: "refused, damaged", status: ENUMS.SYNC_FAILED, time: "", shown: "", fault: ENUMS.STORAGE_DAMAGED,
-              text: "The patient database is damaged. It was left unchanged: replace or remove it." }
+              text: "The patient database is damaged. It was left unchanged: replace or remove it." },
+            { tag: "failed, results never sent", status: ENUMS.SYNC_FAILED, time: "2026-01-31 10:00", shown: "",
+              fault: ENUMS.DEVICE_RESULTS_MISSING, text: "Sync incomplete: the device did not send all its results" }
         ]
     }
 

@@ -714,6 +714,22 @@ TestCase {
         compare(bar.diopterPrecision, 1)
     }
 
+    // Units stored on another screen (another section's detailed results) reach the page
+    // while it stays open, without a records page beneath it to ask for them.
+    function test_unitsStoredElsewhereReachThePage() {
+        const page = makePage()
+        const bar = findChild(page, "topNavBar")
+        compare(bar.diopterPrecision, 0)
+        MainController.setUnitDisplayConfiguration(2, 0, 1, 1, 1, 0, 0, 2)
+        compare(bar.diopterPrecision, 2)
+        compare(bar.vaNotation, 2)
+        compare(page.orderResults()[0].rightResults.get(0).c, "0.5")
+        // The page's own change is stored once and read once.
+        const loads = MainController.testCallsNamed("getInfoRowsByStudyId").length
+        bar.displayConfigurationChanged(1, 0, 1, 1, 1, 0, 0, 2)
+        compare(MainController.testCallsNamed("getInfoRowsByStudyId").length, loads + 1)
+    }
+
     function test_aShadowLoadsOnlyWhatChanged() {
         connect(MainController.testSettingsShadow(1, "8.1.0", { screening_mode: false }))
         const page = makePage()

@@ -688,6 +688,34 @@ TestCase {
         compare(page.__nChecked, 1)
     }
 
+    // In a list the outcome filter narrows, a click on a row reaches that row, and the
+    // selection of shown rows stays when the filter shows the others again.
+    function test_clicksInAFilteredListReachTheirRows() {
+        createPage()
+        hideRows([0, 1, 3])
+        const list = child("recordsList")
+        const area = (i) => findChild(findChild(list.itemAtIndex(i), "testRecord"), "checkArea")
+        mouseMove(area(1))
+        mouseClick(area(1))
+        mouseClick(area(3), undefined, undefined, Qt.LeftButton, Qt.ShiftModifier)
+        compare(checkedIndexes(), [4, 5, 6])
+        mouseClick(findChild(findChild(list.itemAtIndex(0), "testRecord"), "dateCell"))
+        compare(selectedSpy.signalArguments[0][2], 2)
+        page.passFilterChosen(0)
+        compare(shownIndexes().length, 10)
+        compare(checkedIndexes(), [4, 5, 6])
+        compare(page.__nChecked, 3)
+        // Rows streamed in above them move them down, and the view follows.
+        MainController.patientLogRecordsArrived([streamed(30, "SIM000001")])
+        compare(rows().count, 10)
+        page.deselectAllItems()
+        MainController.patientLogRecordsArrived([streamed(30, "SIM000001"), streamed(31, "SIM000001")])
+        compare(rows().count, 12)
+        mouseClick(findChild(findChild(list.itemAtIndex(2), "testRecord"), "dateCell"))
+        compare(selectedSpy.signalArguments[1][2], 2)
+        compare(selectedSpy.signalArguments[1][1], 10)
+    }
+
     // --- streamed rows ---
 
     function streamed(patientId, serial) {
@@ -695,7 +723,15 @@ TestCase {
                  studyID: "", isConnected: true }
     }
 
-    function test_streamedRows() {
+    // However the synchronisation ends, finished or failed, the rows are read again.
+    function test_streamedRows_data() {
+        return [
+            { tag: "synced", end: ENUMS.SYNCED },
+            { tag: "failed", end: ENUMS.SYNC_FAILED }
+        ]
+    }
+
+    function test_streamedRows(data) {
         createPage()
         MainController.testSetDatabaseStatus(ENUMS.SYNCING)
         MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
@@ -719,8 +755,8 @@ TestCase {
         compare(rows().count, 13)
 
         // The end of the synchronisation replaces them with the database's rows.
-        MainController.testSetDatabaseStatus(ENUMS.SYNCED)
-        MainController.dbStatusChanged(ENUMS.SYNCED, "2025-03-09 10:00")
+        MainController.testSetDatabaseStatus(data.end)
+        MainController.dbStatusChanged(data.end, "2025-03-09 10:00")
         compare(loads(), 1)
         compare(rows().count, 10)
     }
@@ -1117,16 +1153,43 @@ TestCase {
         ]
     }
 
+    // The cause stands above the list whether rows are listed (records that still read)
+    // or none; it shows on a page made while the fault stands, comes when the fault is
+    // found later and goes when it is gone. The tabs and the list move down for it.
     function test_unusableDatabaseShowsItsCause(data) {
-        MainController.testResultSets = []
-        createPage()
-        MainController.testPatientDatabaseFault = data.fault
-        MainController.patientDatabaseFaultChanged()
-        verify(child("noRecordsMessageContainer").visible)
-        compare(child("noRecordsMessage").text, data.text)
-        MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
-        MainController.patientDatabaseFaultChanged()
-        compare(child("noRecordsMessage").text, "No records yet")
+        for (const listed of [true, false]) {
+            MainController.testResultSets = listed ? resultSets(10) : []
+            MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+            createPage()
+            const banner = child("databaseFaultBanner")
+            const tabsAt = child("tabHeaderContainer").y
+            verify(!banner.visible)
+            compare(banner.height, 0)
+            verify(child("noRecordsMessageContainer").visible === !listed)
+
+            MainController.testPatientDatabaseFault = data.fault
+            MainController.patientDatabaseFaultChanged()
+            verify(banner.visible)
+            compare(child("databaseFaultMessage").text, data.text)
+            verify(child("tabHeaderContainer").y >= banner.y + banner.height)
+            verify(child("tabHeaderContainer").y > tabsAt)
+            compare(page.__myDeviceRecords.count, listed ? 10 : 0)
+            // No "No records yet" under the cause: the database is not empty, it is unusable.
+            verify(!child("noRecordsMessageContainer").visible)
+
+            page.destroy()
+            createPage()
+            verify(child("databaseFaultBanner").visible)
+            compare(child("databaseFaultMessage").text, data.text)
+
+            MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
+            MainController.patientDatabaseFaultChanged()
+            verify(!child("databaseFaultBanner").visible)
+            compare(child("tabHeaderContainer").y, tabsAt)
+            verify(child("noRecordsMessageContainer").visible === !listed)
+            compare(child("noRecordsMessage").text, "No records yet")
+            page.destroy()
+        }
     }
 
     // While the database is unusable nothing that writes into it is offered: no patient

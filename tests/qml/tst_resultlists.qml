@@ -120,7 +120,8 @@ TestCase {
             { tag: "-0.0625 at 1/4", value: -0.0625, precision: 0, text: "0" },
             { tag: "-0.125 away from zero", value: -0.125, precision: 0, text: "-0.25" },
             { tag: "-2.37 at 1/8", value: "-2.37", precision: 1, text: "-2.375" },
-            { tag: "1.005 at 1/100", value: 1.005, precision: 2, text: "1" },
+            { tag: "1.005 at 1/100, as given", value: 1.005, precision: 2, text: "1.01" },
+            { tag: "1.00499 at 1/100", value: 1.00499, precision: 2, text: "1" },
             { tag: "2.37 at 1/100", value: 2.37, precision: 2, text: "2.37" },
             { tag: "precision 7 as 1/4", value: 2.37, precision: 7, text: "2.25" },
         ]

@@ -53,6 +53,11 @@ TestCase {
         SignalSpy {}
     }
 
+    function cleanup() {
+        if (VxLanguage.selectedLanguage !== "EN")
+            VxLanguage.updateLanguage("EN")
+    }
+
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
     }
@@ -168,6 +173,16 @@ TestCase {
         compare(card.copyText().split("\n").length, 10)
     }
 
+    // A language chosen while the card shows reaches its error text.
+    function test_keratometryErrorFollowsTheLanguage() {
+        const card = makeCard({ kErrorType: 1 })
+        VxLanguage.updateLanguage("ES")
+        compare(findChild(card, "keraErrorMsg").text,
+                "Ojo no detectado. Asegúrese de que el paciente no parpadee demasiado.")
+        VxLanguage.updateLanguage("EN")
+        compare(findChild(card, "keraErrorMsg").text, "Eye not detected. Ensure patient does not blink too much.")
+    }
+
     function test_detailedResultsButton_data() {
         return [
             { tag: "K, 6.0.0", serial: "K1", version: "6.0.0", shown: true },
@@ -218,5 +233,33 @@ TestCase {
         compare(lines[5], "A: 90.00º")
         compare(lines[8], "k1: -")
         compare(card.copyText(), card.copyText())
+    }
+
+    // A card judges a newborn (0 months) with the band that holds 0 months, and a card
+    // given no age as an unknown age, 60 months.
+    function test_verdictByAge_data() {
+        return [
+            { tag: "no age given: the upper band", age: undefined, lower: 2.25, upper: 3.0, passed: true },
+            { tag: "newborn: the lower band", age: 0, lower: 3.0, upper: 2.25, passed: true },
+            { tag: "five years: the upper band", age: 60, lower: 3.0, upper: 2.25, passed: false }
+        ]
+    }
+
+    function test_verdictByAge(data) {
+        ScreeningFixture.reset()
+        const factor = Object.assign({}, BVScreening.defaultRiskFactors("refraction").find(f => f.id === "hyperopia"),
+                                     { ageCutoffMonths: 60, cutoffLower: data.lower, cutoffUpper: data.upper,
+                                       active: true })
+        BVScreening.createGuideline("refraction", { id: "age_test", name: "Age", selected: true, editable: true,
+                                                    riskFactors: [factor] })
+        BVScreening.selectGuideline("refraction", "age_test", false)
+        const properties = { screeningEnabled: true, screeningAvailable: true,
+                             row: { serialNumber: "K1234", measureMode: 0, s: 2.5, c: 0, a: 0, hyperopia: 2.5 } }
+        if (data.age !== undefined)
+            properties.patientAge = data.age
+        const card = makeCard(properties)
+        compare(card.screeningResult.passed, data.passed)
+        card.destroy()
+        ScreeningFixture.reset()
     }
 }

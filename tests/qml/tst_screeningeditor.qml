@@ -383,4 +383,39 @@ TestCase {
         fallback.okButtonClicked()
         tryCompare(fallback, "opened", false)
     }
+
+    // An unusable configuration file found at start: one message in the user's
+    // language, heading and body, without the file's path or the parser's words; a
+    // later failure of the store shows its own text again, without that heading.
+    function test_unusableFileIsToldInTheUsersLanguage_data() {
+        return [
+            { tag: "EN", heading: "The saved screening guidelines cannot be used",
+              body: "The built-in guidelines are used instead. The unusable file has been kept." },
+            { tag: "DE", heading: "Die gespeicherten Screening-Richtlinien können nicht verwendet werden",
+              body: "Stattdessen werden die integrierten Richtlinien verwendet. Die unbrauchbare Datei wurde aufbewahrt." },
+            { tag: "JA", heading: "保存されたスクリーニングガイドラインを使用できません",
+              body: "代わりに組み込みのガイドラインが使用されます。使用できないファイルは保持されています。" },
+            { tag: "AR", heading: "لا يمكن استخدام إرشادات الفحص المسحي المحفوظة",
+              body: "تُستخدم الإرشادات المضمّنة بدلاً منها. تم الاحتفاظ بالملف غير القابل للاستخدام." },
+            { tag: "DK", heading: "De gemte screeningsretningslinjer kan ikke bruges",
+              body: "De indbyggede retningslinjer bruges i stedet. Den ubrugelige fil er gemt." }
+        ]
+    }
+    function test_unusableFileIsToldInTheUsersLanguage(data) {
+        VxLanguage.updateLanguage(data.tag)
+        const fallback = createTemporaryObject(fallbackComponent, testCase)
+        BVScreening.configFileUnusable()
+        tryCompare(fallback, "opened", true)
+        compare(fallback.primaryInfo, data.heading)
+        compare(fallback.secondaryInfo, data.body)
+        fallback.okButtonClicked()
+        tryCompare(fallback, "opened", false)
+
+        BVScreening.errorOccurred("Cannot write: later")
+        tryCompare(fallback, "opened", true)
+        compare(fallback.primaryInfo, "")
+        compare(fallback.secondaryInfo, "Cannot write: later")
+        fallback.okButtonClicked()
+        VxLanguage.updateLanguage("EN")
+    }
 }

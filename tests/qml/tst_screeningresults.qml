@@ -54,7 +54,7 @@ TestCase {
         MainController.testReset()
         ScreeningFixture.reset()
         BVScreening.setMeasurements({})
-        BVScreening.setPatientAge(0)
+        BVScreening.setPatientAge(60) // as the store starts: an age nobody gave
         ViewportStore.screenType = Sizes.ScreenSize.Large
     }
 
@@ -219,8 +219,8 @@ TestCase {
     // --- the pane ---
     function test_cutoffByAge_data() {
         return [
-            { tag: "age 0, smaller magnitude", age: 0, lower: -0.5, upper: 1.0, text: "> -0.50 D" },
-            { tag: "age 0, tie goes upper", age: 0, lower: -1.0, upper: 1.0, text: "> 1.00 D" },
+            { tag: "newborn, 0 months: below the split", age: 0, lower: 3.0, upper: 2.25, text: "> 3.00 D" },
+            { tag: "newborn, whatever the magnitudes", age: 0, lower: -1.0, upper: 1.0, text: "> -1.00 D" },
             { tag: "59 months", age: 59, lower: 3.0, upper: 2.25, text: "> 3.00 D" },
             { tag: "60 months", age: 60, lower: 3.0, upper: 2.25, text: "> 2.25 D" }
         ]
@@ -293,5 +293,32 @@ TestCase {
         verify(part(pane, "noCriteria").visible)
         compare(part(pane, "resultEntries").count, 0)
         compare(part(pane, "noCriteria").text, "No screening criteria configured")
+    }
+
+    // A newborn's card and its pane judge with the band that holds 0 months, and an
+    // age nobody gave with the upper band: the value shown, the cut-off shown and the
+    // verdict agree.
+    function test_newbornAndUnknownAge_data() {
+        return [
+            { tag: "newborn", age: 0, cutoff: "> 3.00 D", triggered: false },
+            { tag: "unknown age", age: 60, cutoff: "> 2.25 D", triggered: true }
+        ]
+    }
+
+    function test_newbornAndUnknownAge(data) {
+        useGuideline("refraction", [{ id: "hyperopia", ageCutoffMonths: 60, cutoffLower: 3.0, cutoffUpper: 2.25 }])
+        const pane = createPane("refraction", keratometryMeasurement({ hyperopia: 2.5 }), data.age)
+        compare(line(pane, "hyperopia", "entryCutoff").text, data.cutoff)
+        compare(entry(pane, "hyperopia").triggered, data.triggered)
+    }
+
+    // The value shows by the program's one rounding rule, the one the verdict is
+    // judged at: 2.675 as given shows 2.68 and reaches a cut-off of 2.68.
+    function test_aValueAsGivenShowsAndIsJudgedAsItReads() {
+        useGuideline("refraction", [{ id: "hyperopia", comparison: ">=", cutoffLower: 2.68, cutoffUpper: 2.68 }])
+        const pane = createPane("refraction", keratometryMeasurement({ hyperopia: 2.675 }), 48)
+        compare(line(pane, "hyperopia", "entryValue").text, "2.68 D")
+        compare(line(pane, "hyperopia", "entryCutoff").text, "≥ 2.68 D")
+        verify(entry(pane, "hyperopia").triggered)
     }
 }

@@ -282,7 +282,7 @@ TestCase {
             { tag: "0", memory: 0, text: "0.00 GB" },
             { tag: "3", memory: 3, text: "3.00 GB" },
             { tag: "0.125", memory: 0.125, text: "0.13 GB" },
-            { tag: "2.675", memory: 2.675, text: "2.67 GB" },
+            { tag: "2.675, as the device gave it", memory: 2.675, text: "2.68 GB" },
             { tag: "12.3456", memory: 12.3456, text: "12.35 GB" }
         ]
     }

@@ -46,6 +46,11 @@ TestCase {
         MainController.testReset()
     }
 
+    function cleanup() {
+        if (VxLanguage.selectedLanguage !== "EN")
+            VxLanguage.updateLanguage("EN")
+    }
+
     function valuesObject(values) {
         const object = {}
         names.forEach((name, i) => object[name] = values[i])
@@ -317,12 +322,25 @@ TestCase {
         verify(Qt.colorEqual(findChild(selector, "option3Rect").color, Colors.darkGray))
     }
 
-    function test_labelsAreCopiedOnceTheTitleFollows() {
+    // A language chosen while the page is open shows in its options as in its titles.
+    function test_aNewLanguageReachesTheOpenPage() {
+        const page = createPage()
+        compare(cell(page, "cylinderNotationSection", 0).children[0].text, "Minus")
+        VxLanguage.updateLanguage("ES")
+        compare(cell(page, "cylinderNotationSection", 0).children[0].text, "Negativo")
+        compare(findChild(findChild(page, "cylinderNotationSection"), "titleSection").text,
+                VxLanguage.translatedText.Settings.CylinderNotation)
+        compare(emissions(), [])
+    }
+
+    // The owner's texts in a new language reach the open selector.
+    function test_labelsAndTitleFollowTheOwner() {
         const selector = createSelector(["a", "b", "c"], { selectedIndex: 4 })
         for (let i = 0; i < 3; ++i)
             verify(Qt.colorEqual(findChild(selector, "option" + (i + 1) + "Rect").color, Colors.lightGray))
         selector.optionNames = ["x", "y", "z"]
-        compare(findChild(selector, "option1Rect").children[0].text, "a")
+        compare(findChild(selector, "option1Rect").children[0].text, "x")
+        compare(findChild(selector, "option3Rect").children[0].text, "z")
         selector.titleName = "Other"
         compare(findChild(selector, "titleSection").text, "Other")
     }

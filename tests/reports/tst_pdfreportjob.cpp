@@ -1,4 +1,5 @@
 #include "detailedresults.h"
+#include "intervals.h"
 #include "maincontroller.h"
 #include "pdfreportjob.h"
 #include "reporttestsupport.h"
@@ -179,11 +180,15 @@ private slots:
     {
         auto job = newJob();
         job->setImageJobPause(600000);
-        job->setImageStageTimeout(300);
         QSignalSpy finished(job.get(), &PdfReportJob::finished);
         QSignalSpy started(job.get(), &PdfReportJob::pdfReportStart);
+        // The hung request's time-out runs scaled down to a moment; the request after
+        // it has the whole time-out, however long its pictures take on this machine.
+        const double scale = Intervals::scale();
+        Intervals::setScale(0.001);
         const int id =
             job->generate(ReportTest::request(path("hung.pdf"), components({1, 3})), pdfOnly(), {});
+        Intervals::setScale(scale);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         const Finish end = finishOf(finished[0]);
         QCOMPARE(end.id, id);

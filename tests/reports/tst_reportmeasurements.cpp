@@ -71,6 +71,33 @@ class TestReportMeasurements : public QObject
                30;
     }
 
+    // The first line of a text that holds the label; empty when none does.
+    static QString lineWith(const QString& text, const QString& label)
+    {
+        for (const QString& line : text.split('\n')) {
+            if (line.contains(label))
+                return line;
+        }
+        return QString();
+    }
+
+    // The screening file the report reads: one active category with one guideline.
+    static void writeScreeningConfig(const QString& activeCategory, const QVariantMap& guideline)
+    {
+        QVariantMap config;
+        for (const char* name : {"refraction", "keratometry", "aberrometry"}) {
+            const bool active = activeCategory == QLatin1String(name);
+            config.insert(name,
+                          QVariantMap{{"active", active},
+                                      {"guidelines", active ? QVariantList{guideline} : QVariantList{}}});
+        }
+        const QString file = ReportTest::screeningConfigPath();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson());
+    }
+
     // A PDF of blank A4 pages.
     static bool writeBlankPdf(const QString& file, int pages)
     {
@@ -246,16 +273,7 @@ private slots:
         }
         const QVariantMap guideline{
             {"id", "g"}, {"name", "Long"}, {"selected", true}, {"riskFactors", factors}};
-        const QVariantMap config{
-            {"refraction", QVariantMap{{"active", true}, {"guidelines", QVariantList{guideline}}}},
-            {"keratometry", QVariantMap{{"active", false}, {"guidelines", QVariantList{}}}},
-            {"aberrometry", QVariantMap{{"active", false}, {"guidelines", QVariantList{}}}}};
-        const QString file = ReportTest::screeningConfigPath();
-        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-        QFile json(file);
-        QVERIFY(json.open(QIODevice::WriteOnly));
-        json.write(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson());
-        json.close();
+        writeScreeningConfig("refraction", guideline);
 
         ReportRequest request = ReportTest::request(path("long.pdf"), components({6}));
         ReportDocument document;
@@ -321,11 +339,7 @@ private slots:
         const QString text = ReportTest::pdfText(request.pdfPath);
         // Compared without blanks: pdftotext joins "- D" into one word.
         const auto line = [&](const QString& label) {
-            for (const QString& l : text.split('\n')) {
-                if (l.contains(label))
-                    return QString(l).remove(' ');
-            }
-            return QString();
+            return lineWith(text, label).remove(' ');
         };
         const auto expected = [](QString cells) {
             return cells.remove(' ');
@@ -648,6 +662,63 @@ private slots:
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0][0].toStringList(), (QStringList{path("jpg_page_1.jpg"), path("jpg_page_2.jpg")}));
         QVERIFY(!QFile::exists(request.pdfPath));
+    }
+
+    // --- Numbers as every screen shows them ---
+
+    // The report rounds as the screens do, halves away from zero on the decimal value:
+    // a Km given as 42.275 D (held as 42.27499999...) prints 42.28, as the detailed
+    // results pane shows it.
+    void numbersReadAsOnTheScreens()
+    {
+        ReportRequest request = ReportTest::request(path("numbers.pdf"), components({2}));
+        request.autorrefractionOD.insert("kAvgDiopter", 42.275);
+        request.autorrefractionOD.insert("k2Mm", 7.005);
+        request.autorrefractionOD.insert("kCylDiopter", -1.005);
+        request.autorrefractionOD.insert("kPupilSize", 2.675);
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QString text = ReportTest::pdfText(request.pdfPath);
+        const auto line = [&](const QString& label) {
+            return lineWith(text, label).simplified();
+        };
+        // Left eye first: the right eye's cells close each line.
+        QVERIFY2(line("K mean").endsWith("+42.28 D +7.70 mm"), qPrintable(line("K mean")));
+        QVERIFY2(line("K2").endsWith("+44.50 D +7.01 mm"), qPrintable(line("K2")));
+        QVERIFY2(line("Cylinder").endsWith("-1.01 D"), qPrintable(line("Cylinder")));
+        QVERIFY2(text.contains("2.68 mm"), qPrintable(text));
+    }
+
+    // The annex prints each eye's value with the decimals the screening result pane
+    // shows it with, the precision the verdict is judged at: an HOA RMS of 0.054 um is
+    // 0.054, above its cut-off of 0.05, and not the 0.05 that would read as equal.
+    void annexValuesReadAsTheResultPane()
+    {
+        const QVariantMap factor{{"id", "rms_hoa"},     {"variableKey", "rms_hoa"}, {"comparison", ">"},
+                                 {"cutoffLower", 0.05}, {"cutoffUpper", 0.05},      {"ageCutoffMonths", 60},
+                                 {"active", true},      {"unit", "\u00b5m"}};
+        const QVariantMap guideline{
+            {"id", "g"}, {"name", "HOA"}, {"selected", true}, {"riskFactors", QVariantList{factor}}};
+        writeScreeningConfig("aberrometry", guideline);
+
+        ReportRequest request = ReportTest::request(path("hoa.pdf"), components({6}));
+        request.autorrefractionOD = ReportTest::result("K5678", -1.25, -0.5, 90);
+        for (int j = 0; j < 21; ++j)
+            request.autorrefractionOD.insert(QStringLiteral("zk%1").arg(j), j == 6 ? 0.054 : 0.0);
+        request.autorrefractionOD.insert("spotSize", 3.0);
+        request.autorrefractionOS.clear();
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        QVERIFY(!document.screeningResultOD.value("passed").toBool());
+        const QString annex = ReportTest::pdfText(request.pdfPath).split('\f').value(1);
+        QString row;
+        for (const QString& line : annex.split('\n')) {
+            if (line.contains("HOA") && line.contains("0.05"))
+                row = line.simplified();
+        }
+        QVERIFY2(row.contains(QStringLiteral("> 0.05 \u00b5m")) &&
+                     row.endsWith(QStringLiteral("0.054 \u00b5m")),
+                 qPrintable(annex));
     }
 };
 

@@ -41,8 +41,11 @@ private slots:
         QTest::addColumn<double>("lower");
         QTest::addColumn<double>("upper");
         QTest::addColumn<double>("cutoff");
-        QTest::newRow("no age: smaller magnitude") << 0 << 1.0 << 1.5 << 1.0;
-        QTest::newRow("no age: tie takes upper") << 0 << -0.75 << 0.75 << 0.75;
+        // A newborn is 0 months old, an age like any other: the band below the split.
+        QTest::newRow("newborn: below the split") << 0 << 1.5 << 1.0 << 1.5;
+        QTest::newRow("newborn: whatever the magnitudes") << 0 << -0.75 << 0.75 << -0.75;
+        // An unknown age reaches the evaluation as 60 months.
+        QTest::newRow("unknown age: 60 months") << 60 << 1.0 << 1.5 << 1.5;
         QTest::newRow("59 months") << 59 << 1.0 << 1.5 << 1.0;
         QTest::newRow("60 months") << 60 << 1.0 << 1.5 << 1.5;
         QTest::newRow("negative age") << -3 << 1.0 << 1.5 << 1.0;
@@ -194,6 +197,13 @@ private slots:
         QTest::newRow("refraction anisometropia 1.004 shown 1.00, not above 1.00")
             << "refraction" << factor("anisometropia", "finalSE", ">", 1.0, 1.0)
             << QVariantMap{{"anisometropia", 1.004}, {"anisometropiaAvailable", true}} << false;
+        // Rounded as the value reads, not as its binary neighbour below the tie does.
+        QTest::newRow("hyperopia 1.005 shown 1.01, reaches 1.01")
+            << "refraction" << factor("hyperopia", "finalS", ">=", 1.01, 1.01)
+            << QVariantMap{{"hyperopia", 1.005}} << true;
+        QTest::newRow("HOA RMS 0.5005 shown 0.501, above 0.50")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.5, 0.5) << with(rmsRow, "rmshoa", 0.5005)
+            << true;
     }
     void comparedAtDisplayedPrecision()
     {
@@ -463,6 +473,57 @@ private slots:
         QCOMPARE(lefts[0].toMap().value("strabismus").toDouble(), 0.0);
         QCOMPARE(rights[0].toMap().value("rmshoaAvailable"), QVariant(false));
         QCOMPARE(rights[0].toMap().keys().size(), 11);
+    }
+
+    // Each of the 21 coefficients alone, 0.2 µm: at 3 mm the third and fourth orders
+    // count as they are and nothing else counts; over a 6 mm pupil (ε = 1/2) they shrink
+    // by ε^n, and the fifth-order terms of the third order's frequencies (zk16..zk19)
+    // move into it: ε³ √24 (ε² − 1) 0.2.
+    void eachCoefficientAloneGivesItsRms_data()
+    {
+        QTest::addColumn<int>("j");
+        QTest::addColumn<double>("rmsAt3mm");
+        QTest::addColumn<double>("rmsAt6mm");
+        const double fifthIntoThird = 0.125 * std::sqrt(24.0) * 0.75 * 0.2;
+        for (int j = 0; j <= 20; ++j) {
+            const int order = j < 1 ? 0 : j < 3 ? 1 : j < 6 ? 2 : j < 10 ? 3 : j < 15 ? 4 : 5;
+            double at3 = 0.0, at6 = 0.0;
+            if (order == 3)
+                at3 = 0.2, at6 = 0.2 * 0.125;
+            else if (order == 4)
+                at3 = 0.2, at6 = 0.2 * 0.0625;
+            else if (j >= 16 && j <= 19)
+                at6 = fifthIntoThird;
+            QTest::addRow("zk%d (order %d)", j, order) << j << at3 << at6;
+        }
+    }
+    void eachCoefficientAloneGivesItsRms()
+    {
+        QFETCH(int, j);
+        QFETCH(double, rmsAt3mm);
+        QFETCH(double, rmsAt6mm);
+        for (const auto& [pupil, rms] : {std::pair{3.0, rmsAt3mm}, std::pair{6.0, rmsAt6mm}}) {
+            QVariantMap row{{QStringLiteral("zk%1").arg(j), 0.2}, {"spotSize", pupil}};
+            ScreeningDerivedValues::calculateRmsHoa(row);
+            QVERIFY(row.value("rmshoaAvailable").toBool());
+            QVERIFY2(
+                std::abs(row.value("rmshoa").toDouble() - rms) < 1e-12,
+                qPrintable(
+                    QStringLiteral("%1 mm: %2").arg(pupil).arg(row.value("rmshoa").toDouble(), 0, 'g', 17)));
+        }
+    }
+
+    // Until a result card sets its patient's age, the store's age is the unknown one,
+    // 60 months, never the newborn's 0.
+    void theStoresAgeStartsUnknown()
+    {
+        BVScreening store;
+        store.useConfiguration(configWith("refraction", {factor("hyperopia", "finalS", ">", 2.25, 3.0)}));
+        QCOMPARE(store.getPatientAge(), 60);
+        store.setMeasurements({{"hyperopia", 2.5}});
+        QVERIFY(store.reevaluateAll().value("passed").toBool());
+        store.setPatientAge(0);
+        QVERIFY(!store.reevaluateAll().value("passed").toBool());
     }
 };
 

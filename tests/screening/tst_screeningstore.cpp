@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -167,6 +169,11 @@ private slots:
 
         BVScreening store;
         SignalLog log(&store);
+        QSignalSpy unusable(&store, &BVScreening::configFileUnusable);
+        // The path and the cause go to the log, never to the screens.
+        if (!message.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[BVScreening\\] " +
+                                                                  QRegularExpression::escape(message)));
         QVERIFY(store.load());
         QCOMPARE(readAll(path), builtInFileBytes());
         QCOMPARE(store.config(), ScreeningDefaults::buildDefaultConfig());
@@ -174,11 +181,33 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(readAll(path + ".invalid"), content);
         // Told once, after start-up, when the screens are there to show it.
+        QCOMPARE(unusable.size(), 0);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(log.errors.size(), message.isEmpty() ? 0 : 1);
-        if (!message.isEmpty())
-            QVERIFY2(log.errors.first().startsWith(message), qPrintable(log.errors.first()));
+        QCOMPARE(unusable.size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(log.errors, QStringList());
+    }
+
+    // A second unusable file is kept beside the first, never in its place.
+    void everyUnusableFileIsKept()
+    {
+        const QString path = configPath();
+        const QList<QByteArray> unusable{"{\"refraction\": \"on\"}", "   \n", "{\"keratometry\": [1]}"};
+        for (const QByteArray& content : unusable) {
+            QVERIFY(writeAll(path, content));
+            BVScreening store;
+            QVERIFY(store.load());
+            QCOMPARE(readAll(path), builtInFileBytes());
+        }
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList aside = folder.entryList({"screening.json.*"}, QDir::Files, QDir::Name);
+        QList<QByteArray> kept;
+        for (const QString& name : aside)
+            kept << readAll(folder.filePath(name));
+        QCOMPARE(aside.size(), 3);
+        QCOMPARE(QSet<QByteArray>(kept.cbegin(), kept.cend()),
+                 QSet<QByteArray>(unusable.cbegin(), unusable.cend()));
+        QVERIFY(aside.contains("screening.json.invalid"));
     }
 
     void anEmptyGuidelineListLoads()

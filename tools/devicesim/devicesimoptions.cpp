@@ -46,6 +46,13 @@ struct Parser
                             QStringLiteral("n"), QStringLiteral("1")};
     QCommandLineOption results{QStringLiteral("results"), QStringLiteral("Results held by the device (0)."),
                                QStringLiteral("n"), QStringLiteral("0")};
+    QCommandLineOption failed{QStringLiteral("failed-results"),
+                              QStringLiteral("Measurements that failed, taken after the results (0)."),
+                              QStringLiteral("n"), QStringLiteral("0")};
+    QCommandLineOption withhold{QStringLiteral("withhold-newest"),
+                                QStringLiteral("The newest records the database never sends, though the "
+                                               "shadow lists them (0)."),
+                                QStringLiteral("n"), QStringLiteral("0")};
     QCommandLineOption page{QStringLiteral("records-per-page"),
                             QStringLiteral("Records per database answer (25)."), QStringLiteral("n"),
                             QStringLiteral("25")};
@@ -89,6 +96,7 @@ struct Parser
                            newResults});
         parser.addOptions({transferFault, transferFaultOn, transferFaultAt});
         parser.addOptions({model, refuseSetting, screening});
+        parser.addOptions({failed, withhold});
     }
 };
 
@@ -221,7 +229,8 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
         !number(p.results, 0, &options.results) || !number(p.page, 1, &options.recordsPerPage) ||
         !number(p.dropAt, 1, &options.dropAtRequest) ||
         !number(p.newResults, 0, &options.newResultsDuringSync) ||
-        !number(p.transferFaultAt, 0, &options.transferFaultAt))
+        !number(p.transferFaultAt, 0, &options.transferFaultAt) ||
+        !number(p.failed, 0, &options.failedResults) || !number(p.withhold, 0, &options.withheldResults))
         return std::nullopt;
     options.seed = quint32(seed);
     const QString model = p.parser.value(p.model);

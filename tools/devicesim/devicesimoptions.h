@@ -41,6 +41,8 @@ struct DeviceSimOptions
     bool screening = false; // the device's screening mode
     quint32 seed = 1;
     int results = 0;         // results generated at start, in every measure mode
+    int failedResults = 0;   // measurements that failed, taken after those results
+    int withheldResults = 0; // the newest records, listed in the shadow, that the database never sends
     int recordsPerPage = 25; // records per "database" answer
     // Drops the database link once, at the n-th request of this name ("database",
     // "databaseAbe" or "databaseKer"); empty: never.

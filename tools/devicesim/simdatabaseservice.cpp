@@ -19,6 +19,8 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     connect(sim, &DeviceSim::requestReceived, this, &SimDatabaseService::onRequest);
     connect(sim, &DeviceSim::acknowledged, this,
             [this](DeviceSimOptions::Service, qint64 id) { m_awaitingAck.remove(id); });
+    for (int i = 0; i < options.failedResults; ++i)
+        m_data.addFailedResult();
     if (options.screening)
         m_settings.apply(QJsonObject{{"screening_mode", true}});
 }
@@ -74,8 +76,8 @@ void SimDatabaseService::answerDatabase(const QString& name, const QJsonObject& 
     bool hasMore = false;
     QByteArray batch;
     if (name == names.database) {
-        const QJsonArray records =
-            m_data.recordsAfter(payload.value(names.id).toInt(), m_options.recordsPerPage, &hasMore);
+        const QJsonArray records = m_data.recordsAfter(
+            payload.value(names.id).toInt(), m_options.recordsPerPage, &hasMore, m_options.withheldResults);
         batch = BtDatabaseCodec::packPatientBatch(records, id, hasMore, false);
     } else {
         const int patient = payload.value("patient_id").toInt();

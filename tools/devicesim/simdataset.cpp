@@ -91,10 +91,10 @@ SimDataSet::SimDataSet(quint32 seed, int size, QString serialNumber, int resetIn
         addResult();
 }
 
-void SimDataSet::addResult()
+// Measurements follow one another in time, four to a patient, the eyes in turn.
+QJsonObject SimDataSet::nextMeasurementPlace() const
 {
     const int id = int(m_results.size()) + 1;
-    QRandomGenerator random(m_seed * 7919u + quint32(id));
     const int patientId = (id - 1) / kResultsPerPatient + 1;
     const QString eye = id % 2 ? QStringLiteral("OD") : QStringLiteral("OS");
     int measurementNumber = 1;
@@ -103,19 +103,25 @@ void SimDataSet::addResult()
             earlier.record.value("eye").toString() == eye)
             ++measurementNumber;
     }
+    const QDateTime taken = kFirstMeasurement.addSecs(qint64(id) * 97);
+    return QJsonObject{{"id", id},
+                       {"patient_id", patientId},
+                       {"datetime", taken.toString("dd/MM/yyyy HH:mm:ss")},
+                       {"eye", eye},
+                       {"measurement_number", measurementNumber}};
+}
+
+void SimDataSet::addResult()
+{
+    QJsonObject record = nextMeasurementPlace();
+    const int id = record.value("id").toInt();
+    QRandomGenerator random(m_seed * 7919u + quint32(id));
     const auto mode = MeasureMode((id - 1) % 3);
 
     Result result;
     result.abeFrames = mode == KeratometryOnly ? 0 : 10 + int(random.bounded(170));
     result.kerFrames = mode == RefractionOnly ? 0 : 10 + int(random.bounded(360));
-    const QDateTime taken = kFirstMeasurement.addSecs(qint64(id) * 97);
 
-    QJsonObject record;
-    record.insert("id", id);
-    record.insert("patient_id", patientId);
-    record.insert("datetime", taken.toString("dd/MM/yyyy HH:mm:ss"));
-    record.insert("eye", eye);
-    record.insert("measurement_number", measurementNumber);
     record.insert("acq_time", 2 + int(random.bounded(5)));
     record.insert("sphere", rounded(-6.0 + random.generateDouble() * 8.0));
     record.insert("cylinder", rounded(-random.generateDouble() * 3.0));
@@ -135,6 +141,33 @@ void SimDataSet::addResult()
     m_results.append(result);
 }
 
+// A device keeps a measurement that failed in its database too, with no values and
+// no frames; its shadow lists it without displaying it.
+void SimDataSet::addFailedResult()
+{
+    QJsonObject record = nextMeasurementPlace();
+    const int id = record.value("id").toInt();
+    for (const char* key : {"acq_time", "sphere", "cylinder", "axis", "pupil"})
+        record.insert(key, 0);
+    record.insert("reset_index", m_resetIndex);
+    record.insert("softwareVersion", "8.2.0");
+    record.insert("temporal_rxs_count", 0);
+    record.insert("temporal_ker_count", 0);
+    // Every column as a measurement sends it, all zero: keratometry as for a
+    // refraction-only one, whatever the mode it was taken in.
+    record.insert("measure_mode", int(RefractionOnly));
+    addDerivedColumns(record);
+    record.insert("measure_mode", int(MeasureMode((id - 1) % 3)));
+    for (int n = 1; n <= 21; ++n)
+        record.insert(QStringLiteral("zk%1").arg(n), 0.0);
+    record.insert("num_spots", 0);
+
+    Result result;
+    result.record = record;
+    result.failed = true;
+    m_results.append(result);
+}
+
 int SimDataSet::totalAbeFrames() const
 {
     int total = 0;
@@ -151,14 +184,15 @@ int SimDataSet::totalKerFrames() const
     return total;
 }
 
-QJsonArray SimDataSet::recordsAfter(int afterId, int limit, bool* hasMore) const
+QJsonArray SimDataSet::recordsAfter(int afterId, int limit, bool* hasMore, int withheld) const
 {
     QJsonArray records;
+    const int sent = qMax(0, int(m_results.size()) - qMax(0, withheld));
     int index = qMax(0, afterId);
-    for (; index < m_results.size() && records.size() < limit; ++index)
+    for (; index < sent && records.size() < limit; ++index)
         records.append(m_results.at(index).record);
     if (hasMore)
-        *hasMore = index < m_results.size();
+        *hasMore = index < sent;
     return records;
 }
 
@@ -248,6 +282,14 @@ QJsonObject SimDataSet::shadowResults() const
         const QString taken =
             QDateTime::fromString(record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss")
                 .toString("yyyy-MM-dd HH:mm:ss");
+        if (result.failed) {
+            (right ? rightEye : leftEye)
+                .append(QJsonObject{{"display", false},
+                                    {"resultNumber", record.value("measurement_number").toInt()},
+                                    {"errorType", 3},
+                                    {"dateTime", taken}});
+            continue;
+        }
         const int mode = record.value("measure_mode").toInt();
         QJsonObject entry{{"display", true},
                           {"resultNumber", record.value("measurement_number").toInt()},
@@ -281,13 +323,6 @@ QJsonObject SimDataSet::shadowResults() const
         for (int j = 3; j <= 20; ++j)
             entry.insert(QStringLiteral("z%1").arg(j), record.value(QStringLiteral("zk%1").arg(j + 1)));
         (right ? rightEye : leftEye).append(entry);
-    }
-    // The device also lists the measurements that failed; it does not display them.
-    if (!rightEye.isEmpty()) {
-        rightEye.append(QJsonObject{{"display", false},
-                                    {"resultNumber", rightEye.size() + 1},
-                                    {"errorType", 3},
-                                    {"dateTime", rightEye.last().toObject().value("dateTime")}});
     }
     return QJsonObject{{"patientID", patientId}, {"rightEye", rightEye}, {"leftEye", leftEye}};
 }

@@ -18,6 +18,9 @@ public:
         QJsonObject record;
         int abeFrames = 0;
         int kerFrames = 0;
+        // A measurement that failed: the database holds it like any other, and the
+        // shadow lists it without displaying it.
+        bool failed = false;
     };
 
     SimDataSet() = default;
@@ -33,18 +36,23 @@ public:
 
     // Adds one more result (a measurement taken while the application is connected).
     void addResult();
+    // Adds a measurement that failed: no values, no frames.
+    void addFailedResult();
     // Forgets every result (the device's patient data erased).
     void clear() { m_results.clear(); }
 
-    // Up to `limit` records with an id above `afterId`; *hasMore when more follow.
-    QJsonArray recordsAfter(int afterId, int limit, bool* hasMore) const;
+    // Up to `limit` records with an id above `afterId`; *hasMore when more follow. The
+    // newest `withheld` records are never sent (a device whose shadow lists more than
+    // its database gives).
+    QJsonArray recordsAfter(int afterId, int limit, bool* hasMore, int withheld = 0) const;
     // One page of a result's frames; an unknown result has none.
     QJsonArray abeFrames(int patientId, const QString& eye, int measurementNumber, int offset, int limit,
                          bool* hasMore) const;
     QJsonArray kerFrames(int patientId, const QString& eye, int measurementNumber, int offset, int limit,
                          bool* hasMore) const;
 
-    // The "results" object of the device shadow: the newest patient's measurements.
+    // The "results" object of the device shadow: the newest patient's measurements,
+    // those that failed among them.
     QJsonObject shadowResults() const;
 
     // The 21 OSA/ANSI Zernike coefficients (µm, j = 0 to 20) that a device measures of an
@@ -55,6 +63,8 @@ public:
                                            int variant);
 
 private:
+    // Where the next measurement goes: its id, patient, eye and measurement number.
+    QJsonObject nextMeasurementPlace() const;
     const Result* find(int patientId, const QString& eye, int measurementNumber) const;
     QJsonArray framePage(bool abe, int patientId, const QString& eye, int measurementNumber, int offset,
                          int limit, bool* hasMore) const;

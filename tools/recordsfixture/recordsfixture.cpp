@@ -75,3 +75,40 @@ bool RecordsFixture::store(const QString& patientsDir, const QList<ResultSet>& s
     }
     return connection.db().commit();
 }
+
+bool RecordsFixture::addFrames(const QString& patientsDir, int aberrometry, int keratometry)
+{
+    ScopedDbConnection connection(QStringLiteral("recordsFixtureFrames"),
+                                  DbController::databaseFilePath(patientsDir));
+    if (!connection.open() || !connection.db().transaction())
+        return false;
+    QSqlQuery q(connection.db());
+    q.prepare(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO aberrometry_db (patient_id, eye, measurement_number, nframe, m, j0, j45, "
+        "pupil, x_center, y_center, num_spots, m_chern, zk1, zk2, zk3, zk4, zk5, zk6, zk7, zk8, "
+        "zk9, zk10, zk11, zk12, zk13, zk14, zk15, zk16, zk17, zk18, zk19, zk20, zk21, results_id) "
+        "SELECT r.patient_id, r.eye, r.measurement_number, n.i, -1.25 + n.i / 1000.0, 0.1, 0.2, "
+        "5.5, 0.01, 0.02, 250, -1.2, 0.01 * n.i, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09, "
+        "0.1, 0.11, 0.12, 0.13, 0.14, 0.15, 0.16, 0.17, 0.18, 0.19, 0.2, 0.21, r.id "
+        "FROM results r, n"));
+    q.addBindValue(aberrometry);
+    bool ok = aberrometry <= 0 || q.exec();
+    q.prepare(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO keratometry_db (patient_id, eye, measurement_number, nframe, distance, "
+                       "pupil_size, pupil_x_center, pupil_y_center, hint, hext, ext_std, or_center_x, "
+                       "or_center_y, ir_center_x, ir_center_y, kavg, k1, k2, angle, results_id) "
+                       "SELECT r.patient_id, r.eye, r.measurement_number, n.i, 95.0 + n.i / 100.0, 4.2, 0.1, "
+                       "0.2, 1.1, 1.2, 0.03, 0.4, 0.5, 0.6, 0.7, 7.8, 7.7, 7.9, n.i % 180, r.id "
+                       "FROM results r, n"));
+    q.addBindValue(keratometry);
+    ok = ok && (keratometry <= 0 || q.exec());
+    if (!ok) {
+        connection.db().rollback();
+        return false;
+    }
+    if (!connection.db().commit())
+        return false;
+    return q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}

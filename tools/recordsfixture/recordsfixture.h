@@ -32,4 +32,9 @@ struct Patient
 // follow their sets. One transaction; false (nothing stored) on failure.
 bool store(const QString& patientsDir, const QList<ResultSet>& sets, const QList<Patient>& patients);
 
+// Gives every stored result `aberrometry` aberrometry and `keratometry` keratometry
+// frames, as a synchronisation that copied them all would have, and writes the log
+// back into the file. One transaction; false on failure.
+bool addFrames(const QString& patientsDir, int aberrometry, int keratometry);
+
 } // namespace RecordsFixture

@@ -343,6 +343,12 @@ private:
             bluetooth(false);
             settleUntil(QStringLiteral("Bluetooth off"), [this] { return pageIs("__btStatus", 0); });
             shoot(QStringLiteral("discovery-bluetooth-off") + suffix);
+            // Bluetooth switched off under a connected device: the link is lost.
+            with("deviceNotConnectedPage", [](QObject* page) {
+                return QMetaObject::invokeMethod(page, "showConnectionErrorMessage", Q_ARG(QVariant, 3));
+            });
+            shoot(QStringLiteral("discovery-bluetooth-off-connection-lost") + suffix);
+            call("deviceNotConnectedPage/msg", "close");
             bluetooth(true);
             rescan();
         }
@@ -392,7 +398,16 @@ private:
         shootPopup("translationMsg", QStringLiteral("popup-translation-warning"));
         resize(kScreenClasses[0]);
         shootPopup("quickStart", QStringLiteral("popup-quick-start-small"));
+        // An unusable screening file found at start, as the main window tells it.
+        for (const ScreenClass& size : {kScreenClasses[0], kScreenClasses[2]}) {
+            resize(size);
+            call("screeningStoreWarning", "showFileUnusable");
+            shoot(QStringLiteral("popup-screening-file-unusable-") + QLatin1String(size.name));
+            call("screeningStoreWarning", "close");
+        }
+        resize(kScreenClasses[0]);
         planDiscoveryShots();
+        planConsentShots();
         planMenuShots();
         planReportWizardShots();
         planPatientCardShots();
@@ -406,6 +421,27 @@ private:
         planConnectedPageShots();
         planPatientToolbarShots();
         planPatientPageShots();
+    }
+
+    // The data protection page of the records page's own options menu, opened, its box
+    // clicked, and opened again: each opening shows the consent the program holds
+    // (clear, then ticked at the small size; the reverse at the large one).
+    void planConsentShots()
+    {
+        const char* const menu = "topNavBarPatientLog/hamburgerMenu";
+        set("sideNavBar", "currentIndex", 0);
+        for (const ScreenClass& size : {kScreenClasses[0], kScreenClasses[2]}) {
+            resize(size);
+            for (const bool reopened : {false, true}) {
+                call(menu, "menuClicked");
+                call("topNavBarPatientLog/hamburgerMenu/dataProtectionPageBtn", "clicked");
+                shoot(QStringLiteral("consent-%1-%2")
+                          .arg(QLatin1String(size.name), reopened ? "reopened" : "opened"));
+                if (!reopened)
+                    clickButton("topNavBarPatientLog/hamburgerMenu/acceptPoliciesCheckBox");
+                call(menu, "menuClicked");
+            }
+        }
     }
 
     // --- options menu ---
@@ -1022,14 +1058,27 @@ private:
             set("recordsPage", "filter", QStringLiteral("no such record"));
             callPage("filterRecords");
             shoot(QStringLiteral("records-empty") + suffix);
-            // The page as a damaged patient database leaves it: the cause, and no add or delete.
-            callPage("switchTab", {true});
+            // A patient database whose records still read but that cannot be used: the cause
+            // above the listed rows, and no add or delete.
+            set("recordsPage", "filter", QString());
+            callPage("filterRecords");
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_DAMAGED));
             shoot(QStringLiteral("records-database-damaged") + suffix);
-            // The start on a full disk: the file cannot even be read.
+            callPage("switchTab", {true});
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_NOT_WRITABLE));
+            shoot(QStringLiteral("records-database-not-writable") + suffix);
+            // The start on a full disk: the file cannot even be read, and nothing is listed.
+            set("recordsPage", "filter", QStringLiteral("no such record"));
+            callPage("filterRecords");
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("records-database-full") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
+            // The Log header after a synchronisation the device left incomplete.
+            set("patientLogSection", "__syncFault", int(ProjectEnums::DEVICE_RESULTS_MISSING));
+            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNC_FAILED));
+            shoot(QStringLiteral("records-sync-incomplete") + suffix);
+            set("patientLogSection", "__dbStatus", int(ProjectEnums::SYNCED));
+            set("patientLogSection", "__syncFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
             callPage("filterRecords");
@@ -1184,6 +1233,7 @@ private:
         call("restoreConfirmationMsg", "close");
         shootPopup("syncWarningMsg", QStringLiteral("settings-sync-warning-large"));
         resize(kScreenClasses[0]);
+        shootPopup("syncWarningMsg", QStringLiteral("settings-sync-warning-small"));
         shootPopup("notSentMsg", QStringLiteral("settings-not-sent-small"));
         with("deviceStateSettings",
              [](QObject* block) { return QMetaObject::invokeMethod(block, "openDeveloperSettings"); });

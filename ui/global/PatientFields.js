@@ -1,4 +1,5 @@
 .pragma library
+.import BrenvikSolo.Cpp.Extensions 1.0 as Cpp
 
 // The patient record's fields as the patient card shows and edits them, shared by the
 // pages that host the card and by the card's fields: the two prescription tables, the
@@ -68,11 +69,6 @@ function leadingNumber(text) {
     return match ? parseFloat(match[0]) : NaN
 }
 
-// Halves go away from zero.
-function roundAwayFromZero(x) {
-    return x >= 0 ? Math.floor(x + 0.5) : Math.ceil(x - 0.5)
-}
-
 // The spherical equivalent of one eye in quarter dioptres with two decimals, or ""
 // when neither sphere nor cylinder holds a value; a text that is no number counts 0.
 function sphericalEquivalent(sphere, cylinder) {
@@ -81,8 +77,7 @@ function sphericalEquivalent(sphere, cylinder) {
     var s = leadingNumber(sphere)
     var c = leadingNumber(cylinder)
     var x = (isNaN(s) ? 0 : s) + (isNaN(c) ? 0 : c) / 2
-    var quarters = roundAwayFromZero(4 * x) / 4
-    return (quarters === 0 ? 0 : quarters).toFixed(2)
+    return fixed(__quarters(x), 2)
 }
 
 // --- dioptres ---
@@ -100,9 +95,13 @@ function quarterRound(text) {
     var value = leadingNumber(String(text).replace(",", "."))
     if (isNaN(value))
         return ""
-    var quarters = Math.round(4 * value) / 4
-    quarters = Math.max(-maximumDiopter, Math.min(maximumDiopter, quarters))
-    return (quarters === 0 ? 0 : quarters).toFixed(2)
+    return fixed(Math.max(-maximumDiopter, Math.min(maximumDiopter, __quarters(value))), 2)
+}
+
+// To the quarter dioptre by the program's one rounding rule (halves away from zero on
+// the decimal value).
+function __quarters(value) {
+    return Cpp.DisplayUnits.applyDiopterPrecision(value, 0)
 }
 
 // --- visual acuity: stored as LogMAR, shown and typed in one of four notations ---
@@ -163,12 +162,13 @@ function logMARToSnellen(numeratorSnellen, logMAR) {
     return decimalToSnellen(numeratorSnellen, logMARToDecimal(logMAR))
 }
 
-// A number with N decimals, ties away from zero; a negative value that rounds to
-// zero keeps its sign, negative zero does not; no value gives "NaN".
+// A number with N decimals by the program's one rounding rule (ties away from zero on
+// the decimal value); a negative value that rounds to zero keeps its sign, negative
+// zero does not; no value gives "NaN".
 function fixed(value, decimals) {
     if (value === undefined || value === null || isNaN(value))
         return "NaN"
-    return (value === 0 ? 0 : value).toFixed(decimals)
+    return Cpp.DisplayUnits.fixed(Number(value), decimals)
 }
 
 // The text a stored LogMAR value shows in a notation ("" for no value).

@@ -166,21 +166,19 @@ function getNTests(results) {
     return n
 }
 
-function roundAwayFromZero(x) {
-    return x >= 0 ? Math.floor(x + 0.5) : Math.ceil(x - 0.5)
+// An option as the C++ side takes it; anything but a whole number acts as an unknown one.
+function __option(value) {
+    return Number.isInteger(value) ? value : -1
 }
 
+// The program's one rounding rule (DisplayUnits): halves away from zero on the decimal
+// value, so that 1.005 at 1/100 D is 1.01 as it reads.
 function applyDiopterPrecision(value, diopterPrecision) {
-    var m = diopterPrecision === 1 ? 8 : diopterPrecision === 2 ? 100 : 4
-    return roundAwayFromZero(Number(value) * m) / m
+    return Cpp.DisplayUnits.applyDiopterPrecision(Number(value), __option(diopterPrecision))
 }
 
 function applyAxisPrecision(value, axisPrecision) {
-    var v = parseInt(String(value), 10)
-    if (axisPrecision === 0)
-        return v
-    var step = axisPrecision === 2 ? 10 : 5
-    return Math.floor(v / step + 0.5) * step
+    return Cpp.DisplayUnits.applyAxisPrecision(parseInt(String(value), 10), __option(axisPrecision))
 }
 
 function __turnAxis(axis) {
@@ -202,7 +200,7 @@ function applyKerAxisCylinderNotation(kCylinderDiopter, kCylinderAxis, cylinderN
 // The corneal power of a radius with the keratometric index option, converted as the
 // CSV export and the screening convert it.
 function applyKerIndexNotation(radiusMm, keratometryIndex) {
-    return Cpp.DisplayUnits.cornealPower(Number(radiusMm), Number.isInteger(keratometryIndex) ? keratometryIndex : -1)
+    return Cpp.DisplayUnits.cornealPower(Number(radiusMm), __option(keratometryIndex))
 }
 
 function __hasRadii(entry) {
@@ -398,13 +396,13 @@ function screeningJudged(evaluation) {
 
 // --- a result card's texts ---
 
-// The card's value rows: two decimals, halves away from zero, "+" before a positive
-// value, then the unit; a value that is not a finite number shows "-".
+// The card's value rows: two decimals by the program's one rounding rule, "+" before a
+// positive value, then the unit; a value that is not a finite number shows "-".
 function cardNumber(value, unit) {
     var number = Number(value)
     if (!isFinite(number))
         return "-"
-    var text = number.toFixed(2)
+    var text = Cpp.DisplayUnits.fixed(number, 2)
     if (text === "-0.00")
         text = "0.00"
     return (number > 0 && text !== "0.00" ? "+" : "") + text + " " + unit
@@ -418,7 +416,7 @@ function cardAxis(value) {
 // The copy's values: two decimals, no sign added, the unit right after the number.
 function copyNumber(value, unit) {
     var number = Number(value)
-    return isFinite(number) ? number.toFixed(2) + unit : "-"
+    return isFinite(number) ? Cpp.DisplayUnits.fixed(number, 2) + unit : "-"
 }
 
 // The translation id of the keratometry error text of a device code, "" for none.
@@ -470,4 +468,12 @@ function copyLines(card, texts, errorText) {
     if (card.kErrorType !== 0)
         return lines.concat([errorText, copySeparator])
     return lines.concat(card.measureMode === 1 ? dashes(keratometryKeys) : keratometry, [copySeparator])
+}
+
+// The stored unit display options (the facade's object, keyed as it names them) hold
+// the eight values a screen shows, given in the order of t_UnitDisplayOptions.
+var unitOptionNames = ["DiopterPrecision", "AxisPrecision", "CylinderNotation", "EyeNotation", "KeratometryUnit",
+                       "KeratometryIndex", "MatchCurrentDevice", "VaNotation"]
+function sameUnitOptions(stored, values) {
+    return unitOptionNames.every(function(name, i) { return stored && stored[name] === values[i] })
 }

@@ -15,6 +15,7 @@ QtObject {
         case ENUMS.STORAGE_FULL: return syncing ? t.SyncFailedFull : t.DatabaseFull
         case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
+        case ENUMS.DEVICE_RESULTS_MISSING: return t.SyncIncomplete
         default: return t.DatabaseNotOpened
         }
     }
@@ -34,7 +35,7 @@ QtObject {
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
-            DatabaseFull: ""
+            DatabaseFull: "", SyncIncomplete: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",
@@ -107,7 +108,8 @@ QtObject {
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportCsvAllNoteMsg: "", ExportTextFailedMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
-            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: ""
+            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "", ScreeningFileUnusableMsg: "",
+            ScreeningFileUnusableMsg_2: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

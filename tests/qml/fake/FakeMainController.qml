@@ -13,14 +13,17 @@ import BrenvikSolo.Testing 1.0
 //   Screens never use them.
 // Every call is recorded in `testCalls` ({name, args}) so a test can check what a
 // screen asked for.
+// A getter answers from its knobs through testUntracked: a binding that calls a real
+// getter is not evaluated again when the state behind it changes, and so a screen that
+// keeps such a copy fails its test here as it fails its user. Only the properties that
+// the real facade announces (bluetoothStatus, dataUsagePolicy, currentLanguage, ...)
+// are followed.
 FakeFacadeBase {
     id: fake
 
     property var testCalls: []
-    // No change signal: screens call the facade inside bindings, and a signal here
-    // would make every such binding evaluate itself again.
     function testRecord(name, args) {
-        testCalls.push({ name: name, args: Array.prototype.slice.call(args) })
+        testUntracked("testCalls").push({ name: name, args: Array.prototype.slice.call(args) })
     }
     function testReset() {
         testCalls = []
@@ -69,16 +72,23 @@ FakeFacadeBase {
     property int testDataUsagePolicy: 0
     property bool testCloudGatewayConfigured: false
 
-    signal languageValuesSet()
+    readonly property int dataUsagePolicy: testDataUsagePolicy
+
     signal inactivityLogout()
 
-    function getCurrentLanguage(): string { testRecord("getCurrentLanguage", arguments); return testCurrentLanguage }
+    function getCurrentLanguage(): string {
+        testRecord("getCurrentLanguage", arguments)
+        return testUntracked("testCurrentLanguage")
+    }
     function setCurrentLanguage(code: string) {
         testRecord("setCurrentLanguage", arguments)
         testCurrentLanguage = code
         languageValuesSet()
     }
-    function getDataUsagePolicy(): int { testRecord("getDataUsagePolicy", arguments); return testDataUsagePolicy }
+    function getDataUsagePolicy(): int {
+        testRecord("getDataUsagePolicy", arguments)
+        return testUntracked("testDataUsagePolicy")
+    }
     function getPatientsDir(): string { testRecord("getPatientsDir", arguments); return "" }
 
     // --- the shell: start-up, language options, device session, firmware, deletions ---
@@ -138,12 +148,15 @@ FakeFacadeBase {
         testEmitBluetoothStatus(1, "", "", "")
     }
     function sendBtSecurityCode(code: string) { testRecord("sendBtSecurityCode", arguments) }
-    function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testDeviceShadow }
+    function getDeviceShadow(): string { testRecord("getDeviceShadow", arguments); return testUntracked("testDeviceShadow") }
     // The real facade has one overload per value type (bool, int, string) and answers
     // whether the change went out; testSettingsGoOut plays a link that is up or not.
+    // Like the real one it refuses an erase until the device's results are all stored.
     function updateSettings(key: string, value): bool {
         testRecord("updateSettings", arguments)
-        return testSettingsGoOut
+        if (key === "eraseData" && value && !testUntracked("testDbSynced"))
+            return false
+        return testUntracked("testSettingsGoOut")
     }
     function cancelFirmwareUpdate() { testRecord("cancelFirmwareUpdate", arguments) }
 
@@ -174,7 +187,7 @@ FakeFacadeBase {
     }
     function isNoLocalAdapterAvailable(): bool {
         testRecord("isNoLocalAdapterAvailable", arguments)
-        return testNoLocalAdapter
+        return testUntracked("testNoLocalAdapter")
     }
     function isDeviceNotConnectedPageActive(isActive: bool) { testRecord("isDeviceNotConnectedPageActive", arguments) }
     function setDataUsagePolicy(dataUsage: int) {
@@ -183,7 +196,7 @@ FakeFacadeBase {
     }
     function isCloudGatewayConfigured(): bool {
         testRecord("isCloudGatewayConfigured", arguments)
-        return testCloudGatewayConfigured
+        return testUntracked("testCloudGatewayConfigured")
     }
 
     // --- PIN login: answers at once; a test sets the PIN in force or makes storing fail ---
@@ -196,21 +209,25 @@ FakeFacadeBase {
     function testRecoveryCodeFor(pin) { return Qt.md5("salt" + pin).substring(0, 12).toUpperCase() }
     function checkifLoginFileExists(): bool {
         testRecord("checkifLoginFileExists", arguments)
-        return testLoginFileExists
+        return testUntracked("testLoginFileExists")
     }
-    function loginFileDamaged(): bool { testRecord("loginFileDamaged", arguments); return testLoginFileDamaged }
+    function loginFileDamaged(): bool {
+        testRecord("loginFileDamaged", arguments)
+        return testUntracked("testLoginFileDamaged")
+    }
     function checkPIN(pin: string): bool {
         testRecord("checkPIN", arguments)
-        return testLoginFileExists && pin === testPinInForce
+        return testUntracked("testLoginFileExists") && pin === testUntracked("testPinInForce")
     }
     function checkPUK(code: string): bool {
         testRecord("checkPUK", arguments)
-        return testLoginFileExists && code.trim() === testRecoveryCodeFor(testPinInForce)
+        return testUntracked("testLoginFileExists")
+                && code.trim() === testRecoveryCodeFor(testUntracked("testPinInForce"))
     }
     // An empty text when the login file cannot be written: the PIN is then not set.
     function generatePUK(pin: string): string {
         testRecord("generatePUK", arguments)
-        if (testPinStoreFails)
+        if (testUntracked("testPinStoreFails"))
             return ""
         testPinInForce = pin
         testLoginFileExists = true
@@ -233,7 +250,7 @@ FakeFacadeBase {
     function getUnassignedFilteredRecords(filter: string): var {
         testRecord("getUnassignedFilteredRecords", arguments)
         const query = filter.toLowerCase()
-        return testResultSets.filter(r => r.studyID === "" || r.studyID === "-")
+        return testUntracked("testResultSets").filter(r => r.studyID === "" || r.studyID === "-")
             .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date.split(" ")[0],
                          resetIndex: r.resetIndex, serialNumber: r.serialNumber, studyID: r.studyID,
                          isConnected: false }))
@@ -242,31 +259,31 @@ FakeFacadeBase {
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
         testRecord("getDistinctSerialNumbers", arguments)
-        return [...new Set(testResultSets.map(r => r.serialNumber))].sort()
+        return [...new Set(testUntracked("testResultSets").map(r => r.serialNumber))].sort()
     }
     function getConnectedResetIndex(serialNumber: string): int {
         testRecord("getConnectedResetIndex", arguments)
-        return testResultSets.filter(r => serialNumber !== "" && r.serialNumber === serialNumber)
+        return testUntracked("testResultSets").filter(r => serialNumber !== "" && r.serialNumber === serialNumber)
             .reduce((highest, r) => Math.max(highest, r.resetIndex), 0)
     }
     // A patient's columns: the study id and name, then what the test stored in `record`.
     function getPatient(plainStudyId: string): var {
         testRecord("getPatient", arguments)
-        const patient = testPatients.find(p => p.studyID === plainStudyId)
+        const patient = testUntracked("testPatients").find(p => p.studyID === plainStudyId)
         return patient ? Object.assign({ study_ID: patient.studyID, patient_name: patient.patientName },
                                        patient.record ?? {})
                        : ({})
     }
     function getAllPatients(): var {
         testRecord("getAllPatients", arguments)
-        return testPatients.map(p => ({ StudyId: p.studyID, PatientName: p.patientName }))
+        return testUntracked("testPatients").map(p => ({ StudyId: p.studyID, PatientName: p.patientName }))
     }
     // A patient's sets, oldest first; no patient ("" or "-") owns none.
     function getInfoRowsByStudyId(plainStudyId: string): var {
         testRecord("getInfoRowsByStudyId", arguments)
         if (plainStudyId === "" || plainStudyId === "-")
             return []
-        return testResultSets.filter(r => r.studyID === plainStudyId)
+        return testUntracked("testResultSets").filter(r => r.studyID === plainStudyId)
             .sort((x, y) => testDateKey(x.date).localeCompare(testDateKey(y.date)))
             .map(r => ({ patientId: r.patientId, serialNumber: r.serialNumber, resetIndex: r.resetIndex }))
     }
@@ -285,39 +302,41 @@ FakeFacadeBase {
     }
     function studyIdExistsInPatients(plainStudyId: string): bool {
         testRecord("studyIdExistsInPatients", arguments)
-        return testPatients.some(p => p.studyID === plainStudyId)
+        return testUntracked("testPatients").some(p => p.studyID === plainStudyId)
     }
     function isStudyResultAssignedToPatient(studyId: string): bool {
         testRecord("isStudyResultAssignedToPatient", arguments)
-        return testResultSets.some(r => r.studyID !== "" && r.studyID === studyId)
+        return testUntracked("testResultSets").some(r => r.studyID !== "" && r.studyID === studyId)
     }
     // The next free study id, as the real facade generates them from "00001".
     function addPatient(): string {
         testRecord("addPatient", arguments)
-        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+        if (testUntracked("testPatientDatabaseFault") !== 0) // an unusable database is never written
             return ""
-        let number = testPatients.length + 1
-        while (testPatients.some(p => p.studyID === String(number).padStart(5, "0")))
+        const patients = testUntracked("testPatients")
+        let number = patients.length + 1
+        while (patients.some(p => p.studyID === String(number).padStart(5, "0")))
             ++number
         const studyId = String(number).padStart(5, "0")
-        testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(testPatients)
+        testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(patients)
         return studyId
     }
     // An empty id gets the next free one; an existing id (or testCreatePatientFails)
     // creates nothing and gives "".
     function createPatient(plainStudyId: string): string {
         testRecord("createPatient", arguments)
-        if (testPatientDatabaseFault !== 0) // an unusable database is never written
+        if (testUntracked("testPatientDatabaseFault") !== 0) // an unusable database is never written
             return ""
+        const patients = testUntracked("testPatients")
         let studyId = plainStudyId
-        for (let number = testPatients.length + 1; studyId === ""; ++number) {
+        for (let number = patients.length + 1; studyId === ""; ++number) {
             const candidate = String(number).padStart(5, "0")
-            if (!testPatients.some(p => p.studyID === candidate))
+            if (!patients.some(p => p.studyID === candidate))
                 studyId = candidate
         }
-        if (testCreatePatientFails || testPatients.some(p => p.studyID === studyId))
+        if (testUntracked("testCreatePatientFails") || patients.some(p => p.studyID === studyId))
             return ""
-        testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(testPatients)
+        testPatients = [{ studyID: studyId, patientName: "", date: "" }].concat(patients)
         return studyId
     }
     // The patient columns that the card writes one by one, as the database takes them;
@@ -409,7 +428,7 @@ FakeFacadeBase {
     property bool testTextExportFails: false
     function exportToTextFile(filename: string, content: string): bool {
         testRecord("exportToTextFile", arguments)
-        return !testTextExportFails
+        return !testUntracked("testTextExportFails")
     }
 
     // --- connected-device page ---
@@ -425,7 +444,7 @@ FakeFacadeBase {
         let months = (today.getFullYear() - born.getFullYear()) * 12 + today.getMonth() - born.getMonth()
         if (today.getDate() < born.getDate())
             --months
-        return months < 1 ? 60 : months
+        return months
     }
 
     // --- detailed results: a request gets the next id; a test answers with the two signals ---
@@ -439,7 +458,9 @@ FakeFacadeBase {
                                 subjectiveRefractionOneEye: var, currentGlassesOneEye: var, pupilSize: real,
                                 cylinderNotation: int): int {
         testRecord("getDetailedResults", arguments)
-        return ++testDetailedResultsRequestId
+        const id = testUntracked("testDetailedResultsRequestId") + 1
+        testDetailedResultsRequestId = id
+        return id
     }
 
     // --- PDF report: a request gets the next id; a test answers with pdfReportFinished ---
@@ -461,11 +482,13 @@ FakeFacadeBase {
                                dicomPath: string, componentList: var, useSubjRefr: bool, needPDF: bool,
                                needJPG: bool, needDicom: bool, dicomWithPDF: bool, dicomWithJPG: bool): int {
         testRecord("generatePdfReport", arguments)
-        return ++testPdfReportRequestId
+        const id = testUntracked("testPdfReportRequestId") + 1
+        testPdfReportRequestId = id
+        return id
     }
     function pdfReportPageCount(componentList: var, selectedResultsOD: var, selectedResultsOS: var): int {
         testRecord("pdfReportPageCount", arguments)
-        return testPdfReportPageCount
+        return testUntracked("testPdfReportPageCount")
     }
 
     // The stored unit display options (settings.ini on the real facade), answered at once.
@@ -477,7 +500,6 @@ FakeFacadeBase {
     property string testDetailedResultsFolderUrl: ""
 
     signal getUnitDisplayConfigurationResults(var results)
-    signal setUnitDisplayConfigurationResults()
 
     function getUnitDisplayOptions() {
         testRecord("getUnitDisplayOptions", arguments)
@@ -497,7 +519,7 @@ FakeFacadeBase {
     }
     function detailedResultsFolderUrl(): string {
         testRecord("detailedResultsFolderUrl", arguments)
-        return testDetailedResultsFolderUrl
+        return testUntracked("testDetailedResultsFolderUrl")
     }
 
     // --- report settings, working folders and the DICOM outcome ---
@@ -535,13 +557,14 @@ FakeFacadeBase {
     }
     function copyStoreLogoToLocalFolder(sourcePath: string): bool {
         testRecord("copyStoreLogoToLocalFolder", arguments)
-        if (testLogoCopyFails)
+        const fails = testUntracked("testLogoCopyFails")
+        if (fails)
             saveFinished(false)
-        return !testLogoCopyFails
+        return !fails
     }
     function newReportWorkFolder(): string {
         testRecord("newReportWorkFolder", arguments)
-        return testReportWorkFolder
+        return testUntracked("testReportWorkFolder")
     }
 
     // --- cloud services: a job answers only when a test emits its signals ---
@@ -608,11 +631,11 @@ FakeFacadeBase {
     function cancelLogsExportRequest() { testRecord("cancelLogsExportRequest", arguments) }
     function getSupportWebAddresses(): var {
         testRecord("getSupportWebAddresses", arguments)
-        return testWebAddresses
+        return testUntracked("testWebAddresses")
     }
     function getDeviceLogsArchivePath(): string {
         testRecord("getDeviceLogsArchivePath", arguments)
-        return testDeviceLogsArchivePath
+        return testUntracked("testDeviceLogsArchivePath")
     }
 
     // --- screening options: stored and answered inside the call, as the real facade does ---
@@ -648,7 +671,7 @@ FakeFacadeBase {
         return r.patientId === patientId && r.serialNumber === serialNumber && r.resetIndex === resetIndex
     }
     function testFindSet(patientId, serialNumber, resetIndex) {
-        return testResultSets.find(r => testIsSet(r, patientId, serialNumber, resetIndex))
+        return testUntracked("testResultSets").find(r => testIsSet(r, patientId, serialNumber, resetIndex))
     }
     function testSetStudyId(matches, studyId) {
         testResultSets = testResultSets.map(r => matches(r) ? Object.assign({}, r, { studyID: studyId }) : r)
@@ -684,10 +707,10 @@ FakeFacadeBase {
     // serial number is marked; the serial filter keeps one device's sets.
     function testListedRows(patientsTab, connectedSN, snFilter) {
         if (patientsTab) {
-            return testPatients.map(p => ({ patientId: 0, patientName: p.patientName, date: p.date, resetIndex: 0,
+            return testUntracked("testPatients").map(p => ({ patientId: 0, patientName: p.patientName, date: p.date, resetIndex: 0,
                                             serialNumber: "", studyID: p.studyID, isConnected: false }))
         }
-        return testResultSets.filter(r => snFilter === "" || r.serialNumber === snFilter)
+        return testUntracked("testResultSets").filter(r => snFilter === "" || r.serialNumber === snFilter)
             .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date, resetIndex: r.resetIndex,
                          serialNumber: r.serialNumber, studyID: r.studyID,
                          isConnected: connectedSN !== "" && r.serialNumber === connectedSN }))
@@ -697,7 +720,7 @@ FakeFacadeBase {
     function connectedDatabase(): string {
         testRecord("connectedDatabase", arguments)
         try {
-            const shadow = JSON.parse(testDeviceShadow)
+            const shadow = JSON.parse(testUntracked("testDeviceShadow"))
             return shadow.serialNumber ? String(shadow.serialNumber) : ""
         } catch (error) {
             return ""
@@ -711,25 +734,26 @@ FakeFacadeBase {
     property bool testDbSynced: true
     property int testSyncFault: 0
     property int testPatientDatabaseFault: 0
+    readonly property bool isDbSynced: testDbSynced
 
     signal newAlias(string alias)
 
-    function getAlias(): string { testRecord("getAlias", arguments); return testAlias }
+    function getAlias(): string { testRecord("getAlias", arguments); return testUntracked("testAlias") }
     function setAlias(alias: string) {
         testRecord("setAlias", arguments)
         testAlias = alias
         newAlias(alias)
     }
-    function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testDbSynced }
-    function syncFault(): int { testRecord("syncFault", arguments); return testSyncFault }
+    function getIsDbSynced(): bool { testRecord("getIsDbSynced", arguments); return testUntracked("testDbSynced") }
+    function syncFault(): int { testRecord("syncFault", arguments); return testUntracked("testSyncFault") }
     signal patientDatabaseFaultChanged()
     function patientDatabaseFault(): int {
         testRecord("patientDatabaseFault", arguments)
-        return testPatientDatabaseFault
+        return testUntracked("testPatientDatabaseFault")
     }
     function restoreSettings(): bool {
         testRecord("restoreSettings", arguments)
-        return testSettingsGoOut
+        return testUntracked("testDbSynced") && testUntracked("testSettingsGoOut")
     }
     // A connected device's shadow for the settings pages: its model, firmware and
     // settings, with `changes` over the defaults.

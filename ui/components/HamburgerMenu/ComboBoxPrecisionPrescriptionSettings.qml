@@ -4,7 +4,8 @@ import "../../global/."
 // A titled row of two to five option cells, at most one of them marked. A click
 // reports the cell's index and only then marks the cell, so an owner that bound
 // `selectedIndex` writes it again itself whenever its own value changes. Title and
-// labels come from the owner as finished texts; the labels are copied once.
+// labels come from the owner as finished texts and follow them (a new language
+// reaches an open page).
 Item {
     id: root
 
@@ -23,17 +24,11 @@ Item {
 
     readonly property int __optionCount: optionNames ? optionNames.length : 0
 
-    Component.onCompleted: {
-        const cells = [option1Rect, option2Rect, option3Rect, option4Rect, option5Rect]
-        for (let i = 0; i < cells.length && i < __optionCount; ++i)
-            cells[i].label = optionNames[i]
-    }
-
     component OptionCell: Rectangle {
         id: cell
 
         required property int cellIndex
-        property string label: ""
+        readonly property string label: cellIndex < root.__optionCount ? root.optionNames[cellIndex] : ""
 
         width: Math.max(cellText.implicitWidth + root.__buttonSizeMargin, root.__buttonWidth)
         height: root.__buttonHeight

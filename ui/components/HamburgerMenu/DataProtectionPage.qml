@@ -7,8 +7,9 @@ import "../../global/."
 import "../UI/."
 
 // The data protection and privacy policy with the consent check box. A pure view:
-// the box shows whether the policy given is 1 and every change of the box, from a
-// click or from a new policy, is reported at once.
+// the box shows whether the policy given is 1, and a click on it is reported at once.
+// Only the user's click is reported: opening the page, or a new policy given to it,
+// writes nothing.
 Item {
     id: root
 
@@ -19,10 +20,6 @@ Item {
     readonly property int __headerHeight: 30
     readonly property int __topMargin: 10
     readonly property int __leftMargin: 20
-
-    // Bound once the page is complete, so that a page opened with consent reports
-    // it once, as every later change of the box is reported.
-    Component.onCompleted: acceptPoliciesCheckBox.checked = Qt.binding(() => root.dataUsagePolicy === 1)
 
     Text {
         id: dataProtectionTabPageHeader
@@ -107,9 +104,9 @@ Item {
                 width: 25
                 height: 25
                 padding: 0
-                checked: false
+                checked: root.dataUsagePolicy === 1
 
-                onCheckedChanged: root.dataPolicyChanged(checked ? 1 : 0)
+                onToggled: root.dataPolicyChanged(checked ? 1 : 0)
 
                 indicator: Rectangle {
                     anchors.centerIn: parent

@@ -84,10 +84,11 @@ Item {
         return rightEye ? t.Settings.R : t.Settings.L
     }
 
-    // Two decimals, exact ties away from zero, and a negative value that rounds to
-    // zero keeps its sign.
+    // Two decimals by the program's one rounding rule (ties away from zero on the
+    // decimal value), and a negative value that rounds to zero keeps its sign.
     function __number(value) {
-        return Number(value).toFixed(2)
+        const number = Number(value)
+        return isFinite(number) ? DisplayUnits.fixed(number, 2) : String(number)
     }
 
     function __appendEyeBlock(lines, rightEye, label, row) {

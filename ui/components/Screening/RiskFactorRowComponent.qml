@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 
 // One risk factor of a guideline: its name and switch, the age cut-off, the
@@ -90,9 +91,14 @@ Item {
         enableSwitch.flushReport()
     }
 
+    // A cut-off with its decimals (whole degrees on the axis rows), by the program's one
+    // rounding rule.
+    function __cutoffNumber(value) {
+        return DisplayUnits.fixed(Number(value), BVScreening.cutoffDecimals(id))
+    }
+
     function __cutoffText(value) {
-        const symbol = symbolsModel.get(getCurrentIndex()).text
-        return symbol + (__isObliqueAstigmatism ? Math.round(value).toFixed(0) : Number(value).toFixed(2))
+        return symbolsModel.get(getCurrentIndex()).text + __cutoffNumber(value)
     }
 
     function __commitAge(text) {
@@ -110,8 +116,8 @@ Item {
         const trimmed = text.trim()
         if (!/\d/.test(trimmed))
             return null
-        const value = Number(Number(trimmed).toFixed(2))
-        field.setEditText(__isObliqueAstigmatism ? Math.round(value).toFixed(0) : value.toFixed(2))
+        const value = DisplayUnits.roundToDecimals(Number(trimmed), 2)
+        field.setEditText(__cutoffNumber(value))
         return value !== stored ? value : null
     }
 

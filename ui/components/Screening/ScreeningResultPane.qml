@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 
 // How the measurement stored in BVScreening fares against the selected guideline
@@ -14,7 +15,8 @@ Item {
 
     required property bool screeningEnabled
     required property string screeningCategory
-    property int patientAge: 0
+    // Months; 0 is a newborn's, an unknown age is 60 (the store's until a card sets it).
+    property int patientAge: 60
     property var screeningResult
     property var categoryResult
     property var categoryConfig
@@ -51,8 +53,6 @@ Item {
         const threshold = rf.ageCutoffMonths === undefined ? 60 : Number(rf.ageCutoffMonths)
         const lower = rf.cutoffLower === undefined ? 0 : Number(rf.cutoffLower)
         const upper = rf.cutoffUpper === undefined ? 0 : Number(rf.cutoffUpper)
-        if (patientAge === 0)
-            return Math.abs(lower) < Math.abs(upper) ? lower : upper
         return patientAge < threshold ? lower : upper
     }
 
@@ -75,13 +75,20 @@ Item {
             const c1 = selectCutoff(first)
             const c2 = selectCutoff(second)
             const u = first.unit ? first.unit : "°"
-            return c1.toFixed(0) + u + " – " + c2.toFixed(0) + u + "  /  " + (c1 + 90).toFixed(0) + u + " – "
-                    + (c2 + 90).toFixed(0) + u
+            const degrees = value => __number(value, BVScreening.cutoffDecimals(rfId))
+            return degrees(c1) + u + " – " + degrees(c2) + u + "  /  " + degrees(c1 + 90) + u + " – "
+                    + degrees(c2 + 90) + u
         }
         const rf = __factor(rfId, false)
         if (!rf)
             return ""
-        return mapComparison(rf.comparison) + " " + selectCutoff(rf).toFixed(2) + " " + (rf.unit ? rf.unit : "")
+        return mapComparison(rf.comparison) + " " + __number(selectCutoff(rf), BVScreening.cutoffDecimals(rfId)) + " "
+                + (rf.unit ? rf.unit : "")
+    }
+
+    // The program's one rounding rule, as the report and the CSV export print these.
+    function __number(value, decimals) {
+        return DisplayUnits.fixed(Number(value), decimals)
     }
 
     // The verdicts are judged at the same precision.
@@ -99,7 +106,7 @@ Item {
     function __valueText(row) {
         if (row.skipped === true)
             return VxLanguage.translatedText.Screening.NA
-        return Number(row.value).toFixed(getDecimals(row.id)) + getUnit(row.id)
+        return __number(row.value, getDecimals(row.id)) + getUnit(row.id)
     }
 
     function __title() {

@@ -8,6 +8,7 @@ import "../../store/."
 import "../../components/UI/."
 import "../../components/MyDeviceSection/DetailedResults/."
 import "../../components/MyDeviceSection/DetailedResults/displayRules.js" as Rules
+import "../../global/ResultLists.js" as ResultLists
 
 // One result of one eye in full: the refraction, keratometry and pupil panes under the
 // screen's unit rules, the 3-D wavefront map, the Zernike chart and the simulated
@@ -196,6 +197,25 @@ Page {
         __requestAnalysis()
     }
 
+    // The stored unit options, when they differ from the screen's.
+    function __takeStoredUnits(results) {
+        if (ResultLists.sameUnitOptions(results, [__diopterPrecision, __axisPrecision, __cylinderNotation,
+                                                  __eyeNotation, __keratometryUnit, __keratometryIndex,
+                                                  __matchCurrentDevice, __vaNotation]))
+            return
+        __diopterPrecision = results.DiopterPrecision
+        __axisPrecision = results.AxisPrecision
+        __cylinderNotation = results.CylinderNotation
+        __eyeNotation = results.EyeNotation
+        __keratometryUnit = results.KeratometryUnit
+        __keratometryIndex = results.KeratometryIndex
+        __matchCurrentDevice = results.MatchCurrentDevice
+        __vaNotation = results.VaNotation
+        if (__matchCurrentDevice === 1)
+            MainController.getBluetoothStatus()
+        setDisplayConfiguration()
+    }
+
     Component.onCompleted: {
         if (zernikesFromShadow)
             loadShadow()
@@ -234,21 +254,20 @@ Page {
         }
 
         // A result of the connected device shows the device's units, whichever screen
-        // asked for the stored ones.
+        // asked for the stored ones or stored new ones.
         function onGetUnitDisplayConfigurationResults(results) {
+            if (!root.zernikesFromShadow)
+                root.__takeStoredUnits(results)
+        }
+        // Options stored by any screen, this one's own included.
+        function onSetUnitDisplayConfigurationResults() {
             if (root.zernikesFromShadow)
                 return
-            root.__diopterPrecision = results.DiopterPrecision
-            root.__axisPrecision = results.AxisPrecision
-            root.__cylinderNotation = results.CylinderNotation
-            root.__eyeNotation = results.EyeNotation
-            root.__keratometryUnit = results.KeratometryUnit
-            root.__keratometryIndex = results.KeratometryIndex
-            root.__matchCurrentDevice = results.MatchCurrentDevice
-            root.__vaNotation = results.VaNotation
-            if (root.__matchCurrentDevice === 1)
-                MainController.getBluetoothStatus()
-            root.setDisplayConfiguration()
+            const cylinderNotation = root.__cylinderNotation
+            root.__takeStoredUnits(MainController.unitDisplayOptions)
+            // The analysis is made in the cylinder notation shown.
+            if (root.__cylinderNotation !== cylinderNotation && root.__measureMode !== 2)
+                root.__requestAnalysis()
         }
 
         function onBluetoothStatusRetrieved(_btStatus) {
@@ -421,7 +440,7 @@ Page {
                     axisVM_LOA: root.__axisVM_LOA
                     axisVM_HOA: root.__axisVM_HOA
                     // The device keeps the diameter in single precision.
-                    examDiameter: Number(Math.fround(root.__examDiameter).toFixed(2))
+                    examDiameter: DisplayUnits.roundToDecimals(Math.fround(root.__examDiameter), 2)
                     onMode: status => root.__aberrationsMode = status
                     onPopUpClicked: popupWaveFrontsMap.open()
                 }

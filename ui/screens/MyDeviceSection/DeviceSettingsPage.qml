@@ -10,9 +10,9 @@ import "../../components/MyDeviceSection/DeviceSettings/."
 
 // The connected device's settings, as its shadow holds them. Every change goes to
 // the device as a request; a shown value changes only when the device reports it
-// in its next shadow. Erasing and the factory reset wait for a finished
-// synchronisation; a request that could not go out is put back (switches) or
-// reported (erase, factory reset).
+// in its next shadow. Erasing and the factory reset wait until every result of the
+// device is stored (the facade refuses them before); a request that could not go out
+// is put back (switches) or reported (erase, factory reset).
 Page {
     id: root
     objectName: "deviceSettingsPage"
@@ -48,7 +48,7 @@ Page {
 
     property bool __screeningVersionValid: false
     property bool __foggingSuggestionsVersionValid: false
-    property bool __dbIsSynced: true
+    readonly property bool __dbIsSynced: MainController.isDbSynced
     property int __nColumns: 1
 
     readonly property var __languageCodes: ["EN", "ES", "NL", "FR", "DE", "IT", "NO", "PT", "SV", "ZH", "ZHT", "JA",
@@ -171,7 +171,6 @@ Page {
         updateNColumns()
         loadShadow()
         __alias = MainController.getAlias()
-        __dbIsSynced = MainController.getIsDbSynced()
     }
 
     Connections {
@@ -181,12 +180,6 @@ Page {
         }
         function onNewAlias(alias) {
             root.__alias = MainController.getAlias()
-        }
-        function onDbStatusChanged(status, lastSync) {
-            if (status === ENUMS.SYNCING)
-                root.__dbIsSynced = false
-            else if (status === ENUMS.SYNCED)
-                root.__dbIsSynced = true
         }
     }
 

@@ -180,6 +180,25 @@ PatientRecordPage {
         addResultPopup.open()
     }
 
+    // The stored unit options, when they differ from the page's; the Bluetooth status
+    // they ask for loads the page.
+    function __takeStoredUnits(results) {
+        if (ResultLists.sameUnitOptions(results, [__diopterPrecision, __axisPrecision, __cylinderNotation,
+                                                  __eyeNotation, __keratometryUnit, __keratometryIndex,
+                                                  __matchCurrentDevice, __vaNotation]))
+            return
+        __diopterPrecision = results.DiopterPrecision
+        __axisPrecision = results.AxisPrecision
+        __cylinderNotation = results.CylinderNotation
+        __eyeNotation = results.EyeNotation
+        __keratometryUnit = results.KeratometryUnit
+        __keratometryIndex = results.KeratometryIndex
+        __matchCurrentDevice = results.MatchCurrentDevice
+        __vaNotation = results.VaNotation
+        __unitsJustRead = true
+        MainController.getBluetoothStatus()
+    }
+
     // --- the toolbar's choices ---
 
     function __changeUnits(options) {
@@ -245,16 +264,11 @@ PatientRecordPage {
             root.loadDatabase()
         }
         function onGetUnitDisplayConfigurationResults(results) {
-            root.__diopterPrecision = results.DiopterPrecision
-            root.__axisPrecision = results.AxisPrecision
-            root.__cylinderNotation = results.CylinderNotation
-            root.__eyeNotation = results.EyeNotation
-            root.__keratometryUnit = results.KeratometryUnit
-            root.__keratometryIndex = results.KeratometryIndex
-            root.__matchCurrentDevice = results.MatchCurrentDevice
-            root.__vaNotation = results.VaNotation
-            root.__unitsJustRead = true
-            MainController.getBluetoothStatus()
+            root.__takeStoredUnits(results)
+        }
+        // Options stored by any screen, this one's own included.
+        function onSetUnitDisplayConfigurationResults() {
+            root.__takeStoredUnits(MainController.unitDisplayOptions)
         }
         function onGetScreeningConfigurationResults(results) {
             if (root.__screeningBlocked()) {

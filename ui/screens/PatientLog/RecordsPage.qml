@@ -2,7 +2,6 @@ import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
-import QtQml.Models
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 import "../../store/."
@@ -70,10 +69,12 @@ Page {
                                            ? __myDeviceRecords.count - __streamedCount - __passedCount
                                            : __passedCount
     readonly property int __visibleCount: __myDeviceRecords.count - __hiddenCount
-    // The list shows the group of rows that the filter lets through (see shownRows).
-    readonly property string __shownGroup: !__passFilterInForce || (!__awaitingBatch && !__verdictsValid) ? "items"
-                                           : __awaitingBatch ? "waiting"
-                                           : __screeningPassFilter === "pass" ? "passing" : "failing"
+    // What the list shows of the rows (see shownRows).
+    readonly property int __shown: !__passFilterInForce || (!__awaitingBatch && !__verdictsValid)
+                                   ? ShownRecordsModel.All
+                                   : __awaitingBatch ? ShownRecordsModel.Streamed
+                                   : __screeningPassFilter === "pass" ? ShownRecordsModel.Passing
+                                   : ShownRecordsModel.Failing
     property bool __patientsTab: false
 
     // --- device ---
@@ -206,9 +207,6 @@ Page {
         MainController.loadFilteredRecords(__myDeviceRecords, __patientsTab, filter, __connectedSerialNumber,
                                            __connectedResetIndex, __patientsTab ? "" : __snFilter, __dateFrom,
                                            __dateTo)
-        // Until their verdicts come every row counts as not passed.
-        if (__myDeviceRecords.count > 0)
-            shownRows.items.addGroups(0, __myDeviceRecords.count, "failing")
         if (startsBatch)
             computeScreeningForRecords()
     }
@@ -362,7 +360,6 @@ Page {
             return
         __myDeviceRecords.insert(0, added.reverse())
         __streamedCount += added.length
-        shownRows.items.addGroups(0, added.length, ["passing", "failing", "waiting"])
         if (atTop)
             recordsList.positionViewAtBeginning()
     }
@@ -756,8 +753,9 @@ Page {
             loadDatabase()
         })
         Qt.callLater(() => {
-            if (root.lastIdSelected >= 0 && root.lastIdSelected < root.__myDeviceRecords.count)
-                recordsList.positionViewAtIndex(root.lastIdSelected, ListView.Contain)
+            const shown = shownRows.shownIndexOf(root.lastIdSelected)
+            if (shown >= 0)
+                recordsList.positionViewAtIndex(shown, ListView.Contain)
         })
     }
 
@@ -786,8 +784,9 @@ Page {
         function onPatientLogRecordsArrived(records) {
             root.addStreamedRecords(records)
         }
+        // A synchronisation that ended, finished or failed: the rows as stored.
         function onDbStatusChanged(status, lastSync) {
-            if (status === ENUMS.SYNCED && !root.__anyChecked)
+            if (status !== ENUMS.SYNCING && !root.__anyChecked)
                 root.refreshRecordsFromDb()
         }
         function onBluetoothStatusChanged(status, name, mac, error) {
@@ -897,19 +896,12 @@ Page {
     Connections {
         target: screeningController
 
-        // A block of verdicts; only the rows whose verdict changes are touched.
+        // A block of verdicts, stored in one step; while they come, what the list shows
+        // does not depend on them.
         function onResultsReady(indices, verdicts) {
             if (root.__activeBatch === 0)
                 return
-            const changed = root.__myDeviceRecords.setVerdicts(indices, verdicts)
-            let passedChange = 0
-            for (let c = 0; c < changed.length; ++c) {
-                const k = changed[c]
-                const passed = verdicts[k]
-                passedChange += passed ? 1 : -1
-                shownRows.items.setGroups(indices[k], 1, ["items", passed ? "passing" : "failing"])
-            }
-            root.__passedCount += passedChange
+            root.__passedCount += root.__myDeviceRecords.setVerdicts(indices, verdicts)
         }
         function onFinished() {
             if (root.__activeBatch === 0)
@@ -1196,11 +1188,33 @@ Page {
             }
         }
 
+        // --- why the patient database cannot be used, above whatever is listed ---
+        Item {
+            id: databaseFaultBanner
+            objectName: "databaseFaultBanner"
+            anchors.top: filterRow.bottom
+            width: parent.width
+            visible: !root.__databaseWritable
+            height: visible ? databaseFaultMessage.implicitHeight + 16 : 0
+
+            Text {
+                id: databaseFaultMessage
+                objectName: "databaseFaultMessage"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                text: root.__databaseWritable ? "" : VxLanguage.storageFaultText(root.__databaseFault, false)
+                wrapMode: Text.WordWrap
+                color: Colors.darkGray
+                font.pixelSize: Sizes.b1FontSize
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+
         // --- tabs and the delete and export buttons ---
         Item {
             id: tabHeaderContainer
             objectName: "tabHeaderContainer"
-            anchors.top: filterRow.bottom
+            anchors.top: databaseFaultBanner.bottom
             width: parent.width
             height: 40
 
@@ -1366,16 +1380,14 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width
             height: 50
-            visible: root.__myDeviceRecords.count === 0
+            // A database that cannot be used is not an empty one: the banner says why.
+            visible: root.__myDeviceRecords.count === 0 && root.__databaseWritable
 
             Text {
                 id: noRecordsMessage
                 objectName: "noRecordsMessage"
                 anchors.fill: parent
-                // A database that cannot be used is not an empty one.
-                text: root.__databaseFault !== ENUMS.STORAGE_OK
-                      ? VxLanguage.storageFaultText(root.__databaseFault, false)
-                      : VxLanguage.translatedText.PatientLog.NoRecords
+                text: VxLanguage.translatedText.PatientLog.NoRecords
                 wrapMode: Text.WordWrap
                 color: Colors.darkGray
                 font.pixelSize: Sizes.b1FontSize
@@ -1401,6 +1413,39 @@ Page {
                 spacing: 0
                 clip: true
                 model: shownRows
+                delegate: Item {
+                    id: rowItem
+
+                    required property var model
+                    required property int index
+
+                    width: ListView.view ? ListView.view.width : 0
+                    height: root.__itemHeight
+                    clip: true
+
+                    TestRecord {
+                        objectName: "testRecord"
+                        width: parent.width
+                        height: root.__iconHeight
+                        patientId: rowItem.model.patientId
+                        studyID: rowItem.model.studyID
+                        patientName: rowItem.model.patientName
+                        date: rowItem.model.date
+                        serialNumber: rowItem.model.serialNumber
+                        textColor: rowItem.model.textColor
+                        checked: rowItem.model.checked
+                        anyChecked: root.__anyChecked
+                        patientsRecordsActive: root.__patientsTab
+                        popUp: false
+                        screeningEnabled: root.__screeningEnabled
+                        screeningPassed: rowItem.model.screeningPassed
+
+                        // The row's place among all the rows, at the moment of use.
+                        onClicked: root.openRecord(shownRows.sourceRow(rowItem.index))
+                        onCheckClicked: (modifiers) => root.checkAction(shownRows.sourceRow(rowItem.index), modifiers)
+                        onLongPressed: root.checkAction(shownRows.sourceRow(rowItem.index), Qt.NoModifier)
+                    }
+                }
                 cacheBuffer: Math.max(0, listViewContainer.height)
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
@@ -1447,53 +1492,14 @@ Page {
             }
         }
 
-        // The rows that the outcome filter lets through, by groups kept up to date as the
-        // verdicts arrive: "passing" and "failing" after the verdict (every row counts
-        // as not passed until its own comes), "waiting" while the rows wait for their
-        // batch; rows streamed in during a synchronisation are in all three. A change of
-        // the filter picks another group and touches no row.
-        DelegateModel {
+        // The rows that the outcome filter lets through: all of them, or while rows wait
+        // for their batch the streamed ones only, or after it those that passed or did
+        // not (streamed rows with either). A change of the filter picks another of
+        // these and touches no row.
+        ShownRecordsModel {
             id: shownRows
-            model: root.__myDeviceRecords
-            filterOnGroup: root.__shownGroup
-            groups: [
-                DelegateModelGroup { name: "passing" },
-                DelegateModelGroup { name: "failing" },
-                DelegateModelGroup { name: "waiting" }
-            ]
-
-            delegate: Item {
-                id: rowItem
-
-                required property var model
-                readonly property int rowIndex: DelegateModel.itemsIndex
-
-                width: ListView.view ? ListView.view.width : 0
-                height: root.__itemHeight
-                clip: true
-
-                TestRecord {
-                    objectName: "testRecord"
-                    width: parent.width
-                    height: root.__iconHeight
-                    patientId: rowItem.model.patientId
-                    studyID: rowItem.model.studyID
-                    patientName: rowItem.model.patientName
-                    date: rowItem.model.date
-                    serialNumber: rowItem.model.serialNumber
-                    textColor: rowItem.model.textColor
-                    checked: rowItem.model.checked
-                    anyChecked: root.__anyChecked
-                    patientsRecordsActive: root.__patientsTab
-                    popUp: false
-                    screeningEnabled: root.__screeningEnabled
-                    screeningPassed: rowItem.model.screeningPassed
-
-                    onClicked: root.openRecord(rowItem.rowIndex)
-                    onCheckClicked: (modifiers) => root.checkAction(rowItem.rowIndex, modifiers)
-                    onLongPressed: root.checkAction(rowItem.rowIndex, Qt.NoModifier)
-                }
-            }
+            rows: root.__myDeviceRecords
+            shown: root.__shown
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 
 // The colour legend of the wavefront surface: the colour bar, yellow at the top to
@@ -13,7 +14,7 @@ Item {
 
     // One decimal, and no minus sign on zero.
     function __labelText(value) {
-        return (Math.abs(value) < 1e-9 ? 0 : value).toFixed(1)
+        return DisplayUnits.fixed(Math.abs(value) < 1e-9 ? 0 : value, 1)
     }
 
     Rectangle {

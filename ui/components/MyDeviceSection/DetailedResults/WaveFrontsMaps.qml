@@ -230,7 +230,7 @@ Item {
             width: graphSlot.width
             height: 20
             horizontalAlignment: Text.AlignRight
-            text: VxLanguage.translatedText.DetailedResults.ExamDiameter + ": " + root.examDiameter.toFixed(2) + " mm "
+            text: VxLanguage.translatedText.DetailedResults.ExamDiameter + ": " + DisplayUnits.fixed(root.examDiameter, 2) + " mm "
             color: Colors.slateGray
             font.pixelSize: Sizes.b2FontSize
         }

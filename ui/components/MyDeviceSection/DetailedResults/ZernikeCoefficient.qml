@@ -269,7 +269,7 @@ Item {
             anchors.right: chartBackgroundsContainer.right
             width: chartBackgroundsContainer.width
             height: 20
-            text: "RMS: " + (isFinite(root.__zksRMS) ? root.__zksRMS.toFixed(2) : "-") + " µm"
+            text: "RMS: " + (isFinite(root.__zksRMS) ? DisplayUnits.fixed(root.__zksRMS, 2) : "-") + " µm"
             font.pixelSize: Sizes.b1FontSize
             color: Colors.darkGray
             horizontalAlignment: Text.AlignRight
@@ -331,7 +331,7 @@ Item {
                 const point = mapToPosition(Qt.point(index, value), mySeries)
                 toolTip.x = point.x
                 toolTip.y = point.y
-                toolTipText.text = value.toFixed(4)
+                toolTipText.text = DisplayUnits.fixed(value, 4)
                 toolTip.visible = true
             }
 

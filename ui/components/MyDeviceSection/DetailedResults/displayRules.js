@@ -3,8 +3,9 @@
 
 // The detailed results screen's own rules for showing a result: precision,
 // cylinder notation and keratometric index of the unit display options, the date
-// of its top bar and the fixed-point texts of its panes. Other screens that show
-// results have rules of their own.
+// of its top bar and the fixed-point texts of its panes. The rounding itself is the
+// program's one rule, the C++ one DisplayUnits exposes, so that a value shows the same
+// digits here, on the result cards, in the report and in the exports.
 
 // A stored value as a number: the whole text must form one (blanks around it are
 // ignored, an empty text is 0); anything else is not a number.
@@ -29,31 +30,33 @@ function turnedAxis(a) {
     return a + 90 > 180 ? a - 90 : a + 90
 }
 
-// Steps of 1/8 D (1), 1/100 D (2) or 1/4 D (any other value).
+// An option as the C++ side takes it; anything but a whole number acts as an unknown one.
+function optionNumber(value) {
+    return Number.isInteger(value) ? value : -1
+}
+
+// Steps of 1/8 D (1), 1/100 D (2) or 1/4 D (any other value), halves away from zero on
+// the decimal value, as everywhere in the program.
 function applyDiopterPrecision(value, diopterPrecision) {
-    const steps = diopterPrecision === 1 ? 8 : diopterPrecision === 2 ? 100 : 4
-    return Math.round(leadingNumber(value) * steps) / steps
+    return Cpp.DisplayUnits.applyDiopterPrecision(leadingNumber(value), optionNumber(diopterPrecision))
 }
 
 // The axis made whole toward zero, then in steps of 1° (0), 10° (2) or 5° (any other value).
 function applyAxisPrecision(value, axisPrecision) {
     const whole = typeof value === "number" ? Math.trunc(value) : parseInt(value, 10)
-    if (axisPrecision === 0)
-        return Math.round(whole)
-    const step = axisPrecision === 2 ? 10 : 5
-    return Math.round(whole / step) * step
+    return Cpp.DisplayUnits.applyAxisPrecision(whole, optionNumber(axisPrecision))
 }
 
 // The constant K of power = K / radius (dioptres from millimetres) by the keratometric
 // index option; an unknown option takes 337.5.
 function keratometricConstant(keratometryIndex) {
-    return Cpp.DisplayUnits.keratometricConstant(Number.isInteger(keratometryIndex) ? keratometryIndex : -1)
+    return Cpp.DisplayUnits.keratometricConstant(optionNumber(keratometryIndex))
 }
 
 // The corneal power of a radius, converted as the result cards and the CSV export
 // convert it; a radius of 0 has none (NaN).
 function applyKerIndexNotation(value, keratometryIndex) {
-    return Cpp.DisplayUnits.cornealPower(toNumber(value), Number.isInteger(keratometryIndex) ? keratometryIndex : -1)
+    return Cpp.DisplayUnits.cornealPower(toNumber(value), optionNumber(keratometryIndex))
 }
 
 function applyKerAxisCylinderNotation(kCylinderDiopter, KCylinderAxis, cylinderNotation) {
@@ -137,12 +140,13 @@ function formatPatientDate(date) {
     return date
 }
 
-// A value with a fixed number of decimals: the exact stored value rounded to the
-// nearest step, halves away from zero; a negative value keeps its sign even when it
-// rounds to zero, negative zero does not. A value that is not finite shows "-".
+// A value with a fixed number of decimals, rounded by the program's one rule (halves
+// away from zero on the decimal value: 42.275 shows 42.28); a negative value keeps its
+// sign even when it rounds to zero, negative zero does not. A value that is not finite
+// shows "-".
 function fixed(value, decimals) {
     const number = Number(value)
-    return Number.isFinite(number) ? number.toFixed(decimals) : "-"
+    return Number.isFinite(number) ? Cpp.DisplayUnits.fixed(number, decimals) : "-"
 }
 
 // An axis in whole degrees, made whole toward zero, with the axis mark (U+00BA).

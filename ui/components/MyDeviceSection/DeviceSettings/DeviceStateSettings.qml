@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 
 // The device block: the device icon, the alias with its editor, and the serial
@@ -210,8 +211,8 @@ Item {
         InfoRow {
             objectName: "memoryInfo"
             key: VxLanguage.translatedText.Settings.Memory
-            // toFixed rounds the stored binary value, with a "." in every locale.
-            value: Number(root.availableMemory).toFixed(2) + " GB"
+            // The program's one rounding rule, with a "." in every locale.
+            value: DisplayUnits.fixed(Number(root.availableMemory), 2) + " GB"
         }
 
         InfoRow {

@@ -21,7 +21,8 @@ Item {
     required property bool keratometryMm
     required property int eyeNotation
     property bool newShadow: false
-    property int patientAge: 0
+    // Months; 0 is a newborn's, and an age nobody gave screens as 60.
+    property int patientAge: 60
     property bool screeningEnabled: false
     property bool unlinkable: true
 

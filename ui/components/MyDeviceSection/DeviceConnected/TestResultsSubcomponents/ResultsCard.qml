@@ -46,7 +46,8 @@ Pane {
     property real kPupilSize: 0
     property bool screeningEnabled: false
     property bool screeningAvailable: false
-    property int patientAge: 0
+    // Months; 0 is a newborn's, and an age nobody gave screens as 60.
+    property int patientAge: 60
     property bool isFoggingResult: false
     // The card's whole result entry, as the screening evaluation reads it.
     property var row: ({})
@@ -77,12 +78,12 @@ Pane {
     signal screeningResultBtnPressed(string eye, int test, string date, string patientId, string serialNumber,
                                      string resetIndex)
 
-    function setKeratometryErrorMsg(errorType) {
+    // The text of the device's keratometry error, in the language shown.
+    readonly property string __keratometryErrorText: {
         const texts = { KeraError1: __keraError1, KeraError2: __keraError2, KeraError3: __keraError3,
                         KeraError4: __keraError4, KeraError5: __keraError5 }
-        const id = ResultLists.keratometryErrorTextId(errorType)
-        if (id !== "")
-            keraErrorMsg.text = texts[id]
+        const id = ResultLists.keratometryErrorTextId(kErrorType)
+        return id !== "" ? texts[id] : ""
     }
 
     function compareVersions() {
@@ -131,7 +132,6 @@ Pane {
 
     Component.onCompleted: {
         __readScreening()
-        setKeratometryErrorMsg(kErrorType)
         compareVersions()
     }
     onPatientAgeChanged: __evaluate()
@@ -325,6 +325,7 @@ Pane {
             id: keraErrorMsg
             objectName: "keraErrorMsg"
             anchors.fill: parent
+            text: root.__keratometryErrorText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.WordWrap

@@ -1,0 +1,160 @@
+#include "sqlitestatement.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // Qt's SQLite driver gives its connection as a "sqlite3*".
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+SqliteStatement::SqliteStatement(const QSqlDatabase& db, const char* sql)
+    : m_db(handleOf(db))
+{
+    if (!m_db) {
+        m_failed = true;
+        m_error = db.isOpen() ? QStringLiteral("not an SQLite connection") : QStringLiteral("not open");
+        return;
+    }
+    if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+        fail();
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteStatement::fail()
+{
+    m_failed = true;
+    m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    return false;
+}
+
+void SqliteStatement::bind(int position, const QString& text)
+{
+    if (!ok())
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    if (sqlite3_bind_text(m_statement, position, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        fail();
+}
+
+void SqliteStatement::bind(int position, qint64 number)
+{
+    if (ok() && sqlite3_bind_int64(m_statement, position, number) != SQLITE_OK)
+        fail();
+}
+
+void SqliteStatement::reset()
+{
+    if (m_statement)
+        sqlite3_reset(m_statement);
+}
+
+bool SqliteStatement::next()
+{
+    if (!ok())
+        return false;
+    switch (sqlite3_step(m_statement)) {
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        return fail();
+    }
+}
+
+SqliteStatement::Type SqliteStatement::type(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    case SQLITE_NULL:
+        return Type::Null;
+    default:
+        return Type::Text;
+    }
+}
+
+qint64 SqliteStatement::int64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double SqliteStatement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QByteArrayView SqliteStatement::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
+QByteArrayView SqliteStatement::bytes(int column) const
+{
+    if (type(column) == Type::Blob) {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+        return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
+    }
+    return text(column);
+}
+
+QVariant SqliteStatement::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(int64(column));
+    case SQLITE_FLOAT:
+        return real(column);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return bytes(column).toByteArray();
+    default:
+        return QString::fromUtf8(text(column));
+    }
+}
+
+int SqliteStatement::intValue(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return int(int64(column));
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return value(column).toInt();
+    }
+}
+
+QString SqliteStatement::textValue(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_TEXT:
+    case SQLITE_NULL:
+        return QString::fromUtf8(text(column));
+    default:
+        return value(column).toString();
+    }
+}

@@ -1,0 +1,210 @@
+// Whole-program runs over a patient database whose records still read but that cannot
+// be used. Before the program starts, its data folder gets a patient database of 12
+// result sets with their frames; then (--case damaged, the default) a page of the
+// aberrometry frames is overwritten, which the database worker's check of the whole
+// file finds after the records are listed, or (--case read-only) the file is made
+// read-only (immutable for root, which may write any file). The run sets up and enters
+// a PIN, opens the Patient Log and waits for the records page to list every set and
+// say why above them, with no delete offered; it opens a patient, whose page says the
+// same above the card; an edit and a new patient asked of the facade store nothing.
+// After the program has ended, the database file must hold the bytes it held before
+// the start.
+//
+//   e2e_storage [--timeout SECONDS] [--case damaged|read-only]
+#include "dbconnection.h"
+#include "dbcontroller.h"
+#include "maincontroller.h"
+#include "recordsfixture.h"
+#include "uiscript.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPin = 4682;
+constexpr int kSets = 12;
+// ctest's SKIP_RETURN_CODE: a read-only file cannot be had here.
+constexpr int kSkipped = 77;
+
+QString g_databaseFile;
+QByteArray g_bytesBefore;
+bool g_immutable = false;
+
+bool readOnlyCase()
+{
+    return UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("read-only");
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
+}
+
+bool setImmutable(bool on)
+{
+    return QProcess::execute(QStringLiteral("chattr"),
+                             {on ? QStringLiteral("+i") : QStringLiteral("-i"), g_databaseFile}) == 0;
+}
+
+// The patient database as a user's earlier runs left it.
+bool writeDatabase(const QString& patientsDir)
+{
+    if (!QDir().mkpath(patientsDir))
+        return false;
+    DbController(patientsDir).initializeDatabase();
+    QList<RecordsFixture::Patient> patients{{QStringLiteral("E2E-1"), QStringLiteral("Ines Moreau")},
+                                            {QStringLiteral("E2E-2"), QStringLiteral("Jon Aas")}};
+    QList<RecordsFixture::ResultSet> sets;
+    const QDateTime start(QDate(2025, 2, 3), QTime(10, 0));
+    for (int i = 0; i < kSets; ++i)
+        sets.append({QStringLiteral("K0000042"), 1, i + 1, start.addSecs(3600LL * i),
+                     i % 3 == 2 ? QString() : patients.at(i % 2).studyId});
+    g_databaseFile = DbController::databaseFilePath(patientsDir);
+    return RecordsFixture::store(patientsDir, sets, patients) &&
+           RecordsFixture::addFrames(patientsDir, 80, 170) &&
+           !QFile::exists(g_databaseFile + QStringLiteral("-wal")); // the last close wrote the log back
+}
+
+// Overwrites the root page of the aberrometry frames: the records still read.
+bool damageFramePage()
+{
+    qint64 page = 0;
+    {
+        ScopedDbConnection connection(QStringLiteral("e2e_storage"), g_databaseFile);
+        if (!connection.open())
+            return false;
+        QSqlQuery query(connection.db());
+        if (query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'aberrometry_db'")) &&
+            query.next())
+            page = query.value(0).toLongLong();
+    }
+    QFile file(g_databaseFile);
+    return page > 0 && file.open(QIODevice::ReadWrite) && file.seek((page - 1) * 4096) &&
+           file.write(QByteArray(4096, '\x5a')) == 4096;
+}
+
+// 0 when the file is ready for the run, else the exit code.
+int prepare(const QString& patientsDir)
+{
+    if (!writeDatabase(patientsDir))
+        return 2;
+    if (!readOnlyCase()) {
+        if (!damageFramePage())
+            return 2;
+    } else if (geteuid() != 0) {
+        if (!QFile::setPermissions(g_databaseFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther))
+            return 2;
+    } else if (setImmutable(true)) {
+        g_immutable = true;
+    } else {
+        return kSkipped;
+    }
+    g_bytesBefore = digest(g_databaseFile);
+    return 0;
+}
+
+class StorageRun : public UiScript
+{
+public:
+    StorageRun()
+        : UiScript(QStringLiteral("e2e_storage"))
+        , m_cause(readOnlyCase()
+                      ? QStringLiteral(
+                            "The patient database or its folder cannot be written. It was left unchanged.")
+                      : QStringLiteral(
+                            "The patient database is damaged. It was left unchanged: replace or remove it."))
+    {}
+
+private:
+    void plan() override
+    {
+        planLogin(QString::number(kPin));
+        act(QStringLiteral("open the Patient Log"),
+            [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
+        until(QStringLiteral("the records page lists every result set and says why above them"), [this] {
+            return listedRows() == kSets && shown(QStringLiteral("recordsPage/databaseFaultBanner")) &&
+                   read(QStringLiteral("recordsPage/databaseFaultMessage"), "text").toString() == m_cause;
+        });
+        act(QStringLiteral("find no delete offered"),
+            [this] { return !shown(QStringLiteral("recordsPage/deleteBtn")); });
+        act(QStringLiteral("open a patient"), [this] {
+            QObject* page = find(QStringLiteral("recordsPage"));
+            return page &&
+                   QMetaObject::invokeMethod(page, "recordSelected", Q_ARG(QString, QStringLiteral("E2E-1")),
+                                             Q_ARG(int, 0), Q_ARG(int, 0), Q_ARG(QString, QString()),
+                                             Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("Patients")));
+        });
+        until(QStringLiteral("the patient page says why above the card"), [this] {
+            return shown(QStringLiteral("patientPage/databaseFaultMessage")) &&
+                   read(QStringLiteral("patientPage/databaseFaultMessage"), "text").toString() == m_cause &&
+                   read(QStringLiteral("patientPage"), "__studyID").toString() == QLatin1String("E2E-1");
+        });
+        act(QStringLiteral("ask the facade for an edit and a new patient, which store nothing"), [this] {
+            auto* controller = qobject_cast<MainController*>(facade());
+            if (!controller)
+                return false;
+            controller->updatePatientField(QStringLiteral("patient_name"), QStringLiteral("Changed"),
+                                           QStringLiteral("E2E-1"));
+            return controller->addPatient().isEmpty();
+        });
+    }
+
+    int listedRows() const
+    {
+        QObject* model = read(QStringLiteral("recordsPage"), "__myDeviceRecords").value<QObject*>();
+        return model ? model->property("count").toInt() : -1;
+    }
+
+    QString m_cause;
+};
+
+void scheduleRun()
+{
+    const int prepared = prepare(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                                 QStringLiteral("/patients"));
+    if (prepared != 0) {
+        QTextStream(stdout) << "e2e_storage: "
+                            << (prepared == kSkipped ? "skipped: no read-only file can be made here"
+                                                     : "the patient database could not be prepared")
+                            << "\n";
+        ::_exit(prepared);
+    }
+    UiScript::startSoon(new StorageRun);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(scheduleRun)
+
+int main(int argc, char* argv[])
+{
+    // A data folder that outlives the program, so that the file is compared after its end.
+    QTemporaryDir data;
+    if (qEnvironmentVariableIsEmpty("BRENVIK_E2E_DATA"))
+        qputenv("BRENVIK_E2E_DATA", data.path().toUtf8());
+    const int result = UiScript::runProgram(QStringLiteral("e2e_storage"), argc, argv);
+    const bool kept = digest(g_databaseFile) == g_bytesBefore;
+    if (g_immutable && !setImmutable(false))
+        QTextStream(stdout) << "e2e_storage: the file stays immutable: " << g_databaseFile << "\n";
+    if (result != 0)
+        return result;
+    if (!kept) {
+        QTextStream(stdout) << "e2e_storage: FAILED: the patient database file changed\n";
+        return 1;
+    }
+    QTextStream(stdout) << "e2e_storage: the patient database file kept its bytes\n";
+    return 0;
+}
