@@ -6,10 +6,11 @@
 // every millisecond on the interface thread measures the longest time the thread did
 // not come back to its event loop meanwhile, and how often that exceeded 50 ms.
 // Figures only: nothing is asserted. As the main window does, the window shows the
-// login before the first opening, and a 3-D view is made after its first frame
-// (BENCH_NO_PREPARED_VIEW=1 leaves that out) while the login shows for 3 s. Mesa keeps
-// compiled shaders on disk: set MESA_SHADER_CACHE_DIR to a kept folder and run twice
-// to see the first opening as a second start of the program sees it.
+// login before the first opening, and a 3-D view is made and the screen drawn once out
+// of sight after its first frame (BENCH_NO_PREPARED_VIEW=1 leaves both out) while the
+// login shows for 3 s. Mesa keeps compiled shaders on disk: set MESA_SHADER_CACHE_DIR
+// to a kept folder and run twice to see the first opening as a second start of the
+// program sees it.
 //
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh detailedresults
 // [runs = 5] [width = 1280] does.
@@ -115,6 +116,18 @@ Item {
     // As the main window does after its first frame.
     function prepareView() {
         WavefrontGraphShelf.of(Window.window).prepare()
+        warmUp.active = true
+    }
+
+    Loader {
+        id: warmUp
+        x: host.width
+        width: host.width
+        height: host.height
+        active: false
+        sourceComponent: DetailedResultsWarmUp {
+            onDone: Qt.callLater(() => warmUp.active = false)
+        }
     }
 
     function open() {
