@@ -1,6 +1,7 @@
 #include "detailedresults.h"
 
 #include "decimalrounding.h"
+#include "pngencoder.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <future>
 #include <limits>
 #include <opencv2/core/eigen.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -739,12 +739,13 @@ bool DetailedResults::removeReportFiles(int eye)
 
 bool DetailedResults::writePicture(const cv::Mat& pixels, const QString& fileName) const
 {
-    // OpenCV's encoder is tuned for speed (one filter, fastest deflate): a few times faster
-    // than the default one for the same pixels.
-    std::vector<uchar> png;
-    if (pixels.empty() || !cv::imencode(".png", pixels, png))
+    // Tuned for speed (one filter, fastest deflate): a few times faster than Qt's encoder
+    // for the same pixels.
+    if (pixels.empty() || pixels.depth() != CV_8U)
         return false;
-    return writeWhole(imagesDir + fileName, png);
+    const std::vector<uchar> png =
+        PngEncoder::encode(pixels.data, pixels.cols, pixels.rows, pixels.channels(), pixels.step[0]);
+    return !png.empty() && writeWhole(imagesDir + fileName, png);
 }
 
 bool DetailedResults::writePicture(const QImage& picture, const QString& fileName) const

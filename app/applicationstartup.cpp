@@ -5,6 +5,7 @@
 #include "dbcontroller.h"
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
+#include "freedmemory.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
@@ -38,6 +39,14 @@ void setApplicationFont()
 
 int runApplication(int argc, char* argv[], const QUrl& mainUrl)
 {
+    FreedMemory::returnLargeBlocks();
+    // The scene graph's atlas of small pictures is by default as large as the window's
+    // next power of two (2048 x 1024 pixels, 8 MB, filled with a few dozen icons); one of
+    // 512 x 512 holds them, and larger pictures get textures of their own.
+    for (const char* side : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) {
+        if (qEnvironmentVariableIsEmpty(side))
+            qputenv(side, "512");
+    }
     const QString softwareVersion =
         QStringLiteral("%1.%2.%3").arg(kVersionMajor, kVersionMinor, kVersionPatch);
     qputenv("QT_LOGGING_RULES", "qt.bluetooth.*=true");

@@ -1,6 +1,7 @@
 #include "detailedresultsrequests.h"
 
 #include "detailedresults.h"
+#include "freedmemory.h"
 #include "jobthread.h"
 
 #include <QJsonArray>
@@ -65,6 +66,9 @@ void DetailedResultsRequests::release(int id)
     if (m_waiting) {
         const auto [id, request] = *std::exchange(m_waiting, std::nullopt);
         start(id, request);
+    } else {
+        // The job's matrices and pictures, freed on its thread, leave that thread's pool.
+        FreedMemory::releaseFreePages();
     }
 }
 

@@ -30,9 +30,23 @@ void WavefrontScatterProxy::setSurface(WavefrontSurfaceModel* surface)
     emit surfaceChanged();
 }
 
+void WavefrontScatterProxy::setPlaceholder(bool placeholder)
+{
+    if (m_placeholder == placeholder)
+        return;
+    m_placeholder = placeholder;
+    takePoints();
+    emit placeholderChanged();
+}
+
 void WavefrontScatterProxy::takePoints()
 {
     auto* points = new QScatterDataArray;
+    if (!m_surface && m_placeholder) {
+        // A ring around the middle, from the bottom of the value range to its top.
+        for (int i = 0; i < 8; ++i)
+            points->append(QScatterDataItem(QVector3D(45.0f * i, 0.1f * (i - 4), 10.0f)));
+    }
     if (m_surface) {
         const QList<WavefrontSurface::Point>& surfacePoints = m_surface->surface().points();
         points->reserve(surfacePoints.size());

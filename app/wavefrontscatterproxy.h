@@ -14,6 +14,9 @@ class WavefrontScatterProxy : public QScatterDataProxy
     Q_OBJECT
     // The list whose points the view shows; none shows no points.
     Q_PROPERTY(WavefrontSurfaceModel* surface READ surface WRITE setSurface NOTIFY surfaceChanged)
+    // With no list, a few points all the same, so that a view drawn before it shows a
+    // result (WavefrontGraphShelf) sets up the drawing of its points too.
+    Q_PROPERTY(bool placeholder READ placeholder WRITE setPlaceholder NOTIFY placeholderChanged)
 public:
     // As WavefrontScatterProxy in BrenvikSolo.Cpp.Extensions 1.0.
     static void registerInQml();
@@ -22,12 +25,16 @@ public:
 
     WavefrontSurfaceModel* surface() const { return m_surface; }
     void setSurface(WavefrontSurfaceModel* surface);
+    bool placeholder() const { return m_placeholder; }
+    void setPlaceholder(bool placeholder);
 
 signals:
     void surfaceChanged();
+    void placeholderChanged();
 
 private:
     void takePoints();
 
     QPointer<WavefrontSurfaceModel> m_surface;
+    bool m_placeholder = false;
 };

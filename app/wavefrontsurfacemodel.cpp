@@ -1,5 +1,6 @@
 #include "wavefrontsurfacemodel.h"
 
+#include "graphicsrenderer.h"
 #include "wavefrontscatterproxy.h"
 
 #include <QQmlEngine>
@@ -9,6 +10,7 @@ void WavefrontSurfaceModel::registerInQml()
     qRegisterMetaType<WavefrontSurface>();
     qmlRegisterType<WavefrontSurfaceModel>("BrenvikSolo.Cpp.Extensions", 1, 0, "WavefrontSurfaceModel");
     WavefrontScatterProxy::registerInQml();
+    GraphicsRenderer::registerInQml();
 }
 
 WavefrontSurfaceModel::WavefrontSurfaceModel(QObject* parent)

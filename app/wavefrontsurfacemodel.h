@@ -14,7 +14,7 @@ class WavefrontSurfaceModel : public QObject
     Q_PROPERTY(int count READ count NOTIFY surfaceChanged)
 public:
     // As WavefrontSurfaceModel in BrenvikSolo.Cpp.Extensions 1.0, with the 3-D view's
-    // WavefrontScatterProxy.
+    // WavefrontScatterProxy and GraphicsRenderer.
     static void registerInQml();
 
     explicit WavefrontSurfaceModel(QObject* parent = nullptr);

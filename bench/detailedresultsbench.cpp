@@ -5,10 +5,12 @@
 // pictures and surfaces shown), and to the first frame after that. A timer that ticks
 // every millisecond on the interface thread measures the longest time the thread did
 // not come back to its event loop meanwhile, and how often that exceeded 50 ms.
-// Figures only: nothing is asserted. As the main window does, a 3-D view is made
-// before the first opening (BENCH_NO_PREPARED_VIEW=1 leaves that out). Mesa keeps
-// compiled shaders on disk: set MESA_SHADER_CACHE_DIR to a kept folder and run twice
-// to see the first opening as a second start of the program sees it.
+// Figures only: nothing is asserted. As the main window does, the window shows the
+// login before the first opening, and a 3-D view is made and the screen drawn once out
+// of sight after its first frame (BENCH_NO_PREPARED_VIEW=1 leaves both out) while the
+// login shows for 3 s. Mesa keeps compiled shaders on disk: set MESA_SHADER_CACHE_DIR
+// to a kept folder and run twice to see the first opening as a second start of the
+// program sees it.
 //
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh detailedresults
 // [runs = 5] [width = 1280] does.
@@ -40,6 +42,7 @@ import QtQuick
 import BrenvikSolo.Cpp.Extensions 1.0
 import "qrc:/store"
 import "qrc:/screens/MyDeviceSection"
+import "qrc:/navigation_sections"
 import "qrc:/components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as WavefrontGraphShelf
 
 Item {
@@ -48,6 +51,7 @@ Item {
     height: %2
 
     property Item page: null
+    property bool opened: false
     // The page has said it is ready: its analysis answered and its pictures are shown.
     // The host handles no facade signal itself: a QML handler of the analysis answer
     // turns its point lists into script values, which the program does once, not twice.
@@ -77,6 +81,16 @@ Item {
         })
     }
 
+    // What the main window shows before: the login.
+    Loader {
+        anchors.fill: parent
+        active: !host.opened
+        sourceComponent: LoginSection {
+            language: "EN"
+            languageOptions: languages
+        }
+    }
+
     Component {
         id: screen
         DetailedResults {
@@ -102,9 +116,22 @@ Item {
     // As the main window does after its first frame.
     function prepareView() {
         WavefrontGraphShelf.of(Window.window).prepare()
+        warmUp.active = true
+    }
+
+    Loader {
+        id: warmUp
+        x: host.width
+        width: host.width
+        height: host.height
+        active: false
+        sourceComponent: DetailedResultsWarmUp {
+            onDone: Qt.callLater(() => warmUp.active = false)
+        }
     }
 
     function open() {
+        opened = true
         page = screen.createObject(host)
     }
 
@@ -231,7 +258,7 @@ int main(int argc, char* argv[])
         settle.exec();
         if (!qEnvironmentVariableIsSet("BENCH_NO_PREPARED_VIEW"))
             QMetaObject::invokeMethod(host, "prepareView");
-        QTimer::singleShot(700, &settle, &QEventLoop::quit);
+        QTimer::singleShot(3000, &settle, &QEventLoop::quit);
         settle.exec();
     }
 

@@ -20,6 +20,7 @@
 #include "dumpdigest.h"
 #include "intervals.h"
 #include "maincontroller.h"
+#include "simulateddevice.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -119,26 +120,13 @@ int main(int argc, char* argv[])
 
     const QString acknowledgements = data.filePath(QStringLiteral("acknowledgements.txt"));
     QProcess sim;
-    sim.start(devicesim,
-              {QStringLiteral("--results"), QString::number(results), QStringLiteral("--records-per-page"),
-               QStringLiteral("25"), QStringLiteral("--record-acknowledgements"), acknowledgements});
-    // The simulator builds its data set before it listens: some seconds for thousands of results.
-    QString address;
-    QByteArray output;
-    QElapsedTimer started;
-    started.start();
-    while (address.isEmpty() && started.elapsed() < 120000 && sim.state() != QProcess::NotRunning) {
-        sim.waitForReadyRead(1000);
-        output += sim.readAll();
-        for (const QByteArray& line : output.split('\n'))
-            if (line.startsWith("BRENVIK_SIMULATOR=") && output.contains(line + '\n'))
-                address = QString::fromUtf8(line.mid(18));
-    }
-    if (address.isEmpty()) {
+    if (!startSimulatedDevice(sim, devicesim,
+                              {QStringLiteral("--results"), QString::number(results),
+                               QStringLiteral("--records-per-page"), QStringLiteral("25"),
+                               QStringLiteral("--record-acknowledgements"), acknowledgements})) {
         fprintf(stderr, "bench_sync: devicesim did not start\n");
         return 1;
     }
-    qputenv("BRENVIK_SIMULATOR", address.toUtf8());
 
     const QString patientsDir =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/patients");

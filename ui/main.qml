@@ -14,6 +14,7 @@ import "components/Messages/."
 import "components/MyDeviceSection/DeviceSettings/."
 import "components/Screening/."
 import "components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as WavefrontGraphShelf
+import "screens/MyDeviceSection/." as DeviceScreens
 
 // The one window: the login section, or after login the main view with the three
 // sections (0 Patient Log, 1 My Device, 2 Support) and their navigation bars.
@@ -93,10 +94,27 @@ ApplicationWindow {
     Connections {
         target: mainWindow.__wavefrontViewPrepared ? null : mainWindow
 
+        // A window has no GraphicsInfo of its own: its content item's tells.
         function onFrameSwapped() {
             mainWindow.__wavefrontViewPrepared = true
-            if (mainWindow.GraphicsInfo.api === GraphicsInfo.OpenGL)
+            if (mainWindow.contentItem.GraphicsInfo.api === GraphicsInfo.OpenGL) {
                 WavefrontGraphShelf.of(mainWindow).prepare()
+                detailedResultsWarmUp.active = true
+            }
+        }
+    }
+
+    // The detailed results drawn once out of sight while the login shows, so that the
+    // first opening does not wait for their shaders.
+    Loader {
+        id: detailedResultsWarmUp
+        parent: mainWindow.contentItem
+        x: parent.width
+        width: parent.width
+        height: parent.height
+        active: false
+        sourceComponent: DeviceScreens.DetailedResultsWarmUp {
+            onDone: Qt.callLater(() => detailedResultsWarmUp.active = false)
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtDataVisualization
 import BrenvikSolo.Cpp.Extensions 1.0
 import BrenvikSolo.Testing 1.0
 import "../../../ui/global"
@@ -10,8 +11,8 @@ import "../../../ui/components/MyDeviceSection/DetailedResults/wavefrontGraphShe
 
 // The wavefront map card's 3-D view, which needs OpenGL (tst_qml_gl runs it under
 // Xvfb with Mesa's software renderer): the colours of the range's ends, the outer
-// rings of the pupil, the blocked mouse wheel, the camera sliders and the view going
-// from card to card.
+// rings of the pupil, the blocked mouse wheel, the camera sliders, the view going
+// from card to card and its look following the window's renderer.
 TestCase {
     id: testCase
     name: "WavefrontGraph"
@@ -45,6 +46,11 @@ TestCase {
         }
     }
 
+    Component {
+        id: defaultSeries
+        Scatter3DSeries {}
+    }
+
     readonly property bool openGL: testCase.GraphicsInfo.api === GraphicsInfo.OpenGL
 
     function initTestCase() {
@@ -68,6 +74,8 @@ TestCase {
 
     function cleanup() {
         ViewportStore.screenType = Sizes.ScreenSize.Large
+        const shelf = Shelf.of(testCase.Window.window)
+        shelf.rendererName = Qt.binding(() => shelf.__renderer.name)
     }
 
     function createCard(props) {
@@ -239,5 +247,54 @@ TestCase {
         }
         compare(seen.sort((a, b) => a - b), [80, 110, 140, 170, 200])
         compare([cam.xRotation, cam.yRotation], rotation)
+    }
+
+    // The window's own renderer is read from its OpenGL context: under Xvfb, Mesa's
+    // software renderer, which gets the light look.
+    function test_theWindowsRendererIsRead() {
+        const shelf = Shelf.of(testCase.Window.window)
+        tryVerify(() => shelf.rendererName !== "", 5000)
+        verify(/llvmpipe|softpipe|swrast/i.test(shelf.rendererName), shelf.rendererName)
+        verify(shelf.softwareRenderer)
+        const view = findChild(createCard(), "scatter3DView").item
+        verify(view.lightLook)
+    }
+
+    function test_lookFollowsTheRenderer_data() {
+        return [
+            { tag: "Mesa's llvmpipe", renderer: "llvmpipe (LLVM 15.0.6, 256 bits)", light: true },
+            { tag: "Mesa's softpipe", renderer: "softpipe", light: true },
+            { tag: "Mesa's older software rasterizer", renderer: "Software Rasterizer", light: true },
+            { tag: "Windows' software renderer", renderer: "GDI Generic", light: true },
+            { tag: "not known yet", renderer: "", light: true },
+            { tag: "an Intel graphics processor", renderer: "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", light: false },
+            { tag: "an AMD one, whose driver names LLVM too",
+              renderer: "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", light: false },
+            { tag: "an NVIDIA one", renderer: "NVIDIA GeForce RTX 3060/PCIe/SSE2", light: false }
+        ]
+    }
+
+    // With a graphics processor the view draws soft shadows and the module's own point
+    // shape; under a software renderer neither. The view kept on the shelf between
+    // openings follows the renderer too.
+    function test_lookFollowsTheRenderer(data) {
+        const shelf = Shelf.of(testCase.Window.window)
+        shelf.rendererName = data.renderer
+        const card = createCard()
+        const view = findChild(card, "scatter3DView").item
+        const fullPoints = createTemporaryObject(defaultSeries, testCase).mesh
+        const expect = light => {
+            compare(view.shadowQuality, light ? AbstractGraph3D.ShadowQualityNone
+                                              : AbstractGraph3D.ShadowQualitySoftMedium, "shadows")
+            compare(view.seriesList[0].mesh, light ? Abstract3DSeries.MeshMinimal : fullPoints, "point shape")
+        }
+        expect(data.light)
+        card.destroy()
+        tryVerify(() => view.card === null, 2000)
+        shelf.rendererName = data.light ? "NVIDIA GeForce RTX 3060/PCIe/SSE2" : "llvmpipe (LLVM 15.0.6, 256 bits)"
+        expect(!data.light)
+        const next = createCard()
+        compare(findChild(next, "scatter3DView").item, view)
+        expect(!data.light)
     }
 }

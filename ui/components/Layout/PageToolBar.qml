@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import "../../global/."
 import "../../store/."
+import "../UI/."
 
 // A page's toolbar: as wide as the page, raised over it so that the options pane
 // can hang below the bar, and laid out in two columns on Large screens and one
@@ -26,12 +26,17 @@ ToolBar {
     width: parent ? parent.width : 0
     Material.elevation: 2
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: bar.Material.elevation > 0
-        layer.effect: ElevationEffect {
+    background: Item {
+        ElevationShadow {
+            source: barGround
             elevation: bar.Material.elevation
             fullWidth: true
+        }
+
+        Rectangle {
+            id: barGround
+            anchors.fill: parent
+            color: Colors.background
         }
     }
 }

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import "../../global/."
+import "../UI/."
 
 // The white card of the recovery page and of the PIN setup steps, centred on the
 // grey ground it fills: a column of content from the top and, at the bottom, the
@@ -24,12 +24,17 @@ Rectangle {
         height: Sizes.loginPopUpMinimumHeight
         Material.elevation: 4
 
-        background: Rectangle {
-            color: Colors.vxWhite
-            radius: 5
-            layer.enabled: card.enabled && card.Material.elevation > 0
-            layer.effect: ElevationEffect {
-                elevation: card.Material.elevation
+        background: Item {
+            ElevationShadow {
+                source: cardGround
+                elevation: card.enabled ? card.Material.elevation : 0
+            }
+
+            Rectangle {
+                id: cardGround
+                anchors.fill: parent
+                color: Colors.vxWhite
+                radius: 5
             }
         }
 

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 import "../Layout/."
 import "../HamburgerMenu/."
+import "../UI/."
 
 // The header of the login pages: the page title and the options menu, which on
 // these pages offers only the language. A chosen language goes up unchanged.
@@ -25,12 +25,17 @@ ToolBar {
     height: Sizes.topNavBarMinHeight
     Material.elevation: 2
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: root.Material.elevation > 0
-        layer.effect: ElevationEffect {
+    background: Item {
+        ElevationShadow {
+            source: barGround
             elevation: root.Material.elevation
             fullWidth: true
+        }
+
+        Rectangle {
+            id: barGround
+            anchors.fill: parent
+            color: Colors.background
         }
     }
 

@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 import "../../../store/."
 import "../../Layout/."
 import "../../HamburgerMenu/."
+import "../../UI/."
 
 // The header of the detailed results page: the way back, which result is shown (the
 // patient's study identifier or the device's patient number, the eye, the test and
@@ -55,12 +55,17 @@ ToolBar {
     height: Sizes.topNavBarMinHeight + dateSection.height + (__large ? 0 : __sectionNameContainerHeight)
     Material.elevation: 4
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: root.Material.elevation > 0
-        layer.effect: ElevationEffect {
+    background: Item {
+        ElevationShadow {
+            source: barGround
             elevation: root.Material.elevation
             fullWidth: true
+        }
+
+        Rectangle {
+            id: barGround
+            anchors.fill: parent
+            color: Colors.background
         }
     }
 

@@ -13,6 +13,13 @@ Scatter3D {
 
     // The card shown in, or null while the view waits on its shelf, holding no points.
     property Item card: null
+    // The shelf that made the view; it knows the window's renderer.
+    property Item shelf: null
+    // Under a software renderer a frame with soft shadows and spheres for the thousands of
+    // points takes more than half a second, and each frame holds the interface thread up
+    // while the scene graph takes its data: the view then draws no shadows and the
+    // lightest point shape. With a graphics processor it draws the full look.
+    readonly property bool lightLook: !shelf || shelf.softwareRenderer
     // Set once the view is whole; its shelf hands out no view before.
     property bool made: false
     // The view takes its points only after its first frames: set up (shaders, labels)
@@ -78,11 +85,9 @@ Scatter3D {
 
     antialiasing: true
     polar: true
-    // Thousands of points: drawn from one buffer of light meshes (see the series), with
-    // no shadow pass. Each frame of the view holds up the interface thread while the
-    // scene graph takes its data, so it has to stay cheap.
+    // Thousands of points: drawn from one buffer.
     optimizationHints: AbstractGraph3D.OptimizationStatic
-    shadowQuality: AbstractGraph3D.ShadowQualityNone
+    shadowQuality: lightLook ? AbstractGraph3D.ShadowQualityNone : AbstractGraph3D.ShadowQualitySoftMedium
     scene.activeCamera.cameraPreset: Camera3D.CameraPresetIsometricLeft
 
     theme: Theme3D {
@@ -133,7 +138,9 @@ Scatter3D {
 
     Scatter3DSeries {
         id: wavefrontSeriesLOAHOA
-        mesh: Abstract3DSeries.MeshMinimal
+        // The light look's points are the lightest meshes; the full look's the module's
+        // default point shape for a scatter series, spheres.
+        mesh: scatter3D.lightLook ? Abstract3DSeries.MeshMinimal : Abstract3DSeries.MeshSphere
 
         // The theme's gradient does not reach the series by itself.
         colorStyle: Theme3D.ColorStyleRangeGradient
@@ -142,6 +149,8 @@ Scatter3D {
         WavefrontScatterProxy {
             id: wavefrontPoints
             surface: scatter3D.__setUp && scatter3D.card ? scatter3D.card.__shownResults : null
+            // Drawn once on its shelf's stage before any card shows it.
+            placeholder: scatter3D.parent !== null && scatter3D.parent.objectName === "wavefrontGraphStage"
         }
     }
 }

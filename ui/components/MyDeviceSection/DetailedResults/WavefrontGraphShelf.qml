@@ -1,4 +1,5 @@
 import QtQuick
+import BrenvikSolo.Cpp.Extensions 1.0
 
 // Keeps the 3-D views of the wavefront map of one window between the cards that show
 // them. Setting a view up (its GL context, its shaders, its first draw) holds the
@@ -13,8 +14,21 @@ Item {
 
     // Views kept waiting: the page's card and the card of its zoom pop-up.
     readonly property int kept: 2
+    // The renderer the window draws with, and whether it is a software one (no graphics
+    // processor): the views then draw a lighter look (WavefrontGraph). Empty until the
+    // window's next frame; set by hand only by tests.
+    property string rendererName: __renderer.name
+    readonly property bool softwareRenderer: rendererName === ""
+                                             || /llvmpipe|softpipe|swrast|software|gdi generic/i.test(rendererName)
+    readonly property GraphicsRenderer __renderer: GraphicsRenderer {
+        window: shelf.Window.window
+    }
     // A view being made, between frames.
     property var __incubator: null
+    // Whether a view of this shelf has been drawn yet (see `stage`).
+    property bool __drawnOnce: false
+    // Frames shown while a view stands on the stage.
+    property int __stagedFrames: 0
 
     // A view has been made and waits to be taken.
     signal graphMade
@@ -36,10 +50,10 @@ Item {
             __make()
     }
 
-    // The views that wait here whole: one being made, between frames, stands here
-    // already.
+    // The views that wait here whole, the one drawn on the stage among them: one being
+    // made, between frames, stands here already.
     function __waiting() {
-        return Array.from(children).filter(view => view.made)
+        return Array.from(children).concat(Array.from(stage.children)).filter(view => view.made)
     }
 
     // Takes back a view its card no longer shows; beyond what is kept, it goes.
@@ -56,7 +70,7 @@ Item {
     function __make() {
         if (__incubator)
             return
-        __incubator = graphComponent.incubateObject(shelf, {}, Qt.Asynchronous)
+        __incubator = graphComponent.incubateObject(shelf, { "shelf": shelf }, Qt.Asynchronous)
         if (__incubator.status === Component.Ready)
             Qt.callLater(__made)
         else
@@ -70,9 +84,46 @@ Item {
         const ready = __incubator.status === Component.Ready
         if (!ready)
             console.warn("the 3-D view could not be made:", __incubator.status)
+        const view = ready ? __incubator.object : null
         __incubator = null
-        if (ready)
-            graphMade()
+        if (!view)
+            return
+        if (!__drawnOnce) {
+            __drawnOnce = true
+            __stagedFrames = 0
+            view.parent = stage
+            view.anchors.fill = stage
+        }
+        graphMade()
+    }
+
+    // The first view's first draw (its renderer set up, its shaders compiled, its labels
+    // drawn) holds the window up for most of a second under software rendering. The view
+    // is drawn once here, just outside the window, while nothing else goes on (the shelf
+    // prepares its view while the login shows); a card that asks meanwhile takes it from
+    // here.
+    Item {
+        id: stage
+        objectName: "wavefrontGraphStage"
+        parent: shelf.parent
+        x: parent ? parent.width : 0
+        width: 100
+        height: 100
+    }
+
+    Connections {
+        target: stage.children.length > 0 ? shelf.Window.window : null
+
+        // Two frames: the view is drawn in the first, and its points are wanted after it.
+        function onFrameSwapped() {
+            if (++shelf.__stagedFrames < 2) {
+                stage.children[0].update()
+                return
+            }
+            const view = stage.children[0]
+            view.anchors.fill = undefined
+            view.parent = shelf
+        }
     }
 
     Component {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import "../../../global/."
+import "../../UI/."
 
 // The section switcher of Large screens: three tabs, the language row and the
 // maker's logo. currentIndex is the main view's section index (0 Patient Log,
@@ -21,6 +22,21 @@ Pane {
     rightPadding: 0
     Material.background: Colors.background
     Material.elevation: 8
+
+    // The style's pane background and shadow, without the style's layers.
+    background: Item {
+        ElevationShadow {
+            source: paneGround
+            elevation: root.enabled ? root.Material.elevation : 0
+        }
+
+        Rectangle {
+            id: paneGround
+            anchors.fill: parent
+            color: root.Material.backgroundColor
+            radius: 2
+        }
+    }
 
     Item {
         id: tabColumn

@@ -1,0 +1,15 @@
+#pragma once
+
+// What the process keeps of the memory it has freed. The C library's allocator by
+// default serves ever larger blocks from its own pools once large blocks have been freed,
+// and keeps the freed space of every thread's pool: after one detailed result (pictures,
+// matrices, the analysis thread's pool) about 60 MB stayed with the process though no
+// longer used. Only where the C library is glibc; elsewhere these do nothing.
+namespace FreedMemory {
+// Large blocks (pictures, matrices, textures of the software renderer) go back to the
+// system when freed, whatever was freed before. Called once at start.
+void returnLargeBlocks();
+// Gives the system back the free pages of every pool, after a large piece of work whose
+// thread has ended.
+void releaseFreePages();
+} // namespace FreedMemory

@@ -1,0 +1,476 @@
+// The memory of the whole program along a user's first journey: the real program from
+// qrc:/main against devicesim (the keratometry model, N result sets with their frames)
+// in an empty data folder. It reads the process's resident and proportional set sizes
+// from /proc at each stage, with the split of where they lie, the seconds since the
+// process started and the CPU time it has used:
+//   1. the first frame, the login on an empty patient database;
+//   2. the login 3 s later, once what is made after the first frame is made;
+//   3. after the PIN set-up, the login, the connection and the synchronisation of the
+//      N result sets, on the connected page;
+//   4. one detailed result open and ready (its analysis, pictures and 3-D view shown);
+//   5. back on the connected page after the detailed result closed.
+// Figures only: nothing is asserted. One journey per process, since memory does not go
+// back to where it was; run it several times and take medians. The program's waits are
+// scaled down (BRENVIK_TIME_SCALE, 0.05 unless set) so that the synchronisation does not
+// wait on its pacing.
+//
+// The 3-D view needs OpenGL: run it on an X server, as bench/run.sh memory [result sets]
+// does.
+//
+// Each opening of the detailed results is timed from the click to the page's saying it is
+// ready, and to the frame after that, with the longest time the interface thread did not
+// come back to its event loop until half a second after that frame. With --openings N it
+// closes and opens the detailed results again, N openings in all.
+//
+//   bench_memory DEVICESIM [result sets (5000)] [--timeout SECONDS per step (60)]
+//                [--openings N (1)]
+#include "devicesession.h"
+#include "devicesynchronisation.h"
+#include "maincontroller.h"
+#include "projectenums.h"
+#include "simulateddevice.h"
+#include "storedcounts.h"
+#include "uiscript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextStream>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kPin = 2580;
+const QString kSecurityCode = QStringLiteral("4711");
+
+// Where the resident pages of the process lie, in kB.
+struct Reading
+{
+    QString stage;
+    double seconds = 0;    // since the process started (to 10 ms)
+    double cpuSeconds = 0; // of all the process's threads
+    qint64 rss = 0;
+    qint64 pss = 0;
+    qint64 anonymous = 0;
+    qint64 files = 0;
+    qint64 shared = 0;
+    qint64 mallocInUse = 0;
+    qint64 mallocFree = 0;       // held by the allocator, not in use
+    QMap<QString, qint64> split; // resident kB by kind of mapping
+    int layers = 0;              // items drawn through a layer of their own
+    qint64 layerPixels = 0;
+};
+
+qint64 statusValue(const QByteArray& status, const char* key)
+{
+    const int at = status.indexOf(key);
+    if (at < 0)
+        return 0;
+    const int end = status.indexOf('\n', at);
+    return status.mid(at + qstrlen(key), end - at - qstrlen(key)).trimmed().split(' ').first().toLongLong();
+}
+
+QString kindOf(const QByteArray& name, const QByteArray& program)
+{
+    if (name.isEmpty() || name.startsWith("[anon") || name == "[stack]")
+        return QStringLiteral("anonymous (malloc's large blocks, thread arenas, stacks, JIT code, GL)");
+    if (name == "[heap]")
+        return QStringLiteral("main heap");
+    if (name.contains("libLLVM"))
+        return QStringLiteral("LLVM (the software renderer's compiler)");
+    if (name.contains("/dri/") || name.contains("libGL") || name.contains("libglapi") ||
+        name.contains("libgallium") || name.contains("libEGL") || name.contains("libgbm") ||
+        name.contains("libdrm") || name.contains("SYSV"))
+        return QStringLiteral("GL driver and window pixels");
+    if (name.contains("libQt6DataVisualization"))
+        return QStringLiteral("3-D library");
+    if (name.contains("libQt6") || name.contains("/qt6/"))
+        return QStringLiteral("Qt libraries and plug-ins");
+    if (name.endsWith(".ttf") || name.endsWith(".otf") || name.endsWith(".ttc") ||
+        name.contains("fontconfig"))
+        return QStringLiteral("fonts");
+    if (name.contains("JSGCHeap"))
+        return QStringLiteral("QML JavaScript heap");
+    if (name.endsWith(".qmlc") || name.endsWith(".jsc"))
+        return QStringLiteral("QML compiled documents");
+    if (name == program)
+        return QStringLiteral("program (code and resources)");
+    if (name.contains("libopencv") || name.contains("libgdal") || name.contains("libgdcm") ||
+        name.contains("libpoppler") || name.contains("libproj") || name.contains("libxerces") ||
+        name.contains("libgeos") || name.contains("libx26") || name.contains("libavcodec") ||
+        name.contains("libopenexr") || name.contains("libOpenEXR"))
+        return QStringLiteral("OpenCV and what it loads");
+    if (name.contains(".so"))
+        return QStringLiteral("other libraries");
+    return QStringLiteral("other files (databases, caches)");
+}
+
+void countLayers(QQuickItem* item, Reading& reading)
+{
+    if (!item->isVisible())
+        return;
+    auto* layer = item->property("layer").value<QObject*>();
+    if (layer && layer->property("enabled").toBool()) {
+        ++reading.layers;
+        reading.layerPixels += qint64(item->width()) * qint64(item->height());
+    }
+    for (QQuickItem* child : item->childItems())
+        countLayers(child, reading);
+}
+
+// Seconds since the process started, as the kernel counts its clock ticks.
+double secondsSinceStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's name, which is in parentheses; the start is field 22.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double started = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    return uptime.readAll().split(' ').first().toDouble() - started;
+}
+
+Reading readMemory(const QString& stage)
+{
+    Reading reading;
+    reading.stage = stage;
+    reading.seconds = secondsSinceStart();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    reading.cpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QByteArray text = status.readAll();
+        reading.rss = statusValue(text, "VmRSS:");
+        reading.anonymous = statusValue(text, "RssAnon:");
+        reading.files = statusValue(text, "RssFile:");
+        reading.shared = statusValue(text, "RssShmem:");
+    }
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (rollup.open(QIODevice::ReadOnly))
+        reading.pss = statusValue(rollup.readAll(), "Pss:");
+    const QByteArray program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toUtf8();
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (smaps.open(QIODevice::ReadOnly)) {
+        QString kind;
+        for (const QByteArray& line : smaps.readAll().split('\n')) {
+            const int dash = line.indexOf('-');
+            if (dash > 0 && dash < 17 && !line.startsWith("VmFlags")) {
+                // "start-end perms offset dev inode   name"
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                kind = kindOf(fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray(), program);
+            } else if (line.startsWith("Rss:")) {
+                reading.split[kind] += line.mid(4).trimmed().split(' ').first().toLongLong();
+            }
+        }
+    }
+    const struct mallinfo2 info = mallinfo2();
+    reading.mallocInUse = qint64(info.uordblks + info.hblkhd) / 1024;
+    reading.mallocFree = qint64(info.fordblks) / 1024;
+    return reading;
+}
+
+class MemoryJourney : public UiScript
+{
+public:
+    MemoryJourney(int resultSets, int openings)
+        : UiScript(QStringLiteral("bench_memory"))
+        , m_resultSets(resultSets)
+        , m_openings(openings)
+    {
+        m_clock.start();
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+    }
+
+    ~MemoryJourney() override { report(); }
+
+private:
+    void plan() override
+    {
+        // Read on the render thread, as the first frame is shown.
+        m_firstFrame = QObject::connect(
+            window(), &QQuickWindow::frameSwapped, window(),
+            [this] {
+                QMutexLocker lock(&m_mutex);
+                if (m_readings.empty())
+                    m_readings.push_back(readMemory(QStringLiteral("first frame (login, empty database)")));
+            },
+            Qt::DirectConnection);
+        until(QStringLiteral("the first frame is shown"), [this] {
+            QMutexLocker lock(&m_mutex);
+            return !m_readings.empty();
+        });
+        act(QStringLiteral("stop watching frames"), [this] { return QObject::disconnect(m_firstFrame); });
+        settleAndRead(QStringLiteral("login, 3 s after the first frame"), 3000);
+        layersOf(0);
+
+        planLogin(QString::number(kPin));
+        planConnect(kSecurityCode);
+        until(QStringLiteral("the result sets are synchronised and shown"), [this] {
+            auto* facade = qobject_cast<MainController*>(this->facade());
+            return facade && facade->getDatabaseStatus() == ProjectEnums::SYNCED &&
+                   facade->deviceSession().synchronisation().isSyncSettled() &&
+                   StoredCounts::read(facade->getPatientsDir()).results >= m_resultSets &&
+                   read(QStringLiteral("deviceConnectedPage"), "__anyResults").toBool();
+        });
+        settleAndRead(QStringLiteral("synchronised, connected page"), 2000);
+
+        planOpening();
+        settleAndRead(QStringLiteral("one detailed result open"), 2000);
+        layersOf(3);
+        planClosing();
+        settleAndRead(QStringLiteral("detailed results closed"), 2000);
+        for (int i = 1; i < m_openings; ++i) {
+            planOpening();
+            planClosing();
+            act(QStringLiteral("wait"), [this] {
+                m_waitStart = m_clock.elapsed();
+                return true;
+            });
+            until(QStringLiteral("let it settle"),
+                  [this] { return m_clock.elapsed() - m_waitStart >= 1000; });
+        }
+    }
+
+    // A click on a result card's detailed results button, timed from the click to the
+    // page's saying it is ready and to the frame after that, with the longest time the
+    // interface thread did not come back to its event loop meanwhile (a timer that ticks
+    // every millisecond).
+    void planOpening()
+    {
+        act(QStringLiteral("scroll the first result card into view"), [this] { return scrollIntoView(); });
+        act(QStringLiteral("open the detailed results of a result card"), [this] {
+            m_timings.push_back({});
+            m_openClock.start();
+            m_lastTick = 0;
+            m_ticker.start();
+            return click(visibleItem(window()->contentItem(), QStringLiteral("detailedResultBtn")));
+        });
+        until(QStringLiteral("the detailed results are ready"), [this] { return m_timings.back().watched; });
+    }
+
+    void planClosing()
+    {
+        act(QStringLiteral("close the detailed results"), [this] {
+            QQuickItem* page = detailedResults();
+            return page && QMetaObject::invokeMethod(page, "returnBtnClicked");
+        });
+        until(QStringLiteral("the connected page shows again"),
+              [this] { return sectionPage() == QLatin1String("DeviceConnectedPage"); });
+    }
+
+    void tick()
+    {
+        Opening& opening = m_timings.back();
+        const double now = m_openClock.nsecsElapsed() / 1e6;
+        opening.longestStall = std::max(opening.longestStall, now - m_lastTick);
+        if (now - m_lastTick > 50)
+            opening.stalls +=
+                QStringLiteral(" %1+%2").arg(m_lastTick, 0, 'f', 0).arg(now - m_lastTick, 0, 'f', 0);
+        m_lastTick = now;
+        // Watched until half a second after the frame that shows the page ready: the 3-D
+        // view takes its points a few frames after it is there.
+        if (opening.readyFrame >= 0 && now > opening.readyFrame + 500) {
+            m_ticker.stop();
+            opening.watched = true;
+            return;
+        }
+        QQuickItem* page = detailedResults();
+        if (opening.ready < 0 && page && page->property("ready").toBool()) {
+            opening.ready = now;
+            m_readyFrame = QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [this] {
+                m_timings.back().readyFrame = m_openClock.nsecsElapsed() / 1e6;
+                QObject::disconnect(m_readyFrame);
+            });
+            window()->update();
+        }
+    }
+
+    void settleAndRead(const QString& stage, int waitMs)
+    {
+        act(QStringLiteral("wait"), [this] {
+            m_waitStart = m_clock.elapsed();
+            return true;
+        });
+        until(QStringLiteral("let it settle"),
+              [this, waitMs] { return m_clock.elapsed() - m_waitStart >= waitMs; });
+        act(QStringLiteral("read the memory: ") + stage, [this, stage] {
+            QMutexLocker lock(&m_mutex);
+            m_readings.push_back(readMemory(stage));
+            return true;
+        });
+    }
+
+    // The layers of the window at the latest reading, and at the reading `first`.
+    void layersOf(size_t first)
+    {
+        act(QStringLiteral("count the layers"), [this, first] {
+            QMutexLocker lock(&m_mutex);
+            countLayers(window()->contentItem(), m_readings.back());
+            if (first < m_readings.size() - 1 && m_readings[first].layers == 0)
+                m_readings[first].layers = m_readings.back().layers;
+            return true;
+        });
+    }
+
+    QQuickItem* detailedResults() const
+    {
+        auto* page = read(QStringLiteral("myDeviceSection"), "currentItem").value<QQuickItem*>();
+        return page && page->metaObject()->indexOfProperty("__savedId") >= 0 ? page : nullptr;
+    }
+
+    // Scrolls the page, as the wheel would, so that the first card's detailed results
+    // button shows.
+    bool scrollIntoView()
+    {
+        QQuickItem* button = qobject_cast<QQuickItem*>(find(QStringLiteral("detailedResultBtn")));
+        // The page's own scroll area, around the cards' rows that scroll on their own.
+        QQuickItem* flickable = nullptr;
+        for (QQuickItem* item = button ? button->parentItem() : nullptr; item; item = item->parentItem()) {
+            if (item->inherits("QQuickFlickable"))
+                flickable = item;
+        }
+        if (!flickable)
+            return false;
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        return flickable->setProperty("contentY", flickable->property("contentY").toReal() + centre.y() -
+                                                      window()->height() / 2.0);
+    }
+
+    // The first item of that name that shows inside the window, as a user would click it.
+    QQuickItem* visibleItem(QQuickItem* root, const QString& name) const
+    {
+        if (!root->isVisible())
+            return nullptr;
+        if (root->objectName() == name) {
+            const QPointF centre = root->mapToScene(QPointF(root->width() / 2, root->height() / 2));
+            if (QRectF(QPointF(0, 0), QSizeF(window()->size())).contains(centre))
+                return root;
+        }
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = visibleItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void report()
+    {
+        QMutexLocker lock(&m_mutex);
+        std::printf("\nbench_memory: %d result sets; kB resident (RSS) and proportional (PSS)\n",
+                    m_resultSets);
+        std::printf("%-40s %7s %7s %8s %8s %8s %8s %8s %9s %7s\n", "stage", "s", "cpu s", "RSS", "PSS",
+                    "anon", "files", "malloc", "free", "layers");
+        for (const Reading& r : m_readings)
+            std::printf("%-40s %7.2f %7.2f %8lld %8lld %8lld %8lld %8lld %9lld %7d\n", qPrintable(r.stage),
+                        r.seconds, r.cpuSeconds, r.rss, r.pss, r.anonymous, r.files, r.mallocInUse,
+                        r.mallocFree, r.layers);
+        QStringList kinds;
+        for (const Reading& r : m_readings)
+            for (auto it = r.split.cbegin(); it != r.split.cend(); ++it)
+                if (!kinds.contains(it.key()))
+                    kinds << it.key();
+        std::printf("\nresident kB by kind of mapping, per stage (1 to %zu)\n", m_readings.size());
+        for (const QString& kind : kinds) {
+            std::printf("%-72s", qPrintable(kind));
+            for (const Reading& r : m_readings)
+                std::printf(" %8lld", r.split.value(kind));
+            std::printf("\n");
+        }
+        std::printf("\nopenings of the detailed results (ms from the click)\n%-8s %10s %12s %14s\n",
+                    "opening", "ready", "ready frame", "longest stall");
+        for (size_t i = 0; i < m_timings.size(); ++i)
+            std::printf("%-8zu %10.1f %12.1f %14.1f  %s\n", i + 1, m_timings[i].ready,
+                        m_timings[i].readyFrame, m_timings[i].longestStall, qPrintable(m_timings[i].stalls));
+        std::fflush(stdout);
+    }
+
+    struct Opening
+    {
+        double ready = -1;      // ms from the click
+        double readyFrame = -1; // the frame after that
+        double longestStall = 0;
+        QString stalls; // "start+length" of each stall over 50 ms
+        bool watched = false;
+    };
+
+    int m_resultSets;
+    int m_openings;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_openClock;
+    QTimer m_ticker;
+    double m_lastTick = 0;
+    QMetaObject::Connection m_readyFrame;
+    std::vector<Opening> m_timings;
+    qint64 m_waitStart = 0;
+    QMetaObject::Connection m_firstFrame;
+    QMutex m_mutex;
+    std::vector<Reading> m_readings;
+};
+
+int g_resultSets = 5000;
+int g_openings = 1;
+
+void scheduleJourney()
+{
+    UiScript::startSoon(new MemoryJourney(g_resultSets, g_openings));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(scheduleJourney)
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: bench_memory DEVICESIM [result sets] [--timeout SECONDS] [--openings N]\n");
+        return 2;
+    }
+    const QString devicesim = QString::fromLocal8Bit(argv[1]);
+    const int resultSets = argc > 2 && argv[2][0] != '-' ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
+    g_resultSets = resultSets;
+    // The openings of the detailed results after the first, for their timings.
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--openings") == 0)
+            g_openings = qMax(1, atoi(argv[i + 1]));
+    }
+    if (qEnvironmentVariableIsEmpty("BRENVIK_TIME_SCALE"))
+        qputenv("BRENVIK_TIME_SCALE", "0.05");
+
+    QProcess sim;
+    if (!startSimulatedDevice(sim, devicesim,
+                              {QStringLiteral("--results"), QString::number(resultSets), QStringLiteral("--model"),
+                               QStringLiteral("keratometry"), QStringLiteral("--serial"), QStringLiteral("K0000042"),
+                               QStringLiteral("--security-code"), kSecurityCode})) {
+        std::fprintf(stderr, "bench_memory: devicesim did not start\n");
+        return 1;
+    }
+    // Only the bench's own lines.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type >= QtCriticalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    const int code = UiScript::runProgram(QStringLiteral("bench_memory"), argc, argv);
+    sim.kill();
+    sim.waitForFinished();
+    return code;
+}
