@@ -137,6 +137,16 @@ void BtSimulatedSocket::abort()
     m_tcp->abort();
 }
 
+// A write leaves at once, as on an RFCOMM link: the TCP socket would keep it until its
+// write notifier fired, one more pass of the event loop for every message.
+qint64 BtSimulatedSocket::writeData(const char* data, qint64 size)
+{
+    const qint64 written = BtSocket::writeData(data, size);
+    if (written > 0)
+        m_tcp->flush();
+    return written;
+}
+
 QBluetoothSocket::SocketState BtSimulatedSocket::state() const
 {
     if (m_lookingUp)
