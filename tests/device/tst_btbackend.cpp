@@ -136,6 +136,18 @@ private slots:
             received += peer->readAll();
         QCOMPARE(received, frame);
         QCOMPARE(socket.bytesToWrite(), qint64(0));
+
+        // More than the connection takes at once: the rest follows in order, behind
+        // what the next write adds.
+        QByteArray large;
+        for (quint32 i = 0; i < 8 * 1024 * 1024; ++i)
+            large.append(reinterpret_cast<const char*>(&i), sizeof i);
+        QCOMPARE(socket.write(large), qint64(large.size()));
+        QVERIFY(socket.bytesToWrite() > 0);
+        QCOMPARE(socket.write(frame), qint64(frame.size()));
+        received.clear();
+        QTRY_COMPARE_WITH_TIMEOUT((received += peer->readAll()).size(), large.size() + frame.size(), 60000);
+        QCOMPARE(received, large + frame);
     }
 
     void frameLayouts_data()
