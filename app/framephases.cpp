@@ -244,13 +244,13 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
     }
 
     const t_ClientRequests names;
-    const QJsonObject payload{{QStringLiteral("patient_id"), entry.patientId},
-                              {QStringLiteral("eye"), entry.eye},
-                              {QStringLiteral("measurement_number"), entry.measurementNumber},
-                              {names.databaseOffset, offset},
-                              {names.databaseLimit, abe ? kAbePageSize : kKerPageSize},
-                              {names.databaseEncoding, QStringLiteral("bin_v2")}};
-    const QJsonObject request = DeviceMessage::request(abe ? names.databaseAbe : names.databaseKer, payload);
+    const DeviceMessage::FramePageRequest request{abe ? names.databaseAbe : names.databaseKer,
+                                                  entry.patientId,
+                                                  entry.eye,
+                                                  entry.measurementNumber,
+                                                  offset,
+                                                  abe ? kAbePageSize : kKerPageSize,
+                                                  QStringLiteral("bin_v2")};
     // The answer to a first request goes from the link to the database worker directly;
     // repeated requests, which the device may answer twice, are answered here.
     if (!m_sync.m_route->withdraw()) {
@@ -265,7 +265,7 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
                                 shadow.serialNumber, shadow.resetIndex});
     }
     BtManager* manager = m_link.btManager();
-    if (!(manager && manager->sendRequestToServer(request))) {
+    if (!(manager && manager->sendFramePageRequest(request))) {
         m_sync.m_route->withdraw();
         QTimer::singleShot(Intervals::ms(SessionWaits::refusedSendRetry), this,
                            abe ? &FramePhases::requestNextAbePatient : &FramePhases::requestNextKerPatient);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "btserviceinfo.h"
+#include "devicemessage.h"
 #include "framepage.h"
 #include "framepagesink.h"
 #include "projectenums.h"
@@ -82,6 +83,9 @@ public:
     // Sends a {"request", "payload"} message on the connection its name belongs to;
     // false when a control-connection message finds no control-connection worker.
     virtual bool sendRequestToServer(QJsonObject request);
+    // A frame page request; on a connected database connection it goes out as text,
+    // without a JSON object to build and write, otherwise as sendRequestToServer.
+    bool sendFramePageRequest(const DeviceMessage::FramePageRequest& request);
     // One binary frame; false when it belongs on the database connection and there is none.
     virtual bool sendBinaryRequestToServer(QByteArray data);
     // Carries later file transfers on the control connection (true) or the database one.

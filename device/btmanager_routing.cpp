@@ -19,6 +19,14 @@ bool isFileTransferRequest(const t_ClientRequests& names, const QString& name)
 }
 } // namespace
 
+bool BtManager::sendFramePageRequest(const DeviceMessage::FramePageRequest& request)
+{
+    if (!(dbWorker && dbConnected))
+        return sendRequestToServer(DeviceMessage::framePageRequest(request));
+    dbWorker->sendRequestText(DeviceMessage::framePageRequestText(request));
+    return true;
+}
+
 bool BtManager::sendRequestToServer(QJsonObject request)
 {
     const QString name = request.value(clientRequests.request).toString();

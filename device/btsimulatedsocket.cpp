@@ -7,6 +7,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace {
 // The sockets alive, on whichever threads they live.
 QMutex liveSocketsLock;
@@ -135,6 +139,30 @@ void BtSimulatedSocket::abort()
 {
     m_lookingUp = false;
     m_tcp->abort();
+}
+
+// A write leaves at once, as on an RFCOMM link. While nothing waits in the TCP socket's
+// own buffer it goes to the connected socket directly: through the buffer, Qt would
+// switch its write notifier on and off again, and each switch wakes the thread's event
+// loop once more. What the socket does not take at once, or refuses, takes Qt's way,
+// which also reports the error.
+qint64 BtSimulatedSocket::writeData(const char* data, qint64 size)
+{
+    qint64 sent = 0;
+#ifdef Q_OS_UNIX
+    if (m_tcp->state() == QAbstractSocket::ConnectedState && m_tcp->bytesToWrite() == 0) {
+        sent = qMax<qint64>(
+            0, ::send(int(m_tcp->socketDescriptor()), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL));
+        if (sent > 0)
+            emit bytesWritten(sent);
+        if (sent == size)
+            return size;
+    }
+#endif
+    const qint64 written = BtSocket::writeData(data + sent, size - sent);
+    if (written > 0)
+        m_tcp->flush();
+    return written < 0 && sent == 0 ? written : sent + qMax<qint64>(0, written);
 }
 
 QBluetoothSocket::SocketState BtSimulatedSocket::state() const

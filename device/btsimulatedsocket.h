@@ -32,6 +32,9 @@ public:
     // The TCP port of a service; 0 for a service the device does not offer.
     static quint16 portForService(const BtSimulatorConfig& config, const QBluetoothUuid& serviceUuid);
 
+protected:
+    qint64 writeData(const char* data, qint64 size) override;
+
 private:
     void onTcpStateChanged(QAbstractSocket::SocketState state);
     void onTcpError();

@@ -819,6 +819,11 @@ void BtSocketWorker::sendRequest(QJsonObject request)
     writeRequest(request, parser.framing());
 }
 
+void BtSocketWorker::sendRequestText(QByteArray json)
+{
+    writeJson(json, parser.framing());
+}
+
 void BtSocketWorker::writeRequest(const QJsonObject& request, BtFrameParser::Framing framing)
 {
     if (writeJson(QJsonDocument(request).toJson(QJsonDocument::Compact), framing) &&

@@ -101,6 +101,8 @@ public slots:
     void setSuppressInfoAcks(bool suppress);
 
     void sendRequest(QJsonObject request);
+    // A request already in its compact JSON text.
+    void sendRequestText(QByteArray json);
     void sendBinaryPayload(QByteArray payload);
     void startSendingTimer();
     void stopSendingTimer();

@@ -141,6 +141,11 @@ void BtThreadedSocketWorker::sendRequest(QJsonObject request)
     post([request](BtSocketWorker& w) { w.sendRequest(request); });
 }
 
+void BtThreadedSocketWorker::sendRequestText(QByteArray json)
+{
+    post([json](BtSocketWorker& w) { w.sendRequestText(json); });
+}
+
 void BtThreadedSocketWorker::sendBinaryPayload(QByteArray payload)
 {
     post([payload](BtSocketWorker& w) { w.sendBinaryPayload(payload); });

@@ -50,6 +50,7 @@ public slots:
     void socketErrorDetected();
     void startPairingTimer();
     void sendRequest(QJsonObject request);
+    void sendRequestText(QByteArray json);
     void sendBinaryPayload(QByteArray payload);
     void setSuppressInfoAcks(bool suppress);
     void resetBlockSize();

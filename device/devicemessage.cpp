@@ -54,6 +54,36 @@ QByteArray acknowledgementText(qint64 id)
            QByteArrayLiteral(R"(},"request":"informationReceived"})");
 }
 
+QJsonObject framePageRequest(const FramePageRequest& request)
+{
+    const QJsonObject payload{{QStringLiteral("patient_id"), request.patientId},
+                              {QStringLiteral("eye"), request.eye},
+                              {QStringLiteral("measurement_number"), request.measurementNumber},
+                              {QStringLiteral("databaseOffset"), request.offset},
+                              {QStringLiteral("databaseLimit"), request.limit},
+                              {QStringLiteral("databaseEncoding"), request.encoding}};
+    return DeviceMessage::request(request.name, payload);
+}
+
+QByteArray framePageRequestText(const FramePageRequest& request)
+{
+    const auto plain = [](const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                return false;
+        }
+        return true;
+    };
+    if (!plain(request.name) || !plain(request.eye) || !plain(request.encoding))
+        return QJsonDocument(framePageRequest(request)).toJson(QJsonDocument::Compact);
+    // The keys in the order QJsonDocument writes them (sorted).
+    return R"({"payload":{"databaseEncoding":")" + request.encoding.toLatin1() + R"(","databaseLimit":)" +
+           QByteArray::number(request.limit) + R"(,"databaseOffset":)" + QByteArray::number(request.offset) +
+           R"(,"eye":")" + request.eye.toLatin1() + R"(","measurement_number":)" +
+           QByteArray::number(request.measurementNumber) + R"(,"patient_id":)" +
+           QByteArray::number(request.patientId) + R"(},"request":")" + request.name.toLatin1() + R"("})";
+}
+
 bool isServerResponse(const QJsonObject& object)
 {
     if (object.isEmpty())

@@ -25,6 +25,24 @@ QJsonObject acknowledgement(qint64 messageId);
 // building the object: the database connection sends one for every page.
 QByteArray acknowledgementText(qint64 messageId);
 
+// A request for a page of frames of one result: "databaseAbe" or "databaseKer".
+struct FramePageRequest
+{
+    QString name;
+    int patientId = -1;
+    QString eye;
+    int measurementNumber = -1;
+    int offset = 0;
+    int limit = 0;
+    QString encoding;
+};
+// {"request": name, "payload": {"patient_id", "eye", "measurement_number",
+// "databaseOffset", "databaseLimit", "databaseEncoding"}}.
+QJsonObject framePageRequest(const FramePageRequest& request);
+// The compact JSON text of framePageRequest(request), byte for byte; written without
+// building the object where its strings need no escaping.
+QByteArray framePageRequestText(const FramePageRequest& request);
+
 // True for a non-empty object whose "response" is a non-empty string: the test a
 // JSON body must pass to count as a device message.
 bool isServerResponse(const QJsonObject& object);

@@ -9,6 +9,7 @@
 #include <QBluetoothDeviceInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 class TestBtBackend : public QObject
@@ -110,6 +111,43 @@ private slots:
                  QBluetoothSocket::SocketError::ServiceNotFoundError);
         QCOMPARE(states.last().first().value<QBluetoothSocket::SocketState>(),
                  QBluetoothSocket::SocketState::UnconnectedState);
+    }
+
+    // A write is on the wire when it returns, as on an RFCOMM link: the peer reads it
+    // while the writer's event loop does not run.
+    void writesLeaveAtOnce()
+    {
+        QTcpServer device;
+        QVERIFY(device.listen(QHostAddress::LocalHost));
+        const auto config = BtSimulatorConfig::parse(QStringLiteral("127.0.0.1:%1").arg(device.serverPort()));
+        QVERIFY(config);
+        BtSimulatedSocket socket(*config);
+        const QBluetoothDeviceInfo info(QBluetoothAddress(QStringLiteral("00:00:00:00:00:01")),
+                                        QStringLiteral("Sim"), 0);
+        socket.connectToService(BtServices::serviceRecord(info, BtServices::controlServiceUuid(), 2));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QBluetoothSocket::SocketState::ConnectedState, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), 20000);
+        QTcpSocket* peer = device.nextPendingConnection();
+
+        const QByteArray frame = BtFrame::raw(QByteArrayLiteral(R"({"request":"ping"})"));
+        QCOMPARE(socket.write(frame), qint64(frame.size()));
+        QByteArray received;
+        while (received.size() < frame.size() && peer->waitForReadyRead(20000))
+            received += peer->readAll();
+        QCOMPARE(received, frame);
+        QCOMPARE(socket.bytesToWrite(), qint64(0));
+
+        // More than the connection takes at once: the rest follows in order, behind
+        // what the next write adds.
+        QByteArray large;
+        for (quint32 i = 0; i < 8 * 1024 * 1024; ++i)
+            large.append(reinterpret_cast<const char*>(&i), sizeof i);
+        QCOMPARE(socket.write(large), qint64(large.size()));
+        QVERIFY(socket.bytesToWrite() > 0);
+        QCOMPARE(socket.write(frame), qint64(frame.size()));
+        received.clear();
+        QTRY_COMPARE_WITH_TIMEOUT((received += peer->readAll()).size(), large.size() + frame.size(), 60000);
+        QCOMPARE(received, large + frame);
     }
 
     void frameLayouts_data()

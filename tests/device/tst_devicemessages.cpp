@@ -217,6 +217,48 @@ private slots:
                      QJsonDocument(DeviceMessage::acknowledgement(id)).toJson(QJsonDocument::Compact));
     }
 
+    // The frame page request the database connection writes: the text the object gives,
+    // whatever the strings hold.
+    void framePageRequests_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("patientId");
+        QTest::addColumn<QString>("eye");
+        QTest::addColumn<int>("measurementNumber");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("aberrometry") << "databaseAbe" << 12 << "R" << 3 << 160 << "bin_v2";
+        QTest::newRow("keratometry, extreme numbers")
+            << "databaseKer" << std::numeric_limits<int>::max() << "L" << -1
+            << std::numeric_limits<int>::min() << "bin_v2";
+        QTest::newRow("empty eye") << "databaseAbe" << 0 << "" << 0 << 0 << "";
+        QTest::newRow("quote and backslash") << "databaseAbe" << 1 << "R\"\\x" << 1 << 0 << "bin_v2";
+        QTest::newRow("control characters") << "databaseAbe" << 1 << "\t\n\x01\x7f" << 1 << 0 << "bin_v2";
+        QTest::newRow("beyond ASCII")
+            << "databaseKer" << 1 << QString::fromUtf8("gauche é 眼") << 1 << 0 << "bin_v2";
+        QTest::newRow("slash") << "databaseKer" << 1 << "O/S" << 1 << 0 << "bin_v2";
+    }
+
+    void framePageRequests()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, patientId);
+        QFETCH(QString, eye);
+        QFETCH(int, measurementNumber);
+        QFETCH(int, offset);
+        QFETCH(QString, encoding);
+        const DeviceMessage::FramePageRequest request{name,   patientId, eye,     measurementNumber,
+                                                      offset, 80,        encoding};
+        const t_ClientRequests r;
+        const QJsonObject payload{
+            {"patient_id", patientId},  {"eye", eye},          {"measurement_number", measurementNumber},
+            {r.databaseOffset, offset}, {r.databaseLimit, 80}, {r.databaseEncoding, encoding}};
+        const QJsonObject object = DeviceMessage::request(name, payload);
+        QCOMPARE(DeviceMessage::framePageRequest(request), object);
+        QCOMPARE(DeviceMessage::framePageRequestText(request),
+                 QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+
     void recognisingResponses()
     {
         bool ok = false;
