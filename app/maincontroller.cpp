@@ -47,7 +47,6 @@ MainController::MainController(QObject* parent)
     m_deviceSession->start();
 
     startDatabaseWorker();
-    startDicomWorker();
 }
 
 MainController::~MainController()
@@ -162,6 +161,7 @@ void MainController::startDatabaseWorker()
 void MainController::startDicomWorker()
 {
     m_dicomThread = new QThread(this);
+    m_dicomThread->setObjectName(QStringLiteral("dicomThread"));
     m_dicomWorker = new BVDicomWrapper();
     m_dicomWorker->moveToThread(m_dicomThread);
     connect(m_dicomWorker, &BVDicomWrapper::dicomCreated, this, &MainController::onDicomGenerationCompleted);

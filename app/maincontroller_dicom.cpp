@@ -6,6 +6,9 @@
 DicomReportStep& MainController::dicomReportStep()
 {
     if (!m_dicomStep) {
+        // The worker loads DCMTK's data dictionary (about 1.2 MB): only once a DICOM
+        // report is asked for, not at start.
+        startDicomWorker();
         m_dicomStep = new DicomReportStep(m_dicomWorker.data(), this);
         m_dicomStep->setVerbose(m_verbose);
         connect(m_dicomStep, &DicomReportStep::finished, this, &MainController::dicomReportFinished);

@@ -16,7 +16,7 @@ import "components/Screening/."
 import "components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as WavefrontGraphShelf
 import "screens/MyDeviceSection/." as DeviceScreens
 
-// The one window: the login section, or after login the main view with the three
+// The one window: the login section, or after login the main view (MainView.qml) with the three
 // sections (0 Patient Log, 1 My Device, 2 Support) and their navigation bars.
 ApplicationWindow {
     id: mainWindow
@@ -33,6 +33,8 @@ ApplicationWindow {
     property bool __deviceStackRoot: true
     property bool __quickStarterGuideVisible: false
     property bool __wavefrontViewPrepared: false
+    // The main view's component (MainView.qml), compiled after the first frame.
+    property Component __mainView: null
 
     // The codes of the language options, in the order of the options model.
     readonly property var __languageCodes: ["EN", "ES", "NL", "FR", "DE", "IT", "NO", "PT", "SV", "ZH", "ZHT", "JA",
@@ -60,6 +62,14 @@ ApplicationWindow {
         if (opt >= 0 && opt < __languageOptions.count && !__languageOptions.get(opt).valid)
             stack.currentItem.translationMsg.open()
         changeLanguage(opt >= 0 && opt < __languageCodes.length ? __languageCodes[opt] : "EN")
+    }
+
+    // The main view's component, compiled now if its compilation after the first frame
+    // has not finished (or not begun).
+    function mainView() {
+        if (!__mainView || __mainView.status !== Component.Ready)
+            __mainView = Qt.createComponent("MainView.qml")
+        return __mainView
     }
 
     function doLogout(dueToInactivity) {
@@ -97,6 +107,10 @@ ApplicationWindow {
         // A window has no GraphicsInfo of its own: its content item's tells.
         function onFrameSwapped() {
             mainWindow.__wavefrontViewPrepared = true
+            // The main view is not needed while the login shows: its documents are
+            // compiled now, off the interface thread, rather than before the first frame.
+            if (!mainWindow.__mainView)
+                mainWindow.__mainView = Qt.createComponent("MainView.qml", Component.Asynchronous)
             if (mainWindow.contentItem.GraphicsInfo.api === GraphicsInfo.OpenGL) {
                 WavefrontGraphShelf.of(mainWindow).prepare()
                 detailedResultsWarmUp.active = true
@@ -171,146 +185,10 @@ ApplicationWindow {
             languageOptions: mainWindow.__languageOptions
 
             onLogin: {
-                stack.replace(mainPage)
+                stack.replace(mainWindow.mainView())
                 MainController.resetInactivityTimer()
             }
             onLanguageSelectedChanged: (newLanguageID) => mainWindow.changeLanguage(newLanguageID)
-        }
-    }
-
-    Component {
-        id: mainPage
-
-        Item {
-            id: itemContainer
-            objectName: "mainView"
-
-            readonly property bool isMainView: true
-            property alias sectionLayout: mainstackLayout
-            property alias sideNavBar: sideNavBar
-            property alias bottomNavBar: bottomNavBar
-            property alias toast: toast
-            property alias quickStart: quickStart
-            property alias floatingMenu: floatingMenu
-            property alias translationMsg: translationMsg
-
-            StackLayout {
-                id: mainstackLayout
-                objectName: "mainstackLayout"
-                anchors.top: parent.top
-                anchors.right: parent.right
-                height: parent.height
-                width: ViewportStore.screenType === Sizes.ScreenSize.Large ? parent.width - Sizes.sideNavBarWidth
-                                                                           : parent.width
-                currentIndex: sideNavBar.currentIndex
-
-                PatientLogSection {
-                    objectName: "patientLogSection"
-                    language: mainWindow.__duzurarovLanguage
-                    languageOptions: mainWindow.__languageOptions
-                    backPressed: mainWindow.__backPressed0
-                    dataUsagePolicy: mainWindow.__dataUsagePolicy
-                    refresh: mainWindow.__refresh
-                    active: sideNavBar.currentIndex === 0
-
-                    onStackRoot: (state) => mainWindow.__logStackRoot = state
-                    onSendQuickstarter: (value) => mainWindow.__quickStarterGuideVisible = value !== 0
-                    onLanguageSelectedChanged: (newLanguageID) => mainWindow.changeLanguage(newLanguageID)
-                    onSignOutBtnClicked: mainWindow.doLogout(false)
-                }
-
-                MyDeviceSection {
-                    objectName: "myDeviceSection"
-                    language: mainWindow.__duzurarovLanguage
-                    languageOptions: mainWindow.__languageOptions
-                    backPressed: mainWindow.__backPressed1
-                    dataUsagePolicy: mainWindow.__dataUsagePolicy
-                    refresh: mainWindow.__refresh
-                    active: sideNavBar.currentIndex === 1
-
-                    onDeviceStackRoot: (state) => mainWindow.__deviceStackRoot = state
-                    onLanguageSelectedChanged: (newLanguageID) => mainWindow.changeLanguage(newLanguageID)
-                    onSignOutBtnClicked: mainWindow.doLogout(false)
-                }
-
-                SupportSection {
-                    objectName: "supportSection"
-                    language: mainWindow.__duzurarovLanguage
-                    languageOptions: mainWindow.__languageOptions
-                    dataUsagePolicy: mainWindow.__dataUsagePolicy
-
-                    onLanguageSelectedChanged: (newLanguageID) => mainWindow.changeLanguage(newLanguageID)
-                    onSignOutBtnClicked: mainWindow.doLogout(false)
-                }
-            }
-
-            SideNavigationBar {
-                id: sideNavBar
-                objectName: "sideNavBar"
-                anchors.top: parent.top
-                anchors.left: parent.left
-                width: Sizes.sideNavBarWidth
-                height: parent.height
-                enabled: !mainWindow.__technicalSupportBusy
-                visible: ViewportStore.screenType === Sizes.ScreenSize.Large
-                currentIndex: 1
-
-                onCurrentIndexChanged: {
-                    bottomNavBar.currentIndex = 2 - currentIndex
-                    mainWindow.__refresh = !mainWindow.__refresh
-                }
-                onLanguageClicked: floatingMenu.open()
-            }
-
-            BottomNavigationBar {
-                id: bottomNavBar
-                objectName: "bottomNavBar"
-                anchors.bottom: parent.bottom
-                enabled: !mainWindow.__technicalSupportBusy
-                visible: ViewportStore.screenType !== Sizes.ScreenSize.Large
-                currentIndex: 1
-
-                onCurrentIndexChanged: {
-                    sideNavBar.currentIndex = 2 - currentIndex
-                    mainWindow.__refresh = !mainWindow.__refresh
-                }
-            }
-
-            AndroidToast {
-                id: toast
-                anchors.bottom: ViewportStore.screenType !== Sizes.ScreenSize.Large ? bottomNavBar.top
-                                                                                     : parent.bottom
-                anchors.bottomMargin: 10
-                text: VxLanguage.translatedText.PatientLog.AndroidToast
-            }
-
-            QuickStartMessage {
-                id: quickStart
-                objectName: "quickStart"
-                osName: QtOsName
-                visible: osName.indexOf("Windows") !== -1 && mainWindow.__quickStarterGuideVisible
-            }
-
-            SettingsFloatingMenu {
-                id: floatingMenu
-                objectName: "floatingMenu"
-                type: 0
-                optionsList: mainWindow.__languageOptions
-                title: VxLanguage.translatedText.Settings.Language
-
-                onOptionClicked: (opt, type) => mainWindow.selectLanguageOption(opt)
-            }
-
-            Message {
-                id: translationMsg
-                objectName: "translationMsg"
-                msgType: Message.Type.Warning
-                primaryInfo: ""
-                secondaryInfo: VxLanguage.translatedText.Messages.TranslationMsg
-                standardButtons: Message.Buttons.Ok
-
-                onOkButtonClicked: close()
-            }
         }
     }
 

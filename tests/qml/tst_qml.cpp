@@ -5,18 +5,20 @@
 #include "fakefacadebase.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
-#include "wavefrontsurfacemodel.h"
 #include "reportfilesfixture.h"
 #include "screenfileurls.h"
 #include "screeningfixture.h"
 #include "supportfixture.h"
+#include "wavefrontsurfacemodel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtQuickTest>
@@ -41,6 +43,26 @@ QString translationStoragePath()
         qWarning("[Test] could not install the translation database in %s", qPrintable(dir.path()));
     return dir.path();
 }
+// The names of the QML documents an engine has been asked to load (DocumentLog in the
+// tests), so that a test can tell which screens a window compiled before they show.
+class DocumentLog : public QObject, public QQmlAbstractUrlInterceptor
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (type == QmlFile)
+            m_names.insert(url.fileName());
+        return url;
+    }
+
+    Q_INVOKABLE bool requested(const QString& fileName) const { return m_names.contains(fileName); }
+
+private:
+    QSet<QString> m_names;
+};
 } // namespace
 
 class QmlTestSetup : public QObject
@@ -62,6 +84,9 @@ public slots:
             QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/fake/FakeMainController.qml")),
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
         engine->setOfflineStoragePath(translationStoragePath());
+        auto* documents = new DocumentLog(engine);
+        engine->addUrlInterceptor(documents);
+        engine->rootContext()->setContextProperty(QStringLiteral("DocumentLog"), documents);
         ScreenFileUrls::registerInQml();
         RecordsListModel::registerInQml();
         WavefrontSurfaceModel::registerInQml();

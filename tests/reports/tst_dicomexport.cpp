@@ -375,8 +375,11 @@ private slots:
         int answers = 0;
         {
             MainController controller;
+            // The DICOM worker, with DCMTK's dictionary, is made by the first report only.
+            QVERIFY(!controller.findChild<QThread*>(QStringLiteral("dicomThread")));
             QSignalSpy finished(&controller, &MainController::dicomReportFinished);
             controller.generateDicomReport(in);
+            QVERIFY(controller.findChild<QThread*>(QStringLiteral("dicomThread")));
             finished.wait(30000);
             QTest::qWait(100);
             answers = int(finished.count());
