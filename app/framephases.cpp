@@ -243,7 +243,7 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
         return;
     }
 
-    const t_ClientRequests names;
+    static const t_ClientRequests names;
     const DeviceMessage::FramePageRequest request{abe ? names.databaseAbe : names.databaseKer,
                                                   entry.patientId,
                                                   entry.eye,
