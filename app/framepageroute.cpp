@@ -39,7 +39,6 @@ bool FramePageRoute::withdraw()
 
 int FramePageRoute::pagesUnreported() const
 {
-    QMutexLocker locker(&m_mutex);
     return m_unreported;
 }
 
@@ -86,10 +85,7 @@ void FramePageRoute::deliver(const Outcome& outcome)
     QMetaObject::invokeMethod(
         m_context.data(),
         [route = shared_from_this(), outcome] {
-            {
-                QMutexLocker locker(&route->m_mutex);
-                --route->m_unreported;
-            }
+            --route->m_unreported;
             route->m_report(outcome);
         },
         Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,5 +75,8 @@ private:
     Report m_report;
     DbController* m_worker = nullptr;
     std::optional<Expected> m_expected;
-    int m_unreported = 0;
+    // Raised under the mutex with the expectation taken; lowered on the context's
+    // thread, where it is read, without the mutex: the worker that posts the report
+    // still holds it then.
+    std::atomic<int> m_unreported{0};
 };

@@ -21,7 +21,13 @@ FramePhases::FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state,
     , m_watchdog(watchdog)
     , m_link(link)
     , m_patientsDir(patientsDir)
-{}
+    , m_pacing(new QTimer(this))
+{
+    // Precise, as the single-shot waits were: a coarse timer may run out early.
+    m_pacing->setSingleShot(true);
+    m_pacing->setTimerType(Qt::PreciseTimer);
+    connect(m_pacing, &QTimer::timeout, this, [this] { (this->*m_pacedRequest)(); });
+}
 
 // ---------------------------------------------------------------------------
 // Frame answers
@@ -243,7 +249,7 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
         return;
     }
 
-    const t_ClientRequests names;
+    static const t_ClientRequests names;
     const DeviceMessage::FramePageRequest request{abe ? names.databaseAbe : names.databaseKer,
                                                   entry.patientId,
                                                   entry.eye,
@@ -289,9 +295,8 @@ void FramePhases::onFramePageSaved(bool saved)
     if (!saved) {
         // The page was not stored: ask for the same page again, a few times.
         if (++m_state.failedFramePageSaves < DeviceSynchronisation::kSaveAttempts) {
-            QTimer::singleShot(Intervals::ms(SessionWaits::framePage), this,
-                               phaseBefore == 2 ? &FramePhases::requestNextAbePatient
-                                                : &FramePhases::requestNextKerPatient);
+            requestAfter(SessionWaits::framePage, phaseBefore == 2 ? &FramePhases::requestNextAbePatient
+                                                                   : &FramePhases::requestNextKerPatient);
             return;
         }
         qWarning() << "[SYNC] a frame page could not be saved" << DeviceSynchronisation::kSaveAttempts
@@ -332,21 +337,25 @@ void FramePhases::onFramePageSaved(bool saved)
     }
     if (phaseBefore == 2 && m_state.syncPhase == 3) {
         m_state.abeBurstCount = 0;
-        QTimer::singleShot(Intervals::ms(SessionWaits::abeToKer), this, &FramePhases::requestNextKerPatient);
+        requestAfter(SessionWaits::abeToKer, &FramePhases::requestNextKerPatient);
         return;
     }
     if (phaseBefore == 3 && m_state.syncPhase == 2) {
         m_state.kerBurstCount = 0;
-        QTimer::singleShot(Intervals::ms(SessionWaits::kerToNextEntry), this,
-                           &FramePhases::requestNextAbePatient);
+        requestAfter(SessionWaits::kerToNextEntry, &FramePhases::requestNextAbePatient);
         return;
     }
     const int burst = m_state.syncPhase == 2 ? m_state.abeBurstCount : m_state.kerBurstCount;
     const int wait =
         burst >= 1 && burst % kBurstLength == 0 ? SessionWaits::framePageBurstPause : SessionWaits::framePage;
-    QTimer::singleShot(Intervals::ms(wait), this,
-                       m_state.syncPhase == 2 ? &FramePhases::requestNextAbePatient
+    requestAfter(wait, m_state.syncPhase == 2 ? &FramePhases::requestNextAbePatient
                                               : &FramePhases::requestNextKerPatient);
+}
+
+void FramePhases::requestAfter(int nominalMs, void (FramePhases::*request)())
+{
+    m_pacedRequest = request;
+    m_pacing->start(Intervals::ms(nominalMs));
 }
 
 int FramePhases::framesStillMissing() const

@@ -12,6 +12,7 @@
 class DeviceSession;
 class DeviceSynchronisation;
 class SyncWatchdog;
+class QTimer;
 
 // The frame phases of the synchronisation: aberrometry frames (phase 2) and
 // keratometry frames (phase 3) of every result that still lacks some, one page at a
@@ -51,6 +52,9 @@ private:
     void requestFramePage(int phase, FramePageSend send = FramePageSend::Next);
     void requestNextAbePatient();
     void requestNextKerPatient();
+    // The next request after a stored page, `nominalMs` later: one timer paces the
+    // pages, a new wait taking the place of one that has not run out.
+    void requestAfter(int nominalMs, void (FramePhases::*request)());
 
     void rebuildSyncBatchFromLocalDb();
     bool frameSaveAtWorker() const;
@@ -67,5 +71,7 @@ private:
     SyncWatchdog& m_watchdog;
     DeviceSession& m_link;
     QString m_patientsDir;
+    QTimer* m_pacing = nullptr;
+    void (FramePhases::*m_pacedRequest)() = nullptr;
     bool m_verbose = false;
 };

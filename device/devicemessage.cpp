@@ -4,6 +4,8 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <charconv>
+
 namespace DeviceMessage {
 
 namespace {
@@ -76,12 +78,34 @@ QByteArray framePageRequestText(const FramePageRequest& request)
     };
     if (!plain(request.name) || !plain(request.eye) || !plain(request.encoding))
         return QJsonDocument(framePageRequest(request)).toJson(QJsonDocument::Compact);
-    // The keys in the order QJsonDocument writes them (sorted).
-    return R"({"payload":{"databaseEncoding":")" + request.encoding.toLatin1() + R"(","databaseLimit":)" +
-           QByteArray::number(request.limit) + R"(,"databaseOffset":)" + QByteArray::number(request.offset) +
-           R"(,"eye":")" + request.eye.toLatin1() + R"(","measurement_number":)" +
-           QByteArray::number(request.measurementNumber) + R"(,"patient_id":)" +
-           QByteArray::number(request.patientId) + R"(},"request":")" + request.name.toLatin1() + R"("})";
+    // The keys in the order QJsonDocument writes them (sorted), written into one buffer:
+    // a request goes out for every frame page.
+    QByteArray text;
+    text.reserve(160 + request.name.size() + request.eye.size() + request.encoding.size());
+    const auto appendPlain = [&text](const QString& plainText) {
+        for (const QChar c : plainText)
+            text.append(char(c.unicode()));
+    };
+    char digits[12];
+    const auto appendNumber = [&text, &digits](int value) {
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    };
+    text.append(R"({"payload":{"databaseEncoding":")");
+    appendPlain(request.encoding);
+    text.append(R"(","databaseLimit":)");
+    appendNumber(request.limit);
+    text.append(R"(,"databaseOffset":)");
+    appendNumber(request.offset);
+    text.append(R"(,"eye":")");
+    appendPlain(request.eye);
+    text.append(R"(","measurement_number":)");
+    appendNumber(request.measurementNumber);
+    text.append(R"(,"patient_id":)");
+    appendNumber(request.patientId);
+    text.append(R"(},"request":")");
+    appendPlain(request.name);
+    text.append(R"("})");
+    return text;
 }
 
 bool isServerResponse(const QJsonObject& object)
