@@ -137,6 +137,18 @@ TestCase {
         compare(SupportFixture.requests - before, data.probe === "" ? 0 : 1)
     }
 
+    // The deployment file can change while the program runs: the probe asks the address
+    // the facade gives when the row is clicked, not the one it gave at creation.
+    function test_probeAsksTheAddressOfTheMomentOfUse() {
+        makeSection("")
+        MainController.testWebAddresses = { manual: "", contact: "", store: "", manualsPage: "",
+                                            onlineProbe: SupportFixture.answers204 }
+        const before = SupportFixture.requests
+        clickRow(4)
+        tryCompare(child("supportStackView"), "depth", 2, 2000)
+        compare(SupportFixture.requests - before, 1)
+    }
+
     function test_barRelaysItsSignals() {
         makeSection("")
         const spy = createTemporaryObject(signalSpy, testCase, { target: section, signalName: "signOutBtnClicked" })

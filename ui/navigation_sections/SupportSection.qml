@@ -25,8 +25,11 @@ Page {
     readonly property int __optHeight: 60
     property bool showUpToDateMsg: false
     property bool showErrorMsg: false
-    // The deployment's addresses: manual, contact, store, manualsPage, onlineProbe.
-    readonly property var __webAddresses: MainController.getSupportWebAddresses()
+    // One of the deployment's addresses (manual, contact, store, manualsPage,
+    // onlineProbe), read when it is used: the deployment file may change meanwhile.
+    function __webAddress(name) {
+        return MainController.getSupportWebAddresses()[name] || ""
+    }
 
     function showMsg(type: int) {
         updateMsg.msgType = type
@@ -36,11 +39,12 @@ Page {
     }
 
     function isInternetAvailable(callback) {
+        probe.url = __webAddress("onlineProbe")
         probe.isInternetAvailable(callback)
     }
 
     function openWebAddress(name) {
-        const address = __webAddresses[name]
+        const address = __webAddress(name)
         if (address)
             Qt.openUrlExternally(address)
     }
@@ -92,7 +96,6 @@ Page {
 
     OnlineProbe {
         id: probe
-        url: root.__webAddresses.onlineProbe || ""
     }
 
     StackView {
@@ -205,7 +208,7 @@ Page {
             objectName: "technicalSupportPage"
             language: root.language
             languageOptions: root.languageOptions
-            probeUrl: root.__webAddresses.onlineProbe || ""
+            probeUrl: root.__webAddress("onlineProbe")
         }
     }
 
