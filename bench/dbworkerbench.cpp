@@ -13,6 +13,7 @@
 // Usage: bench_dbworker [records = 10000] [results with frames = 500] [records per packet = 50]
 //                       [peer runs = 5]
 #include "btdatabasecodec.h"
+#include "cputime.h"
 #include "dbcontroller.h"
 #include "dumpdigest.h"
 #include "framepage.h"
@@ -148,13 +149,6 @@ private:
     QEventLoop m_loop;
 };
 
-double cpuSeconds(clockid_t clock)
-{
-    timespec time{};
-    clock_gettime(clock, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
-}
-
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -177,7 +171,7 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages)
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return -1;
-    const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double start = CpuTime::threadMs() / 1e3;
     sqlite3_exec(db, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -236,7 +230,7 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages)
     }
     for (sqlite3_stmt* statement : {begin, commit, lookUp, remove[0], remove[1], insert[0], insert[1]})
         sqlite3_finalize(statement);
-    const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    const double cpu = CpuTime::threadMs() / 1e3 - start;
     sqlite3_close(db);
     return ok ? cpu : -1;
 }
@@ -370,11 +364,11 @@ int main(int argc, char** argv)
                 runWorker, [&clock] { pthread_getcpuclockid(pthread_self(), &clock); },
                 Qt::BlockingQueuedConnection);
             Feeder feeder(runWorker, "processFrameData");
-            const double start = cpuSeconds(clock);
+            const double start = CpuTime::clockMs(clock) / 1e3;
             feeder.run(
                 [&](int i) { runWorker->setFramesToSave(pages.at(i), serial, 1, 0, pageResultIds.at(i)); },
                 int(pages.size()));
-            workerCpu << (feeder.failures() ? -1 : cpuSeconds(clock) - start);
+            workerCpu << (feeder.failures() ? -1 : CpuTime::clockMs(clock) / 1e3 - start);
             storing.quit();
             storing.wait();
             delete runWorker;

@@ -11,6 +11,7 @@
 //
 // Usage: bench_login [runs = 3] [results = 10000]
 #include "applicationstartup.h"
+#include "cputime.h"
 #include "dbcontroller.h"
 #include "maincontroller.h"
 #include "recordsfixture.h"
@@ -45,13 +46,6 @@ constexpr int kAfterMs = 3000;
 // ("--setup") or for one measured login ("--measure").
 enum class Role { Bench, Setup, Measure };
 Role g_role = Role::Bench;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 QQuickWindow* programWindow()
 {
@@ -139,7 +133,7 @@ private:
     {
         m_figures.returnAt = m_sinceStart.nsecsElapsed() / 1e6;
         m_clock.start();
-        m_cpuAtReturn = threadCpuMs();
+        m_cpuAtReturn = CpuTime::threadMs();
         m_lastTick = 0;
         m_ticker.setTimerType(Qt::PreciseTimer);
         connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
@@ -158,7 +152,7 @@ private:
             const int rows = listedRows();
             if (rows > 0) {
                 m_figures.listedAt = now;
-                m_figures.cpuToListed = threadCpuMs() - m_cpuAtReturn;
+                m_figures.cpuToListed = CpuTime::threadMs() - m_cpuAtReturn;
                 m_figures.rows = rows;
             }
             return;

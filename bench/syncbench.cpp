@@ -13,6 +13,7 @@
 // their message ids in the order they came, per connection), and the load of the machine.
 //
 //   bench_sync DEVICESIM [results (5000)] [time scale (0.01)]
+#include "cputime.h"
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
@@ -87,12 +88,6 @@ QMap<QString, double> cpuByThread(const QMap<qint64, ThreadCpu>& before, const Q
     return groups;
 }
 
-double cpuSeconds(clockid_t clock)
-{
-    timespec time{};
-    clock_gettime(clock, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
-}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -152,7 +147,7 @@ int main(int argc, char* argv[])
                      });
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
         if (status == ProjectEnums::SYNCING && processStart < 0) {
-            processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            processStart = CpuTime::processMs() / 1e3;
             threadsAtStart = threadCpu();
             commits = 0;
             syncWall.start();
@@ -173,7 +168,7 @@ int main(int argc, char* argv[])
     });
     poll.start(500);
     const int code = app.exec();
-    const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    const double processCpu = CpuTime::processMs() / 1e3 - processStart;
     const QMap<QString, double> threads = cpuByThread(threadsAtStart, threadCpu());
     const double syncSeconds = syncWall.elapsed() / 1000.0;
     sim.kill();
