@@ -3,12 +3,13 @@
 // and reports how fast it stores. Device data is written by the device's batch writer
 // and decoded by the application's reader before the clock starts.
 //
-// Then the frame pages again, in runs that alternate between the worker and a peer
-// that stores the same rows straight through the SQLite C API (one transaction per
-// page: the result's lookup, the delete of its frames, one prepared insert reused for
-// every frame), each on a copy of the same database with the records: the CPU time of
-// the storing thread per result, median of the runs, and the SHA-256 of the sqlite3
-// program's dump of the frame tables each stored.
+// Then the frame pages again, in runs that take turns between the worker and two peers
+// that store the same rows straight through the SQLite C API (one transaction per
+// page: the result's lookup, the delete of its frames, then one prepared insert reused
+// for every frame, or prepared inserts of 32 frames each, as the worker's, and of fewer
+// for the rest of a page), each on a copy of the same database with the records: the
+// CPU time of the storing thread per result, median of the runs, and the SHA-256 of
+// the sqlite3 program's dump of the frame tables each stored.
 //
 // Usage: bench_dbworker [records = 10000] [results with frames = 500] [records per packet = 50]
 //                       [peer runs = 5]
@@ -164,9 +165,9 @@ struct PeerPage
     int resultsId;
 };
 
-// The frame pages stored straight through the SQLite C API; the CPU seconds of this
-// thread, or -1 on a failure.
-double storeThroughCApi(const QString& file, const QList<PeerPage>& pages)
+// The frame pages stored straight through the SQLite C API, up to `mostRows` frames
+// (a power of two) to an insert; the CPU seconds of this thread, or -1 on a failure.
+double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int mostRows)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -175,25 +176,30 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages)
     sqlite3_exec(db, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-    auto prepare = [db](const QString& sql) {
+    QList<sqlite3_stmt*> statements;
+    auto prepare = [db, &statements](const QString& sql) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        statements << statement;
         return statement;
     };
     sqlite3_stmt* begin = prepare(QStringLiteral("BEGIN IMMEDIATE"));
     sqlite3_stmt* commit = prepare(QStringLiteral("COMMIT"));
     sqlite3_stmt* lookUp = prepare(QStringLiteral("SELECT id FROM results WHERE id = ? LIMIT 1"));
     sqlite3_stmt* remove[2] = {};
-    sqlite3_stmt* insert[2] = {};
+    // The insert of 2^i frames of each kind.
+    QList<sqlite3_stmt*> insert[2];
     for (const FramePage::Kind kind : {FramePage::Aberrometry, FramePage::Keratometry}) {
         const QString table = kind == FramePage::Aberrometry ? QStringLiteral("aberrometry_db")
                                                              : QStringLiteral("keratometry_db");
         const QStringList columns = QStringList{"patient_id", "eye", "measurement_number"} +
                                     FramePage::columns(kind) + QStringList{"results_id"};
         remove[kind] = prepare(QStringLiteral("DELETE FROM %1 WHERE results_id = ?").arg(table));
-        insert[kind] = prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, columns.join(','), QStringList(columns.size(), QStringLiteral("?")).join(',')));
+        const QString row =
+            QStringLiteral("(%1)").arg(QStringList(columns.size(), QStringLiteral("?")).join(','));
+        for (int rows = 1; rows <= mostRows; rows *= 2)
+            insert[kind] << prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                        .arg(table, columns.join(','), QStringList(rows, row).join(',')));
     }
     bool ok = true;
     auto run = [&ok](sqlite3_stmt* statement) {
@@ -210,25 +216,32 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages)
         sqlite3_reset(lookUp);
         sqlite3_bind_int(remove[kind], 1, p.resultsId);
         run(remove[kind]);
-        sqlite3_stmt* const row = insert[kind];
         const QByteArray eye = p.eye.toUtf8();
-        sqlite3_bind_int(row, 1, p.patientId);
-        sqlite3_bind_text(row, 2, eye.constData(), int(eye.size()), SQLITE_STATIC);
-        sqlite3_bind_int(row, 3, 1);
-        sqlite3_bind_int(row, 4 + columnCount, p.resultsId);
-        for (int f = 0; f < p.page.frameCount(); ++f) {
-            const double* values = p.page.frame(f);
-            for (int c = 0; c < columnCount; ++c) {
-                if (FramePage::isWholeNumberColumn(kind, c))
-                    sqlite3_bind_int(row, 4 + c, FramePage::wholeNumber(values[c], 0));
-                else
-                    sqlite3_bind_double(row, 4 + c, values[c]);
+        for (int first = 0; first < p.page.frameCount();) {
+            int level = int(insert[kind].size()) - 1;
+            while ((1 << level) > p.page.frameCount() - first)
+                --level;
+            sqlite3_stmt* const statement = insert[kind].at(level);
+            for (int r = 0; r < (1 << level); ++r) {
+                const int base = r * (columnCount + 4);
+                sqlite3_bind_int(statement, base + 1, p.patientId);
+                sqlite3_bind_text(statement, base + 2, eye.constData(), int(eye.size()), SQLITE_STATIC);
+                sqlite3_bind_int(statement, base + 3, 1);
+                sqlite3_bind_int(statement, base + 4 + columnCount, p.resultsId);
+                const double* values = p.page.frame(first + r);
+                for (int c = 0; c < columnCount; ++c) {
+                    if (FramePage::isWholeNumberColumn(kind, c))
+                        sqlite3_bind_int(statement, base + 4 + c, FramePage::wholeNumber(values[c], 0));
+                    else
+                        sqlite3_bind_double(statement, base + 4 + c, values[c]);
+                }
             }
-            run(row);
+            run(statement);
+            first += 1 << level;
         }
         run(commit);
     }
-    for (sqlite3_stmt* statement : {begin, commit, lookUp, remove[0], remove[1], insert[0], insert[1]})
+    for (sqlite3_stmt* statement : std::as_const(statements))
         sqlite3_finalize(statement);
     const double cpu = CpuTime::threadMs() / 1e3 - start;
     sqlite3_close(db);
@@ -340,19 +353,21 @@ int main(int argc, char** argv)
                               pages.at(i).value("eye").toString(), pageResultIds.at(i)};
     }
     QList<double> workerCpu;
-    QList<double> peerCpu;
+    // The peers: one frame to an insert, and up to 32.
+    const int peerRows[2] = {1, 32};
+    QList<double> peerCpu[2];
     QByteArray workerDigest;
-    QByteArray peerDigest;
+    QByteArray peerDigest[2];
     for (int run = 0; run < peerRuns && framedResults > 0; ++run) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool peerTurn = (turn + run) % 2 == 1;
-            const QString runDir =
-                dir.filePath(QStringLiteral("run%1%2").arg(run).arg(peerTurn ? "c" : "qt"));
+        for (int turn = 0; turn < 3; ++turn) {
+            // 0 the worker, 1 and 2 the peers, each first in one run of three.
+            const int who = (turn + run) % 3;
+            const QString runDir = dir.filePath(QStringLiteral("run%1-%2").arg(run).arg(who));
             const QString file = copyDatabase(recordsFile, runDir);
-            if (peerTurn) {
-                peerCpu << storeThroughCApi(file, peerPages);
-                if (peerDigest.isEmpty())
-                    peerDigest = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
+            if (who > 0) {
+                peerCpu[who - 1] << storeThroughCApi(file, peerPages, peerRows[who - 1]);
+                if (peerDigest[who - 1].isEmpty())
+                    peerDigest[who - 1] = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
                 continue;
             }
             QThread storing;
@@ -391,20 +406,27 @@ int main(int argc, char** argv)
     std::printf("pending-frames list over %d results: %lld rows in %lld ms\n", recordCount,
                 qlonglong(pending.size()), qlonglong(pendingMs));
     if (!workerCpu.isEmpty()) {
-        std::printf("frames of %d results, %d runs each, alternating: CPU of the storing thread per result, "
-                    "median: worker %.3f ms, SQLite C API peer %.3f ms\n",
+        std::printf("frames of %d results, %d runs each, taking turns: CPU of the storing thread per result, "
+                    "median: worker %.3f ms, SQLite C API peer %.3f ms (one frame to an insert), %.3f ms (up "
+                    "to 32 frames to an insert)\n",
                     framedResults, peerRuns, median(workerCpu) * 1000.0 / framedResults,
-                    median(peerCpu) * 1000.0 / framedResults);
-        std::printf("  worker runs:");
-        for (double cpu : workerCpu)
-            std::printf(" %.3f", cpu * 1000.0 / framedResults);
-        std::printf("\n  peer runs:  ");
-        for (double cpu : peerCpu)
-            std::printf(" %.3f", cpu * 1000.0 / framedResults);
-        std::printf("\n  SHA-256 of the frame tables' dump: worker %s, peer %s%s\n", workerDigest.constData(),
-                    peerDigest.constData(), workerDigest == peerDigest ? " (the same)" : " (DIFFERENT)");
+                    median(peerCpu[0]) * 1000.0 / framedResults, median(peerCpu[1]) * 1000.0 / framedResults);
+        auto printRuns = [framedResults](const char* who, const QList<double>& runs) {
+            std::printf("  %s", who);
+            for (double cpu : runs)
+                std::printf(" %.3f", cpu * 1000.0 / framedResults);
+            std::printf("\n");
+        };
+        printRuns("worker runs:             ", workerCpu);
+        printRuns("peer runs, 1 to an insert:", peerCpu[0]);
+        printRuns("peer runs, 32 to an insert:", peerCpu[1]);
+        const bool same = workerDigest == peerDigest[0] && workerDigest == peerDigest[1];
+        std::printf("  SHA-256 of the frame tables' dump: worker %s, peers %s and %s%s\n",
+                    workerDigest.constData(), peerDigest[0].constData(), peerDigest[1].constData(),
+                    same ? " (the same)" : " (DIFFERENT)");
     }
-    const bool peerFailed = std::count(workerCpu.begin(), workerCpu.end(), -1.0) +
-                            std::count(peerCpu.begin(), peerCpu.end(), -1.0);
+    bool peerFailed = std::count(workerCpu.begin(), workerCpu.end(), -1.0) > 0;
+    for (const QList<double>& runs : peerCpu)
+        peerFailed = peerFailed || std::count(runs.begin(), runs.end(), -1.0) > 0;
     return records.failures() + frameFeeder.failures() == 0 && !peerFailed ? 0 : 2;
 }

@@ -3,15 +3,20 @@
 // its device keys; a page that cannot be stored or matches no result is reported.
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "frametablewriter.h"
+#include "sqlitestatement.h"
 #include "syncfixtures.h"
 #include "tempdatabase.h"
 #include "workerharness.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -147,6 +152,88 @@ private slots:
                 {1, 2.5, 0.0, 0.0, "real"}, {2, 0.0, 0.25, 0.0, "real"}, {3, 0.0, 0.0, -1.5, "real"}}));
     }
 
+    // Frames go into the table several to a statement: every frame keeps its own values
+    // and its place, and every row its result, also when the same statements store the
+    // next result's page.
+    void everyFrameOfALongPageInItsOwnRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("aberrometry, 79 frames") << int(FramePage::Aberrometry) << 79;
+        QTest::newRow("keratometry, 170 frames") << int(FramePage::Keratometry) << 170;
+        QTest::newRow("aberrometry, 1 frame") << int(FramePage::Aberrometry) << 1;
+    }
+    void everyFrameOfALongPageInItsOwnRow()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        const auto frameKind = FramePage::Kind(kind);
+        const QStringList columns = FramePage::columns(frameKind);
+        // A value of its own in every column of every frame: c + 100 f, a half more in
+        // the real columns.
+        auto valueOf = [&](int frame, int column) {
+            return frame * 100.0 + column + (FramePage::isWholeNumberColumn(frameKind, column) ? 0.0 : 0.5);
+        };
+        // Results 3 (patient 2, OD) and 2 (patient 1, OS), in that order.
+        const QList<QPair<int, QString>> owners{{2, "OD"}, {1, "OS"}};
+        for (const auto& [patientId, eye] : owners) {
+            FramePage page(frameKind);
+            page.patientId = patientId;
+            page.eye = eye;
+            page.measurementNumber = 1;
+            for (int f = 0; f < count; ++f) {
+                double* frame = page.appendFrame();
+                for (int c = 0; c < columns.size(); ++c)
+                    frame[c] = valueOf(f, c);
+            }
+            QCOMPARE(m_harness->storeFrames(page, kSerial, 1, 0), QString());
+        }
+        const QString table = frameKind == FramePage::Aberrometry ? "aberrometry_db" : "keratometry_db";
+        const QList<QVariantList> stored = rows(
+            path(), QStringLiteral("SELECT id, results_id, patient_id, eye, measurement_number, %1 FROM %2 "
+                                   "ORDER BY id")
+                        .arg(columns.join(','), table));
+        QCOMPARE(stored.size(), 2 * count);
+        for (int r = 0; r < stored.size(); ++r) {
+            const int f = r % count;
+            const QVariantList& row = stored.at(r);
+            const QString where = QStringLiteral("row %1").arg(r + 1);
+            QVERIFY2(row.at(0).toInt() == r + 1, qPrintable(where));
+            QVERIFY2(row.at(1).toInt() == (r < count ? 3 : 2), qPrintable(where));
+            QVERIFY2(row.at(2).toInt() == owners.at(r / count).first, qPrintable(where));
+            QVERIFY2(row.at(3).toString() == owners.at(r / count).second, qPrintable(where));
+            QVERIFY2(row.at(4).toInt() == 1, qPrintable(where));
+            for (int c = 0; c < columns.size(); ++c)
+                QVERIFY2(row.at(5 + c).toDouble() == valueOf(f, c),
+                         qPrintable(where + QStringLiteral(", ") + columns.at(c)));
+        }
+        QCOMPARE(scalar(path(), "SELECT seq FROM sqlite_sequence WHERE name = ?", {table}).toInt(),
+                 2 * count);
+    }
+
+    // An SQLite built with a low limit of parameters per statement still takes a page:
+    // fewer frames go into each statement.
+    void pageStoredWithinTheConnectionsLimitOfParameters()
+    {
+        const QString name = QStringLiteral("lowLimit");
+        const auto removeConnection = qScopeGuard([&] { QSqlDatabase::removeDatabase(name); });
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        const auto closeConnection = qScopeGuard([&] { db.close(); });
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        sqlite3_limit(SqliteStatement::handleOf(db), SQLITE_LIMIT_VARIABLE_NUMBER, 40);
+        {
+            FrameTableWriter writer(db);
+            const FramePage page = FramePage::fromJson(abePayload(abeFrames(80)), FramePage::Aberrometry);
+            QVERIFY(db.transaction());
+            QVERIFY2(writer.store(page, {1, QStringLiteral("OD"), 1, 1}, true),
+                     qPrintable(writer.lastError()));
+            QVERIFY(db.commit());
+        }
+        QCOMPARE(frames("aberrometry_db", 1), 80);
+        QCOMPARE(scalar(path(), "SELECT SUM(nframe) FROM aberrometry_db").toInt(), 79 * 80 / 2);
+    }
+
     void pageFindsItsResult_data()
     {
         QTest::addColumn<QJsonObject>("keys");
@@ -210,6 +297,16 @@ private slots:
             m_harness->storeFrames(framePage(abePayload(abeFrames(10, 0)), 1, "OD", 1), kSerial, 1, 0);
         QVERIFY2(status.contains("rejected frame"), qPrintable(status));
         // Neither the replacement's delete nor the frames before the failing one stay.
+        QCOMPARE(frames("aberrometry_db", 1), 5);
+
+        // Nor do the frames of the statements before the one that fails.
+        QVERIFY(execSql(path(),
+                        {"DROP TRIGGER reject_frame",
+                         "CREATE TRIGGER reject_frame BEFORE INSERT ON aberrometry_db WHEN NEW.nframe = 77 "
+                         "BEGIN SELECT RAISE(ABORT, 'rejected frame'); END"}));
+        QTest::ignoreMessage(QtWarningMsg, kPageFailed);
+        QVERIFY(!m_harness->storeFrames(framePage(abePayload(abeFrames(80)), 1, "OD", 1), kSerial, 1, 0)
+                     .isEmpty());
         QCOMPARE(frames("aberrometry_db", 1), 5);
 
         // Asked again once the cause is gone, the page is stored.
