@@ -43,15 +43,15 @@ class KeyValue
 public:
     using Type = SqliteStatement::Type;
 
-    void take(const SqliteStatement& row, int column, Type type)
+    void take(const SqliteStatement::Value& value, Type type)
     {
         m_type = type;
         if (type == Type::Integer)
-            m_integer = row.int64(column);
+            m_integer = value.int64();
         else if (type == Type::Real)
-            m_real = row.real(column);
+            m_real = value.real();
         else if (type != Type::Null)
-            assign(m_bytes, type == Type::Blob ? row.bytes(column) : row.text(column));
+            assign(m_bytes, type == Type::Blob ? value.bytes() : value.text());
     }
 
     // The value taken as SqliteStatement::intValue reads it, without reading it again.
@@ -71,21 +71,21 @@ public:
         else if (m_type == Type::Real)
             to = row.textValue(column).toUtf8();
         else
-            assign(to, row.text(column));
+            assign(to, row.column(column).text());
     }
 
-    bool equals(const SqliteStatement& row, int column, Type type) const
+    bool equals(const SqliteStatement::Value& value, Type type) const
     {
         if (type == Type::Integer && m_type == Type::Integer)
-            return row.int64(column) == m_integer;
+            return value.int64() == m_integer;
         if (type == Type::Text && m_type == Type::Text)
-            return row.text(column) == m_bytes;
+            return value.text() == m_bytes;
         const auto numeric = [](Type t) {
             return t == Type::Integer || t == Type::Real;
         };
         if (numeric(type) && numeric(m_type))
-            return row.real(column) == (m_type == Type::Integer ? double(m_integer) : m_real);
-        return type == m_type && (type == Type::Null || row.bytes(column) == m_bytes);
+            return value.real() == (m_type == Type::Integer ? double(m_integer) : m_real);
+        return type == m_type && (type == Type::Null || value.bytes() == m_bytes);
     }
 
 private:
@@ -170,10 +170,11 @@ struct SetInPassing
 // A text column's bytes as the Qt driver's text of the value would have them.
 void assignText(QByteArray& to, const SqliteStatement& row, int column)
 {
-    if (row.type(column) == SqliteStatement::Type::Real)
+    const SqliteStatement::Value value = row.column(column);
+    if (value.type() == SqliteStatement::Type::Real)
         to = row.textValue(column).toUtf8();
     else
-        assign(to, row.text(column));
+        assign(to, value.text());
 }
 
 // A set and where it goes in the list: its newest result's id.
@@ -232,17 +233,19 @@ QList<ResultSetReader::ResultSet> ResultSetReader::read(const QSqlDatabase& db, 
         }
     };
     while (row.next()) {
-        const SqliteStatement::Type patientType = row.type(PatientId);
-        const SqliteStatement::Type serialType = row.type(SerialNumber);
-        const SqliteStatement::Type resetType = row.type(ResetIndex);
-        if (!inSet || !set.patient.equals(row, PatientId, patientType) ||
-            !set.serial.equals(row, SerialNumber, serialType) ||
-            !set.reset.equals(row, ResetIndex, resetType)) {
+        const SqliteStatement::Value patient = row.column(PatientId);
+        const SqliteStatement::Value serial = row.column(SerialNumber);
+        const SqliteStatement::Value reset = row.column(ResetIndex);
+        const SqliteStatement::Type patientType = patient.type();
+        const SqliteStatement::Type serialType = serial.type();
+        const SqliteStatement::Type resetType = reset.type();
+        if (!inSet || !set.patient.equals(patient, patientType) || !set.serial.equals(serial, serialType) ||
+            !set.reset.equals(reset, resetType)) {
             endSet();
             inSet = true;
-            set.patient.take(row, PatientId, patientType);
-            set.serial.take(row, SerialNumber, serialType);
-            set.reset.take(row, ResetIndex, resetType);
+            set.patient.take(patient, patientType);
+            set.serial.take(serial, serialType);
+            set.reset.take(reset, resetType);
             set.patientId = set.patient.intValue(row, PatientId);
             set.resetIndex = set.reset.intValue(row, ResetIndex);
             set.serial.assignText(set.serialNumber, row, SerialNumber);
@@ -252,14 +255,14 @@ QList<ResultSetReader::ResultSet> ResultSetReader::read(const QSqlDatabase& db, 
         }
         // The latest date-time, the first of equal ones, in the text SQLite gives; a NULL
         // date (no text at all) takes no part. A text equal to the latest is no later.
-        const QByteArrayView dateTime = row.text(DateTime);
+        const QByteArrayView dateTime = row.column(DateTime).text();
         if (dateTime.data() != nullptr &&
             (!set.hasDate ||
              (dateTime != set.latestDateTime && isLater(dateTime, set.latestDateTime, &key, &latestKey)))) {
             set.hasDate = true;
             assign(set.latestDateTime, dateTime);
         }
-        const qint64 id = row.int64(Id);
+        const qint64 id = row.column(Id).int64();
         if (!set.hasNewest || id > set.newestId) {
             set.hasNewest = true;
             set.newestId = id;

@@ -4,6 +4,24 @@
 
 #include <sqlite3.h>
 
+namespace {
+SqliteStatement::Type typeOf(int sqliteType)
+{
+    switch (sqliteType) {
+    case SQLITE_INTEGER:
+        return SqliteStatement::Type::Integer;
+    case SQLITE_FLOAT:
+        return SqliteStatement::Type::Real;
+    case SQLITE_BLOB:
+        return SqliteStatement::Type::Blob;
+    case SQLITE_NULL:
+        return SqliteStatement::Type::Null;
+    default:
+        return SqliteStatement::Type::Text;
+    }
+}
+} // namespace
+
 sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
 {
     if (!db.isOpen() || !db.driver())
@@ -126,18 +144,7 @@ bool SqliteStatement::next()
 
 SqliteStatement::Type SqliteStatement::type(int column) const
 {
-    switch (sqlite3_column_type(m_statement, column)) {
-    case SQLITE_INTEGER:
-        return Type::Integer;
-    case SQLITE_FLOAT:
-        return Type::Real;
-    case SQLITE_BLOB:
-        return Type::Blob;
-    case SQLITE_NULL:
-        return Type::Null;
-    default:
-        return Type::Text;
-    }
+    return typeOf(sqlite3_column_type(m_statement, column));
 }
 
 qint64 SqliteStatement::int64(int column) const
@@ -203,4 +210,39 @@ QString SqliteStatement::textValue(int column) const
     default:
         return value(column).toString();
     }
+}
+
+SqliteStatement::Value SqliteStatement::column(int column) const
+{
+    return Value(sqlite3_column_value(m_statement, column));
+}
+
+SqliteStatement::Type SqliteStatement::Value::type() const
+{
+    return typeOf(sqlite3_value_type(m_value));
+}
+
+qint64 SqliteStatement::Value::int64() const
+{
+    return sqlite3_value_int64(m_value);
+}
+
+double SqliteStatement::Value::real() const
+{
+    return sqlite3_value_double(m_value);
+}
+
+QByteArrayView SqliteStatement::Value::text() const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
+    return bytes ? QByteArrayView(bytes, sqlite3_value_bytes(m_value)) : QByteArrayView();
+}
+
+QByteArrayView SqliteStatement::Value::bytes() const
+{
+    if (type() == Type::Blob) {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(m_value));
+        return QByteArrayView(data, sqlite3_value_bytes(m_value));
+    }
+    return text();
 }
