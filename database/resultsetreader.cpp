@@ -275,16 +275,31 @@ QList<ResultSetReader::ResultSet> ResultSetReader::read(const QSqlDatabase& db, 
     if (!row.ok())
         return {};
     // Ids are unique, so the order is total. The sets are sorted as pairs of their
-    // newest id and place, then moved into that order.
+    // newest id and place, then moved into that order in place, cycle by cycle, so that
+    // no second list of sets is made.
     QList<Placed> order;
     order.reserve(sets.size());
     for (qsizetype i = 0; i < sets.size(); ++i)
         order.append(Placed{sets.at(i).newestId, i});
     std::sort(order.begin(), order.end(),
               [](const Placed& a, const Placed& b) { return a.newestId > b.newestId; });
-    QList<ResultSet> sorted;
-    sorted.reserve(sets.size());
-    for (const Placed& placed : std::as_const(order))
-        sorted.append(std::move(sets[placed.index]));
-    return sorted;
+    for (qsizetype start = 0; start < order.size(); ++start) {
+        if (order.at(start).index < 0)
+            continue;
+        // Place `start` takes the set from order[start].index, that place the set from
+        // its own entry, and so on until the cycle comes back to `start`.
+        ResultSet first = std::move(sets[start]);
+        qsizetype to = start;
+        for (;;) {
+            const qsizetype from = order.at(to).index;
+            order[to].index = -1;
+            if (from == start) {
+                sets[to] = std::move(first);
+                break;
+            }
+            sets[to] = std::move(sets[from]);
+            to = from;
+        }
+    }
+    return sets;
 }
