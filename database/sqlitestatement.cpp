@@ -144,32 +144,27 @@ bool SqliteStatement::next()
 
 SqliteStatement::Type SqliteStatement::type(int column) const
 {
-    return typeOf(sqlite3_column_type(m_statement, column));
+    return this->column(column).type();
 }
 
 qint64 SqliteStatement::int64(int column) const
 {
-    return sqlite3_column_int64(m_statement, column);
+    return this->column(column).int64();
 }
 
 double SqliteStatement::real(int column) const
 {
-    return sqlite3_column_double(m_statement, column);
+    return this->column(column).real();
 }
 
 QByteArrayView SqliteStatement::text(int column) const
 {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+    return this->column(column).text();
 }
 
 QByteArrayView SqliteStatement::bytes(int column) const
 {
-    if (type(column) == Type::Blob) {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
-        return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
-    }
-    return text(column);
+    return this->column(column).bytes();
 }
 
 QVariant SqliteStatement::value(int column) const
