@@ -169,16 +169,24 @@ QStringList DbController::getDistinctSerialNumbers(QString dataDir, QString date
         return serialNumbers;
     QSqlQuery query(connection.db());
     query.setForwardOnly(true);
-    // Without day bounds the index on the serial numbers holds the answer, and no
-    // result row is read.
+    // Without day bounds the index on the serial numbers holds the answer: it is
+    // walked from one serial number to the next greater one, a seek per device rather
+    // than a pass over every result. NULL comes first, as DISTINCT and ORDER BY give it.
     const bool bounded = !dateFrom.isEmpty() || !dateTo.isEmpty();
-    if (!(bounded ? execBound(query,
-                              QStringLiteral("SELECT DISTINCT device_serial_number FROM results WHERE %1 "
-                                             "ORDER BY device_serial_number ASC")
-                                  .arg(dayBounds(QStringLiteral("datetime"))),
-                              {dateFrom, dateFrom, dateTo, dateTo})
-                  : execBound(query, QStringLiteral("SELECT DISTINCT device_serial_number FROM results "
-                                                    "ORDER BY device_serial_number ASC"))))
+    if (!(bounded
+              ? execBound(query,
+                          QStringLiteral("SELECT DISTINCT device_serial_number FROM results WHERE %1 "
+                                         "ORDER BY device_serial_number ASC")
+                              .arg(dayBounds(QStringLiteral("datetime"))),
+                          {dateFrom, dateFrom, dateTo, dateTo})
+              : execBound(query, QStringLiteral(
+                                     "WITH RECURSIVE serials(sn) AS ("
+                                     "SELECT MIN(device_serial_number) FROM results UNION ALL "
+                                     "SELECT (SELECT MIN(device_serial_number) FROM results "
+                                     "WHERE device_serial_number > sn) FROM serials WHERE sn IS NOT NULL) "
+                                     "SELECT NULL WHERE EXISTS (SELECT 1 FROM results "
+                                     "WHERE device_serial_number IS NULL) "
+                                     "UNION ALL SELECT sn FROM serials WHERE sn IS NOT NULL"))))
         return serialNumbers;
     while (query.next())
         serialNumbers << query.value(0).toString();

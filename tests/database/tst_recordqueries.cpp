@@ -405,6 +405,15 @@ private slots:
         QCOMPARE(DbController::getConnectedResetIndex(dataDir(), kLowerK), 2);
         QCOMPARE(DbController::getConnectedResetIndex(dataDir(), "X"), 0);
         QCOMPARE(DbController::getConnectedResetIndex(dataDir(), ""), 0);
+
+        // A result without a serial number is listed once, first, as an empty text.
+        QVERIFY(execSql(path(),
+                        {"INSERT INTO results (device_serial_number, reset_index, device_result_id, "
+                         "patient_id, eye, datetime) VALUES (NULL, 1, 990, 5, 'OD', '01/06/2024 10:00:00'), "
+                         "(NULL, 1, 991, 6, 'OD', '01/06/2024 10:00:00'), "
+                         "('K0000001', 1, 992, 5, 'OD', '01/06/2024 10:00:00')"}));
+        QCOMPARE(DbController::getDistinctSerialNumbers(dataDir(), "", ""),
+                 (QStringList{"", kK, kN, kLowerK}));
     }
 
     void patientReads()
