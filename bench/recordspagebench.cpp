@@ -363,7 +363,7 @@ int main(int argc, char* argv[])
             SqlitePeer::run(databaseFile, SqlitePeer::kResultSetsGroupConcat, {"", ""});
         peer.add({run.wallMs, run.cpuMs});
         peerRows = run.rows;
-        const SqlitePeer::Run bySet = SqlitePeer::run(databaseFile, SqlitePeer::kResultsBySet, {""});
+        const SqlitePeer::Run bySet = SqlitePeer::run(databaseFile, SqlitePeer::kResultsBySet);
         peerBySet.add({bySet.wallMs, bySet.cpuMs});
         peerBySetRows = bySet.rows;
     }

@@ -85,11 +85,11 @@ constexpr const char* kResultSetsGroupConcat =
     "WHERE (COALESCE(?, '') = '' OR device_serial_number = ?) "
     "GROUP BY patient_id, device_serial_number, reset_index";
 
-// The same rows as the records query reads them now (database/resultsetreader.cpp):
-// the results set by set in the order of the index on the sets' keys.
+// The same rows as the records query reads them now (database/resultsetreader.cpp)
+// for all devices and no search text: the results set by set in the order of the index
+// on the sets' keys.
 constexpr const char* kResultsBySet =
-    "SELECT patient_id, device_serial_number, reset_index, datetime, id, "
-    "study_ID, custom_id FROM results WHERE (?1 = '' OR device_serial_number = ?1) "
+    "SELECT patient_id, device_serial_number, reset_index, datetime, id, study_ID FROM results "
     "ORDER BY patient_id, device_serial_number, reset_index";
 
 } // namespace SqlitePeer

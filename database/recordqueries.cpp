@@ -24,7 +24,7 @@ QString datePart(const QString& dateTime)
     return blank < 0 ? dateTime : dateTime.left(blank);
 }
 
-QVariantMap logRow(const LogRecord& record)
+QVariantMap logRow(LogRecord&& record)
 {
     // Every row has the same keys: copying a row that has them clones the map's tree
     // without comparing a key, and the values are then set in key order.
@@ -35,22 +35,22 @@ QVariantMap logRow(const LogRecord& record)
         {QStringLiteral("studyID"), QVariant()}};
     QVariantMap row = allKeys;
     auto it = row.begin(); // detaches: the row's own nodes from here on
-    *it++ = record.date;
+    *it++ = std::move(record.date);
     *it++ = record.isConnected;
     *it++ = record.patientId;
-    *it++ = record.patientName;
+    *it++ = std::move(record.patientName);
     *it++ = record.resetIndex;
-    *it++ = record.serialNumber;
-    *it = record.studyId;
+    *it++ = std::move(record.serialNumber);
+    *it = std::move(record.studyId);
     return row;
 }
 
-QVariantList logRows(const QList<LogRecord>& records)
+QVariantList logRows(QList<LogRecord> records)
 {
     QVariantList rows;
     rows.reserve(records.size());
-    for (const LogRecord& record : records)
-        rows.append(logRow(record));
+    for (LogRecord& record : records)
+        rows.append(logRow(std::move(record)));
     return rows;
 }
 
@@ -75,17 +75,17 @@ QList<LogRecord> resultSetRows(QSqlDatabase& db, const QString& filter, const QS
                                const QString& snFilter, const QString& dateFrom, const QString& dateTo)
 {
     QList<LogRecord> rows;
-    const QList<ResultSetReader::ResultSet> sets =
+    QList<ResultSetReader::ResultSet> sets =
         ResultSetReader::read(db, snFilter, dateFrom, dateTo, !filter.isEmpty());
     rows.reserve(sets.size());
     const QString noName = QStringLiteral("-");
-    for (const ResultSetReader::ResultSet& set : sets) {
+    for (ResultSetReader::ResultSet& set : sets) {
         if (!filter.isEmpty() &&
             !anyContains(filter, {set.studyId, set.serialNumber, set.customId, set.lastDateTime}))
             continue;
         const bool connected = !connectedSN.isEmpty() && connectedSN == set.serialNumber;
-        rows.append(LogRecord{set.patientId, noName, set.day, set.resetIndex, set.serialNumber, set.studyId,
-                              connected});
+        rows.append(LogRecord{set.patientId, noName, std::move(set.day), set.resetIndex,
+                              std::move(set.serialNumber), std::move(set.studyId), connected});
     }
     return rows;
 }
@@ -106,8 +106,8 @@ QList<LogRecord> patientRows(QSqlDatabase& db, const QString& filter, const QStr
     const FieldCipher cipher(DeploymentSettings::fieldCipherPassphrase());
     Utf8TextCache decipher(&cipher);
     while (query.next()) {
-        const QString& studyId = decipher(query.text(0));
-        const QString& name = decipher(query.text(1));
+        const QString studyId = decipher(query.text(0));
+        const QString name = decipher(query.text(1));
         const QString lastDateTime = query.textValue(2);
         if (!filter.isEmpty() && !anyContains(filter, {studyId, name, lastDateTime}))
             continue;
@@ -169,16 +169,24 @@ QStringList DbController::getDistinctSerialNumbers(QString dataDir, QString date
         return serialNumbers;
     QSqlQuery query(connection.db());
     query.setForwardOnly(true);
-    // Without day bounds the index on the serial numbers holds the answer, and no
-    // result row is read.
+    // Without day bounds the index on the serial numbers holds the answer: it is
+    // walked from one serial number to the next greater one, a seek per device rather
+    // than a pass over every result. NULL comes first, as DISTINCT and ORDER BY give it.
     const bool bounded = !dateFrom.isEmpty() || !dateTo.isEmpty();
-    if (!(bounded ? execBound(query,
-                              QStringLiteral("SELECT DISTINCT device_serial_number FROM results WHERE %1 "
-                                             "ORDER BY device_serial_number ASC")
-                                  .arg(dayBounds(QStringLiteral("datetime"))),
-                              {dateFrom, dateFrom, dateTo, dateTo})
-                  : execBound(query, QStringLiteral("SELECT DISTINCT device_serial_number FROM results "
-                                                    "ORDER BY device_serial_number ASC"))))
+    if (!(bounded
+              ? execBound(query,
+                          QStringLiteral("SELECT DISTINCT device_serial_number FROM results WHERE %1 "
+                                         "ORDER BY device_serial_number ASC")
+                              .arg(dayBounds(QStringLiteral("datetime"))),
+                          {dateFrom, dateFrom, dateTo, dateTo})
+              : execBound(query, QStringLiteral(
+                                     "WITH RECURSIVE serials(sn) AS ("
+                                     "SELECT MIN(device_serial_number) FROM results UNION ALL "
+                                     "SELECT (SELECT MIN(device_serial_number) FROM results "
+                                     "WHERE device_serial_number > sn) FROM serials WHERE sn IS NOT NULL) "
+                                     "SELECT NULL WHERE EXISTS (SELECT 1 FROM results "
+                                     "WHERE device_serial_number IS NULL) "
+                                     "UNION ALL SELECT sn FROM serials WHERE sn IS NOT NULL"))))
         return serialNumbers;
     while (query.next())
         serialNumbers << query.value(0).toString();

@@ -32,3 +32,5 @@ public:
     static QList<ResultSet> read(const QSqlDatabase& db, const QString& serialNumber, const QString& dateFrom,
                                  const QString& dateTo, bool searchTexts);
 };
+
+Q_DECLARE_TYPEINFO(ResultSetReader::ResultSet, Q_RELOCATABLE_TYPE);

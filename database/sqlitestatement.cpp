@@ -4,6 +4,24 @@
 
 #include <sqlite3.h>
 
+namespace {
+SqliteStatement::Type typeOf(int sqliteType)
+{
+    switch (sqliteType) {
+    case SQLITE_INTEGER:
+        return SqliteStatement::Type::Integer;
+    case SQLITE_FLOAT:
+        return SqliteStatement::Type::Real;
+    case SQLITE_BLOB:
+        return SqliteStatement::Type::Blob;
+    case SQLITE_NULL:
+        return SqliteStatement::Type::Null;
+    default:
+        return SqliteStatement::Type::Text;
+    }
+}
+} // namespace
+
 sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
 {
     if (!db.isOpen() || !db.driver())
@@ -126,43 +144,27 @@ bool SqliteStatement::next()
 
 SqliteStatement::Type SqliteStatement::type(int column) const
 {
-    switch (sqlite3_column_type(m_statement, column)) {
-    case SQLITE_INTEGER:
-        return Type::Integer;
-    case SQLITE_FLOAT:
-        return Type::Real;
-    case SQLITE_BLOB:
-        return Type::Blob;
-    case SQLITE_NULL:
-        return Type::Null;
-    default:
-        return Type::Text;
-    }
+    return this->column(column).type();
 }
 
 qint64 SqliteStatement::int64(int column) const
 {
-    return sqlite3_column_int64(m_statement, column);
+    return this->column(column).int64();
 }
 
 double SqliteStatement::real(int column) const
 {
-    return sqlite3_column_double(m_statement, column);
+    return this->column(column).real();
 }
 
 QByteArrayView SqliteStatement::text(int column) const
 {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+    return this->column(column).text();
 }
 
 QByteArrayView SqliteStatement::bytes(int column) const
 {
-    if (type(column) == Type::Blob) {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
-        return QByteArrayView(data, sqlite3_column_bytes(m_statement, column));
-    }
-    return text(column);
+    return this->column(column).bytes();
 }
 
 QVariant SqliteStatement::value(int column) const
@@ -203,4 +205,39 @@ QString SqliteStatement::textValue(int column) const
     default:
         return value(column).toString();
     }
+}
+
+SqliteStatement::Value SqliteStatement::column(int column) const
+{
+    return Value(sqlite3_column_value(m_statement, column));
+}
+
+SqliteStatement::Type SqliteStatement::Value::type() const
+{
+    return typeOf(sqlite3_value_type(m_value));
+}
+
+qint64 SqliteStatement::Value::int64() const
+{
+    return sqlite3_value_int64(m_value);
+}
+
+double SqliteStatement::Value::real() const
+{
+    return sqlite3_value_double(m_value);
+}
+
+QByteArrayView SqliteStatement::Value::text() const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
+    return bytes ? QByteArrayView(bytes, sqlite3_value_bytes(m_value)) : QByteArrayView();
+}
+
+QByteArrayView SqliteStatement::Value::bytes() const
+{
+    if (type() == Type::Blob) {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(m_value));
+        return QByteArrayView(data, sqlite3_value_bytes(m_value));
+    }
+    return text();
 }

@@ -7,6 +7,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // A statement stepped through SQLite's own interface on the handle of an open Qt SQLite
 // connection, for reads of many thousands of rows: a row's values are read in place,
@@ -70,6 +71,29 @@ public:
     // The text as the driver's value would read: UTF-8 decoded; a number written as
     // QVariant writes it.
     QString textValue(int column) const;
+
+    // One value of the current row, read as the accessors above read it, for a reader
+    // that reads a column more than once (its type, then its number or text): the
+    // column is found once. Valid until the next step, and only on the statement's
+    // thread.
+    class Value
+    {
+    public:
+        Type type() const;
+        bool isNull() const { return type() == Type::Null; }
+        qint64 int64() const;
+        double real() const;
+        QByteArrayView text() const;
+        QByteArrayView bytes() const;
+
+    private:
+        friend class SqliteStatement;
+        explicit Value(sqlite3_value* value)
+            : m_value(value)
+        {}
+        sqlite3_value* m_value;
+    };
+    Value column(int column) const;
 
     // The SQLite handle of an open Qt SQLite connection; null for any other.
     static sqlite3* handleOf(const QSqlDatabase& db);

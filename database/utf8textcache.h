@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
+#include <QList>
 #include <QString>
 
 class FieldCipher;
@@ -10,6 +10,10 @@ class FieldCipher;
 // Each distinct UTF-8 text of a read as one QString, shared by every row that has it:
 // a column with few distinct values (serial numbers, days, study ids) costs one
 // conversion, and with a cipher one decipherment, per value rather than per row.
+//
+// Looked up once or more per row of a read of tens of thousands, so the table is one of
+// its own: open addressing over the texts' indices, the texts hashed a word at a time
+// and told apart by hash before their bytes are compared.
 class Utf8TextCache
 {
 public:
@@ -18,9 +22,29 @@ public:
         : m_cipher(cipher)
     {}
 
-    const QString& operator()(QByteArrayView utf8);
+    QString operator()(QByteArrayView utf8);
 
 private:
+    struct Entry
+    {
+        size_t hash;
+        qsizetype offset; // of its bytes in m_bytes
+        qsizetype size;
+        QString text;
+    };
+    QByteArrayView bytesOf(const Entry& entry) const
+    {
+        return QByteArrayView(m_bytes.constData() + entry.offset, entry.size);
+    }
+    void grow();
+
     const FieldCipher* m_cipher;
-    QHash<QByteArray, QString> m_texts;
+    QList<Entry> m_entries;
+    // The entries' bytes one after another, which keeps those compared close together.
+    QByteArray m_bytes;
+    // The entry of the last look-up: rows read in key order often repeat a text.
+    qsizetype m_last = -1;
+    // Per slot the index of its entry plus one, 0 for a free slot; a power of two long,
+    // at most half full.
+    QList<qsizetype> m_slots;
 };

@@ -274,6 +274,47 @@ private slots:
         QCOMPARE(keys(results("older")), QStringList());
     }
 
+    // The latest of a set's date-times, as the day-first texts order in time: the year,
+    // then the month, the day and the rest; texts too short for a whole day, and texts
+    // that differ only in their separators (which take no part: the first of them
+    // stays), as well. The latest is told by the set's date and by a search for it.
+    void latestDateTimeOfASet_data()
+    {
+        QTest::addColumn<QStringList>("dateTimes");
+        QTest::addColumn<QString>("latest");
+        QTest::newRow("the year first")
+            << QStringList{"04/01/2024 08:00:00", "05/12/2023 09:00:00"} << "04/01/2024 08:00:00";
+        QTest::newRow("then the month")
+            << QStringList{"30/04/2024 23:00:00", "01/05/2024 01:00:00"} << "01/05/2024 01:00:00";
+        QTest::newRow("then the day")
+            << QStringList{"12/05/2024 10:00:00", "11/05/2024 23:00:00"} << "12/05/2024 10:00:00";
+        QTest::newRow("then the time, of another length")
+            << QStringList{"15/03/2024 09:00:00", "15/03/2024 12:00"} << "15/03/2024 12:00";
+        QTest::newRow("a day without time before the same day with one")
+            << QStringList{"15/03/2024", "15/03/2024 00:00:01"} << "15/03/2024 00:00:01";
+        QTest::newRow("a text too short for a day")
+            << QStringList{"2024", "01/01/2020 10:00:00"} << "01/01/2020 10:00:00";
+        QTest::newRow("two texts too short for a day") << QStringList{"29/5/24", "3/05/24"} << "3/05/24";
+        QTest::newRow("separators take no part: the first stays")
+            << QStringList{"01/02/2024 10:00:00", "01-02-2024 10:00:00"} << "01-02-2024 10:00:00";
+        QTest::newRow("not ASCII") << QStringList{"01/02/2024 10:00:00", "01/02/2024 10:00:00 é"}
+                                   << "01/02/2024 10:00:00 é";
+    }
+    void latestDateTimeOfASet()
+    {
+        QFETCH(QStringList, dateTimes);
+        QFETCH(QString, latest);
+        for (const QString& dateTime : dateTimes)
+            add(30, kK, 3, dateTime, QVariant());
+        const QString set = "30/K0000001/3";
+        QCOMPARE(rowOf(results(""), set).value("date").toString(), latest.section(' ', 0, 0));
+        QVERIFY(keys(results(latest)).contains(set));
+        for (const QString& dateTime : dateTimes) {
+            if (!latest.contains(dateTime))
+                QVERIFY2(!keys(results(dateTime)).contains(set), qPrintable(dateTime));
+        }
+    }
+
     void patientsTab_data()
     {
         QTest::addColumn<QString>("filter");
@@ -364,6 +405,15 @@ private slots:
         QCOMPARE(DbController::getConnectedResetIndex(dataDir(), kLowerK), 2);
         QCOMPARE(DbController::getConnectedResetIndex(dataDir(), "X"), 0);
         QCOMPARE(DbController::getConnectedResetIndex(dataDir(), ""), 0);
+
+        // A result without a serial number is listed once, first, as an empty text.
+        QVERIFY(execSql(path(),
+                        {"INSERT INTO results (device_serial_number, reset_index, device_result_id, "
+                         "patient_id, eye, datetime) VALUES (NULL, 1, 990, 5, 'OD', '01/06/2024 10:00:00'), "
+                         "(NULL, 1, 991, 6, 'OD', '01/06/2024 10:00:00'), "
+                         "('K0000001', 1, 992, 5, 'OD', '01/06/2024 10:00:00')"}));
+        QCOMPARE(DbController::getDistinctSerialNumbers(dataDir(), "", ""),
+                 (QStringList{"", kK, kN, kLowerK}));
     }
 
     void patientReads()

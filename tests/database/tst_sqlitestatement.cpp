@@ -67,6 +67,35 @@ private slots:
         QCOMPARE(select(QStringLiteral("SELECT COUNT(DISTINCT quote(v)) FROM t")).toInt(), 1);
     }
 
+    // A row's value found once reads as the statement's own accessors read it, whatever
+    // its storage class, also when its text is read after its number.
+    void aValueReadsAsTheColumnReads_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("integer") << "42";
+        QTest::newRow("real") << "0.25";
+        QTest::newRow("text") << "'é OD'";
+        QTest::newRow("empty text") << "''";
+        QTest::newRow("number as text") << "'7'";
+        QTest::newRow("blob") << "x'00ff41'";
+        QTest::newRow("null") << "NULL";
+    }
+    void aValueReadsAsTheColumnReads()
+    {
+        QFETCH(QString, stored);
+        const QByteArray sql = "SELECT " + stored.toUtf8() + ", " + stored.toUtf8();
+        SqliteStatement row(m_db, sql);
+        QVERIFY2(row.next(), qPrintable(row.errorText()));
+        const SqliteStatement::Value value = row.column(0);
+        QCOMPARE(value.type(), row.type(1));
+        QCOMPARE(value.isNull(), row.isNull(1));
+        QCOMPARE(value.int64(), row.int64(1));
+        QCOMPARE(value.real(), row.real(1));
+        QCOMPARE(value.bytes().toByteArray(), row.bytes(1).toByteArray());
+        QCOMPARE(value.text().toByteArray(), row.text(1).toByteArray());
+        QCOMPARE(value.text().isNull(), row.text(1).isNull());
+    }
+
     void aKeptStatementRunsAgainAfterAFailedRun()
     {
         SqliteStatement insert(m_db, "INSERT INTO t (k, v) VALUES (?1, 'x')", SqliteStatement::Use::Kept);
