@@ -146,6 +146,20 @@ double secondsSinceStart()
     return uptime.readAll().split(' ').first().toDouble() - started;
 }
 
+// With BENCH_MEMORY_SMAPS=DIR, each reading's mappings are written to DIR/stageN.smaps,
+// for a look at single mappings (tools such as smem read them).
+void keepMappings(const QByteArray& smaps)
+{
+    static int stage = 0;
+    const QString dir = qEnvironmentVariable("BENCH_MEMORY_SMAPS");
+    ++stage;
+    if (dir.isEmpty())
+        return;
+    QFile file(QDir(dir).filePath(QStringLiteral("stage%1.smaps").arg(stage)));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(smaps);
+}
+
 Reading readMemory(const QString& stage)
 {
     Reading reading;
@@ -168,8 +182,10 @@ Reading readMemory(const QString& stage)
     const QByteArray program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toUtf8();
     QFile smaps(QStringLiteral("/proc/self/smaps"));
     if (smaps.open(QIODevice::ReadOnly)) {
+        const QByteArray text = smaps.readAll();
+        keepMappings(text);
         QString kind;
-        for (const QByteArray& line : smaps.readAll().split('\n')) {
+        for (const QByteArray& line : text.split('\n')) {
             const int dash = line.indexOf('-');
             if (dash > 0 && dash < 17 && !line.startsWith("VmFlags")) {
                 // "start-end perms offset dev inode   name"

@@ -447,6 +447,18 @@ TestCase {
         compare(radii.children[2].text, " 7.01 mm")
     }
 
+    // What the page held is given back to the system a little after it has gone.
+    function test_closingGivesBackItsMemory() {
+        const screen = open()
+        // Past the release asked for by the screens of earlier tests.
+        wait(1500)
+        const spy = createTemporaryObject(signalSpyComponent, testCase,
+                                          { target: FreedMemory, signalName: "released" })
+        screen.destroy()
+        spy.wait(3000)
+        compare(spy.count, 1)
+    }
+
     Component {
         id: signalSpyComponent
         SignalSpy { signalName: "returnBtnClicked" }

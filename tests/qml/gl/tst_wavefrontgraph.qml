@@ -193,6 +193,37 @@ TestCase {
         }
     }
 
+    // A window's first view is drawn once on the shelf's stage before it is shown, also
+    // when a card asked for it while it was being made: its first frame at a card's size
+    // left a shadow map of nine times the card's area with the renderer for good.
+    function test_aWindowsFirstViewIsFirstDrawnOnTheStage() {
+        const window = createTemporaryObject(windowComponent, testCase)
+        const card = cardComponent.createObject(window.contentItem)
+        const slot = findChild(card, "scatter3DView")
+        let firstSize = null
+        const watch = () => {
+            const stage = Array.from(window.contentItem.children).find(i => i.objectName === "wavefrontGraphStage")
+            const view = slot.item || (stage && stage.children.length > 0 ? stage.children[0] : null)
+            if (view && !firstSize)
+                firstSize = Qt.size(view.width, view.height)
+        }
+        window.frameSwapped.connect(watch)
+        tryVerify(() => slot.item !== null, 10000)
+        window.frameSwapped.disconnect(watch)
+        compare(firstSize, Qt.size(100, 100), "the size at the first frame that had the view")
+        compare(slot.item.width, slot.width)
+        card.destroy()
+    }
+
+    Component {
+        id: windowComponent
+        Window {
+            width: 700
+            height: 600
+            visible: true
+        }
+    }
+
     function test_wheelDoesNotZoom() {
         const card = createCard()
         const view = findChild(card, "scatter3DView")

@@ -232,6 +232,8 @@ Page {
         if (__measureMode !== 2)
             __requestAnalysis()
     }
+    // The page's pictures, charts and analysis leave memory the allocator would keep.
+    Component.onDestruction: FreedMemory.releaseSoon()
 
     Connections {
         target: MainController

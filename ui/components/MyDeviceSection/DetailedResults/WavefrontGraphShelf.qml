@@ -36,10 +36,11 @@ Item {
     // A waiting view, now the caller's to place, or null; then one is being made and
     // graphMade follows.
     function take() {
-        const waiting = __waiting()
+        const waiting = __waiting().filter(view => view.parent !== stage)
         if (waiting.length > 0)
             return waiting[waiting.length - 1]
-        __make()
+        if (stage.children.length === 0)
+            __make()
         return null
     }
 
@@ -93,6 +94,7 @@ Item {
             __stagedFrames = 0
             view.parent = stage
             view.anchors.fill = stage
+            return
         }
         graphMade()
     }
@@ -100,8 +102,11 @@ Item {
     // The first view's first draw (its renderer set up, its shaders compiled, its labels
     // drawn) holds the window up for most of a second under software rendering. The view
     // is drawn once here, just outside the window, while nothing else goes on (the shelf
-    // prepares its view while the login shows); a card that asks meanwhile takes it from
-    // here.
+    // prepares its view while the login shows); a card that asks meanwhile gets it once
+    // drawn here. Set up at a card's size instead, its renderer would keep a shadow map
+    // nine times the card's area (7.6 MB) for as long as the view lives: it makes one at
+    // its first size before it learns that the light look draws no shadows, and the
+    // driver keeps a deleted texture that a framebuffer still holds.
     Item {
         id: stage
         objectName: "wavefrontGraphStage"
@@ -123,6 +128,7 @@ Item {
             const view = stage.children[0]
             view.anchors.fill = undefined
             view.parent = shelf
+            shelf.graphMade()
         }
     }
 
