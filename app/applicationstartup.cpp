@@ -6,6 +6,7 @@
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "freedmemory.h"
+#include "freedmemoryrelease.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
@@ -76,6 +77,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     ScreenFileUrls::registerInQml();
     RecordsListModel::registerInQml();
     WavefrontSurfaceModel::registerInQml();
+    FreedMemoryRelease::registerInQml();
     DisplayUnits::registerInQml();
 
     auto* screening = new BVScreening(engine);

@@ -1,6 +1,5 @@
 #include "wavefrontsurfacemodel.h"
 
-#include "freedmemoryrelease.h"
 #include "graphicsrenderer.h"
 #include "wavefrontscatterproxy.h"
 
@@ -12,7 +11,6 @@ void WavefrontSurfaceModel::registerInQml()
     qmlRegisterType<WavefrontSurfaceModel>("BrenvikSolo.Cpp.Extensions", 1, 0, "WavefrontSurfaceModel");
     WavefrontScatterProxy::registerInQml();
     GraphicsRenderer::registerInQml();
-    FreedMemoryRelease::registerInQml();
 }
 
 WavefrontSurfaceModel::WavefrontSurfaceModel(QObject* parent)

@@ -7,6 +7,7 @@
 // The view needs OpenGL: run it on an X server, as bench/run.sh charts [runs = 10] does.
 #include "analysisfixture.h"
 #include "displayunits.h"
+#include "freedmemoryrelease.h"
 #include "projectenums.h"
 #include "wavefrontsurface.h"
 #include "wavefrontsurfacemodel.h"
@@ -155,6 +156,7 @@ int main(int argc, char* argv[])
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
     DisplayUnits::registerInQml();
     WavefrontSurfaceModel::registerInQml();
+    FreedMemoryRelease::registerInQml();
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(kHost, QUrl(QStringLiteral("qrc:/bench/ChartsBench.qml")));

@@ -16,6 +16,7 @@
 // [runs = 5] [width = 1280] does.
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
+#include "freedmemoryrelease.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "wavefrontsurfacemodel.h"
@@ -234,6 +235,7 @@ int main(int argc, char* argv[])
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "ENUMS", &enums);
     DisplayUnits::registerInQml();
     WavefrontSurfaceModel::registerInQml();
+    FreedMemoryRelease::registerInQml();
     qmlRegisterSingletonInstance("BrenvikSolo.Cpp.Extensions", 1, 0, "SHADOW_KEYS", &keys);
     engine.rootContext()->setContextProperty(QStringLiteral("QtOsName"), QStringLiteral("Bench"));
 

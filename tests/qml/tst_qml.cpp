@@ -3,6 +3,7 @@
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "fakefacadebase.h"
+#include "freedmemoryrelease.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
 #include "reportfilesfixture.h"
@@ -90,6 +91,7 @@ public slots:
         ScreenFileUrls::registerInQml();
         RecordsListModel::registerInQml();
         WavefrontSurfaceModel::registerInQml();
+        FreedMemoryRelease::registerInQml();
         DisplayUnits::registerInQml();
         // Each test document has a screening store of its own, as the program has one.
         auto* screening = new ScreeningFixture(engine);
