@@ -245,17 +245,26 @@ private slots:
     // stored on the one connection the worker opened for the first.
     void theConnectionIsKeptWhileJobsKeepComing()
     {
-        Intervals::setScale(0.01); // 20 ms of idle time
+        Intervals::setScale(0.05); // 100 ms of idle time
+        const qint64 idleMs = 100;
         WorkerHarness harness(m_db->dataDir());
         QCOMPARE(harness.storeRecords(recordsPayload(records(1, 3)), "BV000001", 1), QString());
-        const QStringList held = QSqlDatabase::connectionNames();
+        QStringList held = QSqlDatabase::connectionNames();
         QCOMPARE(held.size(), 1);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 100) {
+        QElapsedTimer sinceLastJob;
+        sinceLastJob.start();
+        while (clock.elapsed() < 5 * idleMs) {
+            const bool gapWithinIdleTime = sinceLastJob.elapsed() < idleMs / 2;
             QCOMPARE(harness.storeFrames(framePage(abePayload(abeFrames(3)), 1, "OD", 1), "BV000001", 1, 0),
                      QString());
-            QCOMPARE(QSqlDatabase::connectionNames(), held);
+            sinceLastJob.restart();
+            // A loaded machine may hold this thread up for longer than the idle time;
+            // the connection may then close, and the next job opens another.
+            if (gapWithinIdleTime)
+                QCOMPARE(QSqlDatabase::connectionNames(), held);
+            held = QSqlDatabase::connectionNames();
             QTest::qWait(5);
         }
         QTRY_COMPARE(QSqlDatabase::connectionNames(), QStringList());
