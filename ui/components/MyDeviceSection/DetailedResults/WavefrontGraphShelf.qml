@@ -121,6 +121,10 @@ Item {
 
         // Two frames: the view is drawn in the first, and its points are wanted after it.
         function onFrameSwapped() {
+            // Frames swapped on the render thread are told here later: one may come
+            // after the view has left the stage.
+            if (stage.children.length === 0)
+                return
             if (++shelf.__stagedFrames < 2) {
                 stage.children[0].update()
                 return
