@@ -26,17 +26,7 @@ ToolBar {
     width: parent ? parent.width : 0
     Material.elevation: 2
 
-    background: Item {
-        ElevationShadow {
-            source: barGround
-            elevation: bar.Material.elevation
-            fullWidth: true
-        }
-
-        Rectangle {
-            id: barGround
-            anchors.fill: parent
-            color: Colors.background
-        }
+    background: ElevatedBarBackground {
+        elevation: bar.Material.elevation
     }
 }

@@ -25,18 +25,8 @@ ToolBar {
     height: Sizes.topNavBarMinHeight
     Material.elevation: 2
 
-    background: Item {
-        ElevationShadow {
-            source: barGround
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
-
-        Rectangle {
-            id: barGround
-            anchors.fill: parent
-            color: Colors.background
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {

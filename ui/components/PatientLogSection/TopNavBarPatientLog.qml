@@ -73,13 +73,8 @@ ToolBar {
                                                 : Sizes.topNavBarMinHeight
     Material.elevation: 4
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: root.Material.elevation > 0
-        layer.effect: ElevationEffect {
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {

@@ -8,6 +8,7 @@ import "../../global/."
 import "../../store/."
 import "../Layout/."
 import "../HamburgerMenu/."
+import "../UI/."
 
 // The header of the screening results page: the back button, the patient, the eye
 // and test number, the date, and the options menu of the page. Its own and the
@@ -46,13 +47,8 @@ ToolBar {
     height: Sizes.topNavBarMinHeight + dateLine.implicitHeight + (__large ? 0 : __sectionNameContainerHeight)
     Material.elevation: 4
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: root.Material.elevation > 0
-        layer.effect: ElevationEffect {
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {

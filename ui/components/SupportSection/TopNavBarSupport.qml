@@ -6,6 +6,7 @@ import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 import "../Layout/."
 import "../HamburgerMenu/."
+import "../UI/."
 
 // The header of the support tab: the title, a back control while the technical
 // support page is open, and the options menu. Every choice leaves as a signal.
@@ -31,13 +32,8 @@ ToolBar {
     height: Sizes.topNavBarMinHeight
     Material.elevation: 4
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: root.Material.elevation > 0
-        layer.effect: ElevationEffect {
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {

@@ -55,18 +55,8 @@ ToolBar {
     height: Sizes.topNavBarMinHeight + dateSection.height + (__large ? 0 : __sectionNameContainerHeight)
     Material.elevation: 4
 
-    background: Item {
-        ElevationShadow {
-            source: barGround
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
-
-        Rectangle {
-            id: barGround
-            anchors.fill: parent
-            color: Colors.background
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {

@@ -6,6 +6,7 @@ import BrenvikSolo.Cpp.Extensions 1.0
 import "../../../global/."
 import "../../Layout/."
 import "../../HamburgerMenu/."
+import "../../UI/."
 
 // The header of the device discovery page: the page title and the options menu.
 // The menu's signals go up unchanged; the page acts on them.
@@ -28,13 +29,8 @@ ToolBar {
     height: Sizes.topNavBarMinHeight
     Material.elevation: 2
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: root.Material.elevation > 0
-        layer.effect: ElevationEffect {
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import "../../../global/."
 import "../../Layout/."
+import "../../UI/."
 
 // The developer settings page's toolbar: back and the title.
 ToolBar {
@@ -19,13 +20,8 @@ ToolBar {
     Material.background: Colors.background
     Material.elevation: 4
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: true
-        layer.effect: ElevationEffect {
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {

@@ -26,13 +26,8 @@ ToolBar {
     Material.background: Colors.background
     Material.elevation: 4
 
-    background: Rectangle {
-        color: Colors.background
-        layer.enabled: true
-        layer.effect: ElevationEffect {
-            elevation: root.Material.elevation
-            fullWidth: true
-        }
+    background: ElevatedBarBackground {
+        elevation: root.Material.elevation
     }
 
     TopNavBarContent {
