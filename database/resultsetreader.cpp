@@ -35,6 +35,16 @@ void assign(QByteArray& to, QByteArrayView from)
         std::memcpy(to.data(), from.data(), size_t(from.size()));
 }
 
+// A text column's bytes as the Qt driver's text of the value would have them.
+void assignText(QByteArray& to, const SqliteStatement& row, int column)
+{
+    const SqliteStatement::Value value = row.column(column);
+    if (value.type() == SqliteStatement::Type::Real)
+        to = row.textValue(column).toUtf8();
+    else
+        assign(to, value.text());
+}
+
 // A key column's value of the previous result, compared as GROUP BY compares values
 // (storage class, then value; texts byte for byte). The column's type is the caller's,
 // read once per row.
@@ -68,10 +78,8 @@ public:
     {
         if (m_type == Type::Text)
             assign(to, m_bytes);
-        else if (m_type == Type::Real)
-            to = row.textValue(column).toUtf8();
         else
-            assign(to, row.column(column).text());
+            ::assignText(to, row, column);
     }
 
     bool equals(const SqliteStatement::Value& value, Type type) const
@@ -167,22 +175,6 @@ struct SetInPassing
     QByteArray customId;
 };
 
-// A text column's bytes as the Qt driver's text of the value would have them.
-void assignText(QByteArray& to, const SqliteStatement& row, int column)
-{
-    const SqliteStatement::Value value = row.column(column);
-    if (value.type() == SqliteStatement::Type::Real)
-        to = row.textValue(column).toUtf8();
-    else
-        assign(to, value.text());
-}
-
-// A set and where it goes in the list: its newest result's id.
-struct Placed
-{
-    qint64 newestId;
-    qsizetype index;
-};
 } // namespace
 
 QList<ResultSetReader::ResultSet> ResultSetReader::read(const QSqlDatabase& db, const QString& serialNumber,
@@ -274,32 +266,8 @@ QList<ResultSetReader::ResultSet> ResultSetReader::read(const QSqlDatabase& db, 
     endSet();
     if (!row.ok())
         return {};
-    // Ids are unique, so the order is total. The sets are sorted as pairs of their
-    // newest id and place, then moved into that order in place, cycle by cycle, so that
-    // no second list of sets is made.
-    QList<Placed> order;
-    order.reserve(sets.size());
-    for (qsizetype i = 0; i < sets.size(); ++i)
-        order.append(Placed{sets.at(i).newestId, i});
-    std::sort(order.begin(), order.end(),
-              [](const Placed& a, const Placed& b) { return a.newestId > b.newestId; });
-    for (qsizetype start = 0; start < order.size(); ++start) {
-        if (order.at(start).index < 0)
-            continue;
-        // Place `start` takes the set from order[start].index, that place the set from
-        // its own entry, and so on until the cycle comes back to `start`.
-        ResultSet first = std::move(sets[start]);
-        qsizetype to = start;
-        for (;;) {
-            const qsizetype from = order.at(to).index;
-            order[to].index = -1;
-            if (from == start) {
-                sets[to] = std::move(first);
-                break;
-            }
-            sets[to] = std::move(sets[from]);
-            to = from;
-        }
-    }
+    // Ids are unique, so the order is total.
+    std::sort(sets.begin(), sets.end(),
+              [](const ResultSet& a, const ResultSet& b) { return a.newestId > b.newestId; });
     return sets;
 }
