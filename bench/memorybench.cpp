@@ -16,6 +16,7 @@
 //
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh memory [result sets]
 // does.
+// bench_memorypeer reads three small programs the same way, beside it.
 //
 // Each opening of the detailed results is timed from the click to the page's saying it is
 // ready, and to the frame after that, with the longest time the interface thread did not
@@ -28,25 +29,17 @@
 #include "devicesynchronisation.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "residentmemory.h"
 #include "simulateddevice.h"
 #include "storedcounts.h"
 #include "uiscript.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMap>
 #include <QMutex>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTextStream>
-
-#include <malloc.h>
-#include <unistd.h>
-
-#include <ctime>
 
 #include <cstdio>
 #include <functional>
@@ -57,69 +50,7 @@ namespace {
 constexpr int kPin = 2580;
 const QString kSecurityCode = QStringLiteral("4711");
 
-// Where the resident pages of the process lie, in kB.
-struct Reading
-{
-    QString stage;
-    double seconds = 0;    // since the process started (to 10 ms)
-    double cpuSeconds = 0; // of all the process's threads
-    qint64 rss = 0;
-    qint64 pss = 0;
-    qint64 anonymous = 0;
-    qint64 files = 0;
-    qint64 shared = 0;
-    qint64 mallocInUse = 0;
-    qint64 mallocFree = 0;       // held by the allocator, not in use
-    QMap<QString, qint64> split; // resident kB by kind of mapping
-    int layers = 0;              // items drawn through a layer of their own
-    qint64 layerPixels = 0;
-};
-
-qint64 statusValue(const QByteArray& status, const char* key)
-{
-    const int at = status.indexOf(key);
-    if (at < 0)
-        return 0;
-    const int end = status.indexOf('\n', at);
-    return status.mid(at + qstrlen(key), end - at - qstrlen(key)).trimmed().split(' ').first().toLongLong();
-}
-
-QString kindOf(const QByteArray& name, const QByteArray& program)
-{
-    if (name.isEmpty() || name.startsWith("[anon") || name == "[stack]")
-        return QStringLiteral("anonymous (malloc's large blocks, thread arenas, stacks, JIT code, GL)");
-    if (name == "[heap]")
-        return QStringLiteral("main heap");
-    if (name.contains("libLLVM"))
-        return QStringLiteral("LLVM (the software renderer's compiler)");
-    if (name.contains("/dri/") || name.contains("libGL") || name.contains("libglapi") ||
-        name.contains("libgallium") || name.contains("libEGL") || name.contains("libgbm") ||
-        name.contains("libdrm") || name.contains("SYSV"))
-        return QStringLiteral("GL driver and window pixels");
-    if (name.contains("libQt6DataVisualization"))
-        return QStringLiteral("3-D library");
-    if (name.contains("libQt6") || name.contains("/qt6/"))
-        return QStringLiteral("Qt libraries and plug-ins");
-    if (name.endsWith(".ttf") || name.endsWith(".otf") || name.endsWith(".ttc") ||
-        name.contains("fontconfig"))
-        return QStringLiteral("fonts");
-    if (name.contains("JSGCHeap"))
-        return QStringLiteral("QML JavaScript heap");
-    if (name.endsWith(".qmlc") || name.endsWith(".jsc"))
-        return QStringLiteral("QML compiled documents");
-    if (name == program)
-        return QStringLiteral("program (code and resources)");
-    if (name.contains("libopencv") || name.contains("libgdal") || name.contains("libgdcm") ||
-        name.contains("libpoppler") || name.contains("libproj") || name.contains("libxerces") ||
-        name.contains("libgeos") || name.contains("libx26") || name.contains("libavcodec") ||
-        name.contains("libopenexr") || name.contains("libOpenEXR"))
-        return QStringLiteral("OpenCV and what it loads");
-    if (name.contains(".so"))
-        return QStringLiteral("other libraries");
-    return QStringLiteral("other files (databases, caches)");
-}
-
-void countLayers(QQuickItem* item, Reading& reading)
+void countLayers(QQuickItem* item, MemoryReading& reading)
 {
     if (!item->isVisible())
         return;
@@ -130,76 +61,6 @@ void countLayers(QQuickItem* item, Reading& reading)
     }
     for (QQuickItem* child : item->childItems())
         countLayers(child, reading);
-}
-
-// Seconds since the process started, as the kernel counts its clock ticks.
-double secondsSinceStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
-        return 0;
-    // The fields after the command's name, which is in parentheses; the start is field 22.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double started = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
-    return uptime.readAll().split(' ').first().toDouble() - started;
-}
-
-// With BENCH_MEMORY_SMAPS=DIR, each reading's mappings are written to DIR/stageN.smaps,
-// for a look at single mappings (tools such as smem read them).
-void keepMappings(const QByteArray& smaps)
-{
-    static int stage = 0;
-    const QString dir = qEnvironmentVariable("BENCH_MEMORY_SMAPS");
-    ++stage;
-    if (dir.isEmpty())
-        return;
-    QFile file(QDir(dir).filePath(QStringLiteral("stage%1.smaps").arg(stage)));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(smaps);
-}
-
-Reading readMemory(const QString& stage)
-{
-    Reading reading;
-    reading.stage = stage;
-    reading.seconds = secondsSinceStart();
-    timespec cpu{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    reading.cpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        const QByteArray text = status.readAll();
-        reading.rss = statusValue(text, "VmRSS:");
-        reading.anonymous = statusValue(text, "RssAnon:");
-        reading.files = statusValue(text, "RssFile:");
-        reading.shared = statusValue(text, "RssShmem:");
-    }
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    if (rollup.open(QIODevice::ReadOnly))
-        reading.pss = statusValue(rollup.readAll(), "Pss:");
-    const QByteArray program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toUtf8();
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (smaps.open(QIODevice::ReadOnly)) {
-        const QByteArray text = smaps.readAll();
-        keepMappings(text);
-        QString kind;
-        for (const QByteArray& line : text.split('\n')) {
-            const int dash = line.indexOf('-');
-            if (dash > 0 && dash < 17 && !line.startsWith("VmFlags")) {
-                // "start-end perms offset dev inode   name"
-                const QList<QByteArray> fields = line.simplified().split(' ');
-                kind = kindOf(fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray(), program);
-            } else if (line.startsWith("Rss:")) {
-                reading.split[kind] += line.mid(4).trimmed().split(' ').first().toLongLong();
-            }
-        }
-    }
-    const struct mallinfo2 info = mallinfo2();
-    reading.mallocInUse = qint64(info.uordblks + info.hblkhd) / 1024;
-    reading.mallocFree = qint64(info.fordblks) / 1024;
-    return reading;
 }
 
 class MemoryJourney : public UiScript
@@ -395,22 +256,12 @@ private:
                     m_resultSets);
         std::printf("%-40s %7s %7s %8s %8s %8s %8s %8s %9s %7s\n", "stage", "s", "cpu s", "RSS", "PSS",
                     "anon", "files", "malloc", "free", "layers");
-        for (const Reading& r : m_readings)
+        for (const MemoryReading& r : m_readings)
             std::printf("%-40s %7.2f %7.2f %8lld %8lld %8lld %8lld %8lld %9lld %7d\n", qPrintable(r.stage),
                         r.seconds, r.cpuSeconds, r.rss, r.pss, r.anonymous, r.files, r.mallocInUse,
                         r.mallocFree, r.layers);
-        QStringList kinds;
-        for (const Reading& r : m_readings)
-            for (auto it = r.split.cbegin(); it != r.split.cend(); ++it)
-                if (!kinds.contains(it.key()))
-                    kinds << it.key();
         std::printf("\nresident kB by kind of mapping, per stage (1 to %zu)\n", m_readings.size());
-        for (const QString& kind : kinds) {
-            std::printf("%-72s", qPrintable(kind));
-            for (const Reading& r : m_readings)
-                std::printf(" %8lld", r.split.value(kind));
-            std::printf("\n");
-        }
+        printMemorySplit(m_readings);
         std::printf("\nopenings of the detailed results (ms from the click)\n%-8s %10s %12s %14s\n",
                     "opening", "ready", "ready frame", "longest stall");
         for (size_t i = 0; i < m_timings.size(); ++i)
@@ -439,7 +290,7 @@ private:
     qint64 m_waitStart = 0;
     QMetaObject::Connection m_firstFrame;
     QMutex m_mutex;
-    std::vector<Reading> m_readings;
+    std::vector<MemoryReading> m_readings;
 };
 
 int g_resultSets = 5000;
