@@ -69,6 +69,6 @@ TestCase {
         compare(asked.filter(name => !/^get|^detailedResultsFolderUrl$/.test(name)), [], "nothing but questions: " + asked)
         compare(findChild(win.contentItem, "stack").currentItem.objectName, "loginSection")
         const shelf = Shelf.of(win)
-        verify(Array.from(shelf.children).some(view => view.made), "the 3-D view is back on its shelf")
+        tryVerify(() => Array.from(shelf.children).some(view => view.made), 5000, "the 3-D view is back on its shelf")
     }
 }

@@ -162,7 +162,7 @@ TestCase {
 
         first.destroy()
         tryVerify(() => view.card === null, 2000)
-        compare(view.parent.objectName, "wavefrontGraphShelf")
+        tryVerify(() => view.parent.objectName === "wavefrontGraphShelf", 5000)
         compare(view.seriesList[0].dataProxy.itemCount, 0)
 
         const second = createCard({ lOAhOAResults: saddlePoints, axisVM: saddle.axisWM })
@@ -213,6 +213,32 @@ TestCase {
         compare(firstSize, Qt.size(100, 100), "the size at the first frame that had the view")
         compare(slot.item.width, slot.width)
         card.destroy()
+    }
+
+    // A view given back waits only after it has been drawn once more at the stage's size:
+    // waiting at its card's size, its renderer kept the card's buffers (about 30 MB under
+    // software rendering) until a card showed it again.
+    function test_aViewGivenBackIsDrawnSmallBeforeItWaits() {
+        const card = createCard()
+        const view = findChild(card, "scatter3DView").item
+        verify(view.width > 100 && view.height > 100, view.width + "x" + view.height)
+        const window = testCase.Window.window
+        let drawnSmall = false
+        const watch = () => {
+            if (view.parent && view.parent.objectName === "wavefrontGraphStage"
+                    && view.width === 100 && view.height === 100)
+                drawnSmall = true
+        }
+        window.frameSwapped.connect(watch)
+        card.destroy()
+        tryVerify(() => view.parent && view.parent.objectName === "wavefrontGraphShelf", 5000)
+        window.frameSwapped.disconnect(watch)
+        verify(drawnSmall, "a frame drew the view on the stage at its size")
+        compare(Qt.size(view.width, view.height), Qt.size(100, 100))
+
+        const next = createCard({ lOAhOAResults: saddlePoints })
+        compare(findChild(next, "scatter3DView").item, view)
+        compare(view.width, findChild(next, "scatter3DView").width)
     }
 
     Component {

@@ -57,7 +57,10 @@ Item {
         return Array.from(children).concat(Array.from(stage.children)).filter(view => view.made)
     }
 
-    // Takes back a view its card no longer shows; beyond what is kept, it goes.
+    // Takes back a view its card no longer shows; beyond what is kept, it goes. The view
+    // waits only after it has been drawn once more on the stage, at the stage's size: its
+    // renderer keeps the buffers of the size it last drew at, and at a card's size they
+    // held about 30 MB under software rendering while nothing showed the view.
     function give(graph) {
         if (!graph)
             return
@@ -66,6 +69,13 @@ Item {
             return
         }
         graph.detach(shelf)
+        __stage(graph)
+    }
+
+    function __stage(view) {
+        __stagedFrames = 0
+        view.parent = stage
+        view.anchors.fill = stage
     }
 
     function __make() {
@@ -91,9 +101,7 @@ Item {
             return
         if (!__drawnOnce) {
             __drawnOnce = true
-            __stagedFrames = 0
-            view.parent = stage
-            view.anchors.fill = stage
+            __stage(view)
             return
         }
         graphMade()
@@ -106,7 +114,8 @@ Item {
     // drawn here. Set up at a card's size instead, its renderer would keep a shadow map
     // nine times the card's area (7.6 MB) for as long as the view lives: it makes one at
     // its first size before it learns that the light look draws no shadows, and the
-    // driver keeps a deleted texture that a framebuffer still holds.
+    // driver keeps a deleted texture that a framebuffer still holds. A view given back is
+    // drawn here too before it waits (see give()).
     Item {
         id: stage
         objectName: "wavefrontGraphStage"
@@ -126,12 +135,14 @@ Item {
             if (stage.children.length === 0)
                 return
             if (++shelf.__stagedFrames < 2) {
-                stage.children[0].update()
+                for (const view of Array.from(stage.children))
+                    view.update()
                 return
             }
-            const view = stage.children[0]
-            view.anchors.fill = undefined
-            view.parent = shelf
+            for (const view of Array.from(stage.children)) {
+                view.anchors.fill = undefined
+                view.parent = shelf
+            }
             shelf.graphMade()
         }
     }
