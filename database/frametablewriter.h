@@ -12,10 +12,11 @@
 // Writes the per-frame rows of one result into `aberrometry_db` and `keratometry_db`
 // on an open connection, inside the caller's transaction. The statements are prepared
 // once on the connection's native handle and reused for every page, each inserting
-// several frames: a page's values are bound straight, without a QVariant each. Frame values are stored at
-// full precision; a value that is not finite is stored as NULL, and a whole-number column holding no whole
-// number within 32 bits as 0. Each operation stops at the first failure and reports it. The writer must go
-// before its connection closes.
+// several frames: a page's values are bound straight, without a QVariant each. Frame
+// values are stored at full precision; a value that is not finite is stored as NULL,
+// and a whole-number column holding no whole number within 32 bits as 0. Each operation
+// stops at the first failure and reports it. The writer must go before its connection
+// closes.
 class FrameTableWriter
 {
 public:

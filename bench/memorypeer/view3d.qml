@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtDataVisualization
 
 // The controls with the 3-D scatter view, set as the program's wavefront view is set
