@@ -480,6 +480,45 @@ TestCase {
         compare(host.reports.length, 0)
     }
 
+    // By keys: the chooser opens with no option focused, so Return alone asks for
+    // nothing; Tab walks the options, the focused one shows a frame, and Return, Enter
+    // or Space pick it as a click does.
+    function test_genderChooserByKeys_data() {
+        return [
+            { tag: "tab, return", stored: "", keys: [Qt.Key_Tab, Qt.Key_Return], focused: 0, sent: ["Male"] },
+            { tag: "tab twice, space", stored: "", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Space], focused: 1,
+              sent: ["Female"] },
+            { tag: "three tabs, enter", stored: "Female", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Enter],
+              focused: 2, sent: ["Other"] },
+            { tag: "the stored one clears", stored: "Female", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Return],
+              focused: 1, sent: [""] },
+            { tag: "return alone", stored: "Female", keys: [Qt.Key_Return], focused: -1, sent: [] }
+        ]
+    }
+
+    function test_genderChooserByKeys(data) {
+        const host = createHost({ patientGender: data.stored })
+        mouseClick(part(host, "genderClickArea"))
+        const chooser = part(host, "genderFloatingMenu")
+        tryCompare(chooser, "opened", true)
+        const view = findChild(chooser.contentItem, "optionsView")
+        const buttons = [0, 1, 2].map(i => findChild(view.itemAtIndex(i), "itemBtn"))
+        const last = data.keys.length - 1
+        for (let i = 0; i < last; ++i)
+            keyClick(data.keys[i])
+        compare(buttons.map(button => button.activeFocus), [0, 1, 2].map(i => i === data.focused))
+        compare(buttons.map(button => button.background.border.width > 0), [0, 1, 2].map(i => i === data.focused))
+        keyClick(data.keys[last])
+        compare(host.reportsNamed("genderUpdated").map(report => report.args[0]), data.sent)
+        if (data.sent.length > 0) {
+            tryCompare(chooser, "visible", false)
+        } else {
+            verify(chooser.opened)
+            keyClick(Qt.Key_Escape)
+            tryCompare(chooser, "visible", false)
+        }
+    }
+
     function test_languageChangeKeepsOrderAndHighlight() {
         const host = createHost({ patientGender: "Other" })
         mouseClick(part(host, "genderClickArea"))
