@@ -475,26 +475,24 @@ TestCase {
         return card
     }
 
-    // The arrows walk the suggestions and Return takes the highlighted one; a typed
-    // prefix of one patient's id highlights that patient; with none highlighted Return
-    // commits the typed id, and an unknown one is refused.
-    function test_aStudyIdIsChosenByKeys_data() {
+    // The suggestions take no keys: Return, or leaving the field, commits the typed id
+    // and the page decides. An id that names a patient links the set to that patient;
+    // one that only begins a patient's id, an unknown one and an empty one are refused,
+    // whatever the arrows were pressed before.
+    function test_aTypedStudyIdIsTheHostsToResolve_data() {
         return [
-            { tag: "a prefix, Return", typed: "pt-10", keys: [], linked: "PT-100" },
-            { tag: "the whole id wins over a longer one", typed: "pt-1", keys: [], linked: "PT-1" },
-            { tag: "Down twice reaches the first patient", typed: "", keys: [Qt.Key_Down, Qt.Key_Down],
-              linked: "QX-7" },
-            { tag: "Down is Create patient", typed: "NEW-1", keys: [Qt.Key_Down], linked: "NEW-1", created: 1 },
-            { tag: "Down past the last row stays there", typed: "pt", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down],
-              linked: "PT-1" },
-            { tag: "Up from the first row leaves none: the typed id", typed: "NEW-1",
-              keys: [Qt.Key_Down, Qt.Key_Up], refused: "createPatientMsg" },
-            { tag: "an unknown id, Return", typed: "NEW-1", keys: [], refused: "createPatientMsg" },
-            { tag: "an empty id, Return", typed: "", keys: [], refused: "emptyIdMsg" }
+            { tag: "a whole id, Return", typed: "PT-100", keys: [Qt.Key_Return], linked: "PT-100" },
+            { tag: "a whole id, then the focus leaves", typed: "PT-1", leave: true, linked: "PT-1" },
+            { tag: "a prefix, Return", typed: "pt-10", keys: [Qt.Key_Return], refused: "createPatientMsg" },
+            { tag: "a prefix, Down, Return", typed: "pt-10", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Return],
+              refused: "createPatientMsg" },
+            { tag: "an unknown id, Return", typed: "NEW-1", keys: [Qt.Key_Return], refused: "createPatientMsg" },
+            { tag: "an unknown id, then the focus leaves", typed: "NEW-1", leave: true, refused: "createPatientMsg" },
+            { tag: "an empty id, Return", typed: "", keys: [Qt.Key_Return], refused: "emptyIdMsg" }
         ]
     }
 
-    function test_aStudyIdIsChosenByKeys(data) {
+    function test_aTypedStudyIdIsTheHostsToResolve(data) {
         MainController.testPatients = [{ studyID: "QX-7", patientName: "Bo Ek", date: "" },
                                        { studyID: "PT-100", patientName: "Ana Lind", date: "" },
                                        { studyID: "PT-1", patientName: "Cy Holm", date: "" }]
@@ -504,19 +502,17 @@ TestCase {
         const card = openStudyId(page)
         typeKeys(data.typed)
         tryCompare(findChild(card, "autoComplete"), "visible", true)
-        for (const key of data.keys)
+        for (const key of data.keys || [])
             keyClick(key)
+        if (data.leave)
+            testCase.forceActiveFocus()
         compare(scroll.contentY, 0)
-        keyClick(Qt.Key_Return)
         const links = MainController.testCallsNamed("assignResultToPatient").map(call => call.args[0])
-        compare(MainController.testCallsNamed("createPatient").length, data.created || 0)
+        compare(MainController.testCallsNamed("createPatient").length, 0)
         if (data.refused) {
             const message = findChild(page, data.refused)
             verify(message.visible)
             compare(links, [])
-            // The message takes the keyboard, and Return closes it.
-            keyClick(Qt.Key_Return)
-            tryCompare(message, "visible", false)
             return
         }
         compare(links, [data.linked])
