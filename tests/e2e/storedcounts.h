@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // What the patient database holds after a synchronisation, and how much of it is
@@ -19,4 +20,7 @@ struct StoredCounts
         return distinctResults != results || distinctAbeFrames != abeFrames || distinctKerFrames != kerFrames;
     }
     static StoredCounts read(const QString& patientsDir);
+    // A hash of every row of every table: equal while nothing in the database changed.
+    // Empty where the database could not be read.
+    static QByteArray contentDigest(const QString& patientsDir);
 };

@@ -518,18 +518,20 @@ TestCase {
         compare(links, [data.linked])
     }
 
-    // Every message closes by keys: Return presses its default button, Escape its
-    // Cancel or its only button.
-    function test_messagesCloseByKeys_data() {
+    // The messages by keys: Return presses the focused button, else the highlighted one
+    // (the refusal's Ok, the question's Cancel); Escape presses nothing.
+    function test_messagesByKeys_data() {
         return [
-            { tag: "refusal, Return", key: Qt.Key_Return },
-            { tag: "refusal, Escape", key: Qt.Key_Escape },
-            { tag: "question, Return links", key: Qt.Key_Return, linked: true, question: true },
-            { tag: "question, Escape keeps", key: Qt.Key_Escape, linked: false, question: true }
+            { tag: "refusal, Return", keys: [Qt.Key_Return], closes: true },
+            { tag: "refusal, Escape", keys: [Qt.Key_Escape], closes: false },
+            { tag: "question, Return keeps", keys: [Qt.Key_Return], closes: true, linked: false, question: true },
+            { tag: "question, Escape keeps", keys: [Qt.Key_Escape], closes: false, linked: false, question: true },
+            { tag: "question, Tab to Ok, Return links", keys: [Qt.Key_Tab, Qt.Key_Return], closes: true,
+              linked: true, question: true }
         ]
     }
 
-    function test_messagesCloseByKeys(data) {
+    function test_messagesByKeys(data) {
         MainController.testPatients = [{ studyID: "PT-100", patientName: "Ana Lind", date: "" },
                                        { studyID: "QX-7", patientName: "Bo Ek", date: "" }]
         ViewportStore.screenType = Sizes.ScreenSize.Large
@@ -540,9 +542,13 @@ TestCase {
         typeKeys(data.question ? "PT-100" : "NEW-1")
         keyClick(Qt.Key_Return)
         const message = findChild(page, data.question ? "reassignMsg" : "createPatientMsg")
-        verify(message.visible)
-        keyClick(data.key)
-        tryCompare(message, "visible", false)
+        tryCompare(message, "opened", true)
+        for (const key of data.keys)
+            keyClick(key)
+        if (data.closes)
+            tryCompare(message, "visible", false)
+        else
+            verify(message.opened)
         if (data.question)
             compare(MainController.testCallsNamed("assignResultToPatient").length, data.linked ? 1 : 0)
     }

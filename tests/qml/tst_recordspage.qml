@@ -555,10 +555,14 @@ TestCase {
         verify(save)
         mouseClick(save)
         tryVerify(() => !dialog.visible)
-        // The file is there: the page asks, and Return answers Yes.
+        // The file is there: the page asks. Return alone replaces nothing; on a focused
+        // Yes it answers Yes.
         const question = child("replaceCsvQuestion")
         tryVerify(() => question.opened)
+        keyClick(Qt.Key_Return)
+        verify(question.opened)
         compare(MainController.testCallsNamed("saveDatabase").length, 0)
+        keyClick(Qt.Key_Tab)
         keyClick(Qt.Key_Return)
         tryVerify(() => !question.visible)
         compare([...MainController.testCallsNamed("saveDatabase")[0].args], [typed + "/mine.csv"])

@@ -546,6 +546,19 @@ TestCase {
         compare(!!topPage(setup.wizard).isFailedScreenPage, !data.ready)
         if (!data.ready)
             compare(findChild(topPage(setup.wizard), "messageText").text, "The patient report could not be made")
+        // The outcome takes the keyboard: Escape leaves it, Return presses its Ok.
+        const closed = createTemporaryObject(spyComponent, testCase,
+                                             { target: setup.wizard, signalName: "closeScreen" })
+        tryVerify(() => topPage(setup.wizard).activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(closed.count, 0)
+        keyClick(Qt.Key_Return)
+        compare(closed.count, 1)
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
     }
 
     function test_refusedRequestAndGenerateWhileRunning() {

@@ -91,8 +91,9 @@ Popup {
 
         spacing: 0
         focus: true
-        // Return in the code field submits the code; elsewhere it presses a button.
-        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
+        // Return in the code field submits the code; elsewhere it presses the focused
+        // button, or Ok where Ok alone shows. Escape never refuses the pairing.
+        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn, okBtn)
 
         Text {
             id: header

@@ -61,7 +61,10 @@ Popup {
     contentItem: Column {
         spacing: 15
         focus: true
-        Keys.onPressed: (event) => MessageKeys.handle(event, yesBtn, noBtn)
+        // Escape drops the replacement, which loses nothing; Return replaces only from
+        // a focused Yes.
+        Keys.onEscapePressed: noBtn.clicked()
+        Keys.onPressed: (event) => MessageKeys.handle(event, yesBtn, noBtn, yesBtn)
 
         Text {
             width: question.availableWidth
