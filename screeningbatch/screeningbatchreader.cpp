@@ -266,6 +266,8 @@ bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
         bool right;
     };
     QHash<qint64, Wanted> wanted;
+    wanted.reserve(sets.size() * 2);
+    m_measurements.reserve(m_measurements.size() + sets.size());
     for (const SetKey& set : sets) {
         const auto it = m_latestIds.constFind(set);
         if (it == m_latestIds.cend())

@@ -184,6 +184,7 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
     // The result set of each record; none in patient mode for a patient without one.
     QList<std::optional<ScreeningBatchReader::SetKey>> sets(m_records.size());
     QSet<ScreeningBatchReader::SetKey> wantedSets;
+    wantedSets.reserve(m_records.size());
     for (qsizetype i = 0; i < m_records.size(); ++i) {
         if (m_allRecordsMode) {
             const Record& record = m_records[i];
