@@ -299,6 +299,11 @@ private slots:
         QCOMPARE(all.value("categories").toMap().keys(), (QStringList{"keratometry", "refraction"}));
         QCOMPARE(all.value("categories").toMap().value("keratometry").toMap().value("passed").toBool(),
                  false);
+        // Both failing categories switched off: nothing judges.
+        QVERIFY(!store.passes(store.getMeasurements(), 24));
+        store.setCategoryActive("keratometry", false);
+        store.setCategoryActive("refraction", false);
+        QVERIFY(store.passes(store.getMeasurements(), 24));
 
         // "active" missing: evaluated, yet not counted as an active risk factor.
         QVariantMap noFlag = factor("myopia", "finalS", "<", -1.0, -1.0);
@@ -362,6 +367,12 @@ private slots:
             << QVariantMap{{"zk14", 0.2}, {"spotSize", 3.0}} << true << 0.2;
         QTest::newRow("fifth order feeds the third")
             << QVariantMap{{"zk17", 0.1}, {"spotSize", 6.0}} << true << 0.0459279326771846;
+        // Several terms at once: the root of the sum of squares; at 6 mm the fifth-order
+        // zk17 moves into zk7 against it: 0.125 (0.2 - 0.1 * sqrt(24) * 0.75).
+        QTest::newRow("two terms") << QVariantMap{{"zk6", 0.3}, {"zk12", 0.4}, {"spotSize", 3.0}} << true
+                                   << 0.5;
+        QTest::newRow("fifth order against the third")
+            << QVariantMap{{"zk7", 0.2}, {"zk17", 0.1}, {"spotSize", 6.0}} << true << 0.0209279326771846;
     }
     void rmsOverThreeMillimetres()
     {
@@ -398,6 +409,11 @@ private slots:
             QCOMPARE(row.value("kAnisometropia").toDouble(), 0.75);
             QCOMPARE(row.value("kAnisometropiaAvailable").toBool(), true);
         }
+        // Equal spheres: the meridians sphere + cylinder differ by 2.00.
+        QVariantMap plano{{"s", 0.0}, {"c", 0.0}};
+        QVariantMap cylinder{{"s", 0.0}, {"c", -2.0}};
+        ScreeningDerivedValues::calculateAnisometropia(plano, cylinder);
+        QCOMPARE(plano.value("anisometropia").toDouble(), 2.0);
         // A keratometry-only eye has no refraction to compare, a refraction-only or
         // failed keratometry no cornea: 0 and unavailable, whatever the other eye has.
         left.insert("measureMode", 2);
