@@ -563,6 +563,74 @@ private slots:
         QVERIFY(session.link->count("database") > 1); // the recoveries asked again
     }
 
+    // The patient database holds other results under the device's serial number and
+    // reset index (24 of them); the device holds 10 of its own, taken later under ids 1
+    // to 10, below the local watermark. They are read again from the first id and
+    // stored. When the newest is never sent the database does not hold what the shadow
+    // lists: the synchronisation fails with that cause, the erase and the factory reset
+    // stay refused, and the link is not reset over and over.
+    void otherResultsUnderTheSameNumber_data()
+    {
+        QTest::addColumn<int>("withheld");
+        QTest::newRow("all sent") << 0;
+        QTest::newRow("the newest never sent") << 1;
+    }
+    void otherResultsUnderTheSameNumber()
+    {
+        QFETCH(int, withheld);
+        Session session(SimDataSet(7, 24));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->getIsDbSynced(), kSyncTimeout);
+
+        SimDataSet other(8, 10);
+        other.takeDaysLater(3);
+        session.link->data = other;
+        session.link->recordsWithheld = withheld;
+        session.link->requests.clear();
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
+        if (withheld)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds other results of this device"));
+        session.link->sendShadow();
+        sync.dbConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && sync.isSyncSettled() &&
+                                      session.controller->getDatabaseStatus() != ProjectEnums::SYNCING,
+                                  qPrintable(session.describe()), kSyncTimeout);
+        QTest::qWait(200);
+        QVERIFY(sync.isSyncSettled());
+
+        QList<int> askedAfter;
+        for (const QJsonObject& request : session.link->requests)
+            if (request.value("request") == "database")
+                askedAfter.append(request.value("payload").toObject().value("id").toInt());
+        QCOMPARE(askedAfter.first(), 24);
+        QVERIFY(askedAfter.contains(0));
+        const StoredCounts counts = storedCounts(session.controller->getPatientsDir());
+        // Those read again that were stored already are not stored twice.
+        QCOMPARE(counts.results, 24 + 10 - withheld);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::CONNECTED));
+        if (!withheld) {
+            QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+            QVERIFY(session.controller->getIsDbSynced());
+            QVERIFY(session.controller->updateSettings(QString("eraseData"), true));
+            return;
+        }
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::OTHER_RESULTS_STORED));
+        QVERIFY(!session.controller->getIsDbSynced());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!session.controller->restoreSettings());
+        // The records were read again once, not in a loop.
+        QTest::qWait(500);
+        QCOMPARE(session.link->count("database"), askedAfter.size());
+        QCOMPARE(resets.size(), 0);
+    }
+
     // The watermark belongs to one device and reset index: after a reset of the
     // device its records are fetched from the start.
     void watermarkDoesNotCarryOverToAnotherResetIndex()
