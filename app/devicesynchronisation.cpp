@@ -694,6 +694,8 @@ void DeviceSynchronisation::completeJob(const QString& status, const WorkerJob* 
     }
     if (!saved)
         qWarning() << "[SYNC] saving a frame page failed:" << status;
+    else if (job)
+        noteStoreSucceeded();
 
     if (recordsJob && job->records.partOfSync && m_sync.pendingSaves > 0)
         --m_sync.pendingSaves;
@@ -831,6 +833,15 @@ void DeviceSynchronisation::noteFramesNotSent()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK)
         setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
+}
+
+void DeviceSynchronisation::noteStoreSucceeded()
+{
+    const bool storageFailureShown = m_databaseStatus == ProjectEnums::SYNC_FAILED &&
+                                     (m_storageFault == ProjectEnums::STORAGE_FULL ||
+                                      m_storageFault == ProjectEnums::STORAGE_NOT_WRITABLE);
+    if (storageFailureShown && isRunning() && m_databaseFault == ProjectEnums::STORAGE_OK)
+        publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
 }
 
 void DeviceSynchronisation::clearFrameStoreFailure()

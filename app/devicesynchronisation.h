@@ -148,6 +148,9 @@ private:
     void noteFramesNotSent();
     // Every result's frames were stored in a later pass.
     void clearFrameStoreFailure();
+    // A save succeeded: a storage failure shown while the synchronisation goes on gives
+    // way to SYNCING again. The failure still counts until a pass stores what it missed.
+    void noteStoreSucceeded();
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
     // one (the worker refused the save), else STORAGE_FULL or STORAGE_NOT_WRITABLE from

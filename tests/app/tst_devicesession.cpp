@@ -420,6 +420,67 @@ private slots:
         QCOMPARE(session.controller->property("lastSync").toString(), session.controller->dbLastSync());
     }
 
+    // The disk fills while the frames come, and space is freed again: the failure is
+    // shown while storing fails, "Syncing" again as soon as a save succeeds, and the
+    // synchronisation ends finished with everything stored. The erase stays refused
+    // until that end.
+    void storingAgainAfterAFullDiskShowsSyncingAgain()
+    {
+        Session session(SimDataSet(7, 12));
+        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
+        const auto exec = [&path](const QString& statement) {
+            bool ok = false;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "full");
+                db.setDatabaseName(path);
+                ok = db.open() && QSqlQuery(db).exec(statement);
+            }
+            QSqlDatabase::removeDatabase("full");
+            return ok;
+        };
+        QVERIFY(exec("CREATE TABLE disk_full(x)"));
+        QVERIFY(exec("INSERT INTO disk_full VALUES (1)"));
+        QVERIFY(exec("CREATE TRIGGER frames_full BEFORE INSERT ON keratometry_db WHEN EXISTS "
+                     "(SELECT 1 FROM disk_full) BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        struct Shown
+        {
+            int status;
+            int fault;
+            bool running;
+            bool erasable;
+        };
+        QList<Shown> shown;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this, [&](int status, QString) {
+            shown.append({status, session.controller->syncFault(), sync.isRunning(),
+                          session.controller->getIsDbSynced()});
+            if (status == ProjectEnums::SYNC_FAILED && sync.isRunning())
+                exec("DELETE FROM disk_full");
+        });
+        session.connect();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return session.idle() && sync.isSyncSettled() && session.holdsEverything(); },
+                     kSyncTimeout),
+                 qPrintable(session.describe()));
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED),
+                                  kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+        const auto failed = std::find_if(
+            shown.begin(), shown.end(), [](const Shown& s) { return s.status == ProjectEnums::SYNC_FAILED; });
+        QVERIFY(failed != shown.end());
+        QCOMPARE(failed->fault, int(ProjectEnums::STORAGE_FULL));
+        QVERIFY(failed->running);
+        const auto again = std::find_if(failed, shown.end(),
+                                        [](const Shown& s) { return s.status == ProjectEnums::SYNCING; });
+        QVERIFY2(again != shown.end(), "the failure stayed while the synchronisation went on");
+        QVERIFY(again->running);
+        QCOMPARE(again->fault, int(ProjectEnums::STORAGE_OK));
+        for (auto it = shown.begin(); it != shown.end() - 1; ++it)
+            QVERIFY(!it->erasable);
+        QCOMPARE(shown.last().status, int(ProjectEnums::SYNCED));
+        QVERIFY(session.controller->getIsDbSynced());
+    }
+
     // A patient database the start-up check refused is told to the user and written by
     // nothing: no synchronisation (the device is not even asked for records), no
     // patient, no first-run flag, no deletion; the file keeps its bytes. A damaged
