@@ -671,6 +671,7 @@ private slots:
         const StoredCounts counts = storedCounts(session.controller->getPatientsDir());
         // Those read again that were stored already are not stored twice.
         QCOMPARE(counts.results, 24 + 10 - withheld);
+        QCOMPARE(counts.distinctResults, counts.results);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::CONNECTED));
         if (!withheld) {
