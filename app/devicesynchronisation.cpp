@@ -882,7 +882,10 @@ DeviceSynchronisation::ShadowAgreement DeviceSynchronisation::agreementWithShado
     if (!countsAgree && !databaseAhead)
         return ShadowAgreement::DatabaseBehind;
     // As many results or more, or later ones: they agree only when they are the device's.
-    return holdsAnnouncedResults(shadow) ? ShadowAgreement::Synced : ShadowAgreement::DatabaseAhead;
+    if (holdsAnnouncedResults(shadow))
+        return ShadowAgreement::Synced;
+    // Fewer than listed: what is missing is the device's to send.
+    return stored >= shadowTotal ? ShadowAgreement::DatabaseAhead : ShadowAgreement::DatabaseBehind;
 }
 
 bool DeviceSynchronisation::holdsAnnouncedResults(const t_DeviceShadow& shadow) const

@@ -9,6 +9,7 @@
 #include "maincontroller.h"
 #include "simdataset.h"
 #include "storedcounts.h"
+#include "syncfixtures.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -693,6 +694,74 @@ private slots:
         QCOMPARE(resets.size(), 0);
     }
 
+    // The end comparison with the shadow, whose patient 2 has results 5 to 8 (two an eye),
+    // over what the patient database holds of the device. It is synced only when every
+    // listed result is stored; other results under the same ids are read again from the
+    // first id, results fewer than listed make the link reset.
+    void endComparison_data()
+    {
+        QTest::addColumn<QList<int>>("stored");   // device result ids stored as the device holds them
+        QTest::addColumn<QList<int>>("otherIds"); // ids stored with other times (another data set)
+        QTest::addColumn<QString>("outcome");
+        using Ids = QList<int>;
+        QTest::newRow("all stored") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{} << "synced";
+        QTest::newRow("the newest missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{} << "reset";
+        QTest::newRow("an earlier one missing, the newest stored")
+            << Ids{1, 2, 3, 4, 5, 7, 8} << Ids{} << "reset";
+        QTest::newRow("the current patient missing") << Ids{1, 2, 3, 4} << Ids{} << "reset";
+        QTest::newRow("as many, of another data set") << Ids{1, 2, 3, 4} << Ids{5, 6, 7, 8} << "read again";
+        QTest::newRow("more, the listed among them") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{5} << "synced";
+        QTest::newRow("more, a listed one missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{5, 6} << "read again";
+    }
+    void endComparison()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, otherIds);
+        QFETCH(QString, outcome);
+        Session session(SimDataSet(1, 8));
+        const QString dir = session.controller->getPatientsDir();
+        const auto store = [&](int id, int daysLater) {
+            const QJsonObject record = session.link->data.results().at(id - 1).record;
+            SyncFixtures::ResultRow row;
+            row.serial = session.link->data.serialNumber();
+            row.resetIndex = session.link->data.resetIndex();
+            row.deviceResultId = id;
+            row.patientId = record.value("patient_id").toInt();
+            row.eye = record.value("eye").toString();
+            row.measurement = record.value("measurement_number").toInt();
+            row.datetime = QDateTime::fromString(record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss")
+                               .addDays(daysLater)
+                               .toString("dd/MM/yyyy HH:mm:ss");
+            row.expectedAbe = 0;
+            row.expectedKer = 0;
+            QVERIFY(SyncFixtures::insertResult(dir, row) > 0);
+        };
+        for (int id : stored)
+            store(id, 0);
+        for (int id : otherIds)
+            store(id, 3);
+        session.link->silentIn = "database";
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        QTRY_COMPARE(session.controller->deviceSession().shadow().deviceShadow().patientID, 2);
+        QVERIFY(session.idle());
+        if (outcome == "read again")
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("reading the device's records again"));
+        session.controller->deviceSession().synchronisation().dbSavePatientFinished(QString());
+
+        QCOMPARE(session.controller->getIsDbSynced(), outcome == "synced");
+        QCOMPARE(session.controller->dbLastSync().isEmpty(), outcome != "synced");
+        if (outcome == "read again") {
+            QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
+            QCOMPARE(session.link->count("database"), 1);
+            QCOMPARE(session.link->requests.last().value("payload").toObject().value("id").toInt(), 0);
+        }
+        if (outcome == "reset")
+            QTRY_COMPARE(resets.size(), 1);
+        else
+            QCOMPARE(resets.size(), 0);
+    }
+
     // The watermark belongs to one device and reset index: after a reset of the
     // device its records are fetched from the start.
     void watermarkDoesNotCarryOverToAnotherResetIndex()
@@ -726,6 +795,31 @@ private slots:
         session.verifyStoredExactlyOnce();
     }
 
+    // The device's next patient has a first result: the shadow lists fewer results than
+    // before, one of them new. The device may not be erased until it is stored, and it
+    // is fetched.
+    void aNewPatientsFirstResultIsFetched()
+    {
+        Session session(SimDataSet(1, 8));
+        session.connect();
+        const auto settled = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    return session.idle() && session.holdsEverything() && session.controller->getIsDbSynced();
+                },
+                kSyncTimeout);
+        };
+        QVERIFY(settled());
+        // Patient 3's four results, then patient 4's first.
+        for (int id = 9; id <= 13; ++id) {
+            session.link->data.addResult();
+            session.link->sendShadow();
+            QVERIFY2(!session.controller->getIsDbSynced(), qPrintable(QString("result %1").arg(id)));
+            QVERIFY2(settled(), qPrintable(session.describe()));
+        }
+        session.verifyStoredExactlyOnce();
+    }
+
     void oldFirmwareIsNotSynchronised()
     {
         Session session(SimDataSet(5, 6));
@@ -756,6 +850,11 @@ private slots:
         const StoredCounts counts = storedCounts(session.controller->getPatientsDir());
         QCOMPARE(counts.results, 3);
         QCOMPARE(counts.abeFrames, session.link->data.totalAbeFrames());
+        // Frames of the device are missing: the synchronisation did not finish.
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
+                                  kSyncTimeout);
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::DEVICE_RESULTS_MISSING));
+        QVERIFY(!session.controller->getIsDbSynced());
     }
 
     // An unanswered frame page is asked for again, with the same offset, and the
