@@ -756,10 +756,12 @@ private slots:
             QCOMPARE(session.link->count("database"), 1);
             QCOMPARE(session.link->requests.last().value("payload").toObject().value("id").toInt(), 0);
         }
-        if (outcome == "reset")
+        if (outcome == "reset") {
             QTRY_COMPARE(resets.size(), 1);
-        else
+            QCOMPARE(session.link->count("database"), 0);
+        } else {
             QCOMPARE(resets.size(), 0);
+        }
     }
 
     // The watermark belongs to one device and reset index: after a reset of the

@@ -403,6 +403,8 @@ private slots:
         QTest::addColumn<QString>("event");
         QTest::newRow("a new result announced") << "new result";
         QTest::newRow("the link reconnects") << "reconnect";
+        // The control connection came up again while the screens were kept connected.
+        QTest::newRow("connected again, the same results") << "connected again";
         QTest::newRow("a synchronisation starts") << "sync starts";
         QTest::newRow("a synchronisation fails") << "sync fails";
     }
@@ -421,6 +423,9 @@ private slots:
             f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
             f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
             f.link->answerWithShadow(fullShadow());
+        } else if (event == "connected again") {
+            f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+            f.link->answerWithShadow(QJsonObject{{"results", QJsonObject{{"patientID", 0}}}});
         } else if (event == "sync starts") {
             sync.dbConnected();
             QTRY_COMPARE(f.controller.getDatabaseStatus(), int(ProjectEnums::SYNCING));
@@ -444,7 +449,9 @@ private slots:
         QVERIFY(refused([&] { return c.restoreSettings(); }));
         for (const QJsonObject& request : std::as_const(f.link->requests))
             QVERIFY(request.value("request").toString() != "newSettings");
-        // A later setting change carries no erase.
+        // A later setting change carries no erase, not even while the device reports one
+        // under way.
+        f.link->answerWithShadow(QJsonObject{{"settings", QJsonObject{{"eraseData", true}}}});
         QVERIFY(f.controller.updateSettings(QString("showHelp"), false));
         QCOMPARE(lastPayload(f.link).value("eraseData"), QJsonValue(false));
         QVERIFY(!lastPayload(f.link).contains("factoryReset"));
