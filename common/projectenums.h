@@ -48,7 +48,10 @@ public:
         STORAGE_NOT_OPENED = 3,   // the file cannot be opened or is not a patient database
         STORAGE_DAMAGED = 4,      // the file opens but fails its quick check
         // Not the database's: the device lists results or frames that it never sent.
-        DEVICE_RESULTS_MISSING = 5
+        DEVICE_RESULTS_MISSING = 5,
+        // The database holds other results under the device's serial number and reset
+        // index than those the device lists, and not all of the device's own.
+        OTHER_RESULTS_STORED = 6
     };
     Q_ENUM(StorageFault)
 

@@ -117,6 +117,10 @@ public:
     // The stored date text of the latest of those results (dates compared as dates);
     // empty when there is none or on failure.
     static QString getLastIdLastDate(QString dataDir, int patientId, QString serialNumber, int resetIndex);
+    // (eye, stored date text) of every one of those results; empty when there is none or
+    // on failure.
+    static QList<QPair<QString, QString>> getPatientResultTimes(const QString& dataDir, int patientId,
+                                                                const QString& serialNumber, int resetIndex);
 
     // Frames the synchronisation asks for when the device did not state a count.
     static constexpr int defaultExpectedAbeFrames = 80;

@@ -4,8 +4,8 @@
 #include <QString>
 
 // What the patient database holds after a synchronisation, and how much of it is
-// stored more than once (results by device, reset index and device id; frames by
-// result and frame number). -1 where the database could not be read.
+// stored more than once (results by device, reset index, device id and time; frames
+// by result and frame number). -1 where the database could not be read.
 struct StoredCounts
 {
     int results = -1;

@@ -621,18 +621,40 @@ TestCase {
         verify(!rows().get(0).screeningPassed)
         verify(page.__screeningLoading)
 
-        // A load during a synchronisation starts no batch: the running one is no
-        // longer the rows'.
-        MainController.testSetDatabaseStatus(ENUMS.SYNCING)
+        // A later load's batch takes over from the running one.
         page.filterRecords()
-        compare(batch(), 2)
-        compare(screeningController.testCancels, 1)
-        verify(!page.__screeningLoading)
+        compare(batch(), 3)
         screeningController.testResultReady(2, 0, true)
         screeningController.testError(2, "late")
         screeningController.testFinished(2)
         verify(!rows().get(0).screeningPassed)
+        verify(page.__screeningLoading)
+        screeningController.testFinished(3)
         verify(!page.__busy)
+    }
+
+    // The records phase of a synchronisation has stored its records: the rows are read
+    // and screened while the frames still come, so a set that passes shows it before the
+    // synchronisation ends; the status stays SYNCING.
+    function test_verdictsWhileTheFramesCome() {
+        createPage()
+        setScreening(true)
+        passOutcomes([false, false, false, false, false, false, false, false, false, false])
+        MainController.testSetDatabaseStatus(ENUMS.SYNCING)
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        MainController.patientLogRecordsArrived([streamed(20, "SIM000001")])
+        compare(rows().get(0).patientId, 20)
+        const before = batch()
+        MainController.testCalls = []
+        MainController.databaseUpdated()
+        compare(loads(), 1)
+        compare(batch(), before + 1)
+        compare(rows().count, 10)
+        passOutcomes([false, true, false, false, false, false, false, false, false, false])
+        verify(rows().get(1).screeningPassed)
+        verify(!rows().get(0).screeningPassed)
+        compare(page.__passedCount, 1)
+        compare(MainController.databaseStatus, ENUMS.SYNCING)
     }
 
     function test_exportAndBatchEndApart() {
@@ -712,7 +734,7 @@ TestCase {
     function test_rowsWithoutABatchAreShown_data() {
         return [
             { tag: "screening off", screening: false, status: ENUMS.SYNCED },
-            { tag: "during a synchronisation", screening: true, status: ENUMS.SYNCING }
+            { tag: "screening off, during a synchronisation", screening: false, status: ENUMS.SYNCING }
         ]
     }
 
@@ -799,11 +821,6 @@ TestCase {
         MainController.patientLogRecordsArrived([streamed(21, "SIM000001"), streamed(22, "SIM000001")])
         compare(rows().count, 13)
         compare(rows().get(0).patientId, 22)
-
-        // A change of the database during the synchronisation reads nothing.
-        MainController.databaseUpdated()
-        compare(loads(), 0)
-        compare(rows().count, 13)
 
         // The end of the synchronisation replaces them with the database's rows.
         MainController.testSetDatabaseStatus(data.end)

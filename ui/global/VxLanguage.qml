@@ -16,6 +16,7 @@ QtObject {
         case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
         case ENUMS.DEVICE_RESULTS_MISSING: return t.SyncIncomplete
+        case ENUMS.OTHER_RESULTS_STORED: return t.SyncOtherResults
         default: return t.DatabaseNotOpened
         }
     }
@@ -35,7 +36,7 @@ QtObject {
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
-            DatabaseFull: "", SyncIncomplete: "", CSVExportTitle: ""
+            DatabaseFull: "", SyncIncomplete: "", SyncOtherResults: "", CSVExportTitle: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",

@@ -225,12 +225,13 @@ Page {
     }
 
     // The load: one query and one rebuild of the rows. A batch screening starts for
-    // the new rows in screening mode outside a synchronisation; only then do rows
-    // wait for their verdicts before the outcome filter shows them.
+    // the new rows in screening mode, also while the frames of a synchronisation are
+    // still fetched (its records are stored); the rows then wait for their verdicts
+    // before the outcome filter shows them.
     function filterRecords() {
         if (!isBtConnected())
             __connectedSerialNumber = ""
-        const startsBatch = __screeningEnabled && MainController.databaseStatus !== ENUMS.SYNCING
+        const startsBatch = __screeningEnabled
         // A new batch stops the running one itself.
         __dropBatch(!startsBatch)
         __nChecked = 0
@@ -821,8 +822,10 @@ Page {
         function onPatientDatabaseFaultChanged() {
             root.__databaseFault = MainController.patientDatabaseFault()
         }
+        // Also during a synchronisation: at the end of its records phase the records are
+        // stored, and the rows with their verdicts replace the streamed ones.
         function onDatabaseUpdated() {
-            if (root.__anyChecked || MainController.databaseStatus === ENUMS.SYNCING)
+            if (root.__anyChecked)
                 return
             root.refreshRecordsFromDb()
         }
