@@ -354,6 +354,8 @@ public:
     // back, so the service may hold it; sending again could make a second task.
     Q_SIGNAL void ticketNetworkError(bool mayHaveArrived);
     Q_SIGNAL void ticketServerError();
+    // The ticket failed because an attachment's file changed while it was sent.
+    Q_SIGNAL void ticketAttachmentChanged();
 
 private:
     ApiController* newCloudJob(CloudJobs::Kind kind, int model, const QString& develStage);

@@ -303,10 +303,17 @@ void MainController::sendComplainFormToWrike(QString formData, QString uploadedF
         emit ticketNetworkError(*unanswered);
         deleteTechnicalSupportApiCtl();
     });
-    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::serverError, [this] {
-        emit ticketServerError();
-        deleteTechnicalSupportApiCtl();
-    });
+    auto attachmentChanged = std::make_shared<bool>(false);
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::attachmentChanged,
+                 [attachmentChanged] { *attachmentChanged = true; });
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::serverError,
+                 [this, attachmentChanged] {
+                     if (*attachmentChanged)
+                         emit ticketAttachmentChanged();
+                     else
+                         emit ticketServerError();
+                     deleteTechnicalSupportApiCtl();
+                 });
     if (withAttachments)
         connect(job, &ApiController::uploadTaskToWrikeFinished, job,
                 &ApiController::uploadAttachmentsToWrikeTask);

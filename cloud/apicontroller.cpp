@@ -709,6 +709,7 @@ void ApiController::uploadSingleAttachmentToWrikeTask(QString filePath)
     const QByteArray tail = "\r\n--" + boundary + "--\r\n";
     const qint64 size = file->size();
     auto* body = new OneShotBody(head, std::move(file), tail);
+    m_attachmentBody = body;
 
     QNetworkRequest multipart = request;
     multipart.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -725,7 +726,12 @@ void ApiController::uploadAttachmentWrikeResponse(QNetworkReply* reply)
 {
     const char* step = "uploadAttachmentWrikeResponse";
     QJsonObject object;
-    if (unanswered(reply, step, "attachment")) {
+    // The body went with its reply, which is still here.
+    if (m_attachmentBody && m_attachmentBody->fileChanged()) {
+        qWarning().noquote() << tag(step) << "task" << m_taskId << "exists";
+        emit attachmentChanged();
+        fail(false, step, "an attachment changed while it was sent: the ticket is incomplete");
+    } else if (unanswered(reply, step, "attachment")) {
         qWarning().noquote() << tag(step) << "task" << m_taskId << "exists";
     } else if (readJsonObject(reply, step, object, false)) {
         const QJsonArray data = object.value(QLatin1String("data")).toArray();

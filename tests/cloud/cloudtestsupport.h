@@ -19,6 +19,34 @@
 // and a capture of the log.
 namespace CloudTest {
 
+// Cuts or grows a file to `size` bytes when a log line holding `line` is written, on the
+// thread that writes it: the moment between two steps of a job, made exact.
+class CutFileAtLogLine
+{
+public:
+    CutFileAtLogLine(const QString& path, const QString& line, qint64 size)
+    {
+        s_path = path;
+        s_line = line;
+        s_size = size;
+        s_previous = qInstallMessageHandler(&CutFileAtLogLine::handle);
+    }
+    ~CutFileAtLogLine() { qInstallMessageHandler(s_previous); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(s_line))
+            QFile::resize(s_path, s_size);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QString s_path;
+    static inline QString s_line;
+    static inline qint64 s_size = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 constexpr int kWait = 30000;
 
 inline void writeDeployment(const QString& path, const QString& gateway, const QString& downloads = QString(),
@@ -67,6 +95,7 @@ public:
         record(&ApiController::languageValidationAvailable, "languageValidationAvailable");
         record(&ApiController::networkError, "networkError");
         record(&ApiController::serverError, "serverError");
+        record(&ApiController::attachmentChanged, "attachmentChanged");
         record(&ApiController::authenticationFinished, "authenticationFinished");
         record(&ApiController::uploadAttachmentToWrikeFinished, "uploadAttachmentToWrikeFinished");
         record(&ApiController::uploadTaskToWrikeFinished, "uploadTaskToWrikeFinished");

@@ -25,33 +25,6 @@ QJsonObject jsonOf(const QByteArray& text)
     return QJsonDocument::fromJson(text).object();
 }
 
-// Cuts a file to `size` bytes when a log line holding `line` is written, on the
-// thread that writes it: the moment between two steps of a job, made exact.
-class CutFileAtLogLine
-{
-public:
-    CutFileAtLogLine(const QString& path, const QString& line, qint64 size)
-    {
-        s_path = path;
-        s_line = line;
-        s_size = size;
-        s_previous = qInstallMessageHandler(&CutFileAtLogLine::handle);
-    }
-    ~CutFileAtLogLine() { qInstallMessageHandler(s_previous); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (message.contains(s_line))
-            QFile::resize(s_path, s_size);
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QString s_path;
-    static inline QString s_line;
-    static inline qint64 s_size = 0;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 } // namespace
 
 class TestApiController : public QObject
@@ -887,17 +860,24 @@ private slots:
         }
     }
 
-    // An attachment cut short after the job took its size (which the request announces)
-    // and before its bytes are read: the request ends in an error, once, and the ticket
-    // is not reported complete.
-    void anAttachmentThatShrinksWhileSentEndsInAnError()
+    // An attachment cut short or grown after the job took its size (which the request
+    // announces) and before its bytes are read: the request ends, once, as an attachment
+    // that changed while it was sent, and the ticket is not reported complete.
+    void anAttachmentThatChangesWhileSentEndsInAnError_data()
     {
+        QTest::addColumn<qint64>("sizeWhileSent");
+        QTest::newRow("shrinks") << qint64(1000);
+        QTest::newRow("grows") << qint64(400000);
+    }
+    void anAttachmentThatChangesWhileSentEndsInAnError()
+    {
+        QFETCH(qint64, sizeWhileSent);
         QTemporaryDir files;
         const QString name = scanOf300kB(files, 5);
         serveTicketTask();
         m_ticketing->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
         // The job names the size it took in the log, before it posts the body.
-        const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), 1000);
+        const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), sizeWhileSent);
 
         JobRun run(1);
         run.job->setComplainData(QJsonObject{{"Name", "x"}}, QJsonArray{QJsonObject{{"path", name.mid(1)}}});
@@ -906,9 +886,9 @@ private slots:
         run.start();
         QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
         QTest::qWait(300); // time for a repeat or a late end, if one came
-        QCOMPARE(run.events,
-                 QStringList({"authenticationFinished", "uploadTaskToWrikeFinished", "serverError"}));
-        QCOMPARE(QFileInfo(name).size(), 1000);
+        QCOMPARE(run.events, QStringList({"authenticationFinished", "uploadTaskToWrikeFinished",
+                                          "attachmentChanged", "serverError"}));
+        QCOMPARE(QFileInfo(name).size(), sizeWhileSent);
         QVERIFY(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").isEmpty());
     }
 };
