@@ -57,8 +57,16 @@ public:
     // a failure leaves that file as it was. False when nothing was replaced.
     bool installDownload(const QByteArray& data);
 
+    // How long a scratch file of an install may stand unchanged before a later install
+    // takes it for the left-over of one that was cut short.
+    static constexpr int kStaleScratchSeconds = 3600;
+
 private:
     enum class Fit { Unusable, LacksRequiredTexts, LacksAddedTexts, Complete };
+
+    // Removes the scratch files that an install cut short left behind: its scratch
+    // databases in the target folder and its copies of the shipped one.
+    void removeStaleScratchFiles() const;
 
     Fit fitOf(const QString& databasePath) const;
     bool replaceDatabase();

@@ -411,6 +411,7 @@ void ApiController::readAddress(QNetworkReply* reply, const char* step, Step req
 
 void ApiController::downloadDatabase(QString url)
 {
+    m_downloadCheck.setMaxBytes(DownloadCheck::kMaxTranslationBytes);
     download(url, &ApiController::databaseReceived, "downloadDatabase");
 }
 
@@ -426,11 +427,16 @@ void ApiController::download(const QString& url, Handler handler, const char* st
         fail(false, step, "the address is not https on a configured host: nothing fetched");
         return;
     }
+    if (m_downloadCheck.announcedTooLarge()) {
+        fail(false, step, "the file is announced larger than allowed: nothing fetched");
+        return;
+    }
     QNetworkReply* reply = network()->get(requestFor(address, Waits::download));
     const CloudHosts hosts = m_hosts;
     guardRedirects(reply, [hosts](const QUrl& target) { return hosts.isDownloadSource(target); });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > DownloadCheck::kMaxBytes || total > DownloadCheck::kMaxBytes)
+    const qint64 maxBytes = m_downloadCheck.maxBytes();
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes)
             refuse(reply);
     });
     watch(reply, handler, step);

@@ -464,18 +464,43 @@ private slots:
             QVERIFY(!request.headers.contains("authorization"));
     }
 
+    // A translation database is a small file (the shipped one is about half a
+    // megabyte): one far larger is refused before it is read, also when only the
+    // address reply announces its size, and then it is not fetched at all.
+    void translationDatabaseDownload_data()
+    {
+        QTest::addColumn<QString>("members"); // further members of the address reply
+        QTest::addColumn<qint64>("announcedLength");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("fetched");
+        const qint64 tooLarge = DownloadCheck::kMaxTranslationBytes + 1;
+        QTest::newRow("small") << "" << qint64(-1) << "languageDatabaseAvailable" << 1;
+        QTest::newRow("larger than a translation database") << "" << tooLarge << "serverError" << 1;
+        QTest::newRow("announced larger") << QString(R"(,"size":%1)").arg(tooLarge) << qint64(-1)
+                                          << "serverError" << 0;
+    }
     void translationDatabaseDownload()
     {
+        QFETCH(QString, members);
+        QFETCH(qint64, announcedLength);
+        QFETCH(QString, outcome);
+        QFETCH(int, fetched);
         const QByteArray database = randomBytes(5000, 3);
         m_gateway->on("/release/language-database-duzurarov-app",
-                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_downloads->url("/db")).toUtf8()));
-        m_downloads->on("/db", Reply::json(database));
+                      Reply::json(
+                          QStringLiteral(R"({"url":"%1"%2})").arg(m_downloads->url("/db"), members).toUtf8()));
+        Reply file = Reply::json(database);
+        if (announcedLength >= 0)
+            file.announcedLength = announcedLength;
+        m_downloads->on("/db", file);
         JobRun run(2);
         run.then(&ApiController::authenticationFinished, &ApiController::requestLanguageUrl);
         run.start();
         QVERIFY(run.waitForEnd({"languageDatabaseAvailable"}));
-        QCOMPARE(run.events.last(), QString("languageDatabaseAvailable"));
-        QCOMPARE(run.argumentsOf("languageDatabaseAvailable").value(0).toByteArray(), database);
+        QCOMPARE(run.events.last(), outcome);
+        if (outcome == QLatin1String("languageDatabaseAvailable"))
+            QCOMPARE(run.argumentsOf("languageDatabaseAvailable").value(0).toByteArray(), database);
+        QCOMPARE(m_downloads->requestsTo("/db").size(), fetched);
     }
 
     void serverOutsideTheTestCaIsNotTrusted()
