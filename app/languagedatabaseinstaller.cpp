@@ -1,5 +1,6 @@
 #include "languagedatabaseinstaller.h"
 
+#include "dbconnection.h"
 #include "languagetable.h"
 #include "requiredlanguagetexts.h"
 #include "savedfile.h"
@@ -60,8 +61,10 @@ QStringList textColumns()
 
 // Every TextID of every table, as "Table.TextID"; empty when the file is no intact
 // translation database with each table's TextID and language columns.
-QSet<QString> textIdsOf(const QString& databasePath, const QString& connection)
+QSet<QString> textIdsOf(const QString& databasePath, const QString& connectionPrefix)
 {
+    // A download is checked on a thread of its own: the name is unique to this job.
+    const QString connection = ScopedDbConnection::uniqueName(connectionPrefix);
     QFile file(databasePath);
     if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
         return {};
@@ -341,7 +344,7 @@ bool LanguageDatabaseInstaller::fillInAddedTexts(const QString& databasePath) co
     for (const QString& column : textColumns())
         columns << quoted(column);
     const QString columnList = columns.join(QStringLiteral(", "));
-    const QString connection = QStringLiteral("langDbFillIn");
+    const QString connection = ScopedDbConnection::uniqueName(QStringLiteral("langDbFillIn"));
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

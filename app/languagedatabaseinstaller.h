@@ -39,6 +39,7 @@ public:
     // Returns true when a complete database is installed afterwards.
     bool install();
 
+    QString targetFolder() const { return m_targetFolder; }
     QString installedDatabasePath() const;
     QString installedDescriptionPath() const;
     QString backupPath() const { return installedDatabasePath() + QStringLiteral(".old"); }
@@ -54,7 +55,8 @@ public:
     // holds every table, language column and text each edition holds; texts this
     // program added that it lacks are taken from the shipped database. It is checked
     // and completed under a temporary name, then written over the installed file, so
-    // a failure leaves that file as it was. False when nothing was replaced.
+    // a failure leaves that file as it was. False when nothing was replaced. It takes a
+    // while: it may run on another thread, on an installer of its own.
     bool installDownload(const QByteArray& data);
 
     // How long a scratch file of an install may stand unchanged before a later install

@@ -54,6 +54,8 @@ MainController::~MainController()
     if (m_verbose)
         qDebug() << "[MainController::Destructor] Cleaning up resources";
     deleteDetailedResultsCtl();
+    // A downloaded translation database being put in place is not cut short.
+    m_languageInstall.waitForFinished();
     if (m_languageDatabase && usesOwnTranslationCopy())
         LanguageTable::setDatabasePath(QString());
 

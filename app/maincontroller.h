@@ -5,6 +5,7 @@
 #include "projectenums.h"
 #include "wavefrontsurface.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -528,6 +529,8 @@ private:
     std::unique_ptr<PinLogin> m_pinLogin;
     InactivityMonitor* m_inactivity = nullptr;
     std::unique_ptr<LanguageDatabaseInstaller> m_languageDatabase;
+    // A downloaded translation database being checked and put in place, off this thread.
+    QFuture<bool> m_languageInstall;
 
     bool m_verbose = false;
 };

@@ -4,6 +4,7 @@
 #include "deploymentsettings.h"
 #include "testcloudserver.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -154,6 +155,7 @@ public:
         {
             QMutexLocker lock(&mutex());
             store().clear();
+            offMain().clear();
         }
         previous = qInstallMessageHandler(&LogCapture::handle);
     }
@@ -163,12 +165,26 @@ public:
         QMutexLocker lock(&mutex());
         return store();
     }
+    // Those written on another thread than the application's.
+    static QStringList linesOffTheMainThread()
+    {
+        QMutexLocker lock(&mutex());
+        return offMain();
+    }
 
 private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
     {
         QMutexLocker lock(&mutex());
         store() << message;
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() != QCoreApplication::instance()->thread())
+            offMain() << message;
+    }
+    static QStringList& offMain()
+    {
+        static QStringList s;
+        return s;
     }
     static QMutex& mutex()
     {

@@ -500,6 +500,7 @@ private slots:
                       Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/db")).toUtf8()));
         m_gateway->on("/db", Reply::json(download));
 
+        const LogCapture log;
         QSignalSpy results(&controller, &MainController::getLanguageValidationConfigurationResults);
         controller.updateLanguageValidation();
         QVERIFY(results.wait(kWait));
@@ -511,6 +512,13 @@ private slots:
         QCOMPARE(flags.value(8), 1); // SV
         QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
         QCOMPARE(m_gateway->requestsTo("/db").size(), downloads ? 1 : 0);
+        // The download's checks and copies do not hold up the interface.
+        if (downloads) {
+            const QStringList offMain = LogCapture::linesOffTheMainThread().filter("[LangDb");
+            QVERIFY2(!offMain.isEmpty(), qPrintable(LogCapture::lines().join('\n')));
+            for (const QString& line : LogCapture::lines().filter("[LangDb"))
+                QVERIFY2(offMain.contains(line), qPrintable(line));
+        }
         if (replaced) {
             bool marker = false;
             QCOMPARE(textIdsOf(installed, nullptr, &marker), shipped);
