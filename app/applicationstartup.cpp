@@ -9,6 +9,7 @@
 #include "freedmemoryrelease.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "quitsignals.h"
 #include "recordslistmodel.h"
 #include "screenfileurls.h"
 #include "screeningcontroller.h"
@@ -54,6 +55,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QApplication::setApplicationVersion(softwareVersion);
 
     QApplication app(argc, argv);
+    QuitSignals quitSignals;
     const QString osName = QSysInfo::prettyProductName();
     setApplicationFont();
 

@@ -5,6 +5,7 @@
 #include "projectenums.h"
 #include "wavefrontsurface.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -354,6 +355,8 @@ public:
     // back, so the service may hold it; sending again could make a second task.
     Q_SIGNAL void ticketNetworkError(bool mayHaveArrived);
     Q_SIGNAL void ticketServerError();
+    // The ticket failed because an attachment's file changed while it was sent.
+    Q_SIGNAL void ticketAttachmentChanged();
 
 private:
     ApiController* newCloudJob(CloudJobs::Kind kind, int model, const QString& develStage);
@@ -526,6 +529,8 @@ private:
     std::unique_ptr<PinLogin> m_pinLogin;
     InactivityMonitor* m_inactivity = nullptr;
     std::unique_ptr<LanguageDatabaseInstaller> m_languageDatabase;
+    // A downloaded translation database being checked and put in place, off this thread.
+    QFuture<bool> m_languageInstall;
 
     bool m_verbose = false;
 };

@@ -17,6 +17,7 @@
 #include <QVariantMap>
 
 #include "framepage.h"
+#include "patientdatabasecheck.h"
 #include "t_unitdisplayoptions.h"
 #include "uploadrecords.h"
 
@@ -73,6 +74,11 @@ public:
     // STORAGE_OK unless the last whole-file check failed (ProjectEnums::StorageFault),
     // at once: a check still running counts as passed. Any thread.
     int wholeCheckFault() const;
+    // The program is ending: a check of the file running on this worker (the whole-file
+    // check, or the initialisation's) ends now and one yet to run ends at once, both
+    // finding nothing; the writes queued behind the whole-file check are then stored,
+    // as the start-up's own check of the records passed. Any thread.
+    void interruptChecks();
 
     // --- The screens' writes beside the whole-file check ---
     // What store() did with a write.
@@ -440,6 +446,7 @@ private:
 
     QList<int> m_resultIdsToMarkUploaded;
 
+    PatientDatabaseCheck::Interruption m_checkInterruption;
     mutable QMutex m_checkMutex;
     int m_checksRequested = 0; // not finished yet
     int m_wholeCheckFault = 0;

@@ -109,7 +109,8 @@ QtObject {
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportCsvAllNoteMsg: "", ExportTextFailedMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
-            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "", ScreeningFileUnusableMsg: "",
+            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "",
+            ServiceRequestAttachmentChanged: "", ServiceRequestAttachmentChanged_2: "", ScreeningFileUnusableMsg: "",
             ScreeningFileUnusableMsg_2: ""
         },
         DetailedResults: {

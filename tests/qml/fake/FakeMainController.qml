@@ -580,6 +580,7 @@ FakeFacadeBase {
     signal sendComplainFormToWrikeFinishedToQML()
     signal ticketNetworkError(bool mayHaveArrived)
     signal ticketServerError()
+    signal ticketAttachmentChanged()
 
     function updateApp() { testRecord("updateApp", arguments) }
     function downloadApp() {
