@@ -5,6 +5,7 @@
 #include "dbcontroller.h"
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
+#include "filedialogreturnkey.h"
 #include "freedmemory.h"
 #include "freedmemoryrelease.h"
 #include "maincontroller.h"
@@ -56,6 +57,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QApplication app(argc, argv);
     const QString osName = QSysInfo::prettyProductName();
     setApplicationFont();
+    app.installEventFilter(new FileDialogReturnKey(&app));
 
     auto* mainController = new MainController();
     auto* projectEnums = new ProjectEnums();
