@@ -10,6 +10,7 @@
 #include "freedmemoryrelease.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "qtowntranslation.h"
 #include "recordslistmodel.h"
 #include "screenfileurls.h"
 #include "screeningcontroller.h"
@@ -100,6 +101,13 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
             }
         },
         Qt::QueuedConnection);
+    // Qt's own texts follow the language the screens choose.
+    auto* qtTexts = new QtOwnTranslation(engine);
+    QObject::connect(mainController, &MainController::languageValuesSet, engine,
+                     [mainController, qtTexts, engine] {
+                         if (qtTexts->use(mainController->getCurrentLanguage()))
+                             engine->retranslate();
+                     });
     // The style only takes effect for documents loaded after it is set.
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine->load(mainUrl);
