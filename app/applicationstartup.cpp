@@ -5,10 +5,12 @@
 #include "dbcontroller.h"
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
+#include "filedialogreturnkey.h"
 #include "freedmemory.h"
 #include "freedmemoryrelease.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "qtowntranslation.h"
 #include "quitsignals.h"
 #include "recordslistmodel.h"
 #include "screenfileurls.h"
@@ -58,6 +60,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QuitSignals quitSignals;
     const QString osName = QSysInfo::prettyProductName();
     setApplicationFont();
+    app.installEventFilter(new FileDialogReturnKey(&app));
 
     auto* mainController = new MainController();
     auto* projectEnums = new ProjectEnums();
@@ -100,6 +103,13 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
             }
         },
         Qt::QueuedConnection);
+    // Qt's own texts follow the language the screens choose.
+    auto* qtTexts = new QtOwnTranslation(engine);
+    QObject::connect(mainController, &MainController::languageValuesSet, engine,
+                     [mainController, qtTexts, engine] {
+                         if (qtTexts->use(mainController->getCurrentLanguage()))
+                             engine->retranslate();
+                     });
     // The style only takes effect for documents loaded after it is set.
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine->load(mainUrl);

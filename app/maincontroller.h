@@ -264,10 +264,11 @@ public:
     Q_INVOKABLE void dbDownload();
     Q_INVOKABLE void exportSelectionToCSV(QVariantList list);
     // Copies the export file to the file chosen in the save dialog (a file URL, or the
-    // path less its "file:///"); exportFailed when it cannot.
+    // path less its "file:///"); exportFailed with the cause (a ProjectEnums::ExportFault)
+    // when it cannot.
     Q_INVOKABLE void saveDatabase(QString path);
     Q_SIGNAL void databaseSaved();
-    Q_SIGNAL void exportFailed();
+    Q_SIGNAL void exportFailed(int fault);
 
 private:
     CsvExportJob& csvExports();

@@ -55,6 +55,15 @@ public:
     };
     Q_ENUM(StorageFault)
 
+    // Why a CSV export did not reach the file the user chose.
+    enum ExportFault {
+        EXPORT_NOT_MADE = 0,            // no export file was made to be copied
+        EXPORT_NO_FOLDER = 1,           // the chosen folder does not exist
+        EXPORT_FOLDER_NOT_WRITABLE = 2, // the chosen folder takes no new file
+        EXPORT_NOT_WRITTEN = 3          // the folder takes files; this one was not written (a full disk)
+    };
+    Q_ENUM(ExportFault)
+
     enum Model { BVSOLO = 0, BVSOLO_MAX_KERATOMETRY = 1, BVSOLO_DUZURAROV_APP = 2 };
     Q_ENUM(Model)
 

@@ -3,6 +3,7 @@
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "fakefacadebase.h"
+#include "filedialogreturnkey.h"
 #include "freedmemoryrelease.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
@@ -124,7 +125,14 @@ private:
 // ready-made test main would make a QGuiApplication.
 int main(int argc, char** argv)
 {
+    // The dialogs start in the user's folders (the desktop, the home folder): the tests
+    // give them a home of their own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
     QApplication app(argc, argv);
+    // As the program installs it.
+    app.installEventFilter(new FileDialogReturnKey(&app));
     QTEST_SET_MAIN_SOURCE_PATH
     QmlTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "qml", QUICK_TEST_SOURCE_DIR, &setup);

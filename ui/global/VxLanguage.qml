@@ -21,6 +21,17 @@ QtObject {
         }
     }
 
+    // Why a CSV export did not reach the chosen file (a ProjectEnums::ExportFault), or ""
+    // where the message itself says all that is known.
+    function exportFaultText(fault) {
+        const t = translatedText.Messages
+        switch (fault) {
+        case ENUMS.EXPORT_NO_FOLDER: return t.ExportFolderMissingMsg
+        case ENUMS.EXPORT_FOLDER_NOT_WRITABLE: return t.ExportFolderNotWritableMsg
+        default: return ""
+        }
+    }
+
     property var translatedText: ({
         Languages: {
             EN: "", ES: "", NL: "", FR: "", DE: "", IT: "", NO: "", PT: "", SV: "", ZH: "", JA: "", AR: "",
@@ -111,7 +122,8 @@ QtObject {
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
             LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "",
             ServiceRequestAttachmentChanged: "", ServiceRequestAttachmentChanged_2: "", ScreeningFileUnusableMsg: "",
-            ScreeningFileUnusableMsg_2: ""
+            ScreeningFileUnusableMsg_2: "",
+            ExportFolderMissingMsg: "", ExportFolderNotWritableMsg: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

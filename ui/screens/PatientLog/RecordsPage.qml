@@ -613,9 +613,13 @@ Page {
         })
     }
 
-    // Asks where the export goes, proposing a dated name in the folder chosen last.
+    // Asks where the export goes: every time from the desktop folder, with no name
+    // given; from the home folder where there is no desktop folder (a new profile).
     function __askWhereToSave() {
-        exportCSVFileDialog.propose("patientDB_" + exportCSVFileDialog.dateStamp(new Date()) + ".csv")
+        const desktop = ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.DesktopLocation))
+        exportCSVFileDialog.startIn(ScreenFileUrls.isFolder(desktop)
+                                    ? desktop
+                                    : ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.HomeLocation)))
         exportCSVFileDialog.open()
     }
 
@@ -915,9 +919,11 @@ Page {
             root.__exportLoading = false
             root.__askWhereToSave()
         }
-        function onExportFailed() {
+        function onExportFailed(fault) {
             root.__exportLoading = false
-            root.__showExportMessage(Message.Type.Error, VxLanguage.translatedText.Messages.ExportCsvFailedMsg)
+            const cause = VxLanguage.exportFaultText(fault)
+            root.__showExportMessage(Message.Type.Error, VxLanguage.translatedText.Messages.ExportCsvFailedMsg
+                                     + (cause ? "\n" + cause : ""))
         }
     }
 
@@ -1608,9 +1614,7 @@ Page {
     SaveFileDialog {
         id: exportCSVFileDialog
         objectName: "exportCSVFileDialog"
-        title: VxLanguage.translatedText.PatientLog.CSVExportTitle + " (CSV)"
-        firstFolder: ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.DesktopLocation))
-        defaultSuffix: "csv"
+        title: VxLanguage.translatedText.PatientLog.CSVFileTitle
         nameFilters: ["CSV files (*.csv)"]
         onAccepted: root.saveExportTo(selectedFile)
     }
