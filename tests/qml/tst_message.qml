@@ -126,4 +126,21 @@ TestCase {
         compare(behind.keys, 0)
         verify(msg.opened)
     }
+
+    // A message opened again starts with no button focused, whatever had the focus when
+    // it last closed: Return then presses the highlighted Cancel, never the Ok.
+    function test_reopenedMessageFocusesNoButton() {
+        const B = Message.Buttons
+        const msg = openMessage({ standardButtons: B.Ok | B.Cancel, primaryInfo: "Erase?" })
+        keyClick(Qt.Key_Tab)
+        verify(button(msg, "okBtn").activeFocus)
+        msg.close()
+        tryCompare(msg, "visible", false)
+        okSpy.clear()
+        cancelSpy.clear()
+        msg.open()
+        tryCompare(msg, "opened", true)
+        keyClick(Qt.Key_Return)
+        compare([okSpy.count, cancelSpy.count], [0, 1])
+    }
 }
