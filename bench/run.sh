@@ -18,6 +18,10 @@
 #   bench/run.sh syncpair OTHER_BUILD [runs] [results ...]   bench_sync of this build and of
 #       another build dir (the same bench built from another commit), alternating, runs
 #       times for each number of results (300 1000 5000 when none is given)
+#   CPUS=LIST bench/run.sh sync|syncpair ...   the same with every thread of the benchmark and
+#       of devicesim on the CPUs LIST (taskset -c): the threads then hand over on the same
+#       CPUs, so runs vary far less with the load; without it a thread woken on an idle CPU
+#       costs more CPU the idler the machine is
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
@@ -30,10 +34,12 @@ sync | syncpair)
   cmake --build "$build" --target bench_sync devicesim --parallel "${JOBS:-8}"
   ;;
 esac
+pin=()
+if [ -n "${CPUS:-}" ]; then pin=(taskset -c "$CPUS"); fi
 case "${1:-}" in
 sync)
   shift
-  "$build/bench/bench_sync" "$build/tools/devicesim/devicesim" "$@"
+  "${pin[@]}" "$build/bench/bench_sync" "$build/tools/devicesim/devicesim" "$@"
   ;;
 syncpair)
   other="$(cd "$2" && pwd)"
@@ -45,7 +51,7 @@ syncpair)
       if [ $((run % 2)) -eq 1 ]; then order="$other $build"; else order="$build $other"; fi
       for dir in $order; do
         echo "== $dir, $results results, run $run"
-        "$dir/bench/bench_sync" "$dir/tools/devicesim/devicesim" "$results"
+        "${pin[@]}" "$dir/bench/bench_sync" "$dir/tools/devicesim/devicesim" "$results"
       done
     done
   done
