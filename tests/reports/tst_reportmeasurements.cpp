@@ -351,6 +351,81 @@ private slots:
         QCOMPARE(line("Axis"), expected("Axis 80º 15º Axis 90º 90º"));
     }
 
+    // Each eye's tables print what its result measured and leave the rest out: a
+    // keratometry that failed, or was not taken (refraction only), shows dashes for every
+    // corneal value; a keratometry-only result shows dashes for the refraction. The left
+    // eye, measured in full with corneal values of its own, keeps all of its values.
+    void measurementTablesLeaveOutWhatWasNotMeasured_data()
+    {
+        QTest::addColumn<int>("measureMode");
+        QTest::addColumn<int>("kErrorType");
+        QTest::addColumn<bool>("refraction");
+        QTest::addColumn<bool>("keratometry");
+        QTest::newRow("both measured") << 0 << 0 << true << true;
+        QTest::newRow("keratometry with an error") << 0 << 3 << true << false;
+        QTest::newRow("refraction only") << 1 << 0 << true << false;
+        QTest::newRow("keratometry only") << 2 << 0 << false << true;
+        QTest::newRow("keratometry only, with an error") << 2 << 3 << false << false;
+    }
+    void measurementTablesLeaveOutWhatWasNotMeasured()
+    {
+        QFETCH(int, measureMode);
+        QFETCH(int, kErrorType);
+        QFETCH(bool, refraction);
+        QFETCH(bool, keratometry);
+        ReportRequest request = ReportTest::request(path("tables.pdf"), components({1, 2}));
+        request.autorrefractionOD.insert("measureMode", measureMode);
+        request.autorrefractionOD.insert("kErrorType", kErrorType);
+        request.autorrefractionOS.insert({{"k1Diopter", 42.5},
+                                          {"k1Mm", 7.94},
+                                          {"k1Axis", 5},
+                                          {"k2Diopter", 43.75},
+                                          {"k2Mm", 7.71},
+                                          {"k2Axis", 95},
+                                          {"kAvgDiopter", 43.12},
+                                          {"kAvgMm", 7.83},
+                                          {"kCylDiopter", -0.75},
+                                          {"kCylAxis", 5},
+                                          {"kPupilSize", 5.25}});
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QStringList lines = ReportTest::pdfText(request.pdfPath).split('\n');
+        // The n-th line that holds the label, without blanks (pdftotext joins "- D").
+        const auto line = [&lines](const QString& label, int nth = 0) {
+            for (const QString& text : lines) {
+                if (text.contains(label) && nth-- == 0)
+                    return QString(text).remove(' ');
+            }
+            return QString();
+        };
+        const auto expected = [](const QString& left, const QString& right) {
+            return QString(left + right).remove(' ');
+        };
+        // Left eye first: its exam and current values, then the right eye's.
+        const auto r = [refraction](const char* measured, const char* missing) {
+            return QString::fromUtf8(refraction ? measured : missing);
+        };
+        QCOMPARE(line("Sphere"),
+                 expected("Sphere -1.00 D -3.00 D", r(" Sphere -1.25 D", " Sphere - D") + " -1.25 D"));
+        QCOMPARE(line("Cylinder"),
+                 expected("Cylinder -0.75 D -0.50 D", r(" Cylinder -0.50 D", " Cylinder - D") + " -0.50 D"));
+        QCOMPARE(line("Spherical equivalent"),
+                 expected("Spherical equivalent -1.38 D -3.25 D",
+                          r(" Spherical equivalent -1.50 D", " Spherical equivalent - D") + " -1.50 D"));
+        const auto k = [keratometry](const char* measured, const char* missing) {
+            return QString::fromUtf8(keratometry ? measured : missing);
+        };
+        QCOMPARE(line("K1"), expected("K1 +42.50 D +7.94 mm", k(" K1 +43.25 D +7.80 mm", " K1 - D - mm")));
+        QCOMPARE(line("(K1)"), expected("Axis (K1) 5°", k(" Axis (K1) 10°", " Axis (K1) -")));
+        QCOMPARE(line("K2"), expected("K2 +43.75 D +7.71 mm", k(" K2 +44.50 D +7.60 mm", " K2 - D - mm")));
+        QCOMPARE(line("(K2)"), expected("Axis (K2) 95°", k(" Axis (K2) 100°", " Axis (K2) -")));
+        QCOMPARE(line("K mean"),
+                 expected("K mean +43.12 D +7.83 mm", k(" K mean +43.90 D +7.70 mm", " K mean - D - mm")));
+        QCOMPARE(line("Cylinder", 1), expected("Cylinder -0.75 D", k(" Cylinder -1.25 D", " Cylinder - D")));
+        QCOMPARE(line("Axis cylinder"),
+                 expected("Axis cylinder 5º", k(" Axis cylinder 10º", " Axis cylinder -")));
+    }
+
     // --- Helpers ---
 
     void ages_data()
