@@ -133,6 +133,17 @@ private slots:
             << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
             << QVariantMap{{"serialNumber", "K1"}, {"rmshoa", 0.5}, {"rmshoaAvailable", true}} << true
             << false;
+        QTest::newRow("rms on a device without keratometer")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
+            << QVariantMap{{"serialNumber", "N1"}, {"rmshoa", 0.5}, {"rmshoaAvailable", true}} << false
+            << true;
+        QTest::newRow("rms of a keratometry-only result")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
+            << QVariantMap{{"serialNumber", "K1"},
+                           {"rmshoa", 0.5},
+                           {"rmshoaAvailable", true},
+                           {"measureMode", 2}}
+            << false << true;
     }
     void factorRules()
     {
