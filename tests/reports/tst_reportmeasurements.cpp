@@ -764,6 +764,49 @@ private slots:
         QVERIFY2(text.contains("2.68 mm"), qPrintable(text));
     }
 
+    // The keratometry block of the annex: each factor with its own cut-off and unit, the
+    // oblique axis as both of its ranges, and each eye's value in its own column (the
+    // left eye first) at the pane's decimals.
+    void theAnnexListsTheKeratometryOfEachEye()
+    {
+        const auto factor = [](const char* id, const char* key, const char* comparison, double cutoff,
+                               const QString& unit) {
+            return QVariantMap{{"id", id},
+                               {"variableKey", key},
+                               {"comparison", comparison},
+                               {"cutoffLower", cutoff},
+                               {"cutoffUpper", cutoff},
+                               {"ageCutoffMonths", 60},
+                               {"active", true},
+                               {"unit", unit}};
+        };
+        const QVariantList factors{factor("flat_cornea", "finalKavg_D", "<", 42.0, "D"),
+                                   factor("oblique_astigmatism_1", "finalK2axis", ">=", 30, "\u00ba"),
+                                   factor("oblique_astigmatism_2", "finalK2axis", "<=", 60, "\u00ba"),
+                                   factor("anisometropia", "finalKavg_D", ">", 1.0, "D")};
+        writeScreeningConfig(
+            "keratometry", {{"id", "g"}, {"name", "Corneas"}, {"selected", true}, {"riskFactors", factors}});
+        ReportRequest request = ReportTest::request(path("corneas.pdf"), components({6}));
+        request.autorrefractionOD = ReportTest::result("K5678", -1.25, -0.5, 90);
+        request.autorrefractionOD.insert({{"kAvgDiopter", 41.5}, {"k2Axis", 45}});
+        request.autorrefractionOS = ReportTest::result("K5678", -1.0, -0.75, 80);
+        request.autorrefractionOS.insert({{"kAvgDiopter", 43.0}, {"k2Axis", 100}});
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QString annex = ReportTest::pdfText(request.pdfPath).split('\f').value(1);
+        const auto row = [&annex](const QString& label) {
+            for (const QString& line : annex.split('\n')) {
+                if (line.contains(label))
+                    return line.simplified();
+            }
+            return QString();
+        };
+        QCOMPARE(row("Flat Cornea"), QString("Flat Cornea < 42.00 D 43.000 D 41.500 D"));
+        QCOMPARE(row("Oblique Astigmatism"),
+                 QString("Oblique Astigmatism 30\u00ba-60\u00ba / 120\u00ba-150\u00ba 100 \u00ba 45 \u00ba"));
+        QCOMPARE(row("Anisometropia"), QString("Anisometropia > 1.00 D 1.500 D 1.500 D"));
+    }
+
     // The annex prints each eye's value with the decimals the screening result pane
     // shows it with, the precision the verdict is judged at: an HOA RMS of 0.054 um is
     // 0.054, above its cut-off of 0.05, and not the 0.05 that would read as equal.
