@@ -149,6 +149,9 @@ QVariantMap keratometry(const QString& path, bool rightEye)
     read(eye, DCM_CylinderPower, "ck");
     read(eye, DCM_CylinderAxis, "ak");
     read(eye, DCM_PupilSize, "pupilSize");
+    OFString comments;
+    if (eye->findAndGetOFString(DCM_ImageComments, comments).good())
+        out.insert(QStringLiteral("comments"), QString::fromStdString(comments.c_str()));
     const struct
     {
         DcmTagKey sequence;

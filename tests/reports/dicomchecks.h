@@ -24,7 +24,8 @@ QString value(const QString& dump, const QString& tag);
 // One eye's keratometry read back with DCMTK: the mean values, cylinder and pupil of
 // the eye's item, each meridian's radius, power and axis from its own sequence (the
 // flat one K1, the steep one K2), under the writer's input keys (keratometryKeys()),
-// each as fourDecimals() of its value; a value the file lacks is left out.
+// each as fourDecimals() of its value, and the item's comments as "comments"; a value
+// the file lacks is left out.
 QVariantMap keratometry(const QString& path, bool rightEye);
 const QStringList& keratometryKeys();
 // Four decimals: as far as a single-precision element holds the values written here.
