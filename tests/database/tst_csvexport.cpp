@@ -485,6 +485,8 @@ private slots:
         QTest::newRow("empty study id") << QJsonArray{entry(3, kK, 1, "")} << QStringList{"5", "6"};
         QTest::newRow("two patient numbers")
             << QJsonArray{entry(1, kK, 1, "A"), entry(7, kK, 1, "A")} << QStringList{"1", "2", "10"};
+        QTest::newRow("each reset index its own patient numbers")
+            << QJsonArray{entry(1, kK, 2, "A"), entry(7, kK, 1, "A")} << QStringList{"3", "10"};
         QTest::newRow("patient 0 drops the numbers")
             << QJsonArray{entry(1, kK, 1, "A"), entry(7, kK, 1, "A"), entry(0, kK, 1, "A")}
             << QStringList{"1", "2", "10", "11"};
