@@ -979,6 +979,16 @@ private slots:
             << "refraction" << factor("hyperopia", "finalS", ">", 1.0, 1.0)
             << QVariantMap{{"sphere", 1.5}, {"cylinder", 0.0}} << "> 1.00 (1.50)"
             << "NOT PASS" << QVariantMap();
+        // Screened as shown, at the export's quarter dioptre: 1.12 is 1.00, and -0.50 with
+        // -0.62 (-0.50) is -1.00 on the more minus meridian.
+        QTest::newRow("sphere at the quarter dioptre")
+            << "refraction" << factor("hyperopia", "finalS", ">", 1.1, 1.1)
+            << QVariantMap{{"sphere", 1.12}, {"cylinder", 0.0}} << "> 1.10 (1.00)"
+            << "PASS" << QVariantMap();
+        QTest::newRow("sphere and cylinder at the quarter dioptre")
+            << "refraction" << factor("myopia", "finalS", "<", -1.05, -1.05)
+            << QVariantMap{{"sphere", -0.5}, {"cylinder", -0.62}} << "< -1.05 (-1.00)"
+            << "PASS" << QVariantMap();
         QTest::newRow("corneal astigmatism, three decimals")
             << "keratometry" << factor("corneal_astigmatism", "finalCylinder_D", ">", 1.0, 1.0)
             << QVariantMap{{"k1_mm", 7.5}, {"k2_mm", 7.5}, {"k_avg_mm", 7.5}, {"k_cyl_diopter", -1.23}}
