@@ -652,6 +652,25 @@ private slots:
         QVERIFY(std::abs(od.value("rmshoa").toDouble() - 0.00625) < 1e-9);
         QVERIFY(!document.request.autorrefractionOS.value("rmshoaAvailable").toBool());
 
+        // The values of both eyes, and each eye's own from its own inputs.
+        request.subjectiveRefractionOD[5] = "1.5"; // prism
+        request.subjectiveRefractionOS[5] = "3";
+        request.autorrefractionOS.insert("kAvgDiopter", 43.15);
+        request.autorrefractionOS.insert("kCylDiopter", -0.5);
+        ReportDocument both;
+        both.setReportData(request);
+        for (const auto& [eye, strabismus, kAstigmatism] :
+             {std::tuple{both.request.autorrefractionOD, 1.5, 1.25},
+              std::tuple{both.request.autorrefractionOS, 3.0, 0.5}}) {
+            QCOMPARE(eye.value("strabismus").toDouble(), strabismus);
+            QCOMPARE(eye.value("kAstigmatism").toDouble(), kAstigmatism);
+            // Spheres 1.00 and -1.00 apart by 2.00, second meridians -1.00 and -1.75 by 0.75.
+            QCOMPARE(eye.value("anisometropia").toDouble(), 2.0);
+            QVERIFY(eye.value("anisometropiaAvailable").toBool());
+            QCOMPARE(eye.value("kAnisometropia").toDouble(), 0.75);
+            QVERIFY(eye.value("kAnisometropiaAvailable").toBool());
+        }
+
         // The rescaled coefficients behind it.
         const auto rescaled = ScreeningDerivedValues::rescaleTo3mm(
             ScreeningDerivedValues::zernikeCoefficients(request.autorrefractionOD), 6.0);
