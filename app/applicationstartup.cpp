@@ -5,10 +5,13 @@
 #include "dbcontroller.h"
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
+#include "filedialogreturnkey.h"
 #include "freedmemory.h"
 #include "freedmemoryrelease.h"
 #include "maincontroller.h"
 #include "projectenums.h"
+#include "qtowntranslation.h"
+#include "quitsignals.h"
 #include "recordslistmodel.h"
 #include "screenfileurls.h"
 #include "screeningcontroller.h"
@@ -54,8 +57,10 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QApplication::setApplicationVersion(softwareVersion);
 
     QApplication app(argc, argv);
+    QuitSignals quitSignals;
     const QString osName = QSysInfo::prettyProductName();
     setApplicationFont();
+    app.installEventFilter(new FileDialogReturnKey(&app));
 
     auto* mainController = new MainController();
     auto* projectEnums = new ProjectEnums();
@@ -98,6 +103,13 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
             }
         },
         Qt::QueuedConnection);
+    // Qt's own texts follow the language the screens choose.
+    auto* qtTexts = new QtOwnTranslation(engine);
+    QObject::connect(mainController, &MainController::languageValuesSet, engine,
+                     [mainController, qtTexts, engine] {
+                         if (qtTexts->use(mainController->getCurrentLanguage()))
+                             engine->retranslate();
+                     });
     // The style only takes effect for documents loaded after it is set.
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine->load(mainUrl);

@@ -1,12 +1,14 @@
 #include "csvexportjob.h"
 
 #include "dbcontroller.h"
+#include "projectenums.h"
 #include "savedfile.h"
 #include "screenpath.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
@@ -49,7 +51,7 @@ void CsvExportJob::report(bool written)
         return;
     }
     qWarning() << "[Main Controller] The CSV export failed; the previous export file is kept";
-    emit exportFailed();
+    emit exportFailed(ProjectEnums::EXPORT_NOT_MADE);
 }
 
 void CsvExportJob::saveDatabase(const QString& pathFromScreen)
@@ -58,14 +60,26 @@ void CsvExportJob::saveDatabase(const QString& pathFromScreen)
     QFile source(m_patientsDir + QStringLiteral("/patientDB.csv"));
     if (!source.open(QIODevice::ReadOnly)) {
         qWarning() << "[Main Controller] There is no CSV export to save";
-        emit exportFailed();
+        emit exportFailed(ProjectEnums::EXPORT_NOT_MADE);
         return;
     }
     const QByteArray content = source.readAll();
-    QSaveFile destination(ScreenPath::toLocalPath(pathFromScreen));
+    const QString target = ScreenPath::toLocalPath(pathFromScreen);
+    QSaveFile destination(target);
     if (source.error() != QFileDevice::NoError || !destination.open(QIODevice::WriteOnly) ||
         destination.write(content) != content.size() || !SavedFile::commit(destination)) {
+        const int fault = source.error() != QFileDevice::NoError
+                              ? int(ProjectEnums::EXPORT_NOT_MADE)
+                              : faultOfFolder(QFileInfo(target).absolutePath());
         qWarning() << "[Main Controller] The CSV export could not be saved to the chosen file";
-        emit exportFailed();
+        emit exportFailed(fault);
     }
+}
+
+int CsvExportJob::faultOfFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return ProjectEnums::EXPORT_NO_FOLDER;
+    return info.isWritable() ? ProjectEnums::EXPORT_NOT_WRITTEN : ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE;
 }

@@ -25,17 +25,20 @@ public:
     // longer than the screens may stand still.
     void exportSelection(const t_UnitDisplayOptions& options, const QJsonArray& selection);
     // Copies the export file to the chosen file (a file URL, or the path less its
-    // "file:///"); a failure leaves the destination untouched and emits exportFailed.
+    // "file:///"); a failure leaves the destination untouched and emits exportFailed
+    // with its cause.
     void saveDatabase(const QString& pathFromScreen);
 
     static constexpr int kStopWaitMs = 10000;
 
 signals:
     void databaseSaved();
-    void exportFailed();
+    // fault: a ProjectEnums::ExportFault.
+    void exportFailed(int fault);
 
 private:
     void report(bool written);
+    static int faultOfFolder(const QString& folder);
 
     QString m_patientsDir;
     QList<QFutureWatcher<bool>*> m_running;

@@ -14,6 +14,7 @@ DatabaseInitJob::~DatabaseInitJob()
 {
     if (!m_thread)
         return;
+    m_worker->interruptChecks();
     m_thread->quit();
     if (!m_thread->wait(kStopWaitMs)) {
         qWarning() << "[Main Controller] The database initialisation did not end in time, terminating it";

@@ -272,9 +272,13 @@ void DeviceSession::handleShadow(const QJsonObject& payload)
     }
 
     const int previousTotal = m_shadow->resultTotal();
+    const int previousPatient = m_shadow->deviceShadow().patientID;
     m_shadow->parseJsonToDeviceShadow(payload);
     const int newTotal = m_shadow->resultTotal();
+    // The first results of the device's next patient are new too, though the shadow then
+    // lists fewer than it did for the patient before.
+    const bool nextPatient = m_shadow->deviceShadow().patientID != previousPatient && newTotal > 0;
     m_sync->forgetOtherDeviceSync();
     emit deviceShadowUpdated();
-    m_sync->onShadowArrived(newTotal > previousTotal);
+    m_sync->onShadowArrived(newTotal > previousTotal || nextPatient);
 }

@@ -115,7 +115,11 @@ struct DeviceSessionState
     int framePassesWithoutProgress = 0;
     int lastPassPendingFrames = -1; // frames still missing at the end of the last pass
     int unconfirmedComparisons = 0; // end comparisons that found a mismatch in a row
-    int serialNumberWaits = 0;      // requestDatabase re-checks for a serial number
+    // This synchronisation reads the device's records again from its first id: the
+    // patient database held other results under the device's serial number and reset
+    // index, so the local watermark says nothing of what the device holds.
+    bool readFromFirstId = false;
+    int serialNumberWaits = 0; // requestDatabase re-checks for a serial number
     bool serialNumberWaitArmed = false;
     bool restartWaitArmed = false;
     bool compactTimeLogged = false; // once per synchronisation

@@ -9,6 +9,7 @@
 #include "deviceshadowmanager.h"
 #include "framephases.h"
 #include "intervals.h"
+#include "storeddatetime.h"
 #include "syncwatchdog.h"
 #include "t_clientrequests.h"
 
@@ -95,6 +96,7 @@ void DeviceSynchronisation::forgetOtherDeviceSync()
     m_sync.framePassesWithoutProgress = 0;
     m_sync.lastPassPendingFrames = -1;
     m_sync.unconfirmedComparisons = 0;
+    m_sync.readFromFirstId = false;
     // Packets already queued keep the identity they arrived with.
     if (wasRunning) {
         stopDatabaseTimer();
@@ -372,6 +374,7 @@ void DeviceSynchronisation::requestDatabase()
         return;
     m_justUiConnected = false;
     m_justDbConnected = false;
+    m_sync.readFromFirstId = false;
     const int localWatermark =
         DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
     if (!m_link.isConnected())
@@ -472,7 +475,7 @@ void DeviceSynchronisation::restartPhaseAAfterInterruption(const char* reason)
         qDebug() << "[SYNC] Phase A restarts after" << reason;
     forgetOtherDeviceSync();
     const int local = DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
-    const int watermark = qMax(m_sync.lastId, local);
+    const int watermark = m_sync.readFromFirstId ? m_sync.lastId : qMax(m_sync.lastId, local);
     m_sync.requestInFlight = false;
     m_sync.dbSyncInProgress = false;
     m_sync.syncPhase = 0;
@@ -483,7 +486,7 @@ void DeviceSynchronisation::restartPhaseAAfterInterruption(const char* reason)
 void DeviceSynchronisation::refreshPhaseAWatermarkFromLocalDb()
 {
     const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
-    if (shadow.serialNumber.isEmpty())
+    if (shadow.serialNumber.isEmpty() || m_sync.readFromFirstId)
         return;
     const int local = DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
     if (local > m_sync.lastId)
@@ -691,6 +694,8 @@ void DeviceSynchronisation::completeJob(const QString& status, const WorkerJob* 
     }
     if (!saved)
         qWarning() << "[SYNC] saving a frame page failed:" << status;
+    else if (job)
+        noteStoreSucceeded();
 
     if (recordsJob && job->records.partOfSync && m_sync.pendingSaves > 0)
         --m_sync.pendingSaves;
@@ -830,6 +835,15 @@ void DeviceSynchronisation::noteFramesNotSent()
         setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
 }
 
+void DeviceSynchronisation::noteStoreSucceeded()
+{
+    const bool storageFailureShown = m_databaseStatus == ProjectEnums::SYNC_FAILED &&
+                                     (m_storageFault == ProjectEnums::STORAGE_FULL ||
+                                      m_storageFault == ProjectEnums::STORAGE_NOT_WRITABLE);
+    if (storageFailureShown && isRunning() && m_databaseFault == ProjectEnums::STORAGE_OK)
+        publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+}
+
 void DeviceSynchronisation::clearFrameStoreFailure()
 {
     setStorageFault(ProjectEnums::STORAGE_OK);
@@ -861,12 +875,47 @@ DeviceSynchronisation::ShadowAgreement DeviceSynchronisation::agreementWithShado
     const QString lastDate = DbController::getLastIdLastDate(m_patientsDir, patient, serial, resetIndex);
     compareLastDate(lastDate, getLastTimeShadow(shadow.rightEye), getLastTimeShadow(shadow.leftEye));
 
-    if ((lastPatient >= patient - 1 && stored == shadowTotal) ||
-        m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_EQUAL)
+    const bool countsAgree = (lastPatient >= patient - 1 && stored == shadowTotal) ||
+                             m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_EQUAL;
+    const bool databaseAhead =
+        stored > shadowTotal || m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_BEHIND;
+    if (!countsAgree && !databaseAhead)
+        return ShadowAgreement::DatabaseBehind;
+    // As many results or more, or later ones: they agree only when they are the device's.
+    if (holdsAnnouncedResults(shadow))
         return ShadowAgreement::Synced;
-    if (stored > shadowTotal || m_sync.shadowDbTimeCheck == ProjectEnums::SHADOW_BEHIND)
-        return ShadowAgreement::DatabaseAhead;
-    return ShadowAgreement::DatabaseBehind;
+    // Fewer than listed: what is missing is the device's to send.
+    return stored >= shadowTotal ? ShadowAgreement::DatabaseAhead : ShadowAgreement::DatabaseBehind;
+}
+
+bool DeviceSynchronisation::holdsAnnouncedResults(const t_DeviceShadow& shadow) const
+{
+    const QList<QPair<QString, QString>> stored = DbController::getPatientResultTimes(
+        m_patientsDir, shadow.patientID, shadow.serialNumber, shadow.resetIndex);
+    const auto minute = [](const QDateTime& time) {
+        return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+    };
+    for (const auto& [eye, listed] : {std::pair{QStringLiteral("OD"), &shadow.rightEye},
+                                      std::pair{QStringLiteral("OS"), &shadow.leftEye}}) {
+        QStringList storedMinutes;
+        for (const auto& [storedEye, storedTime] : stored) {
+            if (storedEye == eye)
+                storedMinutes.append(minute(StoredDateTime::parse(storedTime)));
+        }
+        int undated = 0;
+        for (const QJsonValue& value : *listed) {
+            const QDateTime time =
+                QDateTime::fromString(value.toObject().value(QStringLiteral("dateTime")).toString(),
+                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!time.isValid())
+                ++undated;
+            else if (!storedMinutes.removeOne(minute(time)))
+                return false;
+        }
+        if (storedMinutes.size() < undated)
+            return false;
+    }
+    return true;
 }
 
 void DeviceSynchronisation::compareWithShadow()
@@ -874,16 +923,25 @@ void DeviceSynchronisation::compareWithShadow()
     const ShadowAgreement agreement = agreementWithShadow();
     if (agreement == ShadowAgreement::Unknown)
         return;
-    // The local database holds more, or later, results of this serial number than the
-    // device announces (a data set of before a device reset, or of another device with
-    // the same number): what the device holds is stored, and nothing a new link fetches
-    // changes the rest, so the link is kept.
-    if (agreement == ShadowAgreement::DatabaseAhead)
-        qWarning() << "[SYNC] the local database holds results of this device that its shadow does not"
-                      " announce — the link is kept";
-    if (agreement == ShadowAgreement::Synced || agreement == ShadowAgreement::DatabaseAhead) {
+    if (agreement == ShadowAgreement::Synced) {
         m_sync.unconfirmedComparisons = 0;
         dbSynced();
+        return;
+    }
+    // The database holds other results under this serial number and reset index (a
+    // restored database, a reset index used twice, two devices under one number): the
+    // device's own may lie below the local watermark. The link is kept either way.
+    if (agreement == ShadowAgreement::DatabaseAhead) {
+        if (!m_sync.readFromFirstId && m_storageFault == ProjectEnums::STORAGE_OK &&
+            !isPriorityTransferActive()) {
+            readAgainFromFirstId();
+            return;
+        }
+        qWarning() << "[SYNC] the local database holds other results of this device than its shadow"
+                      " announces, and not all of the device's — synchronisation failed";
+        if (m_storageFault == ProjectEnums::STORAGE_OK)
+            setStorageFault(ProjectEnums::OTHER_RESULTS_STORED);
+        publishSyncFailed();
         return;
     }
     // The shadow lists results the database lacks: the link is reset to fetch them,
@@ -896,6 +954,14 @@ void DeviceSynchronisation::compareWithShadow()
         return;
     }
     m_watchdog->armDatabaseResetTimer();
+}
+
+void DeviceSynchronisation::readAgainFromFirstId()
+{
+    qInfo() << "[SYNC] the local database holds other results of this device than its shadow announces"
+               " — reading the device's records again from the first id";
+    startSequentialSync(0);
+    m_sync.readFromFirstId = true;
 }
 
 bool DeviceSynchronisation::isSyncSettled() const

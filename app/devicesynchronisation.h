@@ -18,6 +18,7 @@ class DbController;
 class DeviceSession;
 class FramePhases;
 class SyncWatchdog;
+struct t_DeviceShadow;
 
 // The synchronisation of the device's database into the patient database, in three
 // phases: result records (Phase A, here), then aberrometry and keratometry frames
@@ -60,8 +61,8 @@ public:
     // The time of the last finished synchronisation ("yyyy-MM-dd hh:mm"), empty before
     // the first; announced by lastSyncChanged.
     QString dbLastSync() const { return m_sync.lastSync; }
-    // Why the last synchronisation failed (ProjectEnums::StorageFault, or
-    // DEVICE_RESULTS_MISSING); STORAGE_OK unless the status is SYNC_FAILED. Announced by
+    // Why the last synchronisation failed (ProjectEnums::StorageFault, DEVICE_RESULTS_MISSING
+    // or OTHER_RESULTS_STORED); STORAGE_OK unless the status is SYNC_FAILED. Announced by
     // syncFaultChanged.
     int syncFault() const { return m_databaseStatus == ProjectEnums::SYNC_FAILED ? m_storageFault : 0; }
     // No synchronisation step, save, watchdog or recovery of the link is pending.
@@ -147,6 +148,9 @@ private:
     void noteFramesNotSent();
     // Every result's frames were stored in a later pass.
     void clearFrameStoreFailure();
+    // A save succeeded: a storage failure shown while the synchronisation goes on gives
+    // way to SYNCING again. The failure still counts until a pass stores what it missed.
+    void noteStoreSucceeded();
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
     // one (the worker refused the save), else STORAGE_FULL or STORAGE_NOT_WRITABLE from
@@ -160,6 +164,12 @@ private:
     // (also sets shadowDbTimeCheck); Unknown without a connected device.
     enum class ShadowAgreement { Unknown, Synced, DatabaseAhead, DatabaseBehind };
     ShadowAgreement agreementWithShadow();
+    // Every result the shadow lists for its current patient is stored: one stored result
+    // of that eye per listed one, taken at its time to the minute.
+    bool holdsAnnouncedResults(const t_DeviceShadow& shadow) const;
+    // The database holds other results of the device: its records are read again from the
+    // first id, once in a synchronisation.
+    void readAgainFromFirstId();
     void compareWithShadow();
     void dbSynced();
     void publishNotSyncing();

@@ -22,6 +22,8 @@ void FramePageRoute::shutDown()
     m_worker = nullptr;
     m_expected.reset();
     m_context.clear();
+    while (m_handingOver > 0)
+        m_handOverEnded.wait(&m_mutex);
 }
 
 void FramePageRoute::expect(const Expected& expected)
@@ -54,23 +56,33 @@ bool FramePageRoute::takeFramePage(FramePage& page)
         m_expected.reset();
         worker = m_worker;
         ++m_unreported;
+        ++m_handingOver;
     }
     // The result's keys where the device's page carries none, as the hand-over of the
     // interface thread's way fills them in.
     page.fillKeys(expected.patientId, expected.eye, expected.measurementNumber, expected.resultsId);
 
-    Outcome outcome{page.kind(), page.hasMore, page.isEmpty(), QString()};
-    if (outcome.empty) {
+    const Outcome outcome{page.kind(), page.hasMore, page.isEmpty(), QString()};
+    if (outcome.empty)
         deliver(outcome);
-        return true;
-    }
-    worker->queueFramePage(std::move(page), expected.serialNumber, expected.resetIndex, expected.frameOffset,
-                           expected.resultsId,
-                           [route = shared_from_this(), outcome](const QString& status) mutable {
-                               outcome.status = status;
-                               route->deliver(outcome);
-                           });
+    else
+        handOver(*worker, std::move(page), expected, outcome);
+
+    QMutexLocker locker(&m_mutex);
+    if (--m_handingOver == 0)
+        m_handOverEnded.wakeAll();
     return true;
+}
+
+void FramePageRoute::handOver(DbController& worker, FramePage&& page, const Expected& expected,
+                              const Outcome& outcome)
+{
+    worker.queueFramePage(
+        std::move(page), expected.serialNumber, expected.resetIndex, expected.frameOffset, expected.resultsId,
+        [route = shared_from_this(), outcome = Outcome(outcome)](const QString& status) mutable {
+            outcome.status = status;
+            route->deliver(outcome);
+        });
 }
 
 // Posted to the context's thread; the count goes down when the report runs there, so

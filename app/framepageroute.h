@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -53,7 +54,8 @@ public:
     FramePageRoute(QObject* context, Report report);
 
     void setDatabaseWorker(DbController* worker);
-    // The program is ending: nothing more takes this way.
+    // The program is ending: nothing more takes this way. Returns once no page is
+    // being handed to the database worker, which may then go.
     void shutDown();
 
     // The next page of `expected.kind` takes this way.
@@ -67,6 +69,11 @@ public:
 
     bool takeFramePage(FramePage& page) override;
 
+protected:
+    // Hands the page to the worker; outside the mutex, on the socket worker's thread.
+    virtual void handOver(DbController& worker, FramePage&& page, const Expected& expected,
+                          const Outcome& outcome);
+
 private:
     void deliver(const Outcome& outcome);
 
@@ -75,6 +82,9 @@ private:
     Report m_report;
     DbController* m_worker = nullptr;
     std::optional<Expected> m_expected;
+    // Pages between the mutex and the worker, which shutDown() waits for.
+    int m_handingOver = 0;
+    QWaitCondition m_handOverEnded;
     // Raised under the mutex with the expectation taken; lowered on the context's
     // thread, where it is read, without the mutex: the worker that posts the report
     // still holds it then.

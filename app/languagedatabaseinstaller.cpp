@@ -1,9 +1,11 @@
 #include "languagedatabaseinstaller.h"
 
+#include "dbconnection.h"
 #include "languagetable.h"
 #include "requiredlanguagetexts.h"
 #include "savedfile.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,18 @@ QByteArray readAll(const QString& path, bool* ok = nullptr)
     return bytes;
 }
 
+// The names of the scratch files: the stem of a scratch database, a copy of the
+// shipped one in the system's temporary folder.
+QString scratchDatabaseName(const QString& stem, const QString& unique)
+{
+    return stem + QLatin1Char('-') + unique + QStringLiteral(".part");
+}
+
+QString shippedCopyName(const QString& unique)
+{
+    return QStringLiteral("shipped-translations-") + unique + QStringLiteral(".sqlite");
+}
+
 QString quoted(const QString& identifier)
 {
     return QLatin1Char('"') + identifier + QLatin1Char('"');
@@ -47,8 +61,10 @@ QStringList textColumns()
 
 // Every TextID of every table, as "Table.TextID"; empty when the file is no intact
 // translation database with each table's TextID and language columns.
-QSet<QString> textIdsOf(const QString& databasePath, const QString& connection)
+QSet<QString> textIdsOf(const QString& databasePath, const QString& connectionPrefix)
 {
+    // A download is checked on a thread of its own: the name is unique to this job.
+    const QString connection = ScopedDbConnection::uniqueName(connectionPrefix);
     QFile file(databasePath);
     if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
         return {};
@@ -129,10 +145,31 @@ QString LanguageDatabaseInstaller::storagePathInUse() const
     return QFileInfo(QFileInfo(databasePathInUse()).absolutePath()).absolutePath();
 }
 
+void LanguageDatabaseInstaller::removeStaleScratchFiles() const
+{
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-kStaleScratchSeconds);
+    const QString unique(6, QLatin1Char('?'));
+    const std::pair<QString, QString> places[] = {
+        {m_targetFolder, scratchDatabaseName(QLatin1String(fileStem), unique)},
+        {QDir::tempPath(), shippedCopyName(unique)},
+    };
+    for (const auto& [folder, pattern] : places) {
+        const QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden);
+        for (const QFileInfo& file : files) {
+            if (file.lastModified().toUTC() >= stale)
+                continue; // an install of another run, under way
+            if (QFile::remove(file.absoluteFilePath()))
+                qInfo().noquote() << "[LangDb] Removed the scratch file of an install cut short:"
+                                  << file.fileName();
+        }
+    }
+}
+
 bool LanguageDatabaseInstaller::install()
 {
     m_databaseInUse.clear();
     m_ownCopy.reset();
+    removeStaleScratchFiles();
     if (!QDir().mkpath(m_targetFolder)) {
         qWarning() << "[LangDb] Failed to create directory:" << m_targetFolder;
         useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed: its folder cannot be made"));
@@ -258,7 +295,7 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
                                               const QString& target) const
 {
     QTemporaryFile scratch(
-        QDir(scratchFolder).filePath(QLatin1String(fileStem) + QStringLiteral("-XXXXXX.part")));
+        QDir(scratchFolder).filePath(scratchDatabaseName(QLatin1String(fileStem), QStringLiteral("XXXXXX"))));
     if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush()) {
         qWarning().noquote() << "[LangDb] Could not write a translation database in" << scratchFolder << "-"
                              << scratch.errorString();
@@ -307,7 +344,7 @@ bool LanguageDatabaseInstaller::fillInAddedTexts(const QString& databasePath) co
     for (const QString& column : textColumns())
         columns << quoted(column);
     const QString columnList = columns.join(QStringLiteral(", "));
-    const QString connection = QStringLiteral("langDbFillIn");
+    const QString connection = ScopedDbConnection::uniqueName(QStringLiteral("langDbFillIn"));
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -378,8 +415,8 @@ QString LanguageDatabaseInstaller::shippedCopyPath() const
 {
     if (m_shippedCopy)
         return m_shippedCopy->fileName();
-    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                 QStringLiteral("/shipped-translations-XXXXXX.sqlite"));
+    auto copy = std::make_unique<QTemporaryFile>(
+        QDir(QDir::tempPath()).filePath(shippedCopyName(QStringLiteral("XXXXXX"))));
     const QByteArray bytes = shippedBytes();
     if (bytes.isEmpty() || !copy->open() || copy->write(bytes) != bytes.size() || !copy->flush()) {
         qWarning() << "[LangDbCheck] the shipped translation database cannot be read";
@@ -402,6 +439,7 @@ QSet<QString> LanguageDatabaseInstaller::shippedTextIds() const
 
 bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
 {
+    removeStaleScratchFiles();
     if (!QDir().mkpath(m_targetFolder)) {
         qWarning() << "[LangDb] Could not create the folder of the translation database";
         return false;

@@ -39,6 +39,7 @@ public:
     // Returns true when a complete database is installed afterwards.
     bool install();
 
+    QString targetFolder() const { return m_targetFolder; }
     QString installedDatabasePath() const;
     QString installedDescriptionPath() const;
     QString backupPath() const { return installedDatabasePath() + QStringLiteral(".old"); }
@@ -54,11 +55,20 @@ public:
     // holds every table, language column and text each edition holds; texts this
     // program added that it lacks are taken from the shipped database. It is checked
     // and completed under a temporary name, then written over the installed file, so
-    // a failure leaves that file as it was. False when nothing was replaced.
+    // a failure leaves that file as it was. False when nothing was replaced. It takes a
+    // while: it may run on another thread, on an installer of its own.
     bool installDownload(const QByteArray& data);
+
+    // How long a scratch file of an install may stand unchanged before a later install
+    // takes it for the left-over of one that was cut short.
+    static constexpr int kStaleScratchSeconds = 3600;
 
 private:
     enum class Fit { Unusable, LacksRequiredTexts, LacksAddedTexts, Complete };
+
+    // Removes the scratch files that an install cut short left behind: its scratch
+    // databases in the target folder and its copies of the shipped one.
+    void removeStaleScratchFiles() const;
 
     Fit fitOf(const QString& databasePath) const;
     bool replaceDatabase();

@@ -54,6 +54,8 @@ MainController::~MainController()
     if (m_verbose)
         qDebug() << "[MainController::Destructor] Cleaning up resources";
     deleteDetailedResultsCtl();
+    // A downloaded translation database being put in place is not cut short.
+    m_languageInstall.waitForFinished();
     if (m_languageDatabase && usesOwnTranslationCopy())
         LanguageTable::setDatabasePath(QString());
 
@@ -64,7 +66,11 @@ MainController::~MainController()
     if (m_dbThread || m_dbWorker) {
         m_deviceSession->synchronisation().shutDown();
         if (m_dbThread) {
-            m_dbThread->quit();
+            // A whole-file check ends now, and the thread ends behind the work queued
+            // on it, the edits queued behind the check among it, rather than before.
+            m_dbWorker->interruptChecks();
+            QMetaObject::invokeMethod(
+                m_dbWorker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
             if (!m_dbThread->wait(5000)) {
                 qWarning() << "[MainController::Destructor] Database worker thread did not stop cleanly, "
                               "terminating";

@@ -5,6 +5,7 @@
 #include "projectenums.h"
 #include "wavefrontsurface.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -263,10 +264,11 @@ public:
     Q_INVOKABLE void dbDownload();
     Q_INVOKABLE void exportSelectionToCSV(QVariantList list);
     // Copies the export file to the file chosen in the save dialog (a file URL, or the
-    // path less its "file:///"); exportFailed when it cannot.
+    // path less its "file:///"); exportFailed with the cause (a ProjectEnums::ExportFault)
+    // when it cannot.
     Q_INVOKABLE void saveDatabase(QString path);
     Q_SIGNAL void databaseSaved();
-    Q_SIGNAL void exportFailed();
+    Q_SIGNAL void exportFailed(int fault);
 
 private:
     CsvExportJob& csvExports();
@@ -354,6 +356,8 @@ public:
     // back, so the service may hold it; sending again could make a second task.
     Q_SIGNAL void ticketNetworkError(bool mayHaveArrived);
     Q_SIGNAL void ticketServerError();
+    // The ticket failed because an attachment's file changed while it was sent.
+    Q_SIGNAL void ticketAttachmentChanged();
 
 private:
     ApiController* newCloudJob(CloudJobs::Kind kind, int model, const QString& develStage);
@@ -526,6 +530,8 @@ private:
     std::unique_ptr<PinLogin> m_pinLogin;
     InactivityMonitor* m_inactivity = nullptr;
     std::unique_ptr<LanguageDatabaseInstaller> m_languageDatabase;
+    // A downloaded translation database being checked and put in place, off this thread.
+    QFuture<bool> m_languageInstall;
 
     bool m_verbose = false;
 };

@@ -18,8 +18,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -216,10 +218,7 @@ void MainController::getLanguageValidation()
     onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::languageValidationAvailable,
                  [this](QJsonObject reply) { languageValidationAvailable(reply); });
     onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::languageDatabaseAvailable,
-                 [this](QByteArray data) {
-                     saveLanguageDatabase(data);
-                     deleteLangApiCtl();
-                 });
+                 [this](QByteArray data) { saveLanguageDatabase(data); });
     onCurrentJob(this, *m_cloudJobs, Kind::Language, job, &ApiController::networkError, [this] {
         emit langNetworkError();
         deleteLangApiCtl();
@@ -269,13 +268,28 @@ void MainController::languageValidationAvailable(QJsonObject languageValidation)
 }
 
 // The version is stored only once the new file is in place, so a failed install is
-// tried again at the next start.
+// tried again at the next start. The download's checks and copies run on a thread of
+// their own, and the job ends with them.
 void MainController::saveLanguageDatabase(QByteArray dataReceived)
 {
-    if (m_languageDatabase->installDownload(dataReceived))
-        setLanguageValidationVersion(m_announcedLanguageVersion);
-    else
-        qWarning() << "[Main Controller - saveLanguageDatabase] the translation database was not replaced";
+    const quint64 id = m_cloudJobs->id(Kind::Language);
+    const QString version = m_announcedLanguageVersion;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, id, version] {
+        watcher->deleteLater();
+        if (watcher->result())
+            setLanguageValidationVersion(version);
+        else
+            qWarning()
+                << "[Main Controller - saveLanguageDatabase] the translation database was not replaced";
+        if (m_cloudJobs->id(Kind::Language) == id)
+            deleteLangApiCtl();
+    });
+    m_languageInstall =
+        QtConcurrent::run([folder = m_languageDatabase->targetFolder(), data = std::move(dataReceived)] {
+            return LanguageDatabaseInstaller(folder).installDownload(data);
+        });
+    watcher->setFuture(m_languageInstall);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,10 +317,17 @@ void MainController::sendComplainFormToWrike(QString formData, QString uploadedF
         emit ticketNetworkError(*unanswered);
         deleteTechnicalSupportApiCtl();
     });
-    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::serverError, [this] {
-        emit ticketServerError();
-        deleteTechnicalSupportApiCtl();
-    });
+    auto attachmentChanged = std::make_shared<bool>(false);
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::attachmentChanged,
+                 [attachmentChanged] { *attachmentChanged = true; });
+    onCurrentJob(this, *m_cloudJobs, Kind::Ticket, job, &ApiController::serverError,
+                 [this, attachmentChanged] {
+                     if (*attachmentChanged)
+                         emit ticketAttachmentChanged();
+                     else
+                         emit ticketServerError();
+                     deleteTechnicalSupportApiCtl();
+                 });
     if (withAttachments)
         connect(job, &ApiController::uploadTaskToWrikeFinished, job,
                 &ApiController::uploadAttachmentsToWrikeTask);

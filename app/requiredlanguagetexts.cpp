@@ -10,6 +10,8 @@ struct Table
     const char* textIds;
 };
 
+// The login row that names the maker is not among them: the service's editions name
+// that row differently, and the shipped copy fills it in as a text this program added.
 // clang-format off
 const Table kTables[] = {
     {"Device",
@@ -113,7 +115,7 @@ const Table kTables[] = {
      "RecoveryCodeIntroducedNotValid QuickStartLoginInformativeText1 SetPasswordText "
      "RepeatIntroducedPasswordText PasswordConfigurationText QuickStartLoginInformativeText2 "
      "QuickStartLoginInformativeText3 RecoveryCodeText2 Important PasswordIntroducedNotValid "
-     "Tarnholm RecoveryCodeExplanation TryAgainIn Seconds"},
+     "RecoveryCodeExplanation TryAgainIn Seconds"},
     {"Screening",
      "Screening Pass Fail EnableMode Save Load Refraction Keratometry Aberrometry Guideline "
      "Name Delete Hyperopia Myopia Astigmatism Anisometropia Strabismus FlatCornea SteepCornea "

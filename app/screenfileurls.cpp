@@ -57,6 +57,12 @@ bool ScreenFileUrls::isReadableFile(const QString& url) const
     return info.isFile() && info.isReadable();
 }
 
+bool ScreenFileUrls::isFolder(const QString& url) const
+{
+    const QString path = ScreenPath::toLocalPath(url);
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
 QString ScreenFileUrls::displayName(const QString& url) const
 {
     return QFileInfo(ScreenPath::toLocalPath(url)).fileName();

@@ -27,6 +27,8 @@ public:
 
     // A file behind the URL (or path) that can be opened for reading now.
     Q_INVOKABLE bool isReadableFile(const QString& url) const;
+    // A folder behind the URL (or path) now.
+    Q_INVOKABLE bool isFolder(const QString& url) const;
     // The local path of the file a save dialog answered with (selectedUrl), whose folder
     // was folderUrl. The dialog puts the typed name after its folder, so a full path
     // typed as the name would land inside it: such a path is taken as it was typed.

@@ -6,10 +6,15 @@
 // user who logs in within the first seconds. A timer that ticks every millisecond on
 // the interface thread gives its longest time away from the event loop; the interface
 // thread's own CPU time is read beside the wall clock. Also the longest stall in the
-// three seconds after the rows are listed. Runs with the file in the page cache (warm)
-// and with its pages dropped from it first (cold). Figures only: nothing is asserted.
+// three seconds after the rows are listed. Runs on a new profile (the program's cache
+// folder empty, as at the first login), on a second start (the cache as the run before
+// left it, the file in the page cache: warm) and with the file's pages dropped from the
+// page cache first (cold). The last column counts the compiled QML documents (.qmlc,
+// .jsc) the program left in its cache folder. With --compare, the bench_login of
+// another build is measured beside this one, the two taking turns, each with a cache
+// folder of its own. Figures only: nothing is asserted.
 //
-// Usage: bench_login [runs = 3] [results = 10000]
+// Usage: bench_login [runs = 3] [results = 10000] [--compare OTHER_BENCH_LOGIN]
 #include "applicationstartup.h"
 #include "cputime.h"
 #include "dbcontroller.h"
@@ -18,6 +23,8 @@
 #include "windowobjects.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -207,25 +214,29 @@ void startRole()
     }
 }
 
-// Runs this program in `role` with the data folders under `root`; its output.
-QString runProgram(const QString& root, const QString& role)
+// Runs `program` (this one unless given) in `role` with the data folders under `root`
+// and the cache folder `cache`; its output.
+QString runProgram(const QString& root, const QString& role, const QString& cache = QString(),
+                   const QString& program = QString())
 {
-    QProcess program;
+    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         env.insert(QString::fromLatin1(variable),
                    root + QLatin1Char('/') + QString::fromLatin1(variable).toLower());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"),
+               cache.isEmpty() ? root + QStringLiteral("/xdg_cache_home") : cache);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A simulated adapter with no device behind it: no Bluetooth stack is asked.
     env.insert(QStringLiteral("BRENVIK_SIMULATOR"), QStringLiteral("127.0.0.1:9"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(), {role});
-    if (!program.waitForFinished(120000)) {
-        program.kill();
-        program.waitForFinished();
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program, {role});
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
     }
-    return QString::fromLocal8Bit(program.readAllStandardOutput());
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 QString valueOf(const QString& output, const QString& key)
@@ -248,17 +259,45 @@ void dropFromCache(const QString& path)
     ::close(fd);
 }
 
+// The QML documents compiled at run time and kept under the cache folder.
+int compiledDocuments(const QString& cache)
+{
+    int count = 0;
+    QDirIterator it(cache, {QStringLiteral("*.qmlc"), QStringLiteral("*.jsc")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : (v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]));
 }
 
+// One of the programs measured: this build's, or the one it is compared with.
+struct Program
+{
+    QString label;
+    QString path;
+    QString cache;
+    std::vector<double> stalls, cpus, listed;
+};
+
 int bench(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const int results = argc > 2 ? std::max(2, atoi(argv[2])) : 10000;
+    QStringList args = app.arguments().mid(1);
+    QString other;
+    if (const int at = args.indexOf(QStringLiteral("--compare")); at >= 0 && at + 1 < args.size()) {
+        other = QFileInfo(args.at(at + 1)).absoluteFilePath();
+        args.remove(at, 2);
+    }
+    const int runs = args.size() > 0 ? std::max(1, args.at(0).toInt()) : 3;
+    const int results = args.size() > 1 ? std::max(2, args.at(1).toInt()) : 10000;
     QTemporaryDir root;
     const QString patientsDir = valueOf(runProgram(root.path(), QStringLiteral("--setup")), "patients");
     if (patientsDir.isEmpty()) {
@@ -279,31 +318,52 @@ int bench(int argc, char* argv[])
         std::printf("bench_login: the fixture could not be written\n");
         return 1;
     }
+    std::vector<Program> programs{
+        {QStringLiteral("this"), QString(), root.filePath(QStringLiteral("cache-this")), {}, {}, {}}};
+    if (!other.isEmpty())
+        programs.push_back(
+            {QStringLiteral("other"), other, root.filePath(QStringLiteral("cache-other")), {}, {}, {}});
     const QString file = DbController::databaseFilePath(patientsDir);
     std::printf("bench_login: %d results, 80 + 170 frames each, file %.1f MB; ms from the Return\n", results,
                 QFileInfo(file).size() / 1048576.0);
-    std::printf("%-6s %4s %10s %10s %14s %12s %12s %6s\n", "cache", "run", "Return at", "listed",
-                "longest stall", "cpu", "stall after", "rows");
-    for (const bool cold : {false, true}) {
-        std::vector<double> stalls, cpus, listed;
+    if (!other.isEmpty())
+        std::printf("other: %s\n", qPrintable(other));
+    std::printf("%-6s %-6s %4s %10s %10s %14s %12s %12s %6s %6s\n", "", "start", "run", "Return at", "listed",
+                "longest stall", "cpu", "stall after", "rows", "qmlc");
+    enum class Start { New, Warm, Cold };
+    for (const Start kind : {Start::New, Start::Warm, Start::Cold}) {
+        const char* name = kind == Start::New ? "new" : kind == Start::Warm ? "warm" : "cold";
+        for (Program& program : programs)
+            program.stalls.clear(), program.cpus.clear(), program.listed.clear();
         for (int run = 1; run <= runs; ++run) {
-            if (cold)
-                dropFromCache(file);
-            const QStringList f = valueOf(runProgram(root.path(), QStringLiteral("--measure")), "figures")
-                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (f.size() != 6) {
-                std::printf("%-6s %4d   the login did not list the records\n", cold ? "cold" : "warm", run);
-                continue;
+            // Taking turns, so that neither always meets the same load.
+            for (size_t i = 0; i < programs.size(); ++i) {
+                Program& program = programs[(i + run) % programs.size()];
+                if (kind == Start::New)
+                    QDir(program.cache).removeRecursively();
+                if (kind == Start::Cold)
+                    dropFromCache(file);
+                const QStringList f =
+                    valueOf(runProgram(root.path(), QStringLiteral("--measure"), program.cache, program.path),
+                            "figures")
+                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (f.size() != 6) {
+                    std::printf("%-6s %-6s %4d   the login did not list the records\n",
+                                qPrintable(program.label), name, run);
+                    continue;
+                }
+                std::printf("%-6s %-6s %4d %10s %10s %14s %12s %12s %6s %6d\n", qPrintable(program.label),
+                            name, run, qPrintable(f[0]), qPrintable(f[1]), qPrintable(f[2]), qPrintable(f[3]),
+                            qPrintable(f[4]), qPrintable(f[5]), compiledDocuments(program.cache));
+                std::fflush(stdout);
+                program.listed.push_back(f[1].toDouble());
+                program.stalls.push_back(f[2].toDouble());
+                program.cpus.push_back(f[3].toDouble());
             }
-            std::printf("%-6s %4d %10s %10s %14s %12s %12s %6s\n", cold ? "cold" : "warm", run,
-                        qPrintable(f[0]), qPrintable(f[1]), qPrintable(f[2]), qPrintable(f[3]),
-                        qPrintable(f[4]), qPrintable(f[5]));
-            listed.push_back(f[1].toDouble());
-            stalls.push_back(f[2].toDouble());
-            cpus.push_back(f[3].toDouble());
         }
-        std::printf("%-6s %4s %10s %10.1f %14.1f %12.1f\n", cold ? "cold" : "warm", "med", "", median(listed),
-                    median(stalls), median(cpus));
+        for (const Program& program : programs)
+            std::printf("%-6s %-6s %4s %10s %10.1f %14.1f %12.1f\n", qPrintable(program.label), name, "med",
+                        "", median(program.listed), median(program.stalls), median(program.cpus));
         std::fflush(stdout);
     }
     return 0;

@@ -13,7 +13,7 @@
 #       then bench_memorypeer (a window, the controls, the 3-D view) on the same renderer
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
-#   bench/run.sh login [runs] [results]                                bench_login
+#   bench/run.sh login [runs] [results] [--compare OTHER_BENCH_LOGIN]   bench_login
 #   bench/run.sh sync [results] [time scale]          bench_sync against devicesim
 #   bench/run.sh syncpair OTHER_BUILD [runs] [results ...]   bench_sync of this build and of
 #       another build dir (the same bench built from another commit), alternating, runs

@@ -6,6 +6,8 @@
 // Then the all-records batch step by step, as the worker takes it: reading (the
 // patients, the result keys and the latest measurements), derived values (display
 // units and the derived screening values) and evaluation against the guidelines.
+// Beside them the peer: the sets' latest measurements read through SQLite's C API in
+// one statement on one thread, what reading alone costs without any layer above.
 //
 // Usage: bench_screening [result sets = 10000] [patients = 3000]
 #include "bvscreening.h"
@@ -17,7 +19,9 @@
 #include "screeningbatchreader.h"
 #include "screeningdefaults.h"
 #include "screeningderivedvalues.h"
+#include "screeningmeasurement.h"
 #include "screeningworker.h"
+#include "sqlitepeer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -29,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 QString studyId(int patient)
@@ -152,6 +157,16 @@ bool fill(const QString& path, int sets, int patients, QString* error)
     return ok;
 }
 
+// The measurement columns of the latest measurement of each eye of every set.
+constexpr const char* kLatestMeasurements =
+    "WITH latest AS (SELECT MAX(CASE eye WHEN 'OD' THEN id END) AS od, MAX(CASE eye WHEN 'OS' THEN id END) "
+    "AS os FROM results GROUP BY patient_id, device_serial_number, reset_index) "
+    "SELECT id, measurement_number, sphere, cylinder, axis, se, measure_mode, k_error_type, k1_mm, k2_mm, "
+    "k1_diopter, k2_diopter, k1_axis, k2_axis, k_avg_mm, k_avg_diopter, k_cyl_diopter, k_cyl_axis, pupil, "
+    "patient_id, reset_index, zk1, zk2, zk3, zk4, zk5, zk6, zk7, zk8, zk9, zk10, zk11, zk12, zk13, zk14, "
+    "zk15, zk16, zk17, zk18, zk19, zk20, zk21 FROM results "
+    "WHERE id IN (SELECT od FROM latest UNION ALL SELECT os FROM latest)";
+
 // All three categories active; aberrometry with a guideline of its own.
 QVariantMap allCategories()
 {
@@ -242,43 +257,29 @@ void runSplit(const QVariantList& records, const QString& path, const QVariantMa
         double evaluation = 0;
         int failed = 0;
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            start = CpuTime::threadMs();
-            QList<QVariant> right;
-            QList<QVariant> left;
-            if (const auto* latest = reader.latestMeasurements(keys[i])) {
-                if (latest->right)
-                    right.append(latest->right->toResultRow(true));
-                if (latest->left)
-                    left.append(latest->left->toResultRow(true));
-            }
+            // The worker works each patient's age out once, before the records: untimed.
             const auto* patient = reader.patient(enciphered[i]);
-            for (QList<QVariant>* eye : {&right, &left}) {
-                worker.applyDisplayConfig(*eye);
-                worker.calculateHyperopia(*eye);
-                worker.calculateMyopia(*eye);
-                worker.calculateAstigmatism(*eye);
-                worker.calculatekAstigmatism(*eye);
-                worker.calculateRmsHoa(*eye);
-            }
-            worker.calculateAnisometropia(left, right);
-            worker.calculatekAnisometropia(left, right);
-            worker.calculateStrabismus(left, patient ? ScreeningDerivedValues::prismValue(patient->prismLeft)
-                                                     : 0.0);
-            worker.calculateStrabismus(
-                right, patient ? ScreeningDerivedValues::prismValue(patient->prismRight) : 0.0);
-            const double made = CpuTime::threadMs();
-            derived += made - start;
             const int age =
                 patient ? PatientAge::months(cipher.decrypt(patient->birthday)) : PatientAge::unknownMonths;
+            start = CpuTime::threadMs();
+            std::optional<ScreeningMeasurement> right;
+            std::optional<ScreeningMeasurement> left;
+            if (const auto* latest = reader.latestMeasurements(keys[i])) {
+                if (latest->right)
+                    right = latest->right->toScreeningMeasurement();
+                if (latest->left)
+                    left = latest->left->toScreeningMeasurement();
+            }
+            worker.prepareForScreening(
+                right ? &*right : nullptr, left ? &*left : nullptr,
+                patient ? ScreeningDerivedValues::prismValue(patient->prismRight) : 0.0,
+                patient ? ScreeningDerivedValues::prismValue(patient->prismLeft) : 0.0);
+            const double made = CpuTime::threadMs();
+            derived += made - start;
             bool passed = true;
-            for (const QList<QVariant>* eye : {&right, &left}) {
-                for (const QVariant& row : *eye) {
-                    const auto* map = static_cast<const QVariantMap*>(row.constData());
-                    if (map->value(QStringLiteral("screeningAvailable")).toBool()) {
-                        passed = store.passes(*map, age) && passed;
-                        break;
-                    }
-                }
+            for (const std::optional<ScreeningMeasurement>* eye : {&right, &left}) {
+                if (*eye)
+                    passed = store.passes(**eye, age) && passed;
             }
             failed += passed ? 0 : 1;
             evaluation += CpuTime::threadMs() - made;
@@ -339,5 +340,9 @@ int main(int argc, char** argv)
     runBatch("all records", setRecords, true, path, config);
     runBatch("patients", patientRecords, false, path, config);
     runSplit(setRecords, path, config);
+    const SqlitePeer::Run peer = SqlitePeer::run(path, kLatestMeasurements);
+    std::printf("C API peer: the sets' latest measurements in one statement  %8.1f ms wall  %8.1f ms CPU  "
+                "(%lld rows)\n",
+                peer.wallMs, peer.cpuMs, peer.rows);
     return 0;
 }

@@ -411,6 +411,7 @@ void ApiController::readAddress(QNetworkReply* reply, const char* step, Step req
 
 void ApiController::downloadDatabase(QString url)
 {
+    m_downloadCheck.setMaxBytes(DownloadCheck::kMaxTranslationBytes);
     download(url, &ApiController::databaseReceived, "downloadDatabase");
 }
 
@@ -426,11 +427,16 @@ void ApiController::download(const QString& url, Handler handler, const char* st
         fail(false, step, "the address is not https on a configured host: nothing fetched");
         return;
     }
+    if (m_downloadCheck.announcedTooLarge()) {
+        fail(false, step, "the file is announced larger than allowed: nothing fetched");
+        return;
+    }
     QNetworkReply* reply = network()->get(requestFor(address, Waits::download));
     const CloudHosts hosts = m_hosts;
     guardRedirects(reply, [hosts](const QUrl& target) { return hosts.isDownloadSource(target); });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > DownloadCheck::kMaxBytes || total > DownloadCheck::kMaxBytes)
+    const qint64 maxBytes = m_downloadCheck.maxBytes();
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes)
             refuse(reply);
     });
     watch(reply, handler, step);
@@ -709,6 +715,7 @@ void ApiController::uploadSingleAttachmentToWrikeTask(QString filePath)
     const QByteArray tail = "\r\n--" + boundary + "--\r\n";
     const qint64 size = file->size();
     auto* body = new OneShotBody(head, std::move(file), tail);
+    m_attachmentBody = body;
 
     QNetworkRequest multipart = request;
     multipart.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -725,7 +732,12 @@ void ApiController::uploadAttachmentWrikeResponse(QNetworkReply* reply)
 {
     const char* step = "uploadAttachmentWrikeResponse";
     QJsonObject object;
-    if (unanswered(reply, step, "attachment")) {
+    // The body went with its reply, which is still here.
+    if (m_attachmentBody && m_attachmentBody->fileChanged()) {
+        qWarning().noquote() << tag(step) << "task" << m_taskId << "exists";
+        emit attachmentChanged();
+        fail(false, step, "an attachment changed while it was sent: the ticket is incomplete");
+    } else if (unanswered(reply, step, "attachment")) {
         qWarning().noquote() << tag(step) << "task" << m_taskId << "exists";
     } else if (readJsonObject(reply, step, object, false)) {
         const QJsonArray data = object.value(QLatin1String("data")).toArray();

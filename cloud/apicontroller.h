@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,8 @@ signals:
     void networkError();
     // Just before networkError, when the request went out and no answer came back.
     void requestUnanswered();
+    // Just before serverError, when an attachment's file changed while it was sent.
+    void attachmentChanged();
     void serverError();
     void authenticationFinished();
     void uploadAttachmentToWrikeFinished();
@@ -157,6 +160,7 @@ private:
     QJsonArray m_uploadedFilepaths;
     QStringList m_attachmentPaths;
     int m_attachmentIndex = 0;
+    QPointer<OneShotBody> m_attachmentBody; // of the attachment being sent
     QJsonArray m_dbRecords;
 
     CloudHosts m_hosts;

@@ -38,7 +38,7 @@ DownloadCheck::Verdict DownloadCheck::verify(int status, const QByteArray& body)
     // The storage service's access-denied document.
     if (body.startsWith("<?xml"))
         return Verdict::ServerError;
-    if (m_unreadable || body.size() > kMaxBytes)
+    if (m_unreadable || body.size() > m_maxBytes)
         return Verdict::ServerError;
     if (expectsSize() && body.size() != m_size)
         return Verdict::ServerError;

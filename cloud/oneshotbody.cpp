@@ -40,12 +40,15 @@ qint64 OneShotBody::readData(char* data, qint64 maxSize)
             std::memcpy(data + done, m_head.constData() + m_read, size_t(got));
         } else if (m_read < m_head.size() + m_fileSize) {
             got = m_file->read(data + done, std::min(maxSize - done, m_head.size() + m_fileSize - m_read));
-            if (got <= 0) {
-                // The file shrank or cannot be read: the body cannot hold the length
-                // announced, so it fails and the request ends in an error.
-                qWarning() << "[API Controller] A file ended before the size it had when its sending "
-                              "began; the request fails.";
-                setErrorString(QStringLiteral("the file ended before its announced size"));
+            // The file shrank, cannot be read, or has grown by the time its announced
+            // size is sent: the body cannot hold what the file now is, so it fails
+            // and the request ends in an error.
+            const bool shrank = got <= 0;
+            if (shrank || (m_read + got == m_head.size() + m_fileSize && m_file->size() != m_fileSize)) {
+                qWarning() << "[API Controller] A file changed its size while it was sent; the request "
+                              "fails.";
+                m_fileChanged = true;
+                setErrorString(QStringLiteral("the file changed while it was sent"));
                 return -1;
             }
         } else {

@@ -12,7 +12,8 @@
 // may already have been received is not sent a second time.
 //
 // The body is a head, an optional file read as it is sent, and a tail. The file's
-// size is taken when the body is made; a file that then ends sooner fails the body.
+// size is taken when the body is made; a file that then ends sooner, or has grown
+// when its last byte announced is read, fails the body (fileChanged()).
 class OneShotBody : public QIODevice
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
 
     // The number of bytes the body holds, for the Content-Length header.
     qint64 length() const { return m_length; }
+    // The file changed its size while it was sent: the body failed.
+    bool fileChanged() const { return m_fileChanged; }
 
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
@@ -41,4 +44,5 @@ private:
     qint64 m_fileSize = 0; // taken once: the length announced holds it
     qint64 m_length = 0;
     qint64 m_read = 0;
+    bool m_fileChanged = false;
 };

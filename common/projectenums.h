@@ -48,9 +48,21 @@ public:
         STORAGE_NOT_OPENED = 3,   // the file cannot be opened or is not a patient database
         STORAGE_DAMAGED = 4,      // the file opens but fails its quick check
         // Not the database's: the device lists results or frames that it never sent.
-        DEVICE_RESULTS_MISSING = 5
+        DEVICE_RESULTS_MISSING = 5,
+        // The database holds other results under the device's serial number and reset
+        // index than those the device lists, and not all of the device's own.
+        OTHER_RESULTS_STORED = 6
     };
     Q_ENUM(StorageFault)
+
+    // Why a CSV export did not reach the file the user chose.
+    enum ExportFault {
+        EXPORT_NOT_MADE = 0,            // no export file was made to be copied
+        EXPORT_NO_FOLDER = 1,           // the chosen folder does not exist
+        EXPORT_FOLDER_NOT_WRITABLE = 2, // the chosen folder takes no new file
+        EXPORT_NOT_WRITTEN = 3          // the folder takes files; this one was not written (a full disk)
+    };
+    Q_ENUM(ExportFault)
 
     enum Model { BVSOLO = 0, BVSOLO_MAX_KERATOMETRY = 1, BVSOLO_DUZURAROV_APP = 2 };
     Q_ENUM(Model)

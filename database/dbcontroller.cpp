@@ -111,7 +111,13 @@ void DbController::initializeDatabase()
     const bool framesLeft = fault == ProjectEnums::STORAGE_OK && QFileInfo(path).size() > 0 &&
                             DatabaseInitializer::leavesFileAsItIs(path);
     if (fault == ProjectEnums::STORAGE_OK && !framesLeft)
-        fault = PatientDatabaseCheck::check(path, false, Scope::WholeFile);
+        fault = PatientDatabaseCheck::check(path, false, Scope::WholeFile, &m_checkInterruption);
+    if (m_checkInterruption.interrupted()) {
+        // The program ends: the file is left as it is, for the next start to check.
+        emit finished(
+            QStringLiteral("initializeDatabase: ended with the program before the file was checked"));
+        return;
+    }
     QString status;
     if (fault == ProjectEnums::STORAGE_OK) {
         status =

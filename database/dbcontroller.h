@@ -17,6 +17,7 @@
 #include <QVariantMap>
 
 #include "framepage.h"
+#include "patientdatabasecheck.h"
 #include "t_unitdisplayoptions.h"
 #include "uploadrecords.h"
 
@@ -73,6 +74,11 @@ public:
     // STORAGE_OK unless the last whole-file check failed (ProjectEnums::StorageFault),
     // at once: a check still running counts as passed. Any thread.
     int wholeCheckFault() const;
+    // The program is ending: a check of the file running on this worker (the whole-file
+    // check, or the initialisation's) ends now and one yet to run ends at once, both
+    // finding nothing; the writes queued behind the whole-file check are then stored,
+    // as the start-up's own check of the records passed. Any thread.
+    void interruptChecks();
 
     // --- The screens' writes beside the whole-file check ---
     // What store() did with a write.
@@ -117,6 +123,10 @@ public:
     // The stored date text of the latest of those results (dates compared as dates);
     // empty when there is none or on failure.
     static QString getLastIdLastDate(QString dataDir, int patientId, QString serialNumber, int resetIndex);
+    // (eye, stored date text) of every one of those results; empty when there is none or
+    // on failure.
+    static QList<QPair<QString, QString>> getPatientResultTimes(const QString& dataDir, int patientId,
+                                                                const QString& serialNumber, int resetIndex);
 
     // Frames the synchronisation asks for when the device did not state a count.
     static constexpr int defaultExpectedAbeFrames = 80;
@@ -436,6 +446,7 @@ private:
 
     QList<int> m_resultIdsToMarkUploaded;
 
+    PatientDatabaseCheck::Interruption m_checkInterruption;
     mutable QMutex m_checkMutex;
     int m_checksRequested = 0; // not finished yet
     int m_wholeCheckFault = 0;

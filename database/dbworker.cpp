@@ -168,10 +168,18 @@ int DbController::wholeCheckFault() const
     return m_wholeCheckFault;
 }
 
+void DbController::interruptChecks()
+{
+    m_checkInterruption.interrupt();
+}
+
 void DbController::checkWholeFile()
 {
-    const int fault = PatientDatabaseCheck::check(databaseFilePath(m_dataDir), true,
-                                                  PatientDatabaseCheck::Scope::WholeFile);
+    qInfo() << "[DbController] Checking the whole patient database file";
+    const int fault = PatientDatabaseCheck::check(
+        databaseFilePath(m_dataDir), true, PatientDatabaseCheck::Scope::WholeFile, &m_checkInterruption);
+    if (m_checkInterruption.interrupted())
+        qInfo() << "[DbController] The whole-file check ended with the program; the next start checks again";
     {
         QMutexLocker locker(&m_checkMutex);
         m_wholeCheckFault = fault;

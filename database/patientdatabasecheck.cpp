@@ -2,12 +2,17 @@
 
 #include "dbconnection.h"
 #include "projectenums.h"
+#include "sqlitestatement.h"
 
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 namespace {
 bool isFull(const QSqlError& error)
@@ -61,7 +66,28 @@ QStringList quickChecks(QSqlDatabase& db, PatientDatabaseCheck::Scope scope, int
 }
 } // namespace
 
-int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Scope scope)
+void PatientDatabaseCheck::Interruption::interrupt()
+{
+    QMutexLocker locker(&m_mutex);
+    m_interrupted = true;
+    if (m_handle)
+        sqlite3_interrupt(m_handle);
+}
+
+bool PatientDatabaseCheck::Interruption::interrupted() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_interrupted;
+}
+
+void PatientDatabaseCheck::Interruption::attach(sqlite3* handle)
+{
+    QMutexLocker locker(&m_mutex);
+    m_handle = handle;
+}
+
+int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Scope scope,
+                                Interruption* interruption)
 {
     const QFileInfo file(filePath);
     if (!file.exists())
@@ -81,10 +107,21 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
     const QStringList checks = quickChecks(connection.db(), scope, &fault);
     if (fault != ProjectEnums::STORAGE_OK)
         return fault;
+    if (interruption)
+        interruption->attach(SqliteStatement::handleOf(connection.db()));
+    const auto detach = qScopeGuard([interruption] {
+        if (interruption)
+            interruption->attach(nullptr);
+    });
     for (const QString& statement : checks) {
+        if (interruption && interruption->interrupted())
+            return ProjectEnums::STORAGE_OK;
         // Garbage, a cut header, a journal file that cannot be made or a full disk
         // fail here; a page that cannot be read in a file that opens is damage.
-        if (!query.exec(statement))
+        const bool ran = query.exec(statement);
+        if (interruption && interruption->interrupted())
+            return ProjectEnums::STORAGE_OK;
+        if (!ran)
             return quickCheckFault(query.lastError());
         if (!query.next() || query.value(0).toString() != QLatin1String("ok"))
             return ProjectEnums::STORAGE_DAMAGED;

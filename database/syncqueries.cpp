@@ -74,6 +74,25 @@ QString DbController::getLastIdLastDate(QString dataDir, int patientId, QString 
     return StoredDateTime::latest(dates);
 }
 
+QList<QPair<QString, QString>> DbController::getPatientResultTimes(const QString& dataDir, int patientId,
+                                                                   const QString& serialNumber,
+                                                                   int resetIndex)
+{
+    QList<QPair<QString, QString>> times;
+    ScopedDbConnection connection(QStringLiteral("patientDB_times"), databaseFilePath(dataDir));
+    if (!connection.open())
+        return times;
+    configureSqliteForConcurrentAccess(connection.db());
+    QSqlQuery query(connection.db());
+    query.setForwardOnly(true);
+    if (!execBound(query, QStringLiteral("SELECT eye, datetime ") + kPatientResults,
+                   {patientId, serialNumber, resetIndex}))
+        return times;
+    while (query.next())
+        times.append({query.value(0).toString().trimmed(), query.value(1).toString()});
+    return times;
+}
+
 QList<DbController::PendingFrameSyncRow>
 DbController::listResultsWithPendingFrames(const QString& dataDir, const QString& serialNumber,
                                            int resetIndex)

@@ -246,7 +246,11 @@ void BtManager::connectionError(QBluetoothSocket::SocketError e)
         break;
     }
 
-    if (uiProtocolMode == BtSocketWorker::NewRawFrame) {
+    // In the legacy framing an error ends a session; an attempt of a reconnection that
+    // tries that framing failed, and the reconnection goes on (the schedule is bounded and
+    // says when it gives up).
+    const bool reconnectionAttempt = reconnectAttempts > 0 && state != ProjectEnums::CONNECTED;
+    if (uiProtocolMode == BtSocketWorker::NewRawFrame || reconnectionAttempt) {
         disconnectWorkersLater();
         scheduleReconnectAttempt();
     } else {

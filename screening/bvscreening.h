@@ -14,6 +14,7 @@
 #include <memory>
 
 class GuidelineEvaluator;
+class ScreeningMeasurement;
 
 // The screening configuration store: three categories (refraction, keratometry,
 // aberrometry), each with an active flag and guidelines made of risk factors with
@@ -83,6 +84,8 @@ public:
     Q_INVOKABLE QVariantMap reevaluateAll() const;
     // evaluateAll's "passed" alone, without building the results.
     bool passes(const QVariantMap& measurements, int patientAgeMonths) const;
+    // The same of a row in typed form, judged alike.
+    bool passes(const ScreeningMeasurement& measurement, int patientAgeMonths) const;
     QList<QString> activeCategories() const;
     Q_INVOKABLE bool hasActiveCategories() const;
     QList<QString> activeRiskFactors(const QString& category) const;

@@ -81,6 +81,11 @@ bool BVScreening::passes(const QVariantMap& measurements, int patientAgeMonths) 
     return evaluator().passes(measurements, patientAgeMonths);
 }
 
+bool BVScreening::passes(const ScreeningMeasurement& measurement, int patientAgeMonths) const
+{
+    return evaluator().passes(measurement, patientAgeMonths);
+}
+
 QList<QString> BVScreening::activeCategories() const
 {
     QList<QString> out;

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -33,27 +34,43 @@ bool lacking(double value)
     return !std::isfinite(value);
 }
 
-bool lacksAny(const QVariantMap& measurements, const QStringList& keys)
+template <class Row, size_t N>
+bool lacksAny(const Row& measurements, const std::array<RowValue::Key, N>& keys)
 {
-    return std::any_of(keys.cbegin(), keys.cend(), [&measurements](const QString& key) {
-        const QVariant& value = RowValue::at(measurements, key);
-        return value.isValid() && lacking(value.toDouble());
+    return std::any_of(keys.cbegin(), keys.cend(), [&measurements](const RowValue::Key& key) {
+        return RowValue::lacks(measurements, key);
     });
 }
 
+using M = ScreeningMeasurement;
+
 // Without any of these the result is screened as one without refraction or without
 // keratometry, so no factor of the category is judged on what the record lacks.
-const QStringList& refractionKeys()
+const std::array<RowValue::Key, 3>& refractionKeys()
 {
-    static const QStringList keys{QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("a")};
+    static const std::array<RowValue::Key, 3> keys{RowValue::key(M::S), RowValue::key(M::C),
+                                                   RowValue::key(M::A)};
     return keys;
 }
 
-const QStringList& cornealPowerKeys()
+const std::array<RowValue::Key, 4>& cornealPowerKeys()
 {
-    static const QStringList keys{QStringLiteral("k1Diopter"), QStringLiteral("k2Diopter"),
-                                  QStringLiteral("kAvgDiopter"), QStringLiteral("kCylDiopter")};
+    static const std::array<RowValue::Key, 4> keys{RowValue::key(M::K1Diopter), RowValue::key(M::K2Diopter),
+                                                   RowValue::key(M::KAvgDiopter),
+                                                   RowValue::key(M::KCylDiopter)};
     return keys;
+}
+
+const RowValue::Key& measureModeKey()
+{
+    static const RowValue::Key key = RowValue::key(M::MeasureMode);
+    return key;
+}
+
+const RowValue::Key& keratometryErrorKey()
+{
+    static const RowValue::Key key = RowValue::key(M::KErrorType);
+    return key;
 }
 
 QVariantMap categoryResult(bool passed, const QVariantList& results)
@@ -71,7 +88,7 @@ struct GuidelineEvaluator::ObliqueRow
     double cutoff = 0.0;
     Comparison comparison = Comparison::None;
     int decimals = 0;
-    QString op;
+    const QString* op = nullptr; // the factor's own text, not shared among threads by a copy
 };
 
 GuidelineEvaluator::GuidelineEvaluator(const QVariantMap& config)
@@ -216,6 +233,7 @@ GuidelineEvaluator::Category GuidelineEvaluator::compile(const QString& name, co
         // Factors on derived values read them under their own keys; each rule that
         // matches replaces the key an earlier one chose.
         QString key = map.value(QStringLiteral("variableKey")).toString();
+        QString availableKey;
         const QString& id = factor.id;
         if (refraction && contains(id, QLatin1String("hyperopia")))
             key = QStringLiteral("hyperopia");
@@ -228,13 +246,13 @@ GuidelineEvaluator::Category GuidelineEvaluator::compile(const QString& name, co
         if (contains(id, QLatin1String("anisometropia"))) {
             if (refraction) {
                 key = QStringLiteral("anisometropia");
-                factor.availableKey = QStringLiteral("anisometropiaAvailable");
+                availableKey = QStringLiteral("anisometropiaAvailable");
             } else if (keratometry) {
                 key = QStringLiteral("kAnisometropia");
-                factor.availableKey = QStringLiteral("kAnisometropiaAvailable");
+                availableKey = QStringLiteral("kAnisometropiaAvailable");
             }
         }
-        factor.valueKey = mapVariableKey(key);
+        factor.value = RowValue::key(mapVariableKey(key));
 
         if (contains(id, QLatin1String("oblique_astigmatism_1"))) {
             factor.oblique = Oblique::First;
@@ -243,32 +261,33 @@ GuidelineEvaluator::Category GuidelineEvaluator::compile(const QString& name, co
             factor.oblique = Oblique::Second;
             secondObliqueActive = factor.active;
         } else if (aberrometry && contains(id, QLatin1String("rms_hoa"))) {
-            factor.availableKey = QStringLiteral("rmshoaAvailable");
+            availableKey = QStringLiteral("rmshoaAvailable");
         }
+        if (!availableKey.isEmpty())
+            factor.available = RowValue::key(availableKey);
         out.factors.append(factor);
     }
     out.obliqueFactorsActive = firstObliqueActive && secondObliqueActive;
     return out;
 }
 
-bool GuidelineEvaluator::isSkipped(Skip skip, const QVariantMap& measurements)
+template <class Row> bool GuidelineEvaluator::isSkipped(Skip skip, const Row& measurements)
 {
     if (skip == Skip::Never)
         return false;
-    const int measureMode = RowValue::at(measurements, QStringLiteral("measureMode")).toInt();
+    const int measureMode = RowValue::integer(measurements, measureModeKey());
     if (skip == Skip::Refraction)
         return measureMode == kKeratometryOnly || lacksAny(measurements, refractionKeys());
-    const bool keratometer = RowValue::at(measurements, QStringLiteral("serialNumber"))
-                                 .toString()
-                                 .startsWith(QLatin1Char('k'), Qt::CaseInsensitive);
+    const bool keratometer =
+        RowValue::serialNumber(measurements).startsWith(QLatin1Char('k'), Qt::CaseInsensitive);
     if (skip == Skip::Aberrometry)
         return measureMode == kKeratometryOnly || !keratometer;
-    return measureMode == kRefractionOnly ||
-           RowValue::at(measurements, QStringLiteral("kErrorType")).toInt() != 0 || !keratometer ||
-           lacksAny(measurements, cornealPowerKeys());
+    return measureMode == kRefractionOnly || RowValue::integer(measurements, keratometryErrorKey()) != 0 ||
+           !keratometer || lacksAny(measurements, cornealPowerKeys());
 }
 
-bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVariantMap& measurements,
+template <class Row>
+bool GuidelineEvaluator::evaluateCategory(const Category& category, const Row& measurements,
                                           int patientAgeMonths, QVariantList* results)
 {
     const bool categorySkipped = isSkipped(category.skip, measurements);
@@ -285,8 +304,8 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
             row.cutoff = cutoff;
             row.comparison = factor.comparison;
             row.decimals = factor.decimals;
-            row.op = factor.comparisonText;
-            const double read = obliqueSkipped ? 0.0 : RowValue::number(measurements, factor.valueKey);
+            row.op = &factor.comparisonText;
+            const double read = obliqueSkipped ? 0.0 : RowValue::number(measurements, factor.value);
             row.skipped = obliqueSkipped || lacking(read);
             row.value = row.skipped ? 0.0 : read;
             row.triggered = !row.skipped && compare(factor.comparison, row.value, cutoff, factor.decimals);
@@ -312,8 +331,8 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
                     {QStringLiteral("value"), lower.value},
                     {QStringLiteral("cutoffLower"), lower.cutoff},
                     {QStringLiteral("cutoffUpper"), upper.cutoff},
-                    {QStringLiteral("opLower"), lower.op},
-                    {QStringLiteral("opUpper"), upper.op},
+                    {QStringLiteral("opLower"), *lower.op},
+                    {QStringLiteral("opUpper"), *upper.op},
                     {QStringLiteral("skipped"), skipped},
                 });
             } else if (!passed) {
@@ -323,8 +342,8 @@ bool GuidelineEvaluator::evaluateCategory(const Category& category, const QVaria
         }
 
         const bool unavailable =
-            !factor.availableKey.isEmpty() && !RowValue::at(measurements, factor.availableKey).toBool();
-        const double read = RowValue::number(measurements, factor.valueKey);
+            !factor.available.text.isEmpty() && !RowValue::flag(measurements, factor.available);
+        const double read = RowValue::number(measurements, factor.value);
         // A value the record lacks is unavailable, never judged.
         const bool skipped = !factor.active || categorySkipped || unavailable || lacking(read);
         const double value = skipped ? 0.0 : read;
@@ -372,6 +391,16 @@ QVariantMap GuidelineEvaluator::evaluateAll(const QVariantMap& measurements, int
 }
 
 bool GuidelineEvaluator::passes(const QVariantMap& measurements, int patientAgeMonths) const
+{
+    return passesRow(measurements, patientAgeMonths);
+}
+
+bool GuidelineEvaluator::passes(const ScreeningMeasurement& measurement, int patientAgeMonths) const
+{
+    return passesRow(measurement, patientAgeMonths);
+}
+
+template <class Row> bool GuidelineEvaluator::passesRow(const Row& measurements, int patientAgeMonths) const
 {
     for (const QString& name : categoryOrder()) {
         const auto it = m_categories.constFind(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rowvalue.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -24,8 +26,10 @@ public:
                          int patientAgeMonths) const;
     // {"passed", "categories"} over the active categories.
     QVariantMap evaluateAll(const QVariantMap& measurements, int patientAgeMonths) const;
-    // evaluateAll's "passed" without building the results.
+    // evaluateAll's "passed" without building the results; of a row as a map, or in
+    // typed form, judged alike.
     bool passes(const QVariantMap& measurements, int patientAgeMonths) const;
+    bool passes(const ScreeningMeasurement& measurement, int patientAgeMonths) const;
 
     // refraction, keratometry, aberrometry: the order categories are always walked in.
     static const QStringList& categoryOrder();
@@ -54,8 +58,8 @@ private:
         QString id;
         QString comparisonText;
         Comparison comparison = Comparison::None;
-        QString valueKey;     // measurement key the value is read from
-        QString availableKey; // flag that must be true for the factor to count; empty: none
+        RowValue::Key value;     // the value's measurement key
+        RowValue::Key available; // a flag that must be true for the factor to count; empty: none
         Oblique oblique = Oblique::None;
         int decimals = 3; // of the value, as displayed
         bool active = true;
@@ -74,12 +78,14 @@ private:
     struct ObliqueRow;
 
     static Category compile(const QString& name, const QVariantMap& category);
-    static bool isSkipped(Skip skip, const QVariantMap& measurements);
+    template <class Row> static bool isSkipped(Skip skip, const Row& measurements);
     static double cutoffFor(const Factor& factor, int patientAgeMonths);
     static bool compare(Comparison comparison, double value, double cutoff, int decimals);
     // The category's verdict; fills `results` when given.
-    static bool evaluateCategory(const Category& category, const QVariantMap& measurements,
-                                 int patientAgeMonths, QVariantList* results);
+    template <class Row>
+    static bool evaluateCategory(const Category& category, const Row& measurements, int patientAgeMonths,
+                                 QVariantList* results);
+    template <class Row> bool passesRow(const Row& measurements, int patientAgeMonths) const;
 
     QMap<QString, Category> m_categories;
 };

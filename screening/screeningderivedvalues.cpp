@@ -16,10 +16,43 @@ constexpr int kRefractionOnly = ProjectEnums::AR_MODE;
 constexpr double kScreeningPupilMm = 3.0;
 constexpr int kHighestOrder = 5; // of 21 coefficients
 
-const QString kS = QStringLiteral("s");
-const QString kC = QStringLiteral("c");
-
+using M = ScreeningMeasurement;
 using RowValue::number;
+
+// The keys read and written, of either form of the row.
+struct Keys
+{
+    RowValue::Key s = RowValue::key(M::S);
+    RowValue::Key c = RowValue::key(M::C);
+    RowValue::Key measureMode = RowValue::key(M::MeasureMode);
+    RowValue::Key kErrorType = RowValue::key(M::KErrorType);
+    RowValue::Key kCylDiopter = RowValue::key(M::KCylDiopter);
+    RowValue::Key kAvgDiopter = RowValue::key(M::KAvgDiopter);
+    RowValue::Key spotSize = RowValue::key(M::SpotSize);
+    RowValue::Key hyperopia = RowValue::key(M::Hyperopia);
+    RowValue::Key myopia = RowValue::key(M::Myopia);
+    RowValue::Key astigmatism = RowValue::key(M::Astigmatism);
+    RowValue::Key strabismus = RowValue::key(M::Strabismus);
+    RowValue::Key kAstigmatism = RowValue::key(M::KAstigmatism);
+    RowValue::Key rmshoa = RowValue::key(M::RmsHoa);
+    RowValue::Key rmshoaAvailable = RowValue::key(M::RmsHoaAvailable);
+    RowValue::Key anisometropia = RowValue::key(M::Anisometropia);
+    RowValue::Key anisometropiaAvailable = RowValue::key(M::AnisometropiaAvailable);
+    RowValue::Key kAnisometropia = RowValue::key(M::KAnisometropia);
+    RowValue::Key kAnisometropiaAvailable = RowValue::key(M::KAnisometropiaAvailable);
+    // Radius, power
+    std::array<std::pair<RowValue::Key, RowValue::Key>, 3> radiusToPower{{
+        {RowValue::key(M::KAvgMm), RowValue::key(M::KAvgDiopter)},
+        {RowValue::key(M::K1Mm), RowValue::key(M::K1Diopter)},
+        {RowValue::key(M::K2Mm), RowValue::key(M::K2Diopter)},
+    }};
+};
+
+const Keys& keys()
+{
+    static const Keys out;
+    return out;
+}
 
 // NaN can only come from a NaN input; it is written as "cannot be computed".
 double finiteOrZero(double value)
@@ -27,16 +60,17 @@ double finiteOrZero(double value)
     return std::isnan(value) ? 0.0 : value;
 }
 
-void setPair(QVariantMap& rowA, QVariantMap& rowB, const QString& key, const QString& flagKey, double value,
+template <class Row>
+void setPair(Row& rowA, Row& rowB, const RowValue::Key& key, const RowValue::Key& flagKey, double value,
              bool available)
 {
     if (!available || std::isnan(value)) {
         value = 0.0;
         available = false;
     }
-    for (QVariantMap* row : {&rowA, &rowB}) {
-        row->insert(key, value);
-        row->insert(flagKey, available);
+    for (Row* row : {&rowA, &rowB}) {
+        RowValue::set(*row, key, value);
+        RowValue::setFlag(*row, flagKey, available);
     }
 }
 
@@ -57,75 +91,68 @@ int radialOrder(int j)
 {
     return int(std::floor((std::sqrt(8.0 * j + 1.0) - 1.0) / 2.0));
 }
-} // namespace
 
-bool hasRefraction(const QVariantMap& row)
+template <class Row> bool refractionIn(const Row& row)
 {
-    return RowValue::at(row, QStringLiteral("measureMode")).toInt() != kKeratometryOnly;
+    return RowValue::integer(row, keys().measureMode) != kKeratometryOnly;
 }
 
-bool hasKeratometry(const QVariantMap& row)
+template <class Row> bool keratometryIn(const Row& row)
 {
-    return RowValue::at(row, QStringLiteral("measureMode")).toInt() != kRefractionOnly &&
-           RowValue::at(row, QStringLiteral("kErrorType")).toInt() == 0;
+    return RowValue::integer(row, keys().measureMode) != kRefractionOnly &&
+           RowValue::integer(row, keys().kErrorType) == 0;
 }
 
-namespace {
 // The refraction of the most plus (or most minus) meridian, in either notation.
-double principalMeridian(const QVariantMap& row, bool mostPlus)
+template <class Row> double principalMeridian(const Row& row, bool mostPlus)
 {
-    const double s = number(row, kS);
-    const double sc = s + number(row, kC);
-    if (!hasRefraction(row) || std::isnan(sc))
+    const double s = number(row, keys().s);
+    const double sc = s + number(row, keys().c);
+    if (!refractionIn(row) || std::isnan(sc))
         return 0.0;
     return mostPlus ? std::max(s, sc) : std::min(s, sc);
 }
-} // namespace
 
-void calculateHyperopia(QVariantMap& row)
+template <class Row> void hyperopiaOf(Row& row)
 {
-    row.insert(QStringLiteral("hyperopia"), principalMeridian(row, true));
+    RowValue::set(row, keys().hyperopia, principalMeridian(row, true));
 }
 
-void calculateMyopia(QVariantMap& row)
+template <class Row> void myopiaOf(Row& row)
 {
-    row.insert(QStringLiteral("myopia"), principalMeridian(row, false));
+    RowValue::set(row, keys().myopia, principalMeridian(row, false));
 }
 
-void calculateAstigmatism(QVariantMap& row)
+template <class Row> void astigmatismOf(Row& row)
 {
-    const double value = hasRefraction(row) ? std::abs(number(row, kC)) : 0.0;
-    row.insert(QStringLiteral("astigmatism"), finiteOrZero(value));
+    const double value = refractionIn(row) ? std::abs(number(row, keys().c)) : 0.0;
+    RowValue::set(row, keys().astigmatism, finiteOrZero(value));
 }
 
-void calculateStrabismus(QVariantMap& row, double prism)
+template <class Row> void strabismusOf(Row& row, double prism)
 {
-    row.insert(QStringLiteral("strabismus"), finiteOrZero(prism));
+    RowValue::set(row, keys().strabismus, finiteOrZero(prism));
 }
 
-void calculateCornealPowers(QVariantMap& row, int keratometryIndex)
+template <class Row> void cornealPowersOf(Row& row, int keratometryIndex)
 {
     using namespace UnitDisplayConversion;
-    static const std::array<std::pair<QString, QString>, 3> radiusToPower{{
-        {QStringLiteral("kAvgMm"), QStringLiteral("kAvgDiopter")},
-        {QStringLiteral("k1Mm"), QStringLiteral("k1Diopter")},
-        {QStringLiteral("k2Mm"), QStringLiteral("k2Diopter")},
-    }};
-    for (const auto& [radius, power] : radiusToPower)
-        row.insert(power, cornealPower(Variant::MeasurementMap, number(row, radius), keratometryIndex));
+    for (const auto& [radius, power] : keys().radiusToPower)
+        RowValue::set(row, power,
+                      cornealPower(Variant::MeasurementMap, number(row, radius), keratometryIndex));
 }
 
-void calculatekAstigmatism(QVariantMap& row)
+template <class Row> void kAstigmatismOf(Row& row)
 {
-    const double value = hasKeratometry(row) ? std::abs(number(row, QStringLiteral("kCylDiopter"))) : 0.0;
-    row.insert(QStringLiteral("kAstigmatism"), finiteOrZero(value));
+    const double value = keratometryIn(row) ? std::abs(number(row, keys().kCylDiopter)) : 0.0;
+    RowValue::set(row, keys().kAstigmatism, finiteOrZero(value));
 }
 
-void calculateRmsHoa(QVariantMap& row)
+template <class Row> void rmsHoaOf(Row& row)
 {
-    const double pupil = number(row, QStringLiteral("spotSize"));
+    const double pupil = number(row, keys().spotSize);
     double rms = 0.0;
-    bool available = hasRefraction(row) && !std::isnan(pupil) && pupil >= kScreeningPupilMm;
+    bool available = refractionIn(row) && !std::isnan(pupil) && pupil >= kScreeningPupilMm;
     if (available) {
         const ZernikeCoefficients b = rescaleTo3mm(zernikeCoefficients(row), pupil);
         double sum = 0.0;
@@ -134,24 +161,125 @@ void calculateRmsHoa(QVariantMap& row)
         rms = std::sqrt(sum);
         available = !std::isnan(rms);
     }
-    row.insert(QStringLiteral("rmshoa"), available ? rms : 0.0);
-    row.insert(QStringLiteral("rmshoaAvailable"), available);
+    RowValue::set(row, keys().rmshoa, available ? rms : 0.0);
+    RowValue::setFlag(row, keys().rmshoaAvailable, available);
+}
+
+template <class Row> void anisometropiaOf(Row& rowA, Row& rowB)
+{
+    const double sA = number(rowA, keys().s);
+    const double sB = number(rowB, keys().s);
+    const double meridian = std::abs((sA + number(rowA, keys().c)) - (sB + number(rowB, keys().c)));
+    setPair(rowA, rowB, keys().anisometropia, keys().anisometropiaAvailable,
+            std::max(meridian, std::abs(sA - sB)), refractionIn(rowA) && refractionIn(rowB));
+}
+
+template <class Row> void kAnisometropiaOf(Row& rowA, Row& rowB)
+{
+    const RowValue::Key& key = keys().kAvgDiopter;
+    setPair(rowA, rowB, keys().kAnisometropia, keys().kAnisometropiaAvailable,
+            std::abs(number(rowA, key) - number(rowB, key)), keratometryIn(rowA) && keratometryIn(rowB));
+}
+} // namespace
+
+bool hasRefraction(const QVariantMap& row)
+{
+    return refractionIn(row);
+}
+
+bool hasKeratometry(const QVariantMap& row)
+{
+    return keratometryIn(row);
+}
+
+void calculateHyperopia(QVariantMap& row)
+{
+    hyperopiaOf(row);
+}
+
+void calculateHyperopia(ScreeningMeasurement& row)
+{
+    hyperopiaOf(row);
+}
+
+void calculateMyopia(QVariantMap& row)
+{
+    myopiaOf(row);
+}
+
+void calculateMyopia(ScreeningMeasurement& row)
+{
+    myopiaOf(row);
+}
+
+void calculateAstigmatism(QVariantMap& row)
+{
+    astigmatismOf(row);
+}
+
+void calculateAstigmatism(ScreeningMeasurement& row)
+{
+    astigmatismOf(row);
+}
+
+void calculateStrabismus(QVariantMap& row, double prism)
+{
+    strabismusOf(row, prism);
+}
+
+void calculateStrabismus(ScreeningMeasurement& row, double prism)
+{
+    strabismusOf(row, prism);
+}
+
+void calculateCornealPowers(QVariantMap& row, int keratometryIndex)
+{
+    cornealPowersOf(row, keratometryIndex);
+}
+
+void calculateCornealPowers(ScreeningMeasurement& row, int keratometryIndex)
+{
+    cornealPowersOf(row, keratometryIndex);
+}
+
+void calculatekAstigmatism(QVariantMap& row)
+{
+    kAstigmatismOf(row);
+}
+
+void calculatekAstigmatism(ScreeningMeasurement& row)
+{
+    kAstigmatismOf(row);
+}
+
+void calculateRmsHoa(QVariantMap& row)
+{
+    rmsHoaOf(row);
+}
+
+void calculateRmsHoa(ScreeningMeasurement& row)
+{
+    rmsHoaOf(row);
 }
 
 void calculateAnisometropia(QVariantMap& rowA, QVariantMap& rowB)
 {
-    const double sA = number(rowA, kS);
-    const double sB = number(rowB, kS);
-    const double meridian = std::abs((sA + number(rowA, kC)) - (sB + number(rowB, kC)));
-    setPair(rowA, rowB, QStringLiteral("anisometropia"), QStringLiteral("anisometropiaAvailable"),
-            std::max(meridian, std::abs(sA - sB)), hasRefraction(rowA) && hasRefraction(rowB));
+    anisometropiaOf(rowA, rowB);
+}
+
+void calculateAnisometropia(ScreeningMeasurement& rowA, ScreeningMeasurement& rowB)
+{
+    anisometropiaOf(rowA, rowB);
 }
 
 void calculatekAnisometropia(QVariantMap& rowA, QVariantMap& rowB)
 {
-    const QString key = QStringLiteral("kAvgDiopter");
-    setPair(rowA, rowB, QStringLiteral("kAnisometropia"), QStringLiteral("kAnisometropiaAvailable"),
-            std::abs(number(rowA, key) - number(rowB, key)), hasKeratometry(rowA) && hasKeratometry(rowB));
+    kAnisometropiaOf(rowA, rowB);
+}
+
+void calculatekAnisometropia(ScreeningMeasurement& rowA, ScreeningMeasurement& rowB)
+{
+    kAnisometropiaOf(rowA, rowB);
 }
 
 double prismValue(const QVariant& stored)
@@ -172,6 +300,7 @@ ZernikeCoefficients zernikeCoefficients(const QVariantMap& row)
         return out;
     }();
     // They stand together in the row: one walk reads those present.
+    using RowValue::number;
     ZernikeCoefficients out{};
     auto it = row.lowerBound(keys.front().first);
     for (const auto& [key, j] : keys) {
@@ -180,6 +309,14 @@ ZernikeCoefficients zernikeCoefficients(const QVariantMap& row)
         else
             out[j] = number(row, key);
     }
+    return out;
+}
+
+ZernikeCoefficients zernikeCoefficients(const ScreeningMeasurement& row)
+{
+    ZernikeCoefficients out{};
+    for (int j = 0; j < zernikeCount; ++j)
+        out[j] = row.number(ScreeningMeasurement::Field(ScreeningMeasurement::Zk0 + j));
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
 #include "maincontroller.h"
+#include "projectenums.h"
 #include "pythoncsv.h"
 #include "syncfixtures.h"
 #include "testenvironment.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -48,6 +50,14 @@ class TestCsvExportJob : public QObject
             row.deviceResultId = i;
             QVERIFY(SyncFixtures::insertResult(patientsDir(), row) > 0);
         }
+    }
+
+    // The whole database exported into the export file.
+    void exportAll()
+    {
+        QSignalSpy saved(m_controller.get(), &MainController::databaseSaved);
+        m_controller->dbDownload();
+        QTRY_COMPARE(saved.count(), 1);
     }
 
 private slots:
@@ -129,9 +139,7 @@ private slots:
     {
         QFETCH(bool, asUrl);
         addResults(2);
-        QSignalSpy saved(m_controller.get(), &MainController::databaseSaved);
-        m_controller->dbDownload();
-        QTRY_COMPARE(saved.count(), 1);
+        exportAll();
         QTemporaryDir target;
         const QString destination = target.filePath("my records.csv");
         write(destination, "an older file");
@@ -150,12 +158,11 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "[Main Controller] There is no CSV export to save");
         m_controller->saveDatabase(QUrl::fromLocalFile(destination).toString());
         QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toInt(), int(ProjectEnums::EXPORT_NOT_MADE));
         QVERIFY(!QFile::exists(destination));
 
         addResults(1);
-        QSignalSpy saved(m_controller.get(), &MainController::databaseSaved);
-        m_controller->dbDownload();
-        QTRY_COMPARE(saved.count(), 1);
+        exportAll();
         write(destination, "the user's file");
         UnwritableFolder folder(target.path());
         if (!folder.isUnwritable())
@@ -164,7 +171,25 @@ private slots:
                              "[Main Controller] The CSV export could not be saved to the chosen file");
         m_controller->saveDatabase(QUrl::fromLocalFile(destination).toString());
         QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.at(1).at(0).toInt(), int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE));
         QCOMPARE(contentOf(destination), QByteArray("the user's file"));
+    }
+
+    // A folder that is not there (a desktop folder a new profile lacks) is named as the
+    // cause, and no folder is made for the file.
+    void aSaveIntoAMissingFolderSaysSo()
+    {
+        addResults(1);
+        exportAll();
+        QTemporaryDir target;
+        const QString missing = target.filePath("Desktop");
+        QSignalSpy failed(m_controller.get(), &MainController::exportFailed);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "[Main Controller] The CSV export could not be saved to the chosen file");
+        m_controller->saveDatabase(QUrl::fromLocalFile(missing + "/records.csv").toString());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toInt(), int(ProjectEnums::EXPORT_NO_FOLDER));
+        QVERIFY(!QFileInfo::exists(missing));
     }
 };
 

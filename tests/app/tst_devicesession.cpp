@@ -9,6 +9,7 @@
 #include "maincontroller.h"
 #include "simdataset.h"
 #include "storedcounts.h"
+#include "syncfixtures.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -471,6 +472,67 @@ private slots:
         QCOMPARE(session.controller->property("lastSync").toString(), session.controller->dbLastSync());
     }
 
+    // The disk fills while the frames come, and space is freed again: the failure is
+    // shown while storing fails, "Syncing" again as soon as a save succeeds, and the
+    // synchronisation ends finished with everything stored. The erase stays refused
+    // until that end.
+    void storingAgainAfterAFullDiskShowsSyncingAgain()
+    {
+        Session session(SimDataSet(7, 12));
+        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
+        const auto exec = [&path](const QString& statement) {
+            bool ok = false;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "full");
+                db.setDatabaseName(path);
+                ok = db.open() && QSqlQuery(db).exec(statement);
+            }
+            QSqlDatabase::removeDatabase("full");
+            return ok;
+        };
+        QVERIFY(exec("CREATE TABLE disk_full(x)"));
+        QVERIFY(exec("INSERT INTO disk_full VALUES (1)"));
+        QVERIFY(exec("CREATE TRIGGER frames_full BEFORE INSERT ON keratometry_db WHEN EXISTS "
+                     "(SELECT 1 FROM disk_full) BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        struct Shown
+        {
+            int status;
+            int fault;
+            bool running;
+            bool erasable;
+        };
+        QList<Shown> shown;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this, [&](int status, QString) {
+            shown.append({status, session.controller->syncFault(), sync.isRunning(),
+                          session.controller->getIsDbSynced()});
+            if (status == ProjectEnums::SYNC_FAILED && sync.isRunning())
+                exec("DELETE FROM disk_full");
+        });
+        session.connect();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return session.idle() && sync.isSyncSettled() && session.holdsEverything(); },
+                     kSyncTimeout),
+                 qPrintable(session.describe()));
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED),
+                                  kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+        const auto failed = std::find_if(
+            shown.begin(), shown.end(), [](const Shown& s) { return s.status == ProjectEnums::SYNC_FAILED; });
+        QVERIFY(failed != shown.end());
+        QCOMPARE(failed->fault, int(ProjectEnums::STORAGE_FULL));
+        QVERIFY(failed->running);
+        const auto again = std::find_if(failed, shown.end(),
+                                        [](const Shown& s) { return s.status == ProjectEnums::SYNCING; });
+        QVERIFY2(again != shown.end(), "the failure stayed while the synchronisation went on");
+        QVERIFY(again->running);
+        QCOMPARE(again->fault, int(ProjectEnums::STORAGE_OK));
+        for (auto it = shown.begin(); it != shown.end() - 1; ++it)
+            QVERIFY(!it->erasable);
+        QCOMPARE(shown.last().status, int(ProjectEnums::SYNCED));
+        QVERIFY(session.controller->getIsDbSynced());
+    }
+
     // A patient database the start-up check refused is told to the user and written by
     // nothing: no synchronisation (the device is not even asked for records), no
     // patient, no first-run flag, no deletion; the file keeps its bytes. A damaged
@@ -614,6 +676,145 @@ private slots:
         QVERIFY(session.link->count("database") > 1); // the recoveries asked again
     }
 
+    // The patient database holds other results under the device's serial number and
+    // reset index (24 of them); the device holds 10 of its own, taken later under ids 1
+    // to 10, below the local watermark. They are read again from the first id and
+    // stored. When the newest is never sent the database does not hold what the shadow
+    // lists: the synchronisation fails with that cause, the erase and the factory reset
+    // stay refused, and the link is not reset over and over.
+    void otherResultsUnderTheSameNumber_data()
+    {
+        QTest::addColumn<int>("withheld");
+        QTest::newRow("all sent") << 0;
+        QTest::newRow("the newest never sent") << 1;
+    }
+    void otherResultsUnderTheSameNumber()
+    {
+        QFETCH(int, withheld);
+        Session session(SimDataSet(7, 24));
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->getIsDbSynced(), kSyncTimeout);
+
+        SimDataSet other(8, 10);
+        other.takeDaysLater(3);
+        session.link->data = other;
+        session.link->recordsWithheld = withheld;
+        session.link->requests.clear();
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
+        if (withheld)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds other results of this device"));
+        session.link->sendShadow();
+        sync.dbConnected();
+        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && sync.isSyncSettled() &&
+                                      session.controller->getDatabaseStatus() != ProjectEnums::SYNCING,
+                                  qPrintable(session.describe()), kSyncTimeout);
+        QTest::qWait(200);
+        QVERIFY(sync.isSyncSettled());
+
+        QList<int> askedAfter;
+        for (const QJsonObject& request : session.link->requests)
+            if (request.value("request") == "database")
+                askedAfter.append(request.value("payload").toObject().value("id").toInt());
+        QCOMPARE(askedAfter.first(), 24);
+        QVERIFY(askedAfter.contains(0));
+        const StoredCounts counts = storedCounts(session.controller->getPatientsDir());
+        // Those read again that were stored already are not stored twice.
+        QCOMPARE(counts.results, 24 + 10 - withheld);
+        QCOMPARE(counts.distinctResults, counts.results);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::CONNECTED));
+        if (!withheld) {
+            QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+            QVERIFY(session.controller->getIsDbSynced());
+            QVERIFY(session.controller->updateSettings(QString("eraseData"), true));
+            return;
+        }
+        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::OTHER_RESULTS_STORED));
+        QVERIFY(!session.controller->getIsDbSynced());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!session.controller->restoreSettings());
+        // The records were read again once, not in a loop.
+        QTest::qWait(500);
+        QCOMPARE(session.link->count("database"), askedAfter.size());
+        QCOMPARE(resets.size(), 0);
+    }
+
+    // The end comparison with the shadow, whose patient 2 has results 5 to 8 (two an eye),
+    // over what the patient database holds of the device. It is synced only when every
+    // listed result is stored; other results under the same ids are read again from the
+    // first id, results fewer than listed make the link reset.
+    void endComparison_data()
+    {
+        QTest::addColumn<QList<int>>("stored");   // device result ids stored as the device holds them
+        QTest::addColumn<QList<int>>("otherIds"); // ids stored with other times (another data set)
+        QTest::addColumn<QString>("outcome");
+        using Ids = QList<int>;
+        QTest::newRow("all stored") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{} << "synced";
+        QTest::newRow("the newest missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{} << "reset";
+        QTest::newRow("an earlier one missing, the newest stored")
+            << Ids{1, 2, 3, 4, 5, 7, 8} << Ids{} << "reset";
+        QTest::newRow("the current patient missing") << Ids{1, 2, 3, 4} << Ids{} << "reset";
+        QTest::newRow("as many, of another data set") << Ids{1, 2, 3, 4} << Ids{5, 6, 7, 8} << "read again";
+        QTest::newRow("more, the listed among them") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{5} << "synced";
+        QTest::newRow("more, a listed one missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{5, 6} << "read again";
+    }
+    void endComparison()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, otherIds);
+        QFETCH(QString, outcome);
+        Session session(SimDataSet(1, 8));
+        const QString dir = session.controller->getPatientsDir();
+        const auto store = [&](int id, int daysLater) {
+            const QJsonObject record = session.link->data.results().at(id - 1).record;
+            SyncFixtures::ResultRow row;
+            row.serial = session.link->data.serialNumber();
+            row.resetIndex = session.link->data.resetIndex();
+            row.deviceResultId = id;
+            row.patientId = record.value("patient_id").toInt();
+            row.eye = record.value("eye").toString();
+            row.measurement = record.value("measurement_number").toInt();
+            row.datetime = QDateTime::fromString(record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss")
+                               .addDays(daysLater)
+                               .toString("dd/MM/yyyy HH:mm:ss");
+            row.expectedAbe = 0;
+            row.expectedKer = 0;
+            QVERIFY(SyncFixtures::insertResult(dir, row) > 0);
+        };
+        for (int id : stored)
+            store(id, 0);
+        for (int id : otherIds)
+            store(id, 3);
+        session.link->silentIn = "database";
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
+        session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+        QTRY_COMPARE(session.controller->deviceSession().shadow().deviceShadow().patientID, 2);
+        QVERIFY(session.idle());
+        if (outcome == "read again")
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("reading the device's records again"));
+        session.controller->deviceSession().synchronisation().dbSavePatientFinished(QString());
+
+        QCOMPARE(session.controller->getIsDbSynced(), outcome == "synced");
+        QCOMPARE(session.controller->dbLastSync().isEmpty(), outcome != "synced");
+        if (outcome == "read again") {
+            QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
+            QCOMPARE(session.link->count("database"), 1);
+            QCOMPARE(session.link->requests.last().value("payload").toObject().value("id").toInt(), 0);
+        }
+        if (outcome == "reset") {
+            QTRY_COMPARE(resets.size(), 1);
+            QCOMPARE(session.link->count("database"), 0);
+        } else {
+            QCOMPARE(resets.size(), 0);
+        }
+    }
+
     // The watermark belongs to one device and reset index: after a reset of the
     // device its records are fetched from the start.
     void watermarkDoesNotCarryOverToAnotherResetIndex()
@@ -647,6 +848,31 @@ private slots:
         session.verifyStoredExactlyOnce();
     }
 
+    // The device's next patient has a first result: the shadow lists fewer results than
+    // before, one of them new. The device may not be erased until it is stored, and it
+    // is fetched.
+    void aNewPatientsFirstResultIsFetched()
+    {
+        Session session(SimDataSet(1, 8));
+        session.connect();
+        const auto settled = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    return session.idle() && session.holdsEverything() && session.controller->getIsDbSynced();
+                },
+                kSyncTimeout);
+        };
+        QVERIFY(settled());
+        // Patient 3's four results, then patient 4's first.
+        for (int id = 9; id <= 13; ++id) {
+            session.link->data.addResult();
+            session.link->sendShadow();
+            QVERIFY2(!session.controller->getIsDbSynced(), qPrintable(QString("result %1").arg(id)));
+            QVERIFY2(settled(), qPrintable(session.describe()));
+        }
+        session.verifyStoredExactlyOnce();
+    }
+
     void oldFirmwareIsNotSynchronised()
     {
         Session session(SimDataSet(5, 6));
@@ -677,6 +903,11 @@ private slots:
         const StoredCounts counts = storedCounts(session.controller->getPatientsDir());
         QCOMPARE(counts.results, 3);
         QCOMPARE(counts.abeFrames, session.link->data.totalAbeFrames());
+        // Frames of the device are missing: the synchronisation did not finish.
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
+                                  kSyncTimeout);
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::DEVICE_RESULTS_MISSING));
+        QVERIFY(!session.controller->getIsDbSynced());
     }
 
     // An unanswered frame page is asked for again, with the same offset, and the

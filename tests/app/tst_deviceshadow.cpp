@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 // Stands in for the Bluetooth link and records what the facade hands it.
 class FakeBtManager : public BtManager
@@ -391,6 +393,68 @@ private slots:
         // The link gone, nothing of the next device is known.
         controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QVERIFY(!controller.getIsDbSynced());
+    }
+
+    // Once a synchronisation has finished the device may be erased; every event after it
+    // that leaves its data no longer all stored refuses every command that erases, by
+    // whatever call and value, until a later synchronisation finishes.
+    void eventsRefuseEveryEraseUntilTheNextFinish_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("a new result announced") << "new result";
+        QTest::newRow("the link reconnects") << "reconnect";
+        // The control connection came up again while the screens were kept connected.
+        QTest::newRow("connected again, the same results") << "connected again";
+        QTest::newRow("a synchronisation starts") << "sync starts";
+        QTest::newRow("a synchronisation fails") << "sync fails";
+    }
+    void eventsRefuseEveryEraseUntilTheNextFinish()
+    {
+        QFETCH(QString, event);
+        ConnectedFacade f;
+        f.finishSynchronisation();
+        DeviceSynchronisation& sync = f.controller.deviceSession().synchronisation();
+        if (event == "new result") {
+            f.link->answerWithShadow(QJsonObject{
+                {"results",
+                 QJsonObject{{"patientID", 1},
+                             {"rightEye", QJsonArray{QJsonObject{{"dateTime", "2024-03-05 10:15:00"}}}}}}});
+        } else if (event == "reconnect") {
+            f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+            f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+            f.link->answerWithShadow(fullShadow());
+        } else if (event == "connected again") {
+            f.controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+            f.link->answerWithShadow(QJsonObject{{"results", QJsonObject{{"patientID", 0}}}});
+        } else if (event == "sync starts") {
+            sync.dbConnected();
+            QTRY_COMPARE(f.controller.getDatabaseStatus(), int(ProjectEnums::SYNCING));
+        } else {
+            sync.setDatabaseFault(ProjectEnums::STORAGE_DAMAGED);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
+            sync.dbConnected();
+            QTRY_COMPARE(f.controller.getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        }
+        QVERIFY(!f.controller.getIsDbSynced());
+        f.link->requests.clear();
+        const auto refused = [](const std::function<bool()>& command) {
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+            return !command();
+        };
+        MainController& c = f.controller;
+        QVERIFY(refused([&] { return c.updateSettings(QString("eraseData"), true); }));
+        QVERIFY(refused([&] { return c.updateSettings(QString("factoryReset"), true); }));
+        QVERIFY(refused([&] { return c.updateSettings(QString("eraseData"), 1); }));
+        QVERIFY(refused([&] { return c.updateSettings(QString("factoryReset"), QString("true")); }));
+        QVERIFY(refused([&] { return c.restoreSettings(); }));
+        for (const QJsonObject& request : std::as_const(f.link->requests))
+            QVERIFY(request.value("request").toString() != "newSettings");
+        // A later setting change carries no erase, not even while the device reports one
+        // under way.
+        f.link->answerWithShadow(QJsonObject{{"settings", QJsonObject{{"eraseData", true}}}});
+        QVERIFY(f.controller.updateSettings(QString("showHelp"), false));
+        QCOMPARE(lastPayload(f.link).value("eraseData"), QJsonValue(false));
+        QVERIFY(!lastPayload(f.link).contains("factoryReset"));
     }
 
     void noSettingsBeforeTheFirstShadow()

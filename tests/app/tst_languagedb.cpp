@@ -7,10 +7,12 @@
 #include "unwritablefolder.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -248,7 +250,7 @@ private slots:
                 unknown << id;
         }
         QCOMPARE(unknown, QStringList());
-        QCOMPARE(RequiredLanguageTexts::qualifiedTextIds().size(), 548);
+        QCOMPARE(RequiredLanguageTexts::qualifiedTextIds().size(), 547);
         QVERIFY(withoutAddedTexts().size() > 0);
     }
 
@@ -296,6 +298,71 @@ private slots:
         QMap<QString, QStringList> expected = shipped;
         expected["Messages.BTMsg1"][LanguageSource::columnNames().indexOf("German") - 1] = "Heruntergeladen";
         QCOMPARE(rowsOf(installer.installedDatabasePath()), expected);
+    }
+
+    // An install cut short (the program killed) leaves its scratch database beside the
+    // installed one and its copy of the shipped database in the temporary folder: the
+    // next install removes them, and leaves alone those of an install under way.
+    void scratchFilesOfAnInstallCutShortAreRemoved()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir temporary;
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toUtf8());
+        const auto restore = qScopeGuard([&oldTemporary] { qputenv("TMPDIR", oldTemporary); });
+        QVERIFY(QDir().mkpath(dir.filePath("Databases")));
+        const QStringList stale{dir.filePath("Databases/" + kStem + "-a1B2c3.part"),
+                                temporary.filePath("shipped-translations-d4E5f6.sqlite")};
+        const QStringList underWay{dir.filePath("Databases/" + kStem + "-g7H8i9.part"),
+                                   temporary.filePath("shipped-translations-j0K1l2.sqlite")};
+        for (const QString& path : stale + underWay) {
+            writeFile(path, QByteArray(100000, 'x'));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (stale.contains(path))
+                QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(
+                                             -LanguageDatabaseInstaller::kStaleScratchSeconds - 60),
+                                         QFileDevice::FileModificationTime));
+        }
+        LanguageDatabaseInstaller installer(dir.filePath("Databases"));
+        QVERIFY(installer.install());
+        for (const QString& path : stale)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        for (const QString& path : underWay)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        // A download's install too.
+        writeFile(stale.first(), "x");
+        QFile file(stale.first());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        file.close();
+        installer.installDownload("not a database");
+        QVERIFY(!QFile::exists(stale.first()));
+    }
+
+    // The service's editions name the login row of the maker differently: such a file is
+    // used, downloaded or installed, with that row filled in from the shipped copy and
+    // its own texts kept.
+    void loginRowNamedByTheServiceIsFilledIn()
+    {
+        const QStringList service{"UPDATE Login SET TextID = 'MakerSupport' WHERE TextID = 'Tarnholm'",
+                                  "UPDATE Device SET French = 'Appareil (nuage)' WHERE TextID = 'Device'"};
+        QTemporaryDir dir;
+        LanguageDatabaseInstaller installer(dir.filePath("Databases"));
+        const auto check = [&installer] {
+            const QMap<QString, QStringList> rows = rowsOf(installer.installedDatabasePath());
+            QCOMPARE(cell(rows, "Device.Device", "French"), QString("Appareil (nuage)"));
+            QVERIFY(rows.contains("Login.Tarnholm"));
+            QVERIFY(rows.contains("Login.MakerSupport"));
+        };
+        QVERIFY(installer.install());
+        makeFromShipped(dir.filePath("download.sqlite"), service);
+        QVERIFY(installer.installDownload(readAll(dir.filePath("download.sqlite"))));
+        check();
+        makeFromShipped(installer.installedDatabasePath(), service);
+        QVERIFY(installer.install());
+        check();
     }
 
     // A copy that an earlier edition of the program took from the cloud lacks the texts

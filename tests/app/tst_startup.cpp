@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -74,6 +76,36 @@ private slots:
         QVERIFY(app.waitForFinished(10000));
         QVERIFY(QFileInfo(settings).isFile());
         QCOMPARE(QFileInfo(settings).size(), 0);
+    }
+
+    // Logging out of the desktop (SIGTERM) and the terminal's interrupt (SIGINT) end the
+    // program as its Quit does: through its teardown, with the exit code of a Quit.
+    void terminationSignalsEndTheProgramAsItsQuitDoes_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void terminationSignalsEndTheProgramAsItsQuitDoes()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir dir;
+        QProcess app;
+        app.setProcessEnvironment(environmentFor(dir));
+        app.start(APP_EXECUTABLE, {});
+        QVERIFY(app.waitForStarted());
+        const QString data = dir.filePath("data/Brenvik-Solo-Duzurarov");
+        // The patient database is made once the window is up.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite"), 20000);
+        QVERIFY(::kill(pid_t(app.processId()), signalNumber) == 0);
+        QVERIFY(app.waitForFinished(20000));
+        const QByteArray errors = app.readAllStandardError();
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(errors.contains("received: the program ends"), errors.constData());
+        // The last connection's close folds the write-ahead log into the file.
+        QVERIFY(!QFile::exists(data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite-wal"));
     }
 
     void brokenMainDocumentEndsWithMinusOne()

@@ -4,6 +4,7 @@
 #include "deploymentsettings.h"
 #include "testcloudserver.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -18,6 +19,34 @@
 // servers, one job run on a thread of its own with every signal recorded in order,
 // and a capture of the log.
 namespace CloudTest {
+
+// Cuts or grows a file to `size` bytes when a log line holding `line` is written, on the
+// thread that writes it: the moment between two steps of a job, made exact.
+class CutFileAtLogLine
+{
+public:
+    CutFileAtLogLine(const QString& path, const QString& line, qint64 size)
+    {
+        s_path = path;
+        s_line = line;
+        s_size = size;
+        s_previous = qInstallMessageHandler(&CutFileAtLogLine::handle);
+    }
+    ~CutFileAtLogLine() { qInstallMessageHandler(s_previous); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(s_line))
+            QFile::resize(s_path, s_size);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QString s_path;
+    static inline QString s_line;
+    static inline qint64 s_size = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 constexpr int kWait = 30000;
 
@@ -67,6 +96,7 @@ public:
         record(&ApiController::languageValidationAvailable, "languageValidationAvailable");
         record(&ApiController::networkError, "networkError");
         record(&ApiController::serverError, "serverError");
+        record(&ApiController::attachmentChanged, "attachmentChanged");
         record(&ApiController::authenticationFinished, "authenticationFinished");
         record(&ApiController::uploadAttachmentToWrikeFinished, "uploadAttachmentToWrikeFinished");
         record(&ApiController::uploadTaskToWrikeFinished, "uploadTaskToWrikeFinished");
@@ -125,6 +155,7 @@ public:
         {
             QMutexLocker lock(&mutex());
             store().clear();
+            offMain().clear();
         }
         previous = qInstallMessageHandler(&LogCapture::handle);
     }
@@ -134,12 +165,26 @@ public:
         QMutexLocker lock(&mutex());
         return store();
     }
+    // Those written on another thread than the application's.
+    static QStringList linesOffTheMainThread()
+    {
+        QMutexLocker lock(&mutex());
+        return offMain();
+    }
 
 private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
     {
         QMutexLocker lock(&mutex());
         store() << message;
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() != QCoreApplication::instance()->thread())
+            offMain() << message;
+    }
+    static QStringList& offMain()
+    {
+        static QStringList s;
+        return s;
     }
     static QMutex& mutex()
     {

@@ -26,33 +26,6 @@ QJsonObject jsonOf(const QByteArray& text)
     return QJsonDocument::fromJson(text).object();
 }
 
-// Cuts a file to `size` bytes when a log line holding `line` is written, on the
-// thread that writes it: the moment between two steps of a job, made exact.
-class CutFileAtLogLine
-{
-public:
-    CutFileAtLogLine(const QString& path, const QString& line, qint64 size)
-    {
-        s_path = path;
-        s_line = line;
-        s_size = size;
-        s_previous = qInstallMessageHandler(&CutFileAtLogLine::handle);
-    }
-    ~CutFileAtLogLine() { qInstallMessageHandler(s_previous); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (message.contains(s_line))
-            QFile::resize(s_path, s_size);
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QString s_path;
-    static inline QString s_line;
-    static inline qint64 s_size = 0;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 } // namespace
 
 class TestApiController : public QObject
@@ -492,18 +465,43 @@ private slots:
             QVERIFY(!request.headers.contains("authorization"));
     }
 
+    // A translation database is a small file (the shipped one is about half a
+    // megabyte): one far larger is refused before it is read, also when only the
+    // address reply announces its size, and then it is not fetched at all.
+    void translationDatabaseDownload_data()
+    {
+        QTest::addColumn<QString>("members"); // further members of the address reply
+        QTest::addColumn<qint64>("announcedLength");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("fetched");
+        const qint64 tooLarge = DownloadCheck::kMaxTranslationBytes + 1;
+        QTest::newRow("small") << "" << qint64(-1) << "languageDatabaseAvailable" << 1;
+        QTest::newRow("larger than a translation database") << "" << tooLarge << "serverError" << 1;
+        QTest::newRow("announced larger")
+            << QString(R"(,"size":%1)").arg(tooLarge) << qint64(-1) << "serverError" << 0;
+    }
     void translationDatabaseDownload()
     {
+        QFETCH(QString, members);
+        QFETCH(qint64, announcedLength);
+        QFETCH(QString, outcome);
+        QFETCH(int, fetched);
         const QByteArray database = randomBytes(5000, 3);
-        m_gateway->on("/release/language-database-duzurarov-app",
-                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_downloads->url("/db")).toUtf8()));
-        m_downloads->on("/db", Reply::json(database));
+        m_gateway->on(
+            "/release/language-database-duzurarov-app",
+            Reply::json(QStringLiteral(R"({"url":"%1"%2})").arg(m_downloads->url("/db"), members).toUtf8()));
+        Reply file = Reply::json(database);
+        if (announcedLength >= 0)
+            file.announcedLength = announcedLength;
+        m_downloads->on("/db", file);
         JobRun run(2);
         run.then(&ApiController::authenticationFinished, &ApiController::requestLanguageUrl);
         run.start();
         QVERIFY(run.waitForEnd({"languageDatabaseAvailable"}));
-        QCOMPARE(run.events.last(), QString("languageDatabaseAvailable"));
-        QCOMPARE(run.argumentsOf("languageDatabaseAvailable").value(0).toByteArray(), database);
+        QCOMPARE(run.events.last(), outcome);
+        if (outcome == QLatin1String("languageDatabaseAvailable"))
+            QCOMPARE(run.argumentsOf("languageDatabaseAvailable").value(0).toByteArray(), database);
+        QCOMPARE(m_downloads->requestsTo("/db").size(), fetched);
     }
 
     void serverOutsideTheTestCaIsNotTrusted()
@@ -889,9 +887,9 @@ private slots:
     }
 
     // The body of a POST: head, file and tail, read once through in pieces of any size;
-    // never rewound; a file that ends before the size it had when the body was made fails
-    // the read at once, with its cause, rather than leaving the reader waiting for bytes.
-    void aOneShotBodyIsReadOnceAndFailsOnAShortFile_data()
+    // never rewound; a file whose size is no longer the one it had when the body was made
+    // fails the read at once, with its cause, rather than leaving the reader waiting.
+    void aOneShotBodyIsReadOnceAndFailsOnAChangedFile_data()
     {
         QTest::addColumn<qint64>("cutTo"); // the file's size once the body is made; -1: kept
         QTest::addColumn<int>("piece");
@@ -899,8 +897,9 @@ private slots:
         QTest::newRow("whole, in one read") << qint64(-1) << 4096;
         QTest::newRow("file cut short") << qint64(100) << 7;
         QTest::newRow("file emptied") << qint64(0) << 4096;
+        QTest::newRow("file grown") << qint64(1500) << 7;
     }
-    void aOneShotBodyIsReadOnceAndFailsOnAShortFile()
+    void aOneShotBodyIsReadOnceAndFailsOnAChangedFile()
     {
         QFETCH(qint64, cutTo);
         QFETCH(int, piece);
@@ -927,23 +926,32 @@ private slots:
             QCOMPARE(read, "head-" + content + "-tail");
             QVERIFY(body.atEnd());
             QCOMPARE(body.bytesAvailable(), qint64(0));
+            QVERIFY(!body.fileChanged());
         } else {
             QCOMPARE(got, qint64(-1));
             // What came before the failing read, if any, is the body's own beginning.
             QVERIFY(QByteArray("head-" + content.left(cutTo)).startsWith(read));
-            QCOMPARE(body.errorString(), QString("the file ended before its announced size"));
+            QVERIFY(body.fileChanged());
+            QCOMPARE(body.errorString(), QString("the file changed while it was sent"));
         }
         QCOMPARE(body.read(buffer.data(), piece), qint64(-1));
         QVERIFY(!body.reset());
         QVERIFY(!body.seek(0));
     }
 
-    // An attachment cut short after the job took its size (which the request announces)
-    // and before its bytes are read: the request ends in an error, once, and the ticket
-    // is not reported complete. The body fails at once, so the job ends long before the
-    // request's time-out would end it.
-    void anAttachmentThatShrinksWhileSentEndsInAnError()
+    // An attachment cut short or grown after the job took its size (which the request
+    // announces) and before its bytes are read: the request ends, once, as an attachment
+    // that changed while it was sent, and the ticket is not reported complete. The body
+    // fails at once, so the job ends long before the request's time-out would end it.
+    void anAttachmentThatChangesWhileSentEndsInAnError_data()
     {
+        QTest::addColumn<qint64>("sizeWhileSent");
+        QTest::newRow("shrinks") << qint64(1000);
+        QTest::newRow("grows") << qint64(400000);
+    }
+    void anAttachmentThatChangesWhileSentEndsInAnError()
+    {
+        QFETCH(qint64, sizeWhileSent);
         QTemporaryDir files;
         const QString name = scanOf300kB(files, 5);
         serveTicketTask();
@@ -953,7 +961,7 @@ private slots:
         const auto scale = qScopeGuard([] { Intervals::setScale(0.1); });
         LogCapture log;
         // The job names the size it took in the log, before it posts the body.
-        const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), 1000);
+        const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), sizeWhileSent);
 
         JobRun run(1);
         run.job->setComplainData(QJsonObject{{"Name", "x"}}, QJsonArray{QJsonObject{{"path", name.mid(1)}}});
@@ -965,12 +973,12 @@ private slots:
             ApiController::Waits::request / 3);
         QVERIFY2(ended, "the job did not end with the body's failure: it waits for the request's time-out");
         QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
-        QVERIFY2(!LogCapture::lines().filter("A file ended before the size it had").isEmpty(),
+        QVERIFY2(!LogCapture::lines().filter("A file changed its size while it was sent").isEmpty(),
                  qPrintable(LogCapture::lines().join('\n')));
         QTest::qWait(300); // time for a repeat or a late end, if one came
-        QCOMPARE(run.events,
-                 QStringList({"authenticationFinished", "uploadTaskToWrikeFinished", "serverError"}));
-        QCOMPARE(QFileInfo(name).size(), 1000);
+        QCOMPARE(run.events, QStringList({"authenticationFinished", "uploadTaskToWrikeFinished",
+                                          "attachmentChanged", "serverError"}));
+        QCOMPARE(QFileInfo(name).size(), sizeWhileSent);
         QVERIFY(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").isEmpty());
     }
 };

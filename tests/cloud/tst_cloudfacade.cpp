@@ -103,6 +103,15 @@ class TestCloudFacade : public QObject
             QJsonObject{{"serialNumber", serial}, {"softwareVersion", software}});
     }
 
+    // The ticketing service answers every step of a ticket with an attachment.
+    void serveTicket()
+    {
+        m_gateway->on("/release/technical-support-duzurarov-app",
+                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
+        m_gateway->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
+        m_gateway->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A1"}]})"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -491,6 +500,7 @@ private slots:
                       Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/db")).toUtf8()));
         m_gateway->on("/db", Reply::json(download));
 
+        const LogCapture log;
         QSignalSpy results(&controller, &MainController::getLanguageValidationConfigurationResults);
         controller.updateLanguageValidation();
         QVERIFY(results.wait(kWait));
@@ -502,6 +512,13 @@ private slots:
         QCOMPARE(flags.value(8), 1); // SV
         QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
         QCOMPARE(m_gateway->requestsTo("/db").size(), downloads ? 1 : 0);
+        // The download's checks and copies do not hold up the interface.
+        if (downloads) {
+            const QStringList offMain = LogCapture::linesOffTheMainThread().filter("[LangDb");
+            QVERIFY2(!offMain.isEmpty(), qPrintable(LogCapture::lines().join('\n')));
+            for (const QString& line : LogCapture::lines().filter("[LangDb"))
+                QVERIFY2(offMain.contains(line), qPrintable(line));
+        }
         if (replaced) {
             bool marker = false;
             QCOMPARE(textIdsOf(installed, nullptr, &marker), shipped);
@@ -529,10 +546,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("log");
         file.close();
-        m_gateway->on("/release/technical-support-duzurarov-app",
-                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
-        m_gateway->on("/api/v4/folders/F1/tasks", Reply::json(R"({"data":[{"id":"T1"}]})"));
-        m_gateway->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A1"}]})"));
+        serveTicket();
         TestEnvironment env;
         MainController controller;
         QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
@@ -550,6 +564,31 @@ private slots:
         QVERIFY(finished.wait(kWait));
         QVERIFY(
             m_gateway->requestsTo("/api/v4/folders/F1/tasks").value(1).body.contains(R"("description":"")"));
+    }
+
+    // An attachment whose file is cut short while the ticket is sent: the screens are
+    // told that the file changed, not that the network failed or the service refused.
+    void anAttachmentThatChangesWhileSentIsSaidToHaveChanged()
+    {
+        QTemporaryDir files;
+        QFile file(files.filePath("scan.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300000, 'x'));
+        file.close();
+        serveTicket();
+        TestEnvironment env;
+        MainController controller;
+        QSignalSpy changed(&controller, &MainController::ticketAttachmentChanged);
+        QSignalSpy networkError(&controller, &MainController::ticketNetworkError);
+        QSignalSpy serverError(&controller, &MainController::ticketServerError);
+        QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
+        const CutFileAtLogLine cut(file.fileName(), QStringLiteral("sending attachment"), 1000);
+        controller.sendComplainFormToWrike(R"({"Name":"Ann"})",
+                                           QString(R"([{"path":"%1"}])").arg(file.fileName().mid(1)));
+        QVERIFY(changed.wait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Ticket), kWait);
+        QCOMPARE(networkError.size() + serverError.size() + finished.size(), 0);
+        QCOMPARE(changed.size(), 1);
     }
 
     // A task sent without an answer may exist: the screens are told so, and nothing

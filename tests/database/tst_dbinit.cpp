@@ -828,6 +828,32 @@ private slots:
         QCOMPARE(faults.size(), 0);
     }
 
+    // The program ends while a file that is to be migrated waits for its check of the
+    // whole file: the check ends finding nothing (no fault is reported for a sound
+    // file), and the file is neither migrated nor otherwise touched.
+    void programEndDuringTheCheckLeavesTheFileAsItIs()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
+        const QString path = databasePath(dir.path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        DbController controller(dir.path());
+        QSignalSpy faults(&controller, &DbController::databaseFaultFound);
+        QSignalSpy finished(&controller, &DbController::finished);
+        controller.interruptChecks();
+        controller.initializeDatabase();
+        QCOMPARE(faults.size(), 0);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.first().first().toString().isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!QFile::exists(path + ".pre_002.bak"));
+        QVERIFY(noInitConnectionLeft());
+    }
+
     void unwritableFolderCannotCreate()
     {
         QTemporaryDir dir;

@@ -510,6 +510,31 @@ private slots:
         QVERIFY(!manager->hasUiWorker());
     }
 
+    // A device that closes every connection from the first one: the connect fails, and
+    // so does each reconnect attempt, those after the first in the legacy framing. Every
+    // attempt the log announces is made, and then the manager says it gave up.
+    void everyAnnouncedReconnectIsMade()
+    {
+        auto manager = std::make_unique<BtManager>(m_dir->path());
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+        QSignalSpy errors(manager.get(), &BtManager::connectionErrorOccurred);
+        manager->startScanning();
+        const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
+        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        dropNewConnections(Service::Control);
+        manager->connectToDevice(kSimMac);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(),
+                                 kWait);
+        QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] Reconnect attempt")),
+                 (QList<int>{1000, 2000, 4000}));
+        QCOMPARE(opened(Service::Control), 1 + 3);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}), kWait);
+        waitBeyond(BtManager::Waits::firstReconnect << BtManager::kReconnectAttempts);
+        QCOMPARE(opened(Service::Control), 4);
+    }
+
     // A page that takes the interface thread for seconds (the detailed results
     // opening) holds up nothing of the link: pings go out and their pongs are read
     // while it is busy, and the session goes on.

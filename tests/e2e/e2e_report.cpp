@@ -116,8 +116,11 @@ private:
             }
             return true;
         });
-        act(QStringLiteral("close the wizard"),
-            [this] { return clickOnPage(QStringLiteral("messageButton")); });
+        // The outcome has the keyboard: Return presses its Ok.
+        act(QStringLiteral("close the wizard with Return"), [this] {
+            pressKey(Qt::Key_Return);
+            return true;
+        });
         until(QStringLiteral("the options menu is closed"), [this] {
             return !read(QStringLiteral("topNavBar/hamburgerMenu/moreOptionsPane"), "visible").toBool();
         });

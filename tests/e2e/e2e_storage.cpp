@@ -10,7 +10,14 @@
 // After the program has ended, the database file must hold the bytes it held before
 // the start.
 //
-//   e2e_storage [--timeout SECONDS] [--case damaged|read-only]
+// With --case quit-during-check the file is sound and its aberrometry frames are
+// grown to some hundred megabytes, so that the worker's check of the whole file takes
+// a while. While it runs, a patient's name is edited through the facade (the edit
+// waits behind the check) and the program is sent SIGTERM, as a desktop's log-out
+// does: the program ends through its teardown, the check is ended rather than waited
+// for, and the edit is in the file afterwards.
+//
+//   e2e_storage [--timeout SECONDS] [--case damaged|read-only|quit-during-check]
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "maincontroller.h"
@@ -27,6 +34,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <atomic>
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -36,6 +46,7 @@ constexpr int kSets = 12;
 // ctest's SKIP_RETURN_CODE: a read-only file cannot be had here.
 constexpr int kSkipped = 77;
 
+QString g_patientsDir;
 QString g_databaseFile;
 QByteArray g_bytesBefore;
 bool g_immutable = false;
@@ -43,6 +54,35 @@ bool g_immutable = false;
 bool readOnlyCase()
 {
     return UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("read-only");
+}
+
+// Read while the application object exists, kept for the end.
+bool g_quitCase = false;
+
+bool quitCase()
+{
+    return g_quitCase;
+}
+
+// What the program's log said, for the quit case.
+std::atomic<bool> g_checkStarted{false};
+std::atomic<bool> g_checkEnded{false};
+std::atomic<bool> g_signalled{false};
+std::atomic<bool> g_terminated{false};
+QtMessageHandler g_previousHandler = nullptr;
+
+void noteLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Checking the whole patient database file")))
+        g_checkStarted = true;
+    if (message.contains(QLatin1String("The whole-file check ended with the program")))
+        g_checkEnded = true;
+    if (message.contains(QLatin1String("SIGTERM received")))
+        g_signalled = true;
+    if (message.contains(QLatin1String("did not stop cleanly")))
+        g_terminated = true;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
 }
 
 QByteArray digest(const QString& path)
@@ -96,12 +136,41 @@ bool damageFramePage()
            file.write(QByteArray(4096, '\x5a')) == 4096;
 }
 
+// Doubles the aberrometry frames until the file holds `bytes`: the start-up's check of
+// the records passes over them, the worker's check of the whole file reads them.
+bool growFrames(qint64 bytes)
+{
+    ScopedDbConnection connection(QStringLiteral("e2e_storage"), g_databaseFile);
+    if (!connection.open())
+        return false;
+    QSqlQuery query(connection.db());
+    QStringList columns;
+    if (!query.exec(QStringLiteral("PRAGMA table_info(aberrometry_db)")))
+        return false;
+    while (query.next()) {
+        if (query.value(5).toInt() == 0) // not the key
+            columns << query.value(1).toString();
+    }
+    const QString list = columns.join(QLatin1Char(','));
+    while (QFileInfo(g_databaseFile).size() < bytes) {
+        if (columns.isEmpty() || !query.exec(QStringLiteral("INSERT INTO aberrometry_db (%1) SELECT %1 FROM "
+                                                            "aberrometry_db")
+                                                 .arg(list)))
+            return false;
+    }
+    return true;
+}
+
 // 0 when the file is ready for the run, else the exit code.
 int prepare(const QString& patientsDir)
 {
+    g_patientsDir = patientsDir;
     if (!writeDatabase(patientsDir))
         return 2;
-    if (!readOnlyCase()) {
+    if (quitCase()) {
+        if (!growFrames(300LL * 1024 * 1024))
+            return 2;
+    } else if (!readOnlyCase()) {
         if (!damageFramePage())
             return 2;
     } else if (geteuid() != 0) {
@@ -171,8 +240,61 @@ private:
     QString m_cause;
 };
 
+// Edits a patient while the worker checks the whole file, then ends the program as a
+// desktop's log-out does.
+class QuitDuringCheckRun : public UiScript
+{
+public:
+    QuitDuringCheckRun()
+        : UiScript(QStringLiteral("e2e_storage"))
+    {}
+
+private:
+    void plan() override
+    {
+        until(QStringLiteral("the worker checks the whole file"), [] { return g_checkStarted.load(); });
+        act(QStringLiteral("edit a patient's name while the check runs, then send SIGTERM"), [this] {
+            auto* controller = qobject_cast<MainController*>(facade());
+            if (!controller)
+                return false;
+            controller->updatePatientField(QStringLiteral("patient_name"), QStringLiteral("Changed"),
+                                           QStringLiteral("E2E-1"));
+            return ::kill(::getpid(), SIGTERM) == 0;
+        });
+        until(QStringLiteral("the program ends by the signal"), [] { return false; });
+    }
+};
+
+// 0 when the quit case ended as it should.
+int quitOutcome()
+{
+    const QString name = DbController::getPatient(g_patientsDir, QStringLiteral("E2E-1"))
+                             .value(QStringLiteral("patient_name"))
+                             .toString();
+    const struct
+    {
+        bool ok;
+        const char* what;
+    } checks[] = {
+        {g_signalled, "the program heard SIGTERM"},
+        {g_checkEnded, "the whole-file check was ended"},
+        {!g_terminated, "the database worker ended without being terminated"},
+        {name == QLatin1String("Changed"), "the edit made during the check is stored"},
+    };
+    int result = 0;
+    for (const auto& check : checks) {
+        QTextStream(stdout) << "e2e_storage: " << (check.ok ? "" : "FAILED: ") << check.what << "\n";
+        if (!check.ok)
+            result = 1;
+    }
+    return result;
+}
+
 void scheduleRun()
 {
+    g_quitCase = UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("quit-during-check");
+    if (quitCase())
+        g_previousHandler = qInstallMessageHandler(noteLogLine);
     const int prepared = prepare(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
                                  QStringLiteral("/patients"));
     if (prepared != 0) {
@@ -182,7 +304,10 @@ void scheduleRun()
                             << "\n";
         ::_exit(prepared);
     }
-    UiScript::startSoon(new StorageRun);
+    if (quitCase())
+        UiScript::startSoon(new QuitDuringCheckRun);
+    else
+        UiScript::startSoon(new StorageRun);
 }
 
 } // namespace
@@ -201,6 +326,8 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << "e2e_storage: the file stays immutable: " << g_databaseFile << "\n";
     if (result != 0)
         return result;
+    if (quitCase())
+        return quitOutcome();
     if (!kept) {
         QTextStream(stdout) << "e2e_storage: FAILED: the patient database file changed\n";
         return 1;

@@ -10,15 +10,15 @@
 // then answers "database or disk is full"); with --refuse-writes every results insert
 // is refused as on a read-only file. --expect-failure full|unwritable|missing then
 // waits for the synchronisation to end as failed with that cause (missing: results the
-// device lists and never sends), "last synced" unset and the erasing of the device
-// still refused; --expect-unchanged also compares the database file's bytes before and
-// after, and --expect-failure-shown-during-frames asks that the failure is shown while
-// the frame passes still run, not at their end. With --expect-link-kept the control
-// link may not close once it is up. --expect-no-sync: a device that must not be
-// synchronised (old firmware), which may be erased all the same.
+// device lists and never sends; other: the database holds other results under the
+// device's serial number and not all of the device's), "last synced" unset and the
+// erasing and factory reset of the device refused; --expect-unchanged also compares the database file's bytes
+// before and after, and --expect-failure-shown-during-frames asks that the failure is shown while the frame
+// passes still run, not at their end. With --expect-link-kept the control link may not close once it is up.
+// --expect-no-sync: a device that must not be synchronised (old firmware), which may be erased all the same.
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
-//            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable|missing]
+//            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable|missing|other]
 //            [--expect-unchanged] [--expect-failure-shown-during-frames] [--expect-link-kept]
 #include "dbcontroller.h"
 #include "devicesession.h"
@@ -65,7 +65,8 @@ int main(int argc, char* argv[])
                                           QStringLiteral("Every results insert is refused."));
     const QCommandLineOption expectFailure(
         QStringLiteral("expect-failure"),
-        QStringLiteral("The synchronisation must fail: full or unwritable."), QStringLiteral("cause"));
+        QStringLiteral("The synchronisation must fail: full, unwritable, missing or other."),
+        QStringLiteral("cause"));
     const QCommandLineOption expectUnchanged(QStringLiteral("expect-unchanged"),
                                              QStringLiteral("The database file must keep its bytes."));
     const QCommandLineOption expectLinkKept(QStringLiteral("expect-link-kept"),
@@ -121,6 +122,7 @@ int main(int argc, char* argv[])
         parser.value(expectFailure) == QLatin1String("full")         ? ProjectEnums::STORAGE_FULL
         : parser.value(expectFailure) == QLatin1String("unwritable") ? ProjectEnums::STORAGE_NOT_WRITABLE
         : parser.value(expectFailure) == QLatin1String("missing")    ? ProjectEnums::DEVICE_RESULTS_MISSING
+        : parser.value(expectFailure) == QLatin1String("other")      ? ProjectEnums::OTHER_RESULTS_STORED
                                                                      : -1;
 
     QElapsedTimer clock;
@@ -170,8 +172,12 @@ int main(int argc, char* argv[])
         const t_DeviceShadow& shadow = controller.deviceSession().shadow().deviceShadow();
         if (parser.isSet(expectFailure)) {
             if (controller.getDatabaseStatus() == ProjectEnums::SYNC_FAILED && idle && ++settledPolls >= 3) {
+                // The device's results are not all stored: its erase and factory reset
+                // are refused.
                 const bool truthful = controller.syncFault() == expectedFault &&
-                                      controller.dbLastSync().isEmpty() && !controller.getIsDbSynced();
+                                      controller.dbLastSync().isEmpty() && !controller.getIsDbSynced() &&
+                                      !controller.updateSettings(QStringLiteral("eraseData"), true) &&
+                                      !controller.restoreSettings();
                 exitCode = truthful ? 0 : 1;
                 verdict = truthful ? QStringLiteral("failed as expected")
                                    : QStringLiteral("failed with cause %1, last synced \"%2\"")

@@ -22,10 +22,12 @@
 // adds a second set through the add-result pop-up, and finds both sets stored under
 // the patient's study id; then it types the patient's name, birthday and gender on the
 // card and finds them stored; it types a new study id into the card, presses Escape
-// and goes back to the records, and finds the patient still under its own id. --case
-// patient-restarted, run afterwards in the same data folder (BRENVIK_E2E_DATA), logs
-// in again and reads them back on the Patients tab, on the card and in the database,
-// where no patient has the id that was dropped.
+// and goes back to the records, and finds the patient still under its own id; then it
+// opens the patient again, types another study id and clicks the name, and finds the
+// patient stored under the typed id. --case patient-restarted, run afterwards in the
+// same data folder (BRENVIK_E2E_DATA), logs in again and reads them back on the
+// Patients tab, on the card and in the database, under the id typed last, where no
+// patient has the id that was dropped.
 //
 //   e2e_ui [--security-code CODE] [--timeout SECONDS]
 //          [--case records|connected|patient|patient-restarted]
@@ -57,6 +59,8 @@ constexpr int kPin = 2580;
 const QString kPatientName = QStringLiteral("Eva Berg");
 // The study id typed and dropped with Escape.
 const QString kDroppedStudyId = QStringLiteral("PTX9");
+// The study id typed and left with a click on another field.
+const QString kLeftStudyId = QStringLiteral("PTK5");
 constexpr char kBirthday[] = "05/03/1990";
 constexpr char kGender[] = "Female";
 
@@ -602,6 +606,7 @@ private:
               });
         planCardIdentity();
         planDroppedStudyId();
+        planLeftStudyId();
     }
 
     bool studyIdStored(const QString& studyId) const
@@ -640,6 +645,35 @@ private:
             return recordsPage() != nullptr && find(QStringLiteral("patientPage")) == nullptr &&
                    studyIdStored(m_studyId) && !studyIdStored(kDroppedStudyId) &&
                    patientColumn(m_studyId, QStringLiteral("patient_name")) == kPatientName;
+        });
+    }
+
+    // The study id as a user types it and moves on: a click on it, a new id over the old
+    // one, and a click on the name.
+    void planLeftStudyId()
+    {
+        const QString page = QStringLiteral("patientPage");
+        const QString card = QStringLiteral("patientPage/patientInfoLoader");
+        act(QStringLiteral("open the patient again from the Patients tab"),
+            [this] { return openRecord(m_studyId, QVariantMap(), QStringLiteral("Patients")); });
+        until(QStringLiteral("a click on the study id opens its field"), [=, this] {
+            if (read(page, "__studyID").toString() != m_studyId)
+                return false;
+            if (read(card + QStringLiteral("/idTextInput"), "activeFocus").toBool())
+                return true;
+            click(card + QStringLiteral("/idClickArea"));
+            return false;
+        });
+        act(QStringLiteral("type a new study id over the old one and click the name"), [=, this] {
+            m_previousStudyId = m_studyId;
+            QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+            typeKeys(kLeftStudyId);
+            return click(card + QStringLiteral("/nameClickArea"));
+        });
+        until(QStringLiteral("the patient is stored under the typed id"), [=, this] {
+            return studyIdStored(kLeftStudyId) && !studyIdStored(m_previousStudyId) &&
+                   patientColumn(kLeftStudyId, QStringLiteral("patient_name")) == kPatientName &&
+                   read(page, "__studyID").toString() == kLeftStudyId;
         });
     }
 
@@ -744,8 +778,9 @@ private:
         act(QStringLiteral("open the patient"),
             [this] { return openRecord(m_studyId, QVariantMap(), QStringLiteral("Patients")); });
         const QString card = QStringLiteral("patientPage/patientInfoLoader");
-        until(QStringLiteral("the card shows the name, birthday and gender"), [=, this] {
-            return read(card + QStringLiteral("/nameTextInput"), "text").toString() == kPatientName &&
+        until(QStringLiteral("the card shows the study id, name, birthday and gender"), [=, this] {
+            return read(card + QStringLiteral("/idTextInput"), "text").toString() == kLeftStudyId &&
+                   read(card + QStringLiteral("/nameTextInput"), "text").toString() == kPatientName &&
                    read(card + QStringLiteral("/dayContainer"), "value").toString() == QLatin1String("05") &&
                    read(card + QStringLiteral("/monthContainer"), "value").toString() ==
                        QLatin1String("03") &&
@@ -757,12 +792,13 @@ private:
             return patientColumn(m_studyId, QStringLiteral("patient_name")) == kPatientName &&
                    patientColumn(m_studyId, QStringLiteral("patient_birthday")) == QLatin1String(kBirthday) &&
                    patientColumn(m_studyId, QStringLiteral("patient_gender")) == QLatin1String(kGender) &&
-                   m_studyId != kDroppedStudyId && !studyIdStored(kDroppedStudyId);
+                   m_studyId == kLeftStudyId && !studyIdStored(kDroppedStudyId);
         });
     }
     QVariantMap m_firstSet;
     QVariantMap m_secondSet;
     QString m_studyId;
+    QString m_previousStudyId;
     // --- end of the patient page ---
 
     QString m_code;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // What the patient database holds after a synchronisation, and how much of it is
-// stored more than once (results by device, reset index and device id; frames by
-// result and frame number). -1 where the database could not be read.
+// stored more than once (results by device, reset index, device id and time; frames
+// by result and frame number). -1 where the database could not be read.
 struct StoredCounts
 {
     int results = -1;
@@ -19,4 +20,7 @@ struct StoredCounts
         return distinctResults != results || distinctAbeFrames != abeFrames || distinctKerFrames != kerFrames;
     }
     static StoredCounts read(const QString& patientsDir);
+    // A hash of every row of every table: equal while nothing in the database changed.
+    // Empty where the database could not be read.
+    static QByteArray contentDigest(const QString& patientsDir);
 };

@@ -176,11 +176,11 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::addColumn<int>("notDeclaredCount");
     QTest::addColumn<QStringList>("withoutRow");
     QTest::newRow("Device") << "Device" << 8 << 8 << QStringList{} << 0 << QStringList{};
-    QTest::newRow("PatientLog") << "PatientLog" << 31 << 32 << QStringList{} << 0 << QStringList{"ResultLog"};
+    QTest::newRow("PatientLog") << "PatientLog" << 32 << 33 << QStringList{} << 0 << QStringList{"ResultLog"};
     QTest::newRow("Languages") << "Languages" << 17 << 17 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};
-    QTest::newRow("Messages") << "Messages" << 94 << 93 << QStringList{"SettingsFolderFailedMsg"} << 1
+    QTest::newRow("Messages") << "Messages" << 98 << 97 << QStringList{"SettingsFolderFailedMsg"} << 1
                               << QStringList{};
     QTest::newRow("Support") << "Support" << 8 << 8 << QStringList{} << 0 << QStringList{};
     QTest::newRow("Settings") << "Settings" << 55 << 55 << QStringList{} << 0 << QStringList{};
@@ -322,6 +322,8 @@ void TestLanguageContent::tellingRows_data()
     add("Messages", "PDFFailedMsg", "The patient report could not be made");
     add("Messages", "ReportSettingsNotSaved", "The report settings could not be saved");
     add("Messages", "ExportTextFailedMsg", "The text file could not be written. Please try again.");
+    add("Messages", "ExportFolderMissingMsg", "The folder does not exist.");
+    add("Messages", "ExportFolderNotWritableMsg", "The folder cannot be written to.");
     add("Support", "ManualTxt", "Get the Brenvik Solo / Solo Max manual");
     add("Support", "ContactTxt", "Contact Tarnholm");
     add("Settings", "AxisPrecision_10", QStringLiteral("10") + QChar(0x00BA));

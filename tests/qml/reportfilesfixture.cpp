@@ -21,3 +21,13 @@ QString ReportFilesFixture::readFile(const QString& path) const
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+bool ReportFilesFixture::makeFolder(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+
+bool ReportFilesFixture::removeFolder(const QString& path)
+{
+    return QDir(path).removeRecursively();
+}

@@ -16,6 +16,10 @@ public:
     Q_INVOKABLE QString folder(const QString& name);
     Q_INVOKABLE bool writeFile(const QString& path, const QString& content);
     Q_INVOKABLE QString readFile(const QString& path) const;
+    // A folder anywhere (the test's home folder, for one), made or taken away with all
+    // it holds.
+    Q_INVOKABLE bool makeFolder(const QString& path);
+    Q_INVOKABLE bool removeFolder(const QString& path);
 
 private:
     QTemporaryDir m_root;

@@ -95,16 +95,31 @@ TestCase {
         compare(okSpy.count, 1)
     }
 
-    // Escape, also from the code field, cancels; the error variant's Return is its Ok.
-    function test_keys() {
-        const msg = show(BtSecurityMessage.Type.Request)
-        typeCode(msg, "12")
-        keyClick(Qt.Key_Escape)
-        compare([okSpy.count, cancelSpy.count], [0, 1])
-        const error = show(BtSecurityMessage.Type.Error)
-        keyClick(Qt.Key_Return)
-        compare(okSpy.count, 1)
-        compare(okSpy.signalArguments[0][0], "0")
+    // Escape never refuses the pairing, from the code field or not; outside the field
+    // Return presses no Cancel; the error variant's Return is its only button, Ok.
+    function test_keys_data() {
+        return [
+            { tag: "Escape in the field", typed: "12", keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "Escape with a valid code", typed: "4711", keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "Escape, as opened", keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "Return, as opened", keys: [Qt.Key_Return], ok: 0, cancel: 0 },
+            { tag: "error, Escape", error: true, keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "error, Return", error: true, keys: [Qt.Key_Return], ok: 1, cancel: 0 }
+        ]
+    }
+
+    function test_keys(data) {
+        const msg = show(data.error ? BtSecurityMessage.Type.Error : BtSecurityMessage.Type.Request)
+        if (data.typed)
+            typeCode(msg, data.typed)
+        for (const key of data.keys)
+            keyClick(key)
+        compare([okSpy.count, cancelSpy.count], [data.ok, data.cancel])
+        if (data.ok)
+            compare(okSpy.signalArguments[0][0], "0")
+        if (data.typed)
+            compare(item(msg, "securityCode").text, data.typed)
+        verify(msg.opened)
     }
 
     function test_cancelClearsTheField() {

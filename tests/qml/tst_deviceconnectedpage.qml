@@ -475,26 +475,24 @@ TestCase {
         return card
     }
 
-    // The arrows walk the suggestions and Return takes the highlighted one; a typed
-    // prefix of one patient's id highlights that patient; with none highlighted Return
-    // commits the typed id, and an unknown one is refused.
-    function test_aStudyIdIsChosenByKeys_data() {
+    // The suggestions take no keys: Return, or leaving the field, commits the typed id
+    // and the page decides. An id that names a patient links the set to that patient;
+    // one that only begins a patient's id, an unknown one and an empty one are refused,
+    // whatever the arrows were pressed before.
+    function test_aTypedStudyIdIsTheHostsToResolve_data() {
         return [
-            { tag: "a prefix, Return", typed: "pt-10", keys: [], linked: "PT-100" },
-            { tag: "the whole id wins over a longer one", typed: "pt-1", keys: [], linked: "PT-1" },
-            { tag: "Down twice reaches the first patient", typed: "", keys: [Qt.Key_Down, Qt.Key_Down],
-              linked: "QX-7" },
-            { tag: "Down is Create patient", typed: "NEW-1", keys: [Qt.Key_Down], linked: "NEW-1", created: 1 },
-            { tag: "Down past the last row stays there", typed: "pt", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down],
-              linked: "PT-1" },
-            { tag: "Up from the first row leaves none: the typed id", typed: "NEW-1",
-              keys: [Qt.Key_Down, Qt.Key_Up], refused: "createPatientMsg" },
-            { tag: "an unknown id, Return", typed: "NEW-1", keys: [], refused: "createPatientMsg" },
-            { tag: "an empty id, Return", typed: "", keys: [], refused: "emptyIdMsg" }
+            { tag: "a whole id, Return", typed: "PT-100", keys: [Qt.Key_Return], linked: "PT-100" },
+            { tag: "a whole id, then the focus leaves", typed: "PT-1", leave: true, linked: "PT-1" },
+            { tag: "a prefix, Return", typed: "pt-10", keys: [Qt.Key_Return], refused: "createPatientMsg" },
+            { tag: "a prefix, Down, Return", typed: "pt-10", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Return],
+              refused: "createPatientMsg" },
+            { tag: "an unknown id, Return", typed: "NEW-1", keys: [Qt.Key_Return], refused: "createPatientMsg" },
+            { tag: "an unknown id, then the focus leaves", typed: "NEW-1", leave: true, refused: "createPatientMsg" },
+            { tag: "an empty id, Return", typed: "", keys: [Qt.Key_Return], refused: "emptyIdMsg" }
         ]
     }
 
-    function test_aStudyIdIsChosenByKeys(data) {
+    function test_aTypedStudyIdIsTheHostsToResolve(data) {
         MainController.testPatients = [{ studyID: "QX-7", patientName: "Bo Ek", date: "" },
                                        { studyID: "PT-100", patientName: "Ana Lind", date: "" },
                                        { studyID: "PT-1", patientName: "Cy Holm", date: "" }]
@@ -504,36 +502,36 @@ TestCase {
         const card = openStudyId(page)
         typeKeys(data.typed)
         tryCompare(findChild(card, "autoComplete"), "visible", true)
-        for (const key of data.keys)
+        for (const key of data.keys || [])
             keyClick(key)
+        if (data.leave)
+            testCase.forceActiveFocus()
         compare(scroll.contentY, 0)
-        keyClick(Qt.Key_Return)
         const links = MainController.testCallsNamed("assignResultToPatient").map(call => call.args[0])
-        compare(MainController.testCallsNamed("createPatient").length, data.created || 0)
+        compare(MainController.testCallsNamed("createPatient").length, 0)
         if (data.refused) {
             const message = findChild(page, data.refused)
             verify(message.visible)
             compare(links, [])
-            // The message takes the keyboard, and Return closes it.
-            keyClick(Qt.Key_Return)
-            tryCompare(message, "visible", false)
             return
         }
         compare(links, [data.linked])
     }
 
-    // Every message closes by keys: Return presses its default button, Escape its
-    // Cancel or its only button.
-    function test_messagesCloseByKeys_data() {
+    // The messages by keys: Return presses the focused button, else the highlighted one
+    // (the refusal's Ok, the question's Cancel); Escape presses nothing.
+    function test_messagesByKeys_data() {
         return [
-            { tag: "refusal, Return", key: Qt.Key_Return },
-            { tag: "refusal, Escape", key: Qt.Key_Escape },
-            { tag: "question, Return links", key: Qt.Key_Return, linked: true, question: true },
-            { tag: "question, Escape keeps", key: Qt.Key_Escape, linked: false, question: true }
+            { tag: "refusal, Return", keys: [Qt.Key_Return], closes: true },
+            { tag: "refusal, Escape", keys: [Qt.Key_Escape], closes: false },
+            { tag: "question, Return keeps", keys: [Qt.Key_Return], closes: true, linked: false, question: true },
+            { tag: "question, Escape keeps", keys: [Qt.Key_Escape], closes: false, linked: false, question: true },
+            { tag: "question, Tab to Ok, Return links", keys: [Qt.Key_Tab, Qt.Key_Return], closes: true,
+              linked: true, question: true }
         ]
     }
 
-    function test_messagesCloseByKeys(data) {
+    function test_messagesByKeys(data) {
         MainController.testPatients = [{ studyID: "PT-100", patientName: "Ana Lind", date: "" },
                                        { studyID: "QX-7", patientName: "Bo Ek", date: "" }]
         ViewportStore.screenType = Sizes.ScreenSize.Large
@@ -544,9 +542,13 @@ TestCase {
         typeKeys(data.question ? "PT-100" : "NEW-1")
         keyClick(Qt.Key_Return)
         const message = findChild(page, data.question ? "reassignMsg" : "createPatientMsg")
-        verify(message.visible)
-        keyClick(data.key)
-        tryCompare(message, "visible", false)
+        tryCompare(message, "opened", true)
+        for (const key of data.keys)
+            keyClick(key)
+        if (data.closes)
+            tryCompare(message, "visible", false)
+        else
+            verify(message.opened)
         if (data.question)
             compare(MainController.testCallsNamed("assignResultToPatient").length, data.linked ? 1 : 0)
     }

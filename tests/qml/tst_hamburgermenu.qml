@@ -232,8 +232,15 @@ TestCase {
             { tag: "delete record", page: ENUMS.PATIENT_PAGE, entry: "deleteRecordBtn", height: 280 },
             { tag: "export all", page: ENUMS.RECORDS_PAGE, entry: "exportAllBtn", height: 230 },
             { tag: "erase all", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", height: 280 },
-            { tag: "erase all, Escape", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", height: 280,
-              key: Qt.Key_Escape }
+            // Shown, a confirmation takes the keyboard; Return presses its highlighted Cancel.
+            { tag: "delete record, Return", page: ENUMS.PATIENT_PAGE, entry: "deleteRecordBtn", height: 280,
+              key: Qt.Key_Return },
+            { tag: "export all, Return", page: ENUMS.RECORDS_PAGE, entry: "exportAllBtn", height: 230,
+              key: Qt.Key_Return },
+            { tag: "erase all, Return", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", height: 280,
+              key: Qt.Key_Return },
+            { tag: "erase all, Enter", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn", height: 280,
+              key: Qt.Key_Enter }
         ]
     }
 
@@ -249,6 +256,26 @@ TestCase {
         verify(stack(menu).currentItem.isInitialPage)
         compare(stack(menu).depth, 1)
         verify(!backVisible(menu))
+        verify(pane(menu).visible)
+        compare(deleteSpy.count + exportSpy.count, 0)
+    }
+
+    // Escape presses nothing on a page of the menu: the question stays, unanswered.
+    function test_escapeLeavesAConfirmationOpen_data() {
+        return [
+            { tag: "delete record", page: ENUMS.PATIENT_PAGE, entry: "deleteRecordBtn" },
+            { tag: "erase all", page: ENUMS.RECORDS_PAGE, entry: "deleteAllBtn" },
+            { tag: "report error", page: ENUMS.PATIENT_PAGE, entry: "pdfReportBtn" }
+        ]
+    }
+
+    function test_escapeLeavesAConfirmationOpen(data) {
+        const menu = createMenu({ page: data.page })
+        const page = openEntry(menu, data.entry)
+        verify(page.activeFocus)
+        keyClick(Qt.Key_Escape)
+        settle(menu)
+        compare(stack(menu).currentItem, page)
         verify(pane(menu).visible)
         compare(deleteSpy.count + exportSpy.count, 0)
     }
@@ -270,15 +297,16 @@ TestCase {
         verify(!backVisible(menu))
     }
 
+    // Ok by the pointer, or by Return once the user moved the focus to it.
     function test_exportAllOkReportsAndCloses_data() {
-        return [{ tag: "click" }, { tag: "Return", key: Qt.Key_Return }]
+        return [{ tag: "click" }, { tag: "Tab to Ok, Return", keys: [Qt.Key_Tab, Qt.Key_Return] }]
     }
 
     function test_exportAllOkReportsAndCloses(data) {
         const menu = createMenu({ page: ENUMS.RECORDS_PAGE })
         const page = openEntry(menu, "exportAllBtn")
-        if (data.key)
-            keyClick(data.key)
+        if (data.keys)
+            data.keys.forEach(key => keyClick(key))
         else
             mouseClick(findChild(page, "okBtn"))
         compare(exportSpy.count, 1)

@@ -78,24 +78,36 @@ TestCase {
         verify(msg.opened)
     }
 
-    function test_pressesOutsideLeaveItOpen() {
-        const msg = openMessage({ standardButtons: Message.Buttons.Ok })
+    function test_escapeAndPressesOutsideLeaveItOpen() {
+        const msg = openMessage({ standardButtons: Message.Buttons.Ok | Message.Buttons.Cancel })
+        keyClick(Qt.Key_Escape)
         mouseClick(this, 5, 5)
         verify(msg.opened)
         compare(okSpy.count + cancelSpy.count, 0)
         compare(msg.width, 300)
     }
 
-    // Return presses the focused button, else Ok; Escape presses Cancel, else the only
-    // button. The message only reports: its owner closes it.
+    // The item that had the keyboard before the message opened.
+    Item {
+        id: behind
+        property int keys: 0
+        Keys.onPressed: (event) => ++keys
+    }
+
+    // The message takes the keyboard when it opens. Return and Enter press the focused
+    // button, else the highlighted one: Cancel where Cancel shows, Ok where Ok alone
+    // shows. Escape presses nothing. The message only reports: its owner closes it.
     function test_keysPressItsButtons_data() {
         const B = Message.Buttons
         return [
             { tag: "Ok, Return", buttons: B.Ok, keys: [Qt.Key_Return], ok: 1, cancel: 0 },
             { tag: "Ok, Enter", buttons: B.Ok, keys: [Qt.Key_Enter], ok: 1, cancel: 0 },
-            { tag: "Ok, Escape", buttons: B.Ok, keys: [Qt.Key_Escape], ok: 1, cancel: 0 },
-            { tag: "question, Return", buttons: B.Ok | B.Cancel, keys: [Qt.Key_Return], ok: 1, cancel: 0 },
-            { tag: "question, Escape", buttons: B.Ok | B.Cancel, keys: [Qt.Key_Escape], ok: 0, cancel: 1 },
+            { tag: "Ok, Escape", buttons: B.Ok, keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "question, Return", buttons: B.Ok | B.Cancel, keys: [Qt.Key_Return], ok: 0, cancel: 1 },
+            { tag: "question, Enter", buttons: B.Ok | B.Cancel, keys: [Qt.Key_Enter], ok: 0, cancel: 1 },
+            { tag: "question, Escape", buttons: B.Ok | B.Cancel, keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "question, Tab to Ok, Return", buttons: B.Ok | B.Cancel,
+              keys: [Qt.Key_Tab, Qt.Key_Return], ok: 1, cancel: 0 },
             { tag: "question, Tab to Cancel, Return", buttons: B.Ok | B.Cancel,
               keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Return], ok: 0, cancel: 1 },
             { tag: "Cancel, Return", buttons: B.Cancel, keys: [Qt.Key_Return], ok: 0, cancel: 1 },
@@ -104,10 +116,31 @@ TestCase {
     }
 
     function test_keysPressItsButtons(data) {
+        behind.keys = 0
+        behind.forceActiveFocus()
         const msg = openMessage({ standardButtons: data.buttons, primaryInfo: "Title" })
+        verify(!behind.activeFocus)
         for (const key of data.keys)
             keyClick(key)
         compare([okSpy.count, cancelSpy.count], [data.ok, data.cancel])
+        compare(behind.keys, 0)
         verify(msg.opened)
+    }
+
+    // A message opened again starts with no button focused, whatever had the focus when
+    // it last closed: Return then presses the highlighted Cancel, never the Ok.
+    function test_reopenedMessageFocusesNoButton() {
+        const B = Message.Buttons
+        const msg = openMessage({ standardButtons: B.Ok | B.Cancel, primaryInfo: "Erase?" })
+        keyClick(Qt.Key_Tab)
+        verify(button(msg, "okBtn").activeFocus)
+        msg.close()
+        tryCompare(msg, "visible", false)
+        okSpy.clear()
+        cancelSpy.clear()
+        msg.open()
+        tryCompare(msg, "opened", true)
+        keyClick(Qt.Key_Return)
+        compare([okSpy.count, cancelSpy.count], [0, 1])
     }
 }

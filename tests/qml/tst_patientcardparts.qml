@@ -267,6 +267,35 @@ TestCase {
         compare(closeAndRead(popup), [["05", "03", "1991"]])
     }
 
+    // The pop-up opens with the keyboard in the day: a date typed right away, moving on
+    // with Tab, is the date reported.
+    function test_typingRightAfterOpeningFillsTheDay_data() {
+        return [
+            { tag: "nothing stored", stored: ["", "", ""], sent: [["05", "02", "2001"]] },
+            { tag: "a stored date", stored: ["17", "11", "1980"], sent: [["05", "02", "2001"]] }
+        ]
+    }
+
+    function test_typingRightAfterOpeningFillsTheDay(data) {
+        const popup = openBirthday(data.stored)
+        const day = findChild(datePart(popup, "dayText"), "dateTextInput")
+        verify(day.activeFocus)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick("5")
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick("2")
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        for (const digit of "2001")
+            keyClick(digit)
+        compare(closeAndRead(popup), data.sent)
+        popup.open()
+        tryCompare(popup, "opened", true)
+        verify(day.activeFocus)
+        keyClick(Qt.Key_Escape)
+    }
+
     // An entry that was not reported does not come back at the next opening.
     function test_reopeningShowsTheStoredDate() {
         const popup = openBirthday(["05", "03", "1990"])

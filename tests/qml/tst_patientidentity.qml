@@ -188,20 +188,20 @@ TestCase {
 
     // Study id
 
-    // Only Return or Enter reports a typed study id; Escape and leaving the field drop
-    // it, in both tabs, and the field shows the stored id again.
+    // Return, Enter and leaving the field report the typed study id once, in both
+    // tabs; Escape restores the stored id and reports nothing.
     function test_typedStudyIdIsReportedOnce_data() {
         return [
             { tag: "return", key: Qt.Key_Return, typed: "7", sent: [["S-10017", -1]], shown: "S-10017" },
             { tag: "enter", key: Qt.Key_Enter, typed: "7", sent: [["S-10017", -1]], shown: "S-10017" },
             { tag: "unchanged", key: Qt.Key_Return, typed: "", sent: [["S-1001", -1]], shown: "S-1001" },
             { tag: "cleared", key: Qt.Key_Return, clear: true, typed: "", sent: [["", -1]], shown: "--" },
-            { tag: "focus loss", typed: "7", sent: [], shown: "S-1001" },
+            { tag: "focus loss", typed: "7", sent: [["S-10017", -1]], shown: "S-10017" },
             { tag: "escape", key: Qt.Key_Escape, typed: "7", sent: [], shown: "S-1001" },
             { tag: "escape, patients", header: "Patients", key: Qt.Key_Escape, clear: true, typed: "PTX9", sent: [],
               shown: "S-1001" },
-            { tag: "focus loss, patients", header: "Patients", clear: true, typed: "PTX9", sent: [],
-              shown: "S-1001" }
+            { tag: "focus loss, patients", header: "Patients", clear: true, typed: "PTX9", sent: [["PTX9", -1]],
+              shown: "PTX9" }
         ]
     }
 
@@ -219,6 +219,17 @@ TestCase {
         verify(!field.enabled)
         tryCompare(field, "text", data.shown)
         compare(field.fullText, data.shown === "--" ? "" : data.shown)
+    }
+
+    // A click on another field of the card is the user leaving the study id: the typed
+    // id is reported as Return reports it.
+    function test_clickOnAnotherFieldReportsTheTypedStudyId() {
+        const host = createHost()
+        mouseClick(part(host, "idClickArea"))
+        typeText("7")
+        mouseClick(part(host, "nameClickArea"))
+        compare(host.reportsNamed("idUpdated").map(report => report.args), [["S-10017", -1]])
+        verify(part(host, "nameTextInput").activeFocus)
     }
 
     function test_pickReportsTheRowAndSilencesTheEndOfEditing() {
@@ -249,23 +260,29 @@ TestCase {
                 [["Create patient", 0], ["S-4004", 3]])
     }
 
-    // The suggestions never hold the user: Return commits the typed id, Escape drops it,
-    // and either way the list goes and the name row takes the next click.
-    function test_suggestionsCloseWithReturnAndEscape_data() {
+    // The suggestions take no keys: Return reports the typed id with -1 (whether or
+    // not a patient's id begins with it), the arrows leave the list and the field as
+    // they are, Escape drops the typed id; the list goes and the name row takes the
+    // next click.
+    function test_suggestionsTakeNoKeys_data() {
         return [
-            { tag: "return", key: Qt.Key_Return, sent: [["S-10017", -1]], shown: "S-10017" },
-            { tag: "escape", key: Qt.Key_Escape, sent: [], shown: "S-1001" }
+            { tag: "return", keys: [Qt.Key_Return], sent: [["S-10017", -1]], shown: "S-10017" },
+            { tag: "down, return", keys: [Qt.Key_Down, Qt.Key_Return], sent: [["S-10017", -1]], shown: "S-10017" },
+            { tag: "up, down, enter", keys: [Qt.Key_Up, Qt.Key_Down, Qt.Key_Enter], sent: [["S-10017", -1]],
+              shown: "S-10017" },
+            { tag: "escape", keys: [Qt.Key_Escape], sent: [], shown: "S-1001" }
         ]
     }
 
-    function test_suggestionsCloseWithReturnAndEscape(data) {
+    function test_suggestionsTakeNoKeys(data) {
         const host = createHost()
-        fillSuggestions(host, [])
+        fillSuggestions(host, [{ StudyId: "S-100170", PatientName: "Bo" }, { StudyId: "S-10017X", PatientName: "Cy" }])
         const field = part(host, "idTextInput")
         mouseClick(part(host, "idClickArea"))
         typeText("7")
         tryCompare(part(host, "autoComplete"), "visible", true)
-        keyClick(data.key)
+        for (const key of data.keys)
+            keyClick(key)
         compare(host.reportsNamed("idUpdated").map(report => report.args), data.sent)
         verify(!part(host, "autoComplete").visible)
         verify(!field.enabled)
@@ -461,6 +478,45 @@ TestCase {
         mouseClick(testCase, 5, testCase.height - 5)
         tryCompare(chooser, "visible", false)
         compare(host.reports.length, 0)
+    }
+
+    // By keys: the chooser opens with no option focused, so Return alone asks for
+    // nothing; Tab walks the options, the focused one shows a frame, and Return, Enter
+    // or Space pick it as a click does.
+    function test_genderChooserByKeys_data() {
+        return [
+            { tag: "tab, return", stored: "", keys: [Qt.Key_Tab, Qt.Key_Return], focused: 0, sent: ["Male"] },
+            { tag: "tab twice, space", stored: "", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Space], focused: 1,
+              sent: ["Female"] },
+            { tag: "three tabs, enter", stored: "Female", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Enter],
+              focused: 2, sent: ["Other"] },
+            { tag: "the stored one clears", stored: "Female", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Return],
+              focused: 1, sent: [""] },
+            { tag: "return alone", stored: "Female", keys: [Qt.Key_Return], focused: -1, sent: [] }
+        ]
+    }
+
+    function test_genderChooserByKeys(data) {
+        const host = createHost({ patientGender: data.stored })
+        mouseClick(part(host, "genderClickArea"))
+        const chooser = part(host, "genderFloatingMenu")
+        tryCompare(chooser, "opened", true)
+        const view = findChild(chooser.contentItem, "optionsView")
+        const buttons = [0, 1, 2].map(i => findChild(view.itemAtIndex(i), "itemBtn"))
+        const last = data.keys.length - 1
+        for (let i = 0; i < last; ++i)
+            keyClick(data.keys[i])
+        compare(buttons.map(button => button.activeFocus), [0, 1, 2].map(i => i === data.focused))
+        compare(buttons.map(button => button.background.border.width > 0), [0, 1, 2].map(i => i === data.focused))
+        keyClick(data.keys[last])
+        compare(host.reportsNamed("genderUpdated").map(report => report.args[0]), data.sent)
+        if (data.sent.length > 0) {
+            tryCompare(chooser, "visible", false)
+        } else {
+            verify(chooser.opened)
+            keyClick(Qt.Key_Escape)
+            tryCompare(chooser, "visible", false)
+        }
     }
 
     function test_languageChangeKeepsOrderAndHighlight() {

@@ -423,6 +423,25 @@ TestCase {
         verify(edit.readOnly)
     }
 
+    // Escape restores the comment held before and closes the box with no report, as
+    // in the card's other fields; the next opening edits the stored comment.
+    function test_commentsEscapeRestores() {
+        const section = create(commentsComponent, { comments: "note" }, ["commentsUpdated"])
+        const edit = openComments(section)
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Escape)
+        compare(edit.text, "note")
+        verify(edit.readOnly)
+        verify(!edit.activeFocus)
+        mouseClick(elsewhere)
+        compare(reportsOf(section), [])
+        openComments(section)
+        keyClick(Qt.Key_Y)
+        keyClick(Qt.Key_Return)
+        compare(reportsOf(section), [["commentsUpdated", "notey", false]])
+    }
+
     function test_commentsBoxSize_data() {
         const S = Sizes.ScreenSize
         return [

@@ -131,7 +131,10 @@ TestCase {
             { tag: "refused, damaged", status: ENUMS.SYNC_FAILED, time: "", shown: "", fault: ENUMS.STORAGE_DAMAGED,
               text: "The patient database is damaged. It was left unchanged: replace or remove it." },
             { tag: "failed, results never sent", status: ENUMS.SYNC_FAILED, time: "2026-01-31 10:00", shown: "",
-              fault: ENUMS.DEVICE_RESULTS_MISSING, text: "Sync incomplete: the device did not send all its results" }
+              fault: ENUMS.DEVICE_RESULTS_MISSING, text: "Sync incomplete: the device did not send all its results" },
+            { tag: "failed, other results stored", status: ENUMS.SYNC_FAILED, time: "", shown: "",
+              fault: ENUMS.OTHER_RESULTS_STORED,
+              text: "Sync incomplete: this computer holds other results under this device's serial number" }
         ]
     }
 

@@ -331,17 +331,18 @@ TestCase {
         compare(announced.count, 0)
     }
 
-    // Typed as a user does: a new study id is stored by Return only; Escape, or going
-    // back without Return, keeps the patient's id in the database and on the card.
-    function test_aTypedStudyIdIsStoredOnlyByReturn_data() {
+    // Typed as a user does: a new study id is stored by Return and by leaving the
+    // field, on the path Return takes; Escape, then going back, keeps the patient's id
+    // in the database and on the card.
+    function test_aTypedStudyIdIsStoredByReturnOrLeaving_data() {
         return [
             { tag: "escape, then back", keys: [Qt.Key_Escape], stored: "P-1" },
-            { tag: "back without return", keys: [], stored: "P-1" },
+            { tag: "back without return", keys: [], stored: "PTX9" },
             { tag: "return", keys: [Qt.Key_Return], stored: "PTX9" }
         ]
     }
 
-    function test_aTypedStudyIdIsStoredOnlyByReturn(data) {
+    function test_aTypedStudyIdIsStoredByReturnOrLeaving(data) {
         ViewportStore.screenType = Sizes.ScreenSize.Large
         const page = makePage()
         const back = spyOn(page, "backToRecords")

@@ -3,6 +3,7 @@
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "fakefacadebase.h"
+#include "filedialogreturnkey.h"
 #include "freedmemoryrelease.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
@@ -64,6 +65,29 @@ public:
 private:
     QSet<QString> m_names;
 };
+
+// The screens as the program runs them: a document under ui/ is taken from the compiled
+// module in the resources at the same path (ui/global/colors.qml is qrc:/global/colors.qml,
+// ui/main.qml is qrc:/main), so that the tests run what qmlcachegen made of it.
+class CompiledScreens : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (type == UrlString || !url.isLocalFile())
+            return url;
+        static const QString root = QDir::cleanPath(QStringLiteral(SCREENS_DIR)) + QLatin1Char('/');
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        if (!path.startsWith(root))
+            return url;
+        QString resource = path.mid(root.size());
+        if (resource == QLatin1String("main.qml"))
+            resource = QStringLiteral("main");
+        if (!QFile::exists(QStringLiteral(":/") + resource))
+            return url;
+        return QUrl(QStringLiteral("qrc:/") + resource);
+    }
+};
 } // namespace
 
 class QmlTestSetup : public QObject
@@ -85,6 +109,8 @@ public slots:
             QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/fake/FakeMainController.qml")),
             "BrenvikSolo.Cpp.Extensions", 1, 0, "MainController");
         engine->setOfflineStoragePath(translationStoragePath());
+        static CompiledScreens compiledScreens;
+        engine->addUrlInterceptor(&compiledScreens);
         auto* documents = new DocumentLog(engine);
         engine->addUrlInterceptor(documents);
         engine->rootContext()->setContextProperty(QStringLiteral("DocumentLog"), documents);
@@ -124,7 +150,14 @@ private:
 // ready-made test main would make a QGuiApplication.
 int main(int argc, char** argv)
 {
+    // The dialogs start in the user's folders (the desktop, the home folder): the tests
+    // give them a home of their own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
     QApplication app(argc, argv);
+    // As the program installs it.
+    app.installEventFilter(new FileDialogReturnKey(&app));
     QTEST_SET_MAIN_SOURCE_PATH
     QmlTestSetup setup;
     return quick_test_main_with_setup(argc, argv, "qml", QUICK_TEST_SOURCE_DIR, &setup);

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -459,7 +460,7 @@ TestCase {
     function test_failedExportsShowAMessage(data) {
         createPage()
         data.start()
-        MainController.exportFailed()
+        MainController.exportFailed(ENUMS.EXPORT_NOT_MADE)
         verify(!page.__busy)
         const message = child("warningExportingCsvMsg")
         verify(message.visible)
@@ -523,46 +524,76 @@ TestCase {
             keyClick(ch)
     }
 
-    // The export's save dialog, as a user meets it after an export: it saves (says
-    // Save), names what it saves, proposes a dated .csv name in the folder chosen last,
-    // takes a full path typed as the name as it is, and asks before replacing a file.
-    function test_theCsvSaveDialogSavesWhereTheUserSays() {
-        const last = ReportFiles.folder("csv last")
+    // The export's save dialog, as a user meets it after each export: it says Save, is
+    // titled "Save database", starts in the desktop folder whatever folder was chosen
+    // last, in the home folder where there is no desktop folder (a new profile), with no
+    // name in it; a full path typed as the name is taken as it is, Return in the name
+    // field saves, and a file that is there is replaced only after a Yes.
+    function test_theCsvSaveDialogStartsOnTheDesktop_data() {
+        return [{ tag: "desktop", desktop: true }, { tag: "no desktop folder", desktop: false }]
+    }
+
+    function test_theCsvSaveDialogStartsOnTheDesktop(data) {
+        const desktop = ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.DesktopLocation))
+        const home = ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.HomeLocation))
+        verify(desktop !== home)
+        verify(data.desktop ? ReportFiles.makeFolder(desktop) : ReportFiles.removeFolder(desktop))
         const typed = ReportFiles.folder("csv typed")
         verify(ReportFiles.writeFile(typed + "/mine.csv", "mine"))
-        ScreenFileUrls.saveFolder = last
+        ScreenFileUrls.saveFolder = ReportFiles.folder("csv last")
         createPage()
-        page.exportDatabase()
-        child("warningExportingCsvMsg").okButtonClicked()
-        MainController.databaseSaved()
-        const dialog = child("exportCSVFileDialog")
-        tryVerify(() => dialog.visible)
-        compare(dialog.fileMode, FileDialog.SaveFile)
-        compare([dialog.title, dialog.acceptLabel], ["Patient records (CSV)", "Save"])
-        compare(ScreenFileUrls.localPath(dialog.currentFolder.toString()), last)
-        const proposed = ScreenFileUrls.localPath(dialog.selectedFile.toString())
-        verify(/^patientDB_\d\d-\d\d-\d{4}\.csv$/.test(proposed.substring(last.length + 1)), proposed)
-        compare(proposed.substring(0, last.length), last)
-
-        // The user types a full path into the dialog's name field and clicks its Save.
         const overlay = page.Overlay.overlay
-        const nameField = findChild(overlay, "fileNameTextField")
-        verify(nameField && nameField.visible)
-        nameField.forceActiveFocus()
-        nameField.selectAll()
-        typeKeys(typed + "/mine.csv")
-        const save = DialogFixtures.dialogButton(nameField, overlay, "Save")
-        verify(save)
-        mouseClick(save)
-        tryVerify(() => !dialog.visible)
-        // The file is there: the page asks, and Return answers Yes.
-        const question = child("replaceCsvQuestion")
-        tryVerify(() => question.opened)
-        compare(MainController.testCallsNamed("saveDatabase").length, 0)
-        keyClick(Qt.Key_Return)
-        tryVerify(() => !question.visible)
-        compare([...MainController.testCallsNamed("saveDatabase")[0].args], [typed + "/mine.csv"])
-        compare(ScreenFileUrls.saveFolder, typed)
+        const dialog = child("exportCSVFileDialog")
+        for (const round of [1, 2]) {
+            page.exportDatabase()
+            child("warningExportingCsvMsg").okButtonClicked()
+            MainController.databaseSaved()
+            tryVerify(() => dialog.visible)
+            compare(dialog.fileMode, FileDialog.SaveFile)
+            compare([dialog.title, dialog.acceptLabel], ["Save database", "Save"])
+            compare(ScreenFileUrls.localPath(dialog.currentFolder.toString()), data.desktop ? desktop : home,
+                    "round " + round)
+            const nameField = findChild(overlay, "fileNameTextField")
+            verify(nameField && nameField.visible)
+            compare(nameField.text, "", "a name was proposed")
+
+            // The user types a full path into the name field and presses Return.
+            nameField.forceActiveFocus()
+            typeKeys(typed + "/mine.csv")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !dialog.visible)
+            const question = child("replaceCsvQuestion")
+            tryVerify(() => question.opened)
+            // Return alone replaces nothing; on a focused Yes it answers Yes.
+            keyClick(Qt.Key_Return)
+            verify(question.opened)
+            compare(MainController.testCallsNamed("saveDatabase").length, round - 1)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !question.visible)
+            compare([...MainController.testCallsNamed("saveDatabase")[round - 1].args], [typed + "/mine.csv"])
+        }
+    }
+
+    // A save the facade could not write says why.
+    function test_aFailedSaveSaysWhy_data() {
+        return [
+            { tag: "no folder", fault: ENUMS.EXPORT_NO_FOLDER, cause: "\nThe folder does not exist." },
+            { tag: "folder not writable", fault: ENUMS.EXPORT_FOLDER_NOT_WRITABLE,
+              cause: "\nThe folder cannot be written to." },
+            { tag: "not written", fault: ENUMS.EXPORT_NOT_WRITTEN, cause: "" }
+        ]
+    }
+
+    function test_aFailedSaveSaysWhy(data) {
+        createPage()
+        page.saveExportTo("file:///gone/x.csv")
+        MainController.exportFailed(data.fault)
+        const message = child("warningExportingCsvMsg")
+        verify(message.visible)
+        compare(message.secondaryInfo, "The CSV file could not be written. Please try again." + data.cause)
+        message.okButtonClicked()
+        tryVerify(() => !message.visible)
     }
 
     function test_addPatientOpensTheNewPatient() {
@@ -617,18 +648,40 @@ TestCase {
         verify(!rows().get(0).screeningPassed)
         verify(page.__screeningLoading)
 
-        // A load during a synchronisation starts no batch: the running one is no
-        // longer the rows'.
-        MainController.testSetDatabaseStatus(ENUMS.SYNCING)
+        // A later load's batch takes over from the running one.
         page.filterRecords()
-        compare(batch(), 2)
-        compare(screeningController.testCancels, 1)
-        verify(!page.__screeningLoading)
+        compare(batch(), 3)
         screeningController.testResultReady(2, 0, true)
         screeningController.testError(2, "late")
         screeningController.testFinished(2)
         verify(!rows().get(0).screeningPassed)
+        verify(page.__screeningLoading)
+        screeningController.testFinished(3)
         verify(!page.__busy)
+    }
+
+    // The records phase of a synchronisation has stored its records: the rows are read
+    // and screened while the frames still come, so a set that passes shows it before the
+    // synchronisation ends; the status stays SYNCING.
+    function test_verdictsWhileTheFramesCome() {
+        createPage()
+        setScreening(true)
+        passOutcomes([false, false, false, false, false, false, false, false, false, false])
+        MainController.testSetDatabaseStatus(ENUMS.SYNCING)
+        MainController.testEmitBluetoothStatus(ENUMS.CONNECTED, "", "", "")
+        MainController.patientLogRecordsArrived([streamed(20, "SIM000001")])
+        compare(rows().get(0).patientId, 20)
+        const before = batch()
+        MainController.testCalls = []
+        MainController.databaseUpdated()
+        compare(loads(), 1)
+        compare(batch(), before + 1)
+        compare(rows().count, 10)
+        passOutcomes([false, true, false, false, false, false, false, false, false, false])
+        verify(rows().get(1).screeningPassed)
+        verify(!rows().get(0).screeningPassed)
+        compare(page.__passedCount, 1)
+        compare(MainController.databaseStatus, ENUMS.SYNCING)
     }
 
     function test_exportAndBatchEndApart() {
@@ -708,7 +761,7 @@ TestCase {
     function test_rowsWithoutABatchAreShown_data() {
         return [
             { tag: "screening off", screening: false, status: ENUMS.SYNCED },
-            { tag: "during a synchronisation", screening: true, status: ENUMS.SYNCING }
+            { tag: "screening off, during a synchronisation", screening: false, status: ENUMS.SYNCING }
         ]
     }
 
@@ -795,11 +848,6 @@ TestCase {
         MainController.patientLogRecordsArrived([streamed(21, "SIM000001"), streamed(22, "SIM000001")])
         compare(rows().count, 13)
         compare(rows().get(0).patientId, 22)
-
-        // A change of the database during the synchronisation reads nothing.
-        MainController.databaseUpdated()
-        compare(loads(), 0)
-        compare(rows().count, 13)
 
         // The end of the synchronisation replaces them with the database's rows.
         MainController.testSetDatabaseStatus(data.end)

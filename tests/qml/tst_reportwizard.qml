@@ -415,7 +415,13 @@ TestCase {
         tryVerify(() => dicom.visible)
         compare(ScreenFileUrls.localPath(dicom.currentFolder.toString()), second)
         compare(ScreenFileUrls.localPath(dicom.selectedFile.toString()), second + "/S-17_01-09-2027.dcm")
-        dicom.close()
+        // Return in the name field saves under the name shown there.
+        const dicomName = findChild(overlay, "fileNameTextField")
+        verify(dicomName && dicomName.visible)
+        dicomName.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !dicom.visible)
+        compare(page.__dicomPath, second + "/S-17_01-09-2027.dcm")
         page.opensDialogs = false
         // A name without a folder stays in the dialog's folder.
         compare(ScreenFileUrls.chosenPath(ScreenFileUrls.folderUrl(second + "/a.dcm"),
@@ -546,6 +552,19 @@ TestCase {
         compare(!!topPage(setup.wizard).isFailedScreenPage, !data.ready)
         if (!data.ready)
             compare(findChild(topPage(setup.wizard), "messageText").text, "The patient report could not be made")
+        // The outcome takes the keyboard: Escape leaves it, Return presses its Ok.
+        const closed = createTemporaryObject(spyComponent, testCase,
+                                             { target: setup.wizard, signalName: "closeScreen" })
+        tryVerify(() => topPage(setup.wizard).activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(closed.count, 0)
+        keyClick(Qt.Key_Return)
+        compare(closed.count, 1)
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
     }
 
     function test_refusedRequestAndGenerateWhileRunning() {

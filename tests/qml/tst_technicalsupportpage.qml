@@ -54,7 +54,7 @@ TestCase {
     function openMessages() {
         return ["deviceNotConnectedMsg", "deviceNotConnectedMsg2", "invalidInputMsg", "notValidSoftwareVersion",
                 "noInternetMsg", "complaintFinishedMsg", "serverErrorMsg", "exportFailedMsg", "importRefusedMsg",
-                "ticketUnansweredMsg"]
+                "ticketUnansweredMsg", "ticketAttachmentChangedMsg"]
             .filter(name => child(name).visible)
     }
 
@@ -426,7 +426,9 @@ TestCase {
             { tag: "network", fail: () => MainController.ticketNetworkError(false), message: "noInternetMsg" },
             { tag: "no answer", fail: () => MainController.ticketNetworkError(true),
               message: "ticketUnansweredMsg" },
-            { tag: "server", fail: () => MainController.ticketServerError(), message: "serverErrorMsg" }
+            { tag: "server", fail: () => MainController.ticketServerError(), message: "serverErrorMsg" },
+            { tag: "attachment changed", fail: () => MainController.ticketAttachmentChanged(),
+              message: "ticketAttachmentChangedMsg" }
         ]
     }
     function test_ticketFailures(data) {

@@ -9,15 +9,17 @@ import "../../ui/store"
 import "../../ui/screens/MyDeviceSection"
 import "../../ui/screens/PatientLog"
 import "../../ui/components/HamburgerMenu"
+import "../../ui/components/MyDeviceSection/DeviceConnected/PatientInfoSubcomponents"
 import "chartfixtures.js" as ChartFixtures
 import "menufixtures.js" as MenuFixtures
 import "textfit.js" as TextFit
 
 // Every text of the detailed results screen (with its retinal image and Zernike
-// pop-ups), the report wizard's first page and the records table fits the room it is
-// given, at the window widths of a phone-sized, a medium and a large window, in
-// English and in German, whose words are long: none is elided, wider than its box or
-// cut by a clipping item. The 3-D map stays unloaded here (no OpenGL).
+// pop-ups), the report wizard's first page, the records table, the data protection page
+// and the patient card's eye health part fits the room it is given, at the window widths
+// of a phone-sized, a medium and a large window, in English, in German, whose words are
+// long, and in Arabic: none is elided, wider than its box or cut by a clipping item. The
+// 3-D map stays unloaded here (no OpenGL).
 TestCase {
     id: testCase
     name: "TextFit"
@@ -84,6 +86,18 @@ TestCase {
         }
     }
 
+    Component {
+        id: eyeHealthComponent
+        PatientEyesHealthInfo {
+            folded: false
+            vaUncorrected: ({ OD: "", OS: "", Bino: "" })
+            eyeConditions: ListModel {}
+            otherEyeConditions: ""
+            correctionGiven: false
+            vaNotation: 0
+        }
+    }
+
     // The window widths, and the page width each leaves beside the side bar.
     readonly property var windows: [{ tag: "420", width: 420 }, { tag: "820", width: 820 },
                                     { tag: "1280", width: 1280 }]
@@ -92,9 +106,9 @@ TestCase {
         return ViewportStore.screenType === Sizes.ScreenSize.Large ? width - Sizes.sideNavBarWidth : width
     }
 
-    function cases() {
+    function cases(languages) {
         const all = []
-        for (const language of ["EN", "DE"]) {
+        for (const language of languages || ["EN", "DE", "AR"]) {
             for (const window of windows)
                 all.push({ tag: language + " " + window.tag, language: language, width: window.width })
         }
@@ -189,6 +203,48 @@ TestCase {
         tryCompare(stack, "busy", false)
         verify(stack.currentItem.isPdfReportPage)
         compareNothingCut(pane)
+    }
+
+    // The options menu's data protection page, whose consent sentence is long in German.
+    function test_dataProtectionPage_data() {
+        return cases(["DE", "AR"])
+    }
+
+    function test_dataProtectionPage(data) {
+        prepare(data)
+        MainController.testCloudGatewayConfigured = true
+        const menu = createTemporaryObject(menuComponent, testCase, { width: pageWidth(data.width),
+                                                                      page: ENUMS.RECORDS_PAGE,
+                                                                      language: data.language })
+        mouseClick(findChild(menu, "menuButton"))
+        const pane = findChild(menu, "moreOptionsPane")
+        waitForRendering(pane)
+        mouseClick(findChild(menu, "dataProtectionPageBtn"))
+        const stack = findChild(menu, "menuStackView")
+        tryCompare(stack, "busy", false)
+        verify(stack.currentItem.isDataProtectionPage)
+        compareNothingCut(pane)
+        MainController.testCloudGatewayConfigured = false
+    }
+
+    // The patient card's eye health part at the card widths of the three windows: the
+    // one-word German "Augenerkrankungen:" stays clear of its button.
+    function test_eyeHealthInfo_data() {
+        const all = []
+        for (const language of ["DE", "AR"]) {
+            for (const width of [240, 300, 380])
+                all.push({ tag: language + " " + width, language: language, width: width })
+        }
+        return all
+    }
+
+    function test_eyeHealthInfo(data) {
+        VxLanguage.updateLanguage(data.language)
+        const info = createTemporaryObject(eyeHealthComponent, testCase, { width: data.width })
+        compareNothingCut(info)
+        const header = findChild(info, "eyeConditionsHeader")
+        const button = findChild(info, "eyeConditionsButton")
+        verify(header.x + header.contentWidth <= button.x, "the header runs into its button")
     }
 
     // The rows of both tabs, with and without the screening column: every cell shows its

@@ -113,22 +113,36 @@ TestCase {
         verify(Qt.colorEqual(msg.__highlightColor, Colors.vxError))
     }
 
-    // Return presses the default button and Escape the second (or only) one; the
-    // message itself stays open for its owner to close.
+    // Escape presses nothing. Return presses the highlighted first button where it shows
+    // alone, and neither "Update" beside "Remind me later" nor a lone Cancel (the check,
+    // the installation) unless the user moved the focus to it. The message itself stays
+    // open for its owner to close.
     function test_keysPressItsButtons_data() {
+        const T = UpdateMessage.Type
         return [
-            { tag: "check, Escape", type: UpdateMessage.Type.Check, key: Qt.Key_Escape, ok: 0, cancel: 1 },
-            { tag: "offer, Return", type: UpdateMessage.Type.Update, key: Qt.Key_Return, ok: 1, cancel: 0 },
-            { tag: "offer, Escape", type: UpdateMessage.Type.Update, key: Qt.Key_Escape, ok: 0, cancel: 1 },
-            { tag: "error, Escape", type: UpdateMessage.Type.NetworkError, key: Qt.Key_Escape, ok: 1, cancel: 0 }
+            { tag: "check, Escape", type: T.Check, keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "check, Return", type: T.Check, keys: [Qt.Key_Return], ok: 0, cancel: 0 },
+            { tag: "installing, Return", type: T.Installing, keys: [Qt.Key_Return], ok: 0, cancel: 0 },
+            { tag: "offer, Return", type: T.Update, keys: [Qt.Key_Return], ok: 0, cancel: 0 },
+            { tag: "offer, Enter", type: T.Update, keys: [Qt.Key_Enter], ok: 0, cancel: 0 },
+            { tag: "offer, Escape", type: T.Update, keys: [Qt.Key_Escape], ok: 0, cancel: 0 },
+            { tag: "offer, Tab to Update, Return", type: T.Update, keys: [Qt.Key_Tab, Qt.Key_Return], ok: 1,
+              cancel: 0 },
+            { tag: "offer, Tab to Remind me later, Return", type: T.Update,
+              keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Return], ok: 0, cancel: 1 },
+            { tag: "mandatory offer, Return", type: T.Update, mandatory: true, keys: [Qt.Key_Return], ok: 1,
+              cancel: 0 },
+            { tag: "up to date, Return", type: T.UpToDate, keys: [Qt.Key_Return], ok: 1, cancel: 0 },
+            { tag: "error, Escape", type: T.NetworkError, keys: [Qt.Key_Escape], ok: 0, cancel: 0 }
         ]
     }
 
     function test_keysPressItsButtons(data) {
-        const msg = show({ msgType: data.type })
+        const msg = show({ msgType: data.type, forceUpdateMandatory: !!data.mandatory })
         const ok = createTemporaryObject(spyComponent, this, { target: msg, signalName: "okButtonClicked" })
         const cancel = createTemporaryObject(spyComponent, this, { target: msg, signalName: "cancelButtonClicked" })
-        keyClick(data.key)
+        for (const key of data.keys)
+            keyClick(key)
         compare([ok.count, cancel.count], [data.ok, data.cancel])
         verify(msg.opened)
     }

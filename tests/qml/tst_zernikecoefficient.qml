@@ -194,6 +194,44 @@ TestCase {
         compare(modeSpy.signalArguments[1][0], ENUMS.LOA)
     }
 
+    function unitText(card) {
+        const row = findChild(card, "foregroundTabBar")
+        for (let i = 0; i < row.children.length; ++i) {
+            if (row.children[i].text === "[µm]")
+                return row.children[i]
+        }
+        return null
+    }
+
+    // The bars' unit stands under the LOA tab's place, inside the content pane, in
+    // either mode and while no tab is highlighted, and the axis title beside it
+    // leaves it free.
+    function test_unitTextInEveryMode_data() {
+        return [{ tag: "LOA", mode: ENUMS.LOA }, { tag: "HOA", mode: ENUMS.HOA },
+                { tag: "no tab", mode: ENUMS.LOAHOA, none: true }]
+    }
+
+    function test_unitTextInEveryMode(data) {
+        const card = createCard(Fixtures.typicalEye, data.mode)
+        if (data.none) {
+            card.__LOAVisible = false
+            card.__HOAVisible = false
+        }
+        const unit = unitText(card)
+        verify(unit, "no [µm] under the LOA tab")
+        verify(unit.visible)
+        const box = unit.mapToItem(card, 0, 0, unit.width, unit.height)
+        fuzzyCompare(box.x + box.width / 2, 60, 0.5)
+        const pane = findChild(card, "contentPane")
+        compare(box.y - pane.y, 20)
+        const title = findChild(card, "yAxisTitleText")
+        verify(title.visible)
+        const t = title.mapToItem(card, 0, 0, title.width, title.height)
+        const apart = t.x >= box.x + box.width || t.x + t.width <= box.x
+                      || t.y >= box.y + box.height || t.y + t.height <= box.y
+        verify(apart, "the axis title covers the unit")
+    }
+
     function test_toolTipText_data() {
         return [
             { tag: "1.23456", value: 1.23456, text: "1.2346" },

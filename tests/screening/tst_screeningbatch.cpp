@@ -57,13 +57,14 @@ public:
         return ok;
     }
 
-    void addPatient(const QString& studyId, const QVariant& birthday, const QVariant& prismRight = "-")
+    void addPatient(const QString& studyId, const QVariant& birthday, const QVariant& prismRight = "-",
+                    const QVariant& prismLeft = "-")
     {
         const QVariant stored =
             birthday.isNull() ? QVariant() : QVariant(cipher().encrypt(birthday.toString()));
-        QVERIFY(
-            exec("INSERT INTO patients (study_ID, patient_birthday, subjective_prism_right) VALUES (?, ?, ?)",
-                 {cipher().encrypt(studyId), stored, prismRight}));
+        QVERIFY(exec("INSERT INTO patients (study_ID, patient_birthday, subjective_prism_right, "
+                     "subjective_prism_left) VALUES (?, ?, ?, ?)",
+                     {cipher().encrypt(studyId), stored, prismRight, prismLeft}));
     }
 
     // A results row: set, eye, date and a plano refraction by default, the rest as given
@@ -342,12 +343,15 @@ private slots:
     }
 
     // Enough sets for several reading connections and several blocks of verdicts:
-    // every set gets its own verdict, one by one and in the blocks alike.
+    // every set gets its own verdict, one by one and in the blocks alike. 27,709 right
+    // and 5,541 left measurements are 67 reads of 500 ids, the last one part-full: a
+    // prime number of reads, which no number of reading connections shares evenly,
+    // whatever the number of cores.
     void aLargeBatchIsReadInSharesAndDeliveredInBlocks()
     {
         PatientDatabase db;
         QVERIFY(db.isValid());
-        constexpr int sets = 20000;
+        constexpr int sets = 27709;
         // Set i: the right eye, failing (myopic) when i is a multiple of 3; the left eye
         // of every fifth set, failing when i is a multiple of 7; stored out of order.
         QVERIFY(
@@ -423,6 +427,177 @@ private slots:
                                    patientRecord("D"), patientRecord("nobody"), patientRecord("")};
         QCOMPARE(runWorker(records, false, db.path()).verdicts,
                  verdicts({false, false, false, true, true, true}));
+    }
+
+    // A set whose study id has no patient row screens as a patient of unknown age (60
+    // months) without a prism, in either mode: 2.00 passes the 3.00 from 60 months,
+    // 3.50 fails it.
+    void aSetWithoutPatientRowScreensAsUnknownAge()
+    {
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addPatient("P1", "01/01/2024", "2.0"); // another patient's prism and age
+        db.addResult({{"study_ID", "P9"}, {"patient_id", 1}, {"sphere", 2.0}});
+        db.addResult({{"study_ID", "P8"}, {"patient_id", 2}, {"sphere", 3.5}});
+        const BatchOutcome sets = runWorker({setRecord("P9", 1), setRecord("P8", 2)}, true, db.path());
+        QCOMPARE(sets.verdicts, verdicts({true, false}));
+        QVERIFY(sets.errors.isEmpty());
+        const BatchOutcome patients = runWorker({patientRecord("P9"), patientRecord("P8")}, false, db.path());
+        QCOMPARE(patients.verdicts, verdicts({true, false}));
+        QVERIFY(patients.errors.isEmpty());
+    }
+
+    // A patient's subjective prism of one eye is screened with that eye's measurement
+    // only: a prism of 2 fails, unless that eye was not measured.
+    void eachEyeTakesItsOwnPrism_data()
+    {
+        QTest::addColumn<QString>("prismRight");
+        QTest::addColumn<QString>("prismLeft");
+        QTest::addColumn<QString>("measuredEye");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("right prism, right eye") << "2.0"
+                                                << "-"
+                                                << "OD" << false;
+        QTest::newRow("right prism, left eye") << "2.0"
+                                               << "-"
+                                               << "OS" << true;
+        QTest::newRow("left prism, left eye") << "-"
+                                              << "2.0"
+                                              << "OS" << false;
+        QTest::newRow("left prism, right eye") << "-"
+                                               << "2.0"
+                                               << "OD" << true;
+    }
+    void eachEyeTakesItsOwnPrism()
+    {
+        QFETCH(QString, prismRight);
+        QFETCH(QString, prismLeft);
+        QFETCH(QString, measuredEye);
+        QFETCH(bool, passed);
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addPatient("P1", "01/01/2010", prismRight, prismLeft);
+        db.addResult({{"study_ID", "P1"}, {"eye", measuredEye}});
+        QCOMPARE(runWorker({setRecord("P1", 1)}, true, db.path()).verdicts, verdicts({passed}));
+        QCOMPARE(runWorker({patientRecord("P1")}, false, db.path()).verdicts, verdicts({passed}));
+    }
+
+    // Each stored column reaches the factor that reads it (corneal powers with the
+    // keratometric index 337.5; the stored coefficients zk1..zk21 are zk0..zk20 of the
+    // result row, the third and fourth orders zk6..zk14 counting).
+    void eachStoredValueReachesItsFactor_data()
+    {
+        using namespace ScreeningTestConfig;
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QVariantList>("factors");
+        QTest::addColumn<QVariantMap>("columns");
+        QTest::addColumn<bool>("passed");
+        QVariantMap cornea{{"k1_mm", 7.5},  {"k2_mm", 7.5},   {"k_avg_mm", 7.5}, {"k_cyl_diopter", 0.0},
+                           {"k1_axis", 10}, {"k2_axis", 100}, {"pupil", 3.0}}; // 45.00 D throughout
+        for (int j = 1; j <= 21; ++j)
+            cornea.insert(QString("zk%1").arg(j), 0.0);
+        const auto with = [&cornea](const QVariantMap& more) {
+            QVariantMap out = cornea;
+            for (auto it = more.cbegin(); it != more.cend(); ++it)
+                out.insert(it.key(), it.value());
+            return out;
+        };
+        const QVariantList flat{factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)};
+        const QVariantList steepK1{factor("steep_k1", "finalK1_D", ">=", 47.2, 47.2)};
+        const QVariantList steepK2{factor("steep_k2", "finalK2_D", ">=", 47.2, 47.2)};
+        const QVariantList oblique{factor("oblique_astigmatism_1", "finalK2axis", ">=", 30, 30),
+                                   factor("oblique_astigmatism_2", "finalK2axis", "<=", 60, 60)};
+        const QVariantList rms{factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)};
+        QTest::newRow("spherical equivalent")
+            << "refraction" << QVariantList{factor("se_limit", "finalSE", "<", -1.0, -1.0)}
+            << QVariantMap{{"se", -2.0}} << false;
+        QTest::newRow("cylinder") << "refraction"
+                                  << QVariantList{factor("astigmatism", "finalC", ">", 1.0, 1.0)}
+                                  << QVariantMap{{"cylinder", -1.5}} << false;
+        QTest::newRow("a healthy cornea") << "keratometry" << flat << cornea << true;
+        QTest::newRow("mean radius 9 mm: 37.50 D")
+            << "keratometry" << flat << with({{"k_avg_mm", 9.0}}) << false;
+        QTest::newRow("keratometry error")
+            << "keratometry" << flat << with({{"k_avg_mm", 9.0}, {"k_error_type", 3}}) << true;
+        QTest::newRow("refraction only")
+            << "keratometry" << flat << with({{"k_avg_mm", 9.0}, {"measure_mode", 1}}) << true;
+        QTest::newRow("first radius 7 mm: 48.21 D")
+            << "keratometry" << steepK1 << with({{"k1_mm", 7.0}}) << false;
+        QTest::newRow("second radius, first factor")
+            << "keratometry" << steepK1 << with({{"k2_mm", 7.0}}) << true;
+        QTest::newRow("second radius 7 mm") << "keratometry" << steepK2 << with({{"k2_mm", 7.0}}) << false;
+        QTest::newRow("corneal cylinder")
+            << "keratometry" << QVariantList{factor("corneal_astigmatism", "finalCylinder_D", ">", 2.0, 2.0)}
+            << with({{"k_cyl_diopter", -3.0}}) << false;
+        QTest::newRow("second axis oblique") << "keratometry" << oblique << with({{"k2_axis", 45}}) << false;
+        QTest::newRow("first axis oblique") << "keratometry" << oblique << with({{"k1_axis", 45}}) << true;
+        QTest::newRow("zk7: third order") << "aberrometry" << rms << with({{"zk7", 0.2}}) << false;
+        QTest::newRow("zk15: fourth order") << "aberrometry" << rms << with({{"zk15", 0.2}}) << false;
+        QTest::newRow("zk6: second order") << "aberrometry" << rms << with({{"zk6", 0.2}}) << true;
+        QTest::newRow("zk16: fifth order") << "aberrometry" << rms << with({{"zk16", 0.2}}) << true;
+        QTest::newRow("pupil below 3 mm")
+            << "aberrometry" << rms << with({{"zk7", 0.2}, {"pupil", 2.5}}) << true;
+    }
+    void eachStoredValueReachesItsFactor()
+    {
+        QFETCH(QString, category);
+        QFETCH(QVariantList, factors);
+        QFETCH(QVariantMap, columns);
+        QFETCH(bool, passed);
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addResult(columns);
+        QCOMPARE(runWorker({setRecord("", 1)}, true, db.path(), 0,
+                           ScreeningTestConfig::configWith(category, factors))
+                     .verdicts,
+                 verdicts({passed}));
+    }
+
+    // Only the active categories judge: a failing flat cornea fails nobody while its
+    // category is off.
+    void aCategorySwitchedOffFailsNobody()
+    {
+        using namespace ScreeningTestConfig;
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addResult({{"k1_mm", 9.0}, {"k2_mm", 9.0}, {"k_avg_mm", 9.0}, {"k_cyl_diopter", 0.0}});
+        for (bool active : {false, true}) {
+            QVariantMap config = refractionConfig();
+            QVariantMap keratometry =
+                configWith("keratometry", {factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)})
+                    .value("keratometry")
+                    .toMap();
+            keratometry.insert("active", active);
+            config.insert("keratometry", keratometry);
+            QCOMPARE(runWorker({setRecord("", 1)}, true, db.path(), 0, config).verdicts, verdicts({!active}));
+        }
+    }
+
+    // Anisometropia from both eyes' stored refractions: the larger of the spheres'
+    // difference and the sphere-plus-cylinder meridians' difference.
+    void anisometropiaComparesBothEyes_data()
+    {
+        QTest::addColumn<QList<double>>("right"); // sphere, cylinder
+        QTest::addColumn<QList<double>>("left");
+        QTest::addColumn<bool>("passed");
+        using L = QList<double>;
+        QTest::newRow("spheres 2.00 apart") << L{1.0, 0.0} << L{-1.0, 0.0} << false;
+        QTest::newRow("meridians 2.00 apart, spheres equal") << L{0.0, 0.0} << L{0.0, -2.0} << false;
+        QTest::newRow("0.50 apart") << L{0.0, -0.5} << L{0.0, 0.0} << true;
+    }
+    void anisometropiaComparesBothEyes()
+    {
+        using namespace ScreeningTestConfig;
+        QFETCH(QList<double>, right);
+        QFETCH(QList<double>, left);
+        QFETCH(bool, passed);
+        PatientDatabase db;
+        QVERIFY(db.isValid());
+        db.addResult({{"sphere", right[0]}, {"cylinder", right[1]}});
+        db.addResult({{"sphere", left[0]}, {"cylinder", left[1]}, {"eye", "OS"}});
+        const QVariantMap config =
+            configWith("refraction", {factor("anisometropia", "finalSE", ">", 1.0, 1.0)});
+        QCOMPARE(runWorker({setRecord("", 1)}, true, db.path(), 0, config).verdicts, verdicts({passed}));
     }
 
     void displayConversion_data()

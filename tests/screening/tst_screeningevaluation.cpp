@@ -310,6 +310,11 @@ private slots:
         QCOMPARE(all.value("categories").toMap().keys(), (QStringList{"keratometry", "refraction"}));
         QCOMPARE(all.value("categories").toMap().value("keratometry").toMap().value("passed").toBool(),
                  false);
+        // Both failing categories switched off: nothing judges.
+        QVERIFY(!store.passes(store.getMeasurements(), 24));
+        store.setCategoryActive("keratometry", false);
+        store.setCategoryActive("refraction", false);
+        QVERIFY(store.passes(store.getMeasurements(), 24));
 
         // "active" missing: evaluated, yet not counted as an active risk factor.
         QVariantMap noFlag = factor("myopia", "finalS", "<", -1.0, -1.0);
@@ -373,14 +378,14 @@ private slots:
             << QVariantMap{{"zk14", 0.2}, {"spotSize", 3.0}} << true << 0.2;
         QTest::newRow("fifth order feeds the third")
             << QVariantMap{{"zk17", 0.1}, {"spotSize", 6.0}} << true << 0.0459279326771846;
-        // Several terms at once: the orders add as squares, and a fifth-order term feeds
-        // the third-order term of its own frequency, where it meets that term's own part.
+        // Several terms at once: the root of the sum of squares; at 6 mm the fifth-order
+        // zk17 moves into zk7 against it: 0.125 (0.2 - 0.1 * sqrt(24) * 0.75).
+        QTest::newRow("two terms") << QVariantMap{{"zk6", 0.3}, {"zk12", 0.4}, {"spotSize", 3.0}} << true
+                                   << 0.5;
+        QTest::newRow("fifth order against the third")
+            << QVariantMap{{"zk7", 0.2}, {"zk17", 0.1}, {"spotSize", 6.0}} << true << 0.0209279326771846;
+        // A fifth-order term feeds only the third-order term of its own frequency.
         const double e6 = 0.5, e4 = 0.75; // 3 mm over 6 mm and over 4 mm
-        QTest::newRow("third and fourth order: 0.3 and 0.4 make 0.5")
-            << QVariantMap{{"zk6", 0.3}, {"zk12", 0.4}, {"spotSize", 3.0}} << true << 0.5;
-        QTest::newRow("zk17 into zk7 of the same frequency, 6 mm")
-            << QVariantMap{{"zk7", 0.1}, {"zk17", 0.1}, {"spotSize", 6.0}} << true
-            << std::abs(std::pow(e6, 3) * (0.1 + std::sqrt(24.0) * 0.1 * (e6 * e6 - 1)));
         QTest::newRow("zk17 beside zk8 of the other frequency, 6 mm")
             << QVariantMap{{"zk8", 0.1}, {"zk17", 0.1}, {"spotSize", 6.0}} << true
             << std::hypot(std::pow(e6, 3) * 0.1, std::pow(e6, 3) * std::sqrt(24.0) * 0.1 * (e6 * e6 - 1));
@@ -424,6 +429,11 @@ private slots:
             QCOMPARE(row.value("kAnisometropia").toDouble(), 0.75);
             QCOMPARE(row.value("kAnisometropiaAvailable").toBool(), true);
         }
+        // Equal spheres: the meridians sphere + cylinder differ by 2.00.
+        QVariantMap plano{{"s", 0.0}, {"c", 0.0}};
+        QVariantMap cylinder{{"s", 0.0}, {"c", -2.0}};
+        ScreeningDerivedValues::calculateAnisometropia(plano, cylinder);
+        QCOMPARE(plano.value("anisometropia").toDouble(), 2.0);
         // A keratometry-only eye has no refraction to compare, a refraction-only or
         // failed keratometry no cornea: 0 and unavailable, whatever the other eye has.
         left.insert("measureMode", 2);

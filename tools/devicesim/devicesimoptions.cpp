@@ -44,6 +44,10 @@ struct Parser
                                   QStringLiteral("n"), QStringLiteral("1")};
     QCommandLineOption seed{QStringLiteral("seed"), QStringLiteral("Seed of the generated data set (1)."),
                             QStringLiteral("n"), QStringLiteral("1")};
+    QCommandLineOption daysLater{QStringLiteral("days-later"),
+                                 QStringLiteral("The measurements were taken this many days later: "
+                                                "another data set under the same ids (0)."),
+                                 QStringLiteral("n"), QStringLiteral("0")};
     QCommandLineOption results{QStringLiteral("results"), QStringLiteral("Results held by the device (0)."),
                                QStringLiteral("n"), QStringLiteral("0")};
     QCommandLineOption failed{QStringLiteral("failed-results"),
@@ -101,7 +105,7 @@ struct Parser
                            newResults});
         parser.addOptions({transferFault, transferFaultOn, transferFaultAt});
         parser.addOptions({model, refuseSetting, screening});
-        parser.addOptions({failed, withhold});
+        parser.addOptions({failed, withhold, daysLater});
         parser.addOption(acknowledgements);
     }
 };
@@ -232,8 +236,8 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
     };
     int seed = 0;
     if (!number(p.resetIndex, 0, &options.resetIndex) || !number(p.seed, 0, &seed) ||
-        !number(p.results, 0, &options.results) || !number(p.page, 1, &options.recordsPerPage) ||
-        !number(p.dropAt, 1, &options.dropAtRequest) ||
+        !number(p.daysLater, 0, &options.daysLater) || !number(p.results, 0, &options.results) ||
+        !number(p.page, 1, &options.recordsPerPage) || !number(p.dropAt, 1, &options.dropAtRequest) ||
         !number(p.newResults, 0, &options.newResultsDuringSync) ||
         !number(p.transferFaultAt, 0, &options.transferFaultAt) ||
         !number(p.failed, 0, &options.failedResults) || !number(p.withhold, 0, &options.withheldResults))

@@ -40,6 +40,7 @@ struct DeviceSimOptions
     int resetIndex = 1;
     bool screening = false; // the device's screening mode
     quint32 seed = 1;
+    int daysLater = 0;       // the measurements were taken this many days after the first day
     int results = 0;         // results generated at start, in every measure mode
     int failedResults = 0;   // measurements that failed, taken after those results
     int withheldResults = 0; // the newest records, listed in the shadow, that the database never sends

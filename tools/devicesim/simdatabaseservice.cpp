@@ -19,6 +19,7 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     connect(sim, &DeviceSim::requestReceived, this, &SimDatabaseService::onRequest);
     connect(sim, &DeviceSim::acknowledged, this,
             [this](DeviceSimOptions::Service, qint64 id) { m_awaitingAck.remove(id); });
+    m_data.takeDaysLater(options.daysLater);
     for (int i = 0; i < options.failedResults; ++i)
         m_data.addFailedResult();
     if (options.screening)

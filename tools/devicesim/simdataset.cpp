@@ -103,7 +103,7 @@ QJsonObject SimDataSet::nextMeasurementPlace() const
             earlier.record.value("eye").toString() == eye)
             ++measurementNumber;
     }
-    const QDateTime taken = kFirstMeasurement.addSecs(qint64(id) * 97);
+    const QDateTime taken = kFirstMeasurement.addDays(m_daysLater).addSecs(qint64(id) * 97);
     return QJsonObject{{"id", id},
                        {"patient_id", patientId},
                        {"datetime", taken.toString("dd/MM/yyyy HH:mm:ss")},
@@ -166,6 +166,16 @@ void SimDataSet::addFailedResult()
     result.record = record;
     result.failed = true;
     m_results.append(result);
+}
+
+void SimDataSet::takeDaysLater(int days)
+{
+    m_daysLater += days;
+    for (Result& result : m_results) {
+        const QDateTime taken =
+            QDateTime::fromString(result.record.value("datetime").toString(), "dd/MM/yyyy HH:mm:ss");
+        result.record.insert("datetime", taken.addDays(days).toString("dd/MM/yyyy HH:mm:ss"));
+    }
 }
 
 int SimDataSet::totalAbeFrames() const

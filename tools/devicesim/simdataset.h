@@ -40,6 +40,9 @@ public:
     void addFailedResult();
     // Forgets every result (the device's patient data erased).
     void clear() { m_results.clear(); }
+    // The measurements were taken this many days later (another device, or the same one
+    // after a reset, holds other measurements under the same ids).
+    void takeDaysLater(int days);
 
     // Up to `limit` records with an id above `afterId`; *hasMore when more follow. The
     // newest `withheld` records are never sent (a device whose shadow lists more than
@@ -72,5 +75,6 @@ private:
     QString m_serialNumber;
     int m_resetIndex = 1;
     quint32 m_seed = 1;
+    int m_daysLater = 0;
     QList<Result> m_results;
 };

@@ -1156,7 +1156,8 @@ private:
             call("warningExportingCsvMsg", "close");
             step([this] {
                 QObject* controller = facade();
-                if (!controller || !QMetaObject::invokeMethod(controller, "exportFailed"))
+                if (!controller || !QMetaObject::invokeMethod(controller, "exportFailed",
+                                                              Q_ARG(int, ProjectEnums::EXPORT_NO_FOLDER)))
                     m_failed = true;
             });
             shoot(QStringLiteral("records-export-failed") + suffix);

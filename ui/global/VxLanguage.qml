@@ -16,7 +16,19 @@ QtObject {
         case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
         case ENUMS.DEVICE_RESULTS_MISSING: return t.SyncIncomplete
+        case ENUMS.OTHER_RESULTS_STORED: return t.SyncOtherResults
         default: return t.DatabaseNotOpened
+        }
+    }
+
+    // Why a CSV export did not reach the chosen file (a ProjectEnums::ExportFault), or ""
+    // where the message itself says all that is known.
+    function exportFaultText(fault) {
+        const t = translatedText.Messages
+        switch (fault) {
+        case ENUMS.EXPORT_NO_FOLDER: return t.ExportFolderMissingMsg
+        case ENUMS.EXPORT_FOLDER_NOT_WRITABLE: return t.ExportFolderNotWritableMsg
+        default: return ""
         }
     }
 
@@ -35,7 +47,7 @@ QtObject {
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
-            DatabaseFull: "", SyncIncomplete: "", CSVExportTitle: ""
+            DatabaseFull: "", SyncIncomplete: "", SyncOtherResults: "", CSVExportTitle: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",
@@ -108,8 +120,10 @@ QtObject {
             CannotUpdate2: "", ExportCsvWarningMsg: "", ExportCsvErrorMsg: "", LogoutTimerPopUpMessage: "",
             CreatePatientFailedMsg: "", ExportCsvFailedMsg: "", ExportCsvAllNoteMsg: "", ExportTextFailedMsg: "",
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
-            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "", ScreeningFileUnusableMsg: "",
-            ScreeningFileUnusableMsg_2: ""
+            LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "",
+            ServiceRequestAttachmentChanged: "", ServiceRequestAttachmentChanged_2: "", ScreeningFileUnusableMsg: "",
+            ScreeningFileUnusableMsg_2: "",
+            ExportFolderMissingMsg: "", ExportFolderNotWritableMsg: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",

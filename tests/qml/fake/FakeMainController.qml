@@ -580,6 +580,7 @@ FakeFacadeBase {
     signal sendComplainFormToWrikeFinishedToQML()
     signal ticketNetworkError(bool mayHaveArrived)
     signal ticketServerError()
+    signal ticketAttachmentChanged()
 
     function updateApp() { testRecord("updateApp", arguments) }
     function downloadApp() {
@@ -601,7 +602,7 @@ FakeFacadeBase {
     function uploadPatientDbsToAWS() { testRecord("uploadPatientDbsToAWS", arguments) }
     // The exports end later with databaseSaved or exportFailed, which a test emits itself.
     signal databaseSaved()
-    signal exportFailed()
+    signal exportFailed(int fault)
     function dbDownload() { testRecord("dbDownload", arguments) }
     function exportSelectionToCSV(list: var) { testRecord("exportSelectionToCSV", arguments) }
     function saveDatabase(path: string) { testRecord("saveDatabase", arguments) }

@@ -52,7 +52,8 @@ Item {
             property real radius: 5
 
             width: parent.width - 10
-            height: parent.height * 0.8
+            // The consent sentence below keeps the room its lines need (four in German).
+            height: Math.min(parent.height * 0.8, parent.height - rowContainer.height - 3 * root.__topMargin)
             Material.background: Colors.vxWhite
             Material.elevation: 4
 

@@ -97,6 +97,9 @@ Item {
     readonly property int __topMargin: 10
     readonly property int __leftMarginSmallScreen: 20
     readonly property int __paneWidth: 360
+    // Read here, not in the pane's width: made there by the first read of the program,
+    // the screen-size store set that width again while it was being set (a binding loop).
+    readonly property bool __smallScreen: ViewportStore.screenType === Sizes.ScreenSize.Small
     readonly property var __languageCodes: ["EN", "ES", "NL", "FR", "DE", "IT", "NO", "PT", "SV", "ZH", "ZHT", "JA",
                                             "AR", "PL", "EL", "TR", "DK"]
     readonly property bool __patientWording: headerSelected === "Patients"
@@ -357,8 +360,7 @@ Item {
         objectName: "moreOptionsPane"
         anchors.right: parent.right
         y: buttonRectangle.y - root.__topMargin
-        width: ViewportStore.screenType === Sizes.ScreenSize.Small ? root.width - root.__leftMarginSmallScreen
-                                                                    : root.__paneWidth
+        width: root.__smallScreen ? root.width - root.__leftMarginSmallScreen : root.__paneWidth
         height: buttonRectangle.height + root.__topMargin + stackView.height + Sizes.topNavBarButtonSize
         visible: false
         rightInset: 0

@@ -7,12 +7,12 @@ import "../Messages/MessageKeys.js" as MessageKeys
 // A confirmation or an error shown as a page of the options menu: the content and
 // colour rules of the modal Message without its frame. It only reports which
 // button was clicked; its owner pops it or closes the menu. Shown, it takes the
-// keyboard, and Return and Escape press its buttons as in the modal Message.
+// keyboard, and Return presses its buttons as in the modal Message.
 Item {
     id: root
 
     focus: true
-    Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
+    Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn, cancelBtn.visible ? cancelBtn : okBtn)
     StackView.onActivated: forceActiveFocus()
 
     property string primaryInfo: ""

@@ -72,6 +72,9 @@ Popup {
     onAboutToShow: {
         defineMsg()
         setColors()
+        // The keyboard goes back to the content at every opening: a button focused when
+        // the message last closed must not be the one Return presses next time.
+        msgContainer.focus = true
     }
 
     width: __windowWidth
@@ -91,8 +94,9 @@ Popup {
 
         spacing: 0
         focus: true
-        // Return in the code field submits the code; elsewhere it presses a button.
-        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
+        // Return in the code field submits the code; elsewhere it presses the focused
+        // button, or Ok where Ok alone shows. Escape never refuses the pairing.
+        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn, okBtn)
 
         Text {
             id: header

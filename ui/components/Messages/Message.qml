@@ -5,8 +5,8 @@ import "../../global/."
 import "MessageKeys.js" as MessageKeys
 
 // The generic modal message. Its owner sets the texts, type and buttons, opens
-// it, handles the two signals and closes it; nothing else closes it. Return and
-// Escape press its buttons as MessageKeys says.
+// it, handles the two signals and closes it; nothing else closes it. Return presses
+// its buttons as MessageKeys says; Escape presses none.
 MessageFrame {
     id: root
 
@@ -68,7 +68,8 @@ MessageFrame {
 
         spacing: 0
         focus: true
-        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
+        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn,
+                                                  cancelBtn.visible ? cancelBtn : okBtn)
 
         Image {
             id: msgIcon

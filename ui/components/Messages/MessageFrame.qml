@@ -18,6 +18,9 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
+    // The keyboard goes back to the content at every opening: a button focused when the
+    // message last closed must not be the one Return presses next time.
+    onAboutToShow: if (contentItem) contentItem.focus = true
 
     background: Rectangle {
         color: Colors.vxWhite

@@ -1,20 +1,22 @@
 .pragma library
 
-// The keys of a message: Return and Enter press the button that has the keyboard
-// focus, else the confirming one (Ok), else the only one shown; Escape presses
-// Cancel, else the only button shown. The button's own click handler then answers,
-// so the owner closes the message as after a click. A message without such a button
-// still takes these keys, so nothing behind it reacts to them.
-function handle(event, okButton, cancelButton) {
-    const shown = [okButton, cancelButton].filter(button => button && button.visible)
-    let target = null
-    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-        target = shown.find(button => button.activeFocus) || shown[0] || null
-    else if (event.key === Qt.Key_Escape)
-        target = cancelButton && cancelButton.visible ? cancelButton : (shown.length === 1 ? shown[0] : null)
-    else
+// The keys of a message. Return and Enter press the shown button that has the
+// keyboard focus; with none focused, the highlighted one, unless that is the Ok of a
+// message that shows Cancel too: Ok there is pressed only where the user put the
+// focus, so that no key confirms a deletion by itself. Escape presses nothing. The
+// message takes these keys, so nothing behind it reacts to them.
+function handle(event, okButton, cancelButton, highlighted) {
+    if (event.key === Qt.Key_Escape) {
+        event.accepted = true
+        return
+    }
+    if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
         return
     event.accepted = true
+    const shown = button => !!button && button.visible
+    let target = [okButton, cancelButton].find(button => shown(button) && button.activeFocus)
+    if (!target && shown(highlighted) && !(highlighted === okButton && shown(cancelButton)))
+        target = highlighted
     if (target)
         target.clicked()
 }

@@ -52,6 +52,9 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.NoAutoClose
+    // The keyboard goes back to the content at every opening: a button focused when the
+    // message last closed must not be the one Return presses next time.
+    onAboutToShow: if (contentItem) contentItem.focus = true
     padding: 20
     background: Rectangle {
         color: Colors.vxWhite
@@ -61,7 +64,10 @@ Popup {
     contentItem: Column {
         spacing: 15
         focus: true
-        Keys.onPressed: (event) => MessageKeys.handle(event, yesBtn, noBtn)
+        // Escape drops the replacement, which loses nothing; Return replaces only from
+        // a focused Yes.
+        Keys.onEscapePressed: noBtn.clicked()
+        Keys.onPressed: (event) => MessageKeys.handle(event, yesBtn, noBtn, yesBtn)
 
         Text {
             width: question.availableWidth

@@ -112,7 +112,8 @@ MessageFrame {
 
         spacing: 0
         focus: true
-        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn)
+        // The first button carries the highlight.
+        Keys.onPressed: (event) => MessageKeys.handle(event, okBtn, cancelBtn, okBtn)
 
         Text {
             id: header

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 import "../Messages/."
+import "../Messages/MessageKeys.js" as MessageKeys
 
 // The report export wizard: one test per eye, the subjective refraction choice when
 // the patient has one, the sections, formats and files, then the outcome. Its request
@@ -395,8 +396,13 @@ Item {
         }
     }
 
+    // A page of one text and one button. Shown, it takes the keyboard: Return presses
+    // its button, except on the busy page, where the report goes on.
     component MessagePage: Item {
         id: page
+        focus: true
+        StackView.onActivated: forceActiveFocus()
+        Keys.onPressed: (event) => MessageKeys.handle(event, button, null, page.busy ? null : button)
         property alias message: messageText.text
         property alias detail: detailText.text
         property alias buttonText: button.text

@@ -3,17 +3,14 @@ import QtQuick.Dialogs
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 
-// The dialog that asks where one file is saved. It says Save, starts in the folder
-// chosen last in any of the program's save dialogs (kept for the session), proposes
-// a name there, and gives the local path of the file chosen: a full path typed as the
-// name is taken as it is, and its folder is where the next dialog starts. The owner
+// The dialog that asks where one file is saved. It says Save, starts where its owner
+// says (propose: in the folder chosen last in any of the program's save dialogs, kept
+// for the session, with a name proposed there; startIn: in a given folder with no
+// name), and gives the local path of the file chosen: a full path typed as the name is
+// taken as it is, and its folder is where the next proposing dialog starts. The owner
 // sets the title (what is saved), the suffix and the name filter.
 FileDialog {
     id: dialog
-
-    // Where the dialog starts while no folder has been chosen yet; empty for the
-    // dialog's own.
-    property string firstFolder: ""
 
     fileMode: FileDialog.SaveFile
     acceptLabel: VxLanguage.translatedText.Screening.Save
@@ -22,9 +19,17 @@ FileDialog {
     function propose(name) {
         let folder = ScreenFileUrls.saveFolder
         if (folder === "")
-            folder = firstFolder !== "" ? firstFolder : ScreenFileUrls.localPath(currentFolder.toString())
+            folder = ScreenFileUrls.localPath(currentFolder.toString())
         currentFolder = ScreenFileUrls.folderUrl(folder)
         selectedFile = ScreenFileUrls.folderUrl(folder + "/" + name)
+    }
+
+    // Starts the dialog in `folder` with no name in its name field. The dialog starts
+    // in the folder of its selected file, and an empty one is taken for the working
+    // folder: the folder itself, with its closing "/", names no file.
+    function startIn(folder) {
+        currentFolder = ScreenFileUrls.folderUrl(folder)
+        selectedFile = ScreenFileUrls.folderUrl(folder + "/")
     }
 
     // The local path of `url`, the file the dialog answered with.

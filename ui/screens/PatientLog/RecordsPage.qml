@@ -225,12 +225,13 @@ Page {
     }
 
     // The load: one query and one rebuild of the rows. A batch screening starts for
-    // the new rows in screening mode outside a synchronisation; only then do rows
-    // wait for their verdicts before the outcome filter shows them.
+    // the new rows in screening mode, also while the frames of a synchronisation are
+    // still fetched (its records are stored); the rows then wait for their verdicts
+    // before the outcome filter shows them.
     function filterRecords() {
         if (!isBtConnected())
             __connectedSerialNumber = ""
-        const startsBatch = __screeningEnabled && MainController.databaseStatus !== ENUMS.SYNCING
+        const startsBatch = __screeningEnabled
         // A new batch stops the running one itself.
         __dropBatch(!startsBatch)
         __nChecked = 0
@@ -612,9 +613,13 @@ Page {
         })
     }
 
-    // Asks where the export goes, proposing a dated name in the folder chosen last.
+    // Asks where the export goes: every time from the desktop folder, with no name
+    // given; from the home folder where there is no desktop folder (a new profile).
     function __askWhereToSave() {
-        exportCSVFileDialog.propose("patientDB_" + exportCSVFileDialog.dateStamp(new Date()) + ".csv")
+        const desktop = ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.DesktopLocation))
+        exportCSVFileDialog.startIn(ScreenFileUrls.isFolder(desktop)
+                                    ? desktop
+                                    : ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.HomeLocation)))
         exportCSVFileDialog.open()
     }
 
@@ -821,8 +826,10 @@ Page {
         function onPatientDatabaseFaultChanged() {
             root.__databaseFault = MainController.patientDatabaseFault()
         }
+        // Also during a synchronisation: at the end of its records phase the records are
+        // stored, and the rows with their verdicts replace the streamed ones.
         function onDatabaseUpdated() {
-            if (root.__anyChecked || MainController.databaseStatus === ENUMS.SYNCING)
+            if (root.__anyChecked)
                 return
             root.refreshRecordsFromDb()
         }
@@ -912,9 +919,11 @@ Page {
             root.__exportLoading = false
             root.__askWhereToSave()
         }
-        function onExportFailed() {
+        function onExportFailed(fault) {
             root.__exportLoading = false
-            root.__showExportMessage(Message.Type.Error, VxLanguage.translatedText.Messages.ExportCsvFailedMsg)
+            const cause = VxLanguage.exportFaultText(fault)
+            root.__showExportMessage(Message.Type.Error, VxLanguage.translatedText.Messages.ExportCsvFailedMsg
+                                     + (cause ? "\n" + cause : ""))
         }
     }
 
@@ -1605,9 +1614,7 @@ Page {
     SaveFileDialog {
         id: exportCSVFileDialog
         objectName: "exportCSVFileDialog"
-        title: VxLanguage.translatedText.PatientLog.CSVExportTitle + " (CSV)"
-        firstFolder: ScreenFileUrls.localPath(StandardPaths.writableLocation(StandardPaths.DesktopLocation))
-        defaultSuffix: "csv"
+        title: VxLanguage.translatedText.PatientLog.CSVFileTitle
         nameFilters: ["CSV files (*.csv)"]
         onAccepted: root.saveExportTo(selectedFile)
     }

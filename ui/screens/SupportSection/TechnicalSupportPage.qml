@@ -98,7 +98,7 @@ Item {
 
     readonly property var __messages: [deviceNotConnectedMsg, deviceNotConnectedMsg2, invalidInputMsg,
         notValidSoftwareVersion, noInternetMsg, complaintFinishedMsg, serverErrorMsg, exportFailedMsg,
-        importRefusedMsg, ticketUnansweredMsg]
+        importRefusedMsg, ticketUnansweredMsg, ticketAttachmentChangedMsg]
 
     function forceCloseAllMessages() {
         for (const message of __messages) {
@@ -383,6 +383,13 @@ Item {
             root.hideLoadingPage()
             root.showOutcome(serverErrorMsg)
         }
+        function onTicketAttachmentChanged() {
+            if (!root.__ticketPending)
+                return
+            root.__ticketPending = false
+            root.hideLoadingPage()
+            root.showOutcome(ticketAttachmentChangedMsg)
+        }
     }
 
     OnlineProbe {
@@ -627,6 +634,15 @@ Item {
         msgType: Message.Type.Error
         primaryInfo: VxLanguage.translatedText.Messages.UpdateMsg4
         secondaryInfo: VxLanguage.translatedText.Messages.ServiceRequestMayHaveArrived
+        onOkButtonClicked: close()
+        onCancelButtonClicked: close()
+    }
+    Message {
+        id: ticketAttachmentChangedMsg
+        objectName: "ticketAttachmentChangedMsg"
+        msgType: Message.Type.Error
+        primaryInfo: VxLanguage.translatedText.Messages.ServiceRequestAttachmentChanged
+        secondaryInfo: VxLanguage.translatedText.Messages.ServiceRequestAttachmentChanged_2
         onOkButtonClicked: close()
         onCancelButtonClicked: close()
     }

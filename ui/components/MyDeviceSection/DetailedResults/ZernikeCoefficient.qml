@@ -275,13 +275,13 @@ Item {
             horizontalAlignment: Text.AlignRight
         }
 
-        // The value axis' title, level above the axis in the content's top-left
-        // corner: an upright title loses its first letters wherever the page's edge
+        // The value axis' title, level above the axis beside the unit under the LOA
+        // tab: an upright title loses its first letters wherever the page's edge
         // crosses it.
         Text {
             id: yAxisTitleText
             objectName: "yAxisTitleText"
-            x: 24
+            x: root.__TabBarleftMargin + root.__TabBarwidthSide / 2 + 20 - contentPane.leftPadding
             anchors.bottom: chartBackgroundsContainer.top
             anchors.bottomMargin: 8
             width: Math.min(implicitWidth, rmseLabel.x + rmseLabel.width - rmseLabel.contentWidth - x - 10)
@@ -525,5 +525,17 @@ Item {
         tabWidth: root.__TabBarwidthSide
         leftMargin: root.__TabBarleftMargin
         radius: root.__TabBarRadius
+
+        // The unit of the bar values, inside the content pane's top-left corner under
+        // the LOA tab, in every mode.
+        Text {
+            x: foregroundTabBar.leftMargin + (foregroundTabBar.tabWidth - width) / 2
+            y: foregroundTabBar.height + 15
+            text: "[µm]"
+            font.pixelSize: 12
+            font.weight: Font.Thin
+            renderType: Text.NativeRendering
+            color: Colors.darkGray
+        }
     }
 }

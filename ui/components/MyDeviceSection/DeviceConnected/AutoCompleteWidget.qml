@@ -5,79 +5,17 @@ import "../../../global/."
 
 // The suggestions under the study-id field while a study id is typed: first the row
 // that creates a patient, then the patients the host found, each with the typed
-// text in bold. A click on a row reports its study id and index. The field moves the
-// highlight with the arrow keys (moveHighlight) and takes the highlighted row with
-// Return (pickHighlighted); as the text changes the highlight goes to the patient
-// whose id is the typed text, else to the first whose id begins with it, else to none.
+// text in bold. A click on a row reports its study id and index.
 Item {
     id: root
 
     required property string searchText
     required property ListModel filteredModel
 
-    // The highlighted row; -1 for none.
-    property int currentIndex: -1
-
     signal idUpdated(string id, int index)
 
     readonly property int __listHeight: 40
     readonly property int __maxItems: 5
-
-    // The patient row whose id is the typed text (letter case counting, then not),
-    // else the first whose id begins with it, or -1.
-    function __completedRow() {
-        const count = __rowCount()
-        if (!searchText)
-            return -1
-        const typed = searchText.toLowerCase()
-        let sameLetters = -1
-        let firstBeginning = -1
-        for (let i = 1; i < count; ++i) {
-            const id = String(filteredModel.get(i).StudyId || "")
-            if (id === searchText)
-                return i
-            const lower = id.toLowerCase()
-            if (sameLetters < 0 && lower === typed)
-                sameLetters = i
-            if (firstBeginning < 0 && lower.startsWith(typed))
-                firstBeginning = i
-        }
-        return sameLetters >= 0 ? sameLetters : firstBeginning
-    }
-
-    function __rowCount() {
-        return filteredModel ? filteredModel.count : 0
-    }
-
-    function __showRow(index) {
-        currentIndex = index
-        if (index >= 0)
-            patientList.positionViewAtIndex(index, ListView.Contain)
-    }
-
-    // Up (-1) or Down (+1): from no highlight Down reaches the first row and Up the
-    // last; Up from the first row leaves no row highlighted.
-    function moveHighlight(step) {
-        const count = __rowCount()
-        if (count === 0)
-            return
-        if (currentIndex < 0)
-            __showRow(step > 0 ? 0 : count - 1)
-        else
-            __showRow(Math.max(-1, Math.min(count - 1, currentIndex + step)))
-    }
-
-    // Reports the highlighted row as a click would; false when none is highlighted.
-    function pickHighlighted() {
-        if (!visible || currentIndex < 0 || currentIndex >= __rowCount())
-            return false
-        idUpdated(filteredModel.get(currentIndex).StudyId, currentIndex)
-        return true
-    }
-
-    onSearchTextChanged: __showRow(__completedRow())
-    onFilteredModelChanged: __showRow(__completedRow())
-    onVisibleChanged: __showRow(visible ? __completedRow() : -1)
 
     // The row texts are shown as styled text: whatever they hold must not read as markup.
     function escapeMarkup(text) {
@@ -140,7 +78,7 @@ Item {
 
                 width: root.width
                 height: root.__listHeight
-                color: patientRect.index === root.currentIndex ? Colors.activeBkgd : Colors.fadeGray
+                color: Colors.fadeGray
 
                 MouseArea {
                     anchors.fill: parent

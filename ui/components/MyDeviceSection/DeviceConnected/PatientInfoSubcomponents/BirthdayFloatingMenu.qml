@@ -104,6 +104,9 @@ Popup {
             __monthAccepted = true
             __yearAccepted = true
         }
+        // The keyboard goes to the day at once, so that what is typed lands there.
+        if (visible)
+            dayText.forceFocus = true
     }
 
     onClosed: updateDate()

@@ -6,7 +6,8 @@ import "../../../../global/."
 
 // One option of the gender chooser, used as its list's delegate: a rounded button
 // with the option's text (the list row's `translatedText`), dark while it stands
-// for the stored gender.
+// for the stored gender. Reached by Tab, it shows a frame, and Return, Enter or
+// Space press it.
 Rectangle {
     id: root
 
@@ -44,6 +45,8 @@ Rectangle {
             implicitHeight: itemBtn.height
             radius: itemBtn.radius
             color: itemBtn.Material.background
+            border.width: itemBtn.visualFocus ? 2 : 0
+            border.color: Colors.vxOrange
             layer.enabled: itemBtn.Material.elevation > 0
             layer.effect: ElevationEffect {
                 elevation: itemBtn.Material.elevation
@@ -52,6 +55,8 @@ Rectangle {
         contentItem: Item {}
 
         onClicked: root.clicked()
+        Keys.onReturnPressed: root.clicked()
+        Keys.onEnterPressed: root.clicked()
 
         HoverHandler {
             cursorShape: Qt.PointingHandCursor

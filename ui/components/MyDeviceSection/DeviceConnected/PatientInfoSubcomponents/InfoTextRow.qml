@@ -37,7 +37,8 @@ Rectangle {
         font.pixelSize: Sizes.b2FontSize
         font.family: Sizes.fontBold.font.family
         color: PatientFields.isBlank(textInput.text) ? Colors.lightGray : Colors.darkGray
-        wrapMode: Text.WordWrap
+        // A word longer than the half breaks rather than running into the field.
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         verticalAlignment: Text.AlignBottom
     }
 

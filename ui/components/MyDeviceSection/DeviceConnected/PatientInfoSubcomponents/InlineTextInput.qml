@@ -3,11 +3,10 @@ import "../../../../global/PatientFields.js" as PatientFields
 
 // A one-line field of the patient card that shows a shortened text at rest and is
 // edited in place. Its owner opens and closes it with setEditing() and reacts to a
-// commit (Return, Enter or, unless commitsOnFocusLoss is false, the loss of focus):
-// commitStarted() comes while the field still holds the typed text, commitFinished()
-// once that text is in fullText and the field is closed. Each opening ends in one
-// commit, however many ways editing ends; Escape, and a loss of focus that does not
-// commit, close the field without one and show the committed text again, as does a
+// commit (Return, Enter or the loss of focus): commitStarted() comes while the field
+// still holds the typed text, commitFinished() once that text is in fullText and the
+// field is closed. Each opening ends in one commit, however many ways editing ends;
+// Escape closes the field without one and shows the committed text again, as does a
 // validator that refuses the text when the focus leaves.
 // A blank value ("", "-" or "--") opens as the empty text.
 TextInput {
@@ -18,9 +17,6 @@ TextInput {
     // What the user may type. A longer value stored before this limit stays whole:
     // the limit follows such a text down as the user shortens it, never up.
     property int typedLimit: 100
-    // Whether focus leaving the open field commits what was typed; when false only
-    // Return or Enter does, and leaving drops the typed text.
-    property bool commitsOnFocusLoss: true
     // Shadows the text input's own displayText: the text shown while the field rests.
     property string displayText: {
         if (PatientFields.isBlank(fullText))
@@ -103,10 +99,6 @@ TextInput {
     onEditingFinished: {
         if (__committing)
             return
-        if (!activeFocus && !commitsOnFocusLoss) {
-            cancelEditing()
-            return
-        }
         __committing = true
         commitStarted()
         fullText = text

@@ -4,7 +4,8 @@ import "../../../../store/."
 
 // The patient's comments on the patient card: one box of open text with a live
 // counter. Typing and pasting stop at 255 characters; a longer comment stored before
-// stays whole until the user changes it. Return, or leaving the box, commits.
+// stays whole until the user changes it. Return, or leaving the box, commits; Escape
+// puts back the comment held before and closes the box without a report.
 CardSection {
     id: root
 
@@ -106,6 +107,17 @@ CardSection {
             Keys.onReturnPressed: (event) => {
                 event.accepted = true
                 editingFinished()
+            }
+
+            Keys.onEscapePressed: (event) => {
+                if (readOnly) {
+                    event.accepted = false
+                    return
+                }
+                __committing = true
+                text = root.comments
+                root.enableTextInput(false, commentsTextInput)
+                __committing = false
             }
 
             onEditingFinished: {

@@ -517,28 +517,17 @@ Item {
                     font.pixelSize: 28
                     color: Colors.slateGray
                     verticalAlignment: root.__large ? TextInput.AlignVCenter : TextInput.AlignBottom
-                    // A study id is taken only by Return, Enter or a suggestion: leaving
-                    // the field, like Escape, drops what was typed. After a pick the end
-                    // of editing keeps the field's text, silently.
-                    commitsOnFocusLoss: !root.__enableSignal
+                    // Return, Enter and leaving the field report the typed id for the
+                    // host to resolve; after a pick the end of editing is silent.
                     onCommitStarted: {
                         if (root.__enableSignal)
                             root.idUpdated(text, -1)
                     }
                     onCommitFinished: root.__enableSignal = true
-                    // The arrows walk the suggestions, and Return takes the highlighted one.
-                    Keys.onUpPressed: (event) => {
-                        event.accepted = autoComplete.visible
-                        if (autoComplete.visible)
-                            autoComplete.moveHighlight(-1)
-                    }
-                    Keys.onDownPressed: (event) => {
-                        event.accepted = autoComplete.visible
-                        if (autoComplete.visible)
-                            autoComplete.moveHighlight(1)
-                    }
-                    Keys.onReturnPressed: (event) => event.accepted = autoComplete.pickHighlighted()
-                    Keys.onEnterPressed: (event) => event.accepted = autoComplete.pickHighlighted()
+                    // While the suggestions hang under the field the arrows do nothing:
+                    // they neither walk the list nor scroll the page from under it.
+                    Keys.onUpPressed: (event) => event.accepted = autoComplete.visible
+                    Keys.onDownPressed: (event) => event.accepted = autoComplete.visible
                 }
 
                 CopyToolTip {

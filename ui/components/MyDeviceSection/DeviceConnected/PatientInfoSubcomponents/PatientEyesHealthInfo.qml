@@ -228,7 +228,9 @@ CardSection {
                 text: VxLanguage.translatedText.PatientRecord.OcularConditions
                 font.pixelSize: Sizes.b2FontSize
                 font.family: Sizes.fontBold.font.family
-                wrapMode: Text.WordWrap
+                // A word longer than the half ("Augenerkrankungen:") breaks rather than
+                // running into the button.
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 verticalAlignment: Text.AlignBottom
                 color: root.isEmptyModel(root.eyeConditions) ? Colors.lightGray : Colors.darkGray
             }

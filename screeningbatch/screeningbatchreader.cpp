@@ -23,68 +23,45 @@ const char* const kMeasurementColumns =
     "zk15, zk16, zk17, zk18, zk19, zk20, zk21";
 constexpr int kFirstZernike = 20;
 
-// How a key of the result row gets its value.
-enum class Source { Number, Integer, Serial, True, ScreeningAvailable, Zero, False };
-struct RowKey
+// The field of each numeric column, in their order; integer columns are read as the
+// result row reads them (a NULL as 0).
+struct ColumnField
 {
-    QString key;
-    Source source;
-    int column = -1;
+    ScreeningMeasurement::Field field;
+    bool integer = false;
 };
 
-// The keys of a result row, sorted as the map sorts them, so that a row's values are
-// set by walking it. Derived values start as 0 and unavailable.
-const std::vector<RowKey>& rowKeys()
+const std::array<ColumnField, ScreeningBatchReader::kMeasurementNumbers>& columnFields()
 {
-    static const std::vector<RowKey> keys = [] {
-        std::vector<RowKey> out{
-            {QStringLiteral("display"), Source::True},
-            {QStringLiteral("goodResultNumber"), Source::Integer, 0},
-            {QStringLiteral("s"), Source::Number, 1},
-            {QStringLiteral("c"), Source::Number, 2},
-            {QStringLiteral("a"), Source::Number, 3},
-            {QStringLiteral("se"), Source::Number, 4},
-            {QStringLiteral("measureMode"), Source::Integer, 5},
-            {QStringLiteral("kErrorType"), Source::Integer, 6},
-            {QStringLiteral("k1Mm"), Source::Number, 7},
-            {QStringLiteral("k2Mm"), Source::Number, 8},
-            {QStringLiteral("k1Diopter"), Source::Number, 9},
-            {QStringLiteral("k2Diopter"), Source::Number, 10},
-            {QStringLiteral("k1Axis"), Source::Number, 11},
-            {QStringLiteral("k2Axis"), Source::Number, 12},
-            {QStringLiteral("kAvgMm"), Source::Number, 13},
-            {QStringLiteral("kAvgDiopter"), Source::Number, 14},
-            {QStringLiteral("kCylDiopter"), Source::Number, 15},
-            {QStringLiteral("kCylAxis"), Source::Number, 16},
-            {QStringLiteral("spotSize"), Source::Number, 17},
-            {QStringLiteral("patientId"), Source::Integer, 18},
-            {QStringLiteral("resetIndex"), Source::Integer, 19},
-            {QStringLiteral("serialNumber"), Source::Serial},
-            {QStringLiteral("screeningAvailable"), Source::ScreeningAvailable},
-        };
-        // Keys of static text: rows copied on many threads at once share no counted text.
-        const QString zernikeKeys[] = {
-            QStringLiteral("zk0"),  QStringLiteral("zk1"),  QStringLiteral("zk2"),  QStringLiteral("zk3"),
-            QStringLiteral("zk4"),  QStringLiteral("zk5"),  QStringLiteral("zk6"),  QStringLiteral("zk7"),
-            QStringLiteral("zk8"),  QStringLiteral("zk9"),  QStringLiteral("zk10"), QStringLiteral("zk11"),
-            QStringLiteral("zk12"), QStringLiteral("zk13"), QStringLiteral("zk14"), QStringLiteral("zk15"),
-            QStringLiteral("zk16"), QStringLiteral("zk17"), QStringLiteral("zk18"), QStringLiteral("zk19"),
-            QStringLiteral("zk20")};
+    using M = ScreeningMeasurement;
+    static const auto fields = [] {
+        std::array<ColumnField, ScreeningBatchReader::kMeasurementNumbers> out{{
+            {M::GoodResultNumber, true},
+            {M::S},
+            {M::C},
+            {M::A},
+            {M::Se},
+            {M::MeasureMode, true},
+            {M::KErrorType, true},
+            {M::K1Mm},
+            {M::K2Mm},
+            {M::K1Diopter},
+            {M::K2Diopter},
+            {M::K1Axis},
+            {M::K2Axis},
+            {M::KAvgMm},
+            {M::KAvgDiopter},
+            {M::KCylDiopter},
+            {M::KCylAxis},
+            {M::SpotSize},
+            {M::PatientId, true},
+            {M::ResetIndex, true},
+        }};
         for (int j = 0; j < 21; ++j)
-            out.push_back({zernikeKeys[j], Source::Number, kFirstZernike + j});
-        for (const QString& key :
-             {QStringLiteral("hyperopia"), QStringLiteral("myopia"), QStringLiteral("astigmatism"),
-              QStringLiteral("anisometropia"), QStringLiteral("strabismus"), QStringLiteral("kAnisometropia"),
-              QStringLiteral("kAstigmatism"), QStringLiteral("rmshoa")})
-            out.push_back({key, Source::Zero});
-        for (const QString& key :
-             {QStringLiteral("anisometropiaAvailable"), QStringLiteral("kAnisometropiaAvailable"),
-              QStringLiteral("rmshoaAvailable")})
-            out.push_back({key, Source::False});
-        std::sort(out.begin(), out.end(), [](const RowKey& a, const RowKey& b) { return a.key < b.key; });
+            out[size_t(kFirstZernike + j)] = {M::Field(M::Zk0 + j)};
         return out;
     }();
-    return keys;
+    return fields;
 }
 
 constexpr int kIdsPerFetch = 500;
@@ -147,45 +124,18 @@ size_t qHash(const ScreeningBatchReader::SetKey& key, size_t seed)
     return qHashMulti(seed, key.patientId, key.serial, key.resetIndex);
 }
 
-QVariantMap ScreeningBatchReader::Measurement::toResultRow(bool screeningAvailable) const
+ScreeningMeasurement ScreeningBatchReader::Measurement::toScreeningMeasurement() const
 {
-    // Every row has the same keys: copying a row that has them all clones the map's
-    // tree without comparing a key, and its values are then set in key order.
-    static const QVariantMap allKeys = [] {
-        QVariantMap out;
-        for (const RowKey& key : rowKeys())
-            out.insert(key.key, QVariant());
-        return out;
-    }();
-    QVariantMap row = allKeys;
-    auto it = row.begin(); // detaches: the row's own nodes from here on
-    for (const RowKey& key : rowKeys()) {
-        QVariant& value = *it++;
-        switch (key.source) {
-        case Source::Number:
-            value = m_numbers[key.column];
-            break;
-        case Source::Integer:
-            value = std::isnan(m_numbers[key.column]) ? 0 : int(m_numbers[key.column]);
-            break;
-        case Source::Serial:
-            value = m_serialNumber;
-            break;
-        case Source::True:
-            value = true;
-            break;
-        case Source::ScreeningAvailable:
-            value = screeningAvailable;
-            break;
-        case Source::Zero:
-            value = 0.0;
-            break;
-        case Source::False:
-            value = false;
-            break;
-        }
+    ScreeningMeasurement out;
+    const auto& fields = columnFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const double value = m_numbers[i];
+        out.set(fields[i].field, !fields[i].integer ? value : std::isnan(value) ? 0 : int(value));
     }
-    return row;
+    out.setFlag(ScreeningMeasurement::Display, true);
+    out.setFlag(ScreeningMeasurement::ScreeningAvailable, true);
+    out.setSerialNumber(m_serialNumber);
+    return out;
 }
 
 ScreeningBatchReader::ScreeningBatchReader(QSqlDatabase db)
@@ -316,6 +266,8 @@ bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
         bool right;
     };
     QHash<qint64, Wanted> wanted;
+    wanted.reserve(sets.size() * 2);
+    m_measurements.reserve(m_measurements.size() + sets.size());
     for (const SetKey& set : sets) {
         const auto it = m_latestIds.constFind(set);
         if (it == m_latestIds.cend())
@@ -372,7 +324,8 @@ bool ScreeningBatchReader::readLatestMeasurements(const QSet<SetKey>& sets)
         for (auto& [id, numbers] : read[size_t(part)]) {
             const Wanted row = wanted.value(id);
             Measurement measurement;
-            measurement.m_serialNumber = m_serialTexts.at(row.set->serial);
+            const QString& serial = m_serialTexts.at(row.set->serial);
+            measurement.m_serialNumber = QString::fromRawData(serial.constData(), serial.size());
             measurement.m_numbers = numbers;
             LatestMeasurements& latest = m_measurements[*row.set];
             (row.right ? latest.right : latest.left) = std::move(measurement);

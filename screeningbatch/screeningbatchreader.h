@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screeningmeasurement.h"
+
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
@@ -43,14 +45,15 @@ public:
     class Measurement
     {
     public:
-        // The result row: stored values under the row's keys, "display" true and
-        // "screeningAvailable" as given.
-        QVariantMap toResultRow(bool screeningAvailable) const;
+        // The result row in typed form: the stored values in their fields, display and
+        // screeningAvailable true, the derived values 0 and unavailable.
+        ScreeningMeasurement toScreeningMeasurement() const;
 
     private:
         friend class ScreeningBatchReader;
         std::array<double, kMeasurementNumbers> m_numbers{}; // the numeric columns read, in their order
-
+        // The reader's own text, unshared: copied on many threads at once it counts no
+        // references. Valid while the reader lives.
         QString m_serialNumber;
     };
     struct LatestMeasurements

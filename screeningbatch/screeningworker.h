@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 class BVScreening;
+class ScreeningMeasurement;
 class QSqlDatabase;
 
 // Screens a list of patient-log records on a thread of its own: for each record the
@@ -47,6 +48,12 @@ public:
     // spherical equivalent of each row that has them.
     void applyDisplayConfig(QList<QVariant>& rows) const;
 
+    // What the batch screens of a result set's latest measurement of each eye (none:
+    // null): the display notation and rounding, the corneal powers as the records
+    // list shows them, and the derived values with the eye's prism.
+    void prepareForScreening(ScreeningMeasurement* right, ScreeningMeasurement* left, double prismRight,
+                             double prismLeft) const;
+
     // The derived screening values on the rows of one eye, or of both (the i-th rows
     // of the two lists pair up).
     void calculateHyperopia(QList<QVariant>& rows) const;
@@ -79,9 +86,12 @@ private:
         double prismLeft;
     };
     void screenRecords(const QSqlDatabase& db, const BVScreening& store);
-    // The verdict of a result set from the rows of its two eyes (latest first).
-    bool screenRows(QList<QVariant>& right, QList<QVariant>& left, const PatientSummary& patient,
-                    const BVScreening& store) const;
+    // The verdict of a result set from the latest measurements of its two eyes (none:
+    // null); an eye without a measurement has nothing to fail.
+    bool screenMeasurements(ScreeningMeasurement* right, ScreeningMeasurement* left,
+                            const PatientSummary& patient, const BVScreening& store) const;
+    // applyDisplayConfig of one row's values.
+    void toDisplay(double& sphere, double& cylinder, double& axis, double& sphericalEquivalent) const;
     static bool interruptionRequested();
 
     QVariantMap m_configuration;

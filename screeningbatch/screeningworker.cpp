@@ -8,6 +8,7 @@
 #include "patientage.h"
 #include "screeningbatchreader.h"
 #include "screeningderivedvalues.h"
+#include "screeningmeasurement.h"
 #include "unitdisplayconversion.h"
 
 #include <QDebug>
@@ -35,6 +36,8 @@ const QString kS = QStringLiteral("s");
 const QString kC = QStringLiteral("c");
 const QString kA = QStringLiteral("a");
 const QString kSe = QStringLiteral("se");
+
+using MapStep = void (*)(QVariantMap&);
 
 // Calls f on the map each element holds, changing it in place (no copy of the row).
 template <typename F> void forEachRow(QList<QVariant>& rows, F f)
@@ -68,19 +71,6 @@ void pairUp(QList<QVariant>& rowsA, QList<QVariant>& rowsB, const QString& key,
     // Every element holds a map from here on.
     for (qsizetype i = 0; i < pairs; ++i)
         calculate(*static_cast<QVariantMap*>(rowsA[i].data()), *static_cast<QVariantMap*>(rowsB[i].data()));
-}
-
-// The row of an eye that is screened; none when the list has none.
-const QVariantMap* screenedRow(const QList<QVariant>& rows)
-{
-    for (const QVariant& row : rows) {
-        if (row.metaType() != QMetaType::fromType<QVariantMap>())
-            continue;
-        const auto* map = static_cast<const QVariantMap*>(row.constData());
-        if (map->value(QStringLiteral("screeningAvailable")).toBool())
-            return map;
-    }
-    return nullptr;
 }
 } // namespace
 
@@ -194,6 +184,7 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
     // The result set of each record; none in patient mode for a patient without one.
     QList<std::optional<ScreeningBatchReader::SetKey>> sets(m_records.size());
     QSet<ScreeningBatchReader::SetKey> wantedSets;
+    wantedSets.reserve(m_records.size());
     for (qsizetype i = 0; i < m_records.size(); ++i) {
         if (m_allRecordsMode) {
             const Record& record = m_records[i];
@@ -228,16 +219,17 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
             return Passed; // a patient without results has nothing to fail
         if (!measurementsRead || (!studyId.isEmpty() && !patientsRead))
             return Unread;
-        QList<QVariant> right;
-        QList<QVariant> left;
+        std::optional<ScreeningMeasurement> right;
+        std::optional<ScreeningMeasurement> left;
         if (const auto* latest = std::as_const(reader).latestMeasurements(*set)) {
             if (latest->right)
-                right.append(latest->right->toResultRow(true));
+                right = latest->right->toScreeningMeasurement();
             if (latest->left)
-                left.append(latest->left->toResultRow(true));
+                left = latest->left->toScreeningMeasurement();
         }
         const auto patient = std::as_const(patients).constFind(studyId);
-        return screenRows(right, left, patient == patients.cend() ? unknownPatient : *patient, evaluator)
+        return screenMeasurements(right ? &*right : nullptr, left ? &*left : nullptr,
+                                  patient == patients.cend() ? unknownPatient : *patient, evaluator)
                    ? Passed
                    : Failed;
     };
@@ -292,44 +284,52 @@ void ScreeningWorker::screenRecords(const QSqlDatabase& db, const BVScreening& s
     }
 }
 
-bool ScreeningWorker::screenRows(QList<QVariant>& right, QList<QVariant>& left, const PatientSummary& patient,
-                                 const BVScreening& store) const
+bool ScreeningWorker::screenMeasurements(ScreeningMeasurement* right, ScreeningMeasurement* left,
+                                         const PatientSummary& patient, const BVScreening& store) const
 {
-    applyDisplayConfig(right);
-    applyDisplayConfig(left);
-    // The corneal powers as the records list shows them, as the CSV export screens them.
-    for (QList<QVariant>* rows : {&right, &left}) {
-        forEachRow(*rows, [this](QVariantMap& row) {
-            ScreeningDerivedValues::calculateCornealPowers(row, m_keratometryIndex);
-        });
-    }
-    calculateHyperopia(right);
-    calculateHyperopia(left);
-    calculateMyopia(right);
-    calculateMyopia(left);
-    calculateAstigmatism(right);
-    calculateAstigmatism(left);
-    calculateAnisometropia(left, right);
-    calculateStrabismus(left, patient.prismLeft);
-    calculateStrabismus(right, patient.prismRight);
-    calculatekAstigmatism(right);
-    calculatekAstigmatism(left);
-    calculatekAnisometropia(left, right);
-    calculateRmsHoa(right);
-    calculateRmsHoa(left);
-
-    // An eye without a measurement has nothing to fail.
+    prepareForScreening(right, left, patient.prismRight, patient.prismLeft);
     bool passed = true;
-    for (const QList<QVariant>* rows : {&right, &left}) {
-        if (const QVariantMap* row = screenedRow(*rows))
-            passed = store.passes(*row, patient.ageMonths) && passed;
+    for (const ScreeningMeasurement* eye : {right, left}) {
+        if (eye)
+            passed = store.passes(*eye, patient.ageMonths) && passed;
     }
     return passed;
 }
 
+void ScreeningWorker::prepareForScreening(ScreeningMeasurement* right, ScreeningMeasurement* left,
+                                          double prismRight, double prismLeft) const
+{
+    namespace Derived = ScreeningDerivedValues;
+    using M = ScreeningMeasurement;
+    for (const auto& [eye, prism] : {std::pair{right, prismRight}, std::pair{left, prismLeft}}) {
+        if (!eye)
+            continue;
+        double sphere = eye->number(M::S);
+        double cylinder = eye->number(M::C);
+        double axis = eye->number(M::A);
+        double sphericalEquivalent = eye->number(M::Se);
+        toDisplay(sphere, cylinder, axis, sphericalEquivalent);
+        eye->set(M::S, sphere);
+        eye->set(M::C, cylinder);
+        eye->set(M::A, axis);
+        eye->set(M::Se, sphericalEquivalent);
+        // The corneal powers as the records list shows them, as the CSV export screens them.
+        Derived::calculateCornealPowers(*eye, m_keratometryIndex);
+        Derived::calculateHyperopia(*eye);
+        Derived::calculateMyopia(*eye);
+        Derived::calculateAstigmatism(*eye);
+        Derived::calculateStrabismus(*eye, prism);
+        Derived::calculatekAstigmatism(*eye);
+        Derived::calculateRmsHoa(*eye);
+    }
+    if (right && left) {
+        Derived::calculateAnisometropia(*left, *right);
+        Derived::calculatekAnisometropia(*left, *right);
+    }
+}
+
 void ScreeningWorker::applyDisplayConfig(QList<QVariant>& rows) const
 {
-    using namespace UnitDisplayConversion;
     forEachRow(rows, [this](QVariantMap& row) {
         const auto sphereAt = row.find(kS);
         const auto cylinderAt = row.find(kC);
@@ -340,11 +340,7 @@ void ScreeningWorker::applyDisplayConfig(QList<QVariant>& rows) const
         double cylinder = cylinderAt->toDouble();
         double axis = axisAt->toDouble();
         double sphericalEquivalent = row.value(kSe).toDouble();
-        applyCylinderNotation(Variant::MeasurementMap, sphere, cylinder, axis, sphericalEquivalent,
-                              m_cylinderNotation);
-        for (double* value : {&sphere, &cylinder, &sphericalEquivalent})
-            UnitDisplayConversion::applyDiopterPrecision(*value, m_diopterPrecision);
-        UnitDisplayConversion::applyAxisPrecision(Variant::MeasurementMap, axis, m_axisPrecision);
+        toDisplay(sphere, cylinder, axis, sphericalEquivalent);
         *sphereAt = sphere;
         *cylinderAt = cylinder;
         *axisAt = axis;
@@ -352,19 +348,30 @@ void ScreeningWorker::applyDisplayConfig(QList<QVariant>& rows) const
     });
 }
 
+void ScreeningWorker::toDisplay(double& sphere, double& cylinder, double& axis,
+                                double& sphericalEquivalent) const
+{
+    using namespace UnitDisplayConversion;
+    applyCylinderNotation(Variant::MeasurementMap, sphere, cylinder, axis, sphericalEquivalent,
+                          m_cylinderNotation);
+    for (double* value : {&sphere, &cylinder, &sphericalEquivalent})
+        UnitDisplayConversion::applyDiopterPrecision(*value, m_diopterPrecision);
+    UnitDisplayConversion::applyAxisPrecision(Variant::MeasurementMap, axis, m_axisPrecision);
+}
+
 void ScreeningWorker::calculateHyperopia(QList<QVariant>& rows) const
 {
-    forEachRow(rows, ScreeningDerivedValues::calculateHyperopia);
+    forEachRow(rows, MapStep(ScreeningDerivedValues::calculateHyperopia));
 }
 
 void ScreeningWorker::calculateMyopia(QList<QVariant>& rows) const
 {
-    forEachRow(rows, ScreeningDerivedValues::calculateMyopia);
+    forEachRow(rows, MapStep(ScreeningDerivedValues::calculateMyopia));
 }
 
 void ScreeningWorker::calculateAstigmatism(QList<QVariant>& rows) const
 {
-    forEachRow(rows, ScreeningDerivedValues::calculateAstigmatism);
+    forEachRow(rows, MapStep(ScreeningDerivedValues::calculateAstigmatism));
 }
 
 void ScreeningWorker::calculateAnisometropia(QList<QVariant>& rows, QList<QVariant>& otherEyeRows) const
@@ -380,7 +387,7 @@ void ScreeningWorker::calculateStrabismus(QList<QVariant>& rows, double prism) c
 
 void ScreeningWorker::calculatekAstigmatism(QList<QVariant>& rows) const
 {
-    forEachRow(rows, ScreeningDerivedValues::calculatekAstigmatism);
+    forEachRow(rows, MapStep(ScreeningDerivedValues::calculatekAstigmatism));
 }
 
 void ScreeningWorker::calculatekAnisometropia(QList<QVariant>& rows, QList<QVariant>& otherEyeRows) const
@@ -391,5 +398,5 @@ void ScreeningWorker::calculatekAnisometropia(QList<QVariant>& rows, QList<QVari
 
 void ScreeningWorker::calculateRmsHoa(QList<QVariant>& rows) const
 {
-    forEachRow(rows, ScreeningDerivedValues::calculateRmsHoa);
+    forEachRow(rows, MapStep(ScreeningDerivedValues::calculateRmsHoa));
 }
