@@ -384,8 +384,9 @@ private slots:
         QTest::addColumn<int>("results");
         QTest::addColumn<bool>("newResultDuringFrames");
         QTest::newRow("one run") << 24 << false;
-        // The new result is the newest patient's fourth.
+        // The new result is the newest patient's fourth, or a new patient's first.
         QTest::newRow("resumed after a new result") << 23 << true;
+        QTest::newRow("resumed after a new patient's result") << 24 << true;
     }
     void eachFramePageIsAskedForOnce()
     {
