@@ -375,6 +375,58 @@ private slots:
         session.verifyStoredExactlyOnce();
     }
 
+    // Without a fault each frame page of each result is asked for once: its pages in
+    // order from offset 0 by the page size, none again and none beyond its frames,
+    // whatever the extents of the results before it, also when the frames resume after
+    // a new result has been fetched in their midst.
+    void eachFramePageIsAskedForOnce_data()
+    {
+        QTest::addColumn<int>("results");
+        QTest::addColumn<bool>("newResultDuringFrames");
+        QTest::newRow("one run") << 24 << false;
+        // The new result is the newest patient's fourth, or a new patient's first.
+        QTest::newRow("resumed after a new result") << 23 << true;
+        QTest::newRow("resumed after a new patient's result") << 24 << true;
+    }
+    void eachFramePageIsAskedForOnce()
+    {
+        QFETCH(int, results);
+        QFETCH(bool, newResultDuringFrames);
+        Session session(SimDataSet(7, results));
+        session.connect();
+        if (newResultDuringFrames) {
+            QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 3, kSyncTimeout);
+            session.link->data.addResult();
+            session.link->sendShadow();
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return session.idle() && session.holdsEverything(); }, kSyncTimeout),
+                 qPrintable(session.describe()));
+        for (const SimDataSet::Result& result : session.link->data.results()) {
+            for (const auto& [name, frames, limit] : {std::tuple{"databaseAbe", result.abeFrames, 80},
+                                                      std::tuple{"databaseKer", result.kerFrames, 170}}) {
+                QList<int> offsets;
+                QStringList asked;
+                for (const QJsonObject& request : session.link->requests) {
+                    const QJsonObject payload = request.value("payload").toObject();
+                    if (request.value("request") == QLatin1String(name) &&
+                        payload.value("patient_id") == result.record.value("patient_id") &&
+                        payload.value("eye") == result.record.value("eye") &&
+                        payload.value("measurement_number") == result.record.value("measurement_number")) {
+                        offsets << payload.value("databaseOffset").toInt();
+                        asked << QString::number(offsets.last());
+                    }
+                }
+                QList<int> expected;
+                for (int offset = 0; offset < frames; offset += limit)
+                    expected << offset;
+                QVERIFY2(offsets == expected, qPrintable(QStringLiteral("%1 of %2 frames: asked at %3")
+                                                             .arg(QLatin1String(name))
+                                                             .arg(frames)
+                                                             .arg(asked.join(' '))));
+            }
+        }
+    }
+
     // Records that cannot be saved are tried again, then the synchronisation stops
     // without publishing SYNCED; the next one fetches them from the last stored id.
     void failedSavesAreNeitherLostNorReportedSynced()

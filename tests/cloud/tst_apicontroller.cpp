@@ -2,6 +2,7 @@
 // each reply, the checks on downloads, the upload's acceptance and the ticket chain.
 #include "cloudtestsupport.h"
 #include "intervals.h"
+#include "oneshotbody.h"
 #include "testca.h"
 
 #include <QCoreApplication>
@@ -476,8 +477,8 @@ private slots:
         const qint64 tooLarge = DownloadCheck::kMaxTranslationBytes + 1;
         QTest::newRow("small") << "" << qint64(-1) << "languageDatabaseAvailable" << 1;
         QTest::newRow("larger than a translation database") << "" << tooLarge << "serverError" << 1;
-        QTest::newRow("announced larger") << QString(R"(,"size":%1)").arg(tooLarge) << qint64(-1)
-                                          << "serverError" << 0;
+        QTest::newRow("announced larger")
+            << QString(R"(,"size":%1)").arg(tooLarge) << qint64(-1) << "serverError" << 0;
     }
     void translationDatabaseDownload()
     {
@@ -486,9 +487,9 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(int, fetched);
         const QByteArray database = randomBytes(5000, 3);
-        m_gateway->on("/release/language-database-duzurarov-app",
-                      Reply::json(
-                          QStringLiteral(R"({"url":"%1"%2})").arg(m_downloads->url("/db"), members).toUtf8()));
+        m_gateway->on(
+            "/release/language-database-duzurarov-app",
+            Reply::json(QStringLiteral(R"({"url":"%1"%2})").arg(m_downloads->url("/db"), members).toUtf8()));
         Reply file = Reply::json(database);
         if (announcedLength >= 0)
             file.announcedLength = announcedLength;
@@ -885,9 +886,63 @@ private slots:
         }
     }
 
+    // The body of a POST: head, file and tail, read once through in pieces of any size;
+    // never rewound; a file whose size is no longer the one it had when the body was made
+    // fails the read at once, with its cause, rather than leaving the reader waiting.
+    void aOneShotBodyIsReadOnceAndFailsOnAChangedFile_data()
+    {
+        QTest::addColumn<qint64>("cutTo"); // the file's size once the body is made; -1: kept
+        QTest::addColumn<int>("piece");
+        QTest::newRow("whole, in pieces across the parts") << qint64(-1) << 7;
+        QTest::newRow("whole, in one read") << qint64(-1) << 4096;
+        QTest::newRow("file cut short") << qint64(100) << 7;
+        QTest::newRow("file emptied") << qint64(0) << 4096;
+        QTest::newRow("file grown") << qint64(1500) << 7;
+    }
+    void aOneShotBodyIsReadOnceAndFailsOnAChangedFile()
+    {
+        QFETCH(qint64, cutTo);
+        QFETCH(int, piece);
+        QTemporaryDir dir;
+        const QByteArray content = randomBytes(1000, 9);
+        auto file = std::make_unique<QFile>(dir.filePath("scan.jpg"));
+        QVERIFY(file->open(QIODevice::ReadWrite));
+        QCOMPARE(file->write(content), qint64(content.size()));
+        QVERIFY(file->seek(0));
+        QFile* const raw = file.get();
+        OneShotBody body("head-", std::move(file), "-tail");
+        QCOMPARE(body.length(), qint64(5 + 1000 + 5));
+        QCOMPARE(body.bytesAvailable(), body.length());
+        if (cutTo >= 0)
+            QVERIFY(raw->resize(cutTo));
+
+        QByteArray read;
+        qint64 got = 0;
+        QByteArray buffer(piece, '\0');
+        int reads = 0;
+        while (!body.atEnd() && reads++ < 1000 && (got = body.read(buffer.data(), piece)) > 0)
+            read.append(buffer.constData(), got);
+        if (cutTo < 0) {
+            QCOMPARE(read, "head-" + content + "-tail");
+            QVERIFY(body.atEnd());
+            QCOMPARE(body.bytesAvailable(), qint64(0));
+            QVERIFY(!body.fileChanged());
+        } else {
+            QCOMPARE(got, qint64(-1));
+            // What came before the failing read, if any, is the body's own beginning.
+            QVERIFY(QByteArray("head-" + content.left(cutTo)).startsWith(read));
+            QVERIFY(body.fileChanged());
+            QCOMPARE(body.errorString(), QString("the file changed while it was sent"));
+        }
+        QCOMPARE(body.read(buffer.data(), piece), qint64(-1));
+        QVERIFY(!body.reset());
+        QVERIFY(!body.seek(0));
+    }
+
     // An attachment cut short or grown after the job took its size (which the request
     // announces) and before its bytes are read: the request ends, once, as an attachment
-    // that changed while it was sent, and the ticket is not reported complete.
+    // that changed while it was sent, and the ticket is not reported complete. The body
+    // fails at once, so the job ends long before the request's time-out would end it.
     void anAttachmentThatChangesWhileSentEndsInAnError_data()
     {
         QTest::addColumn<qint64>("sizeWhileSent");
@@ -901,6 +956,10 @@ private slots:
         const QString name = scanOf300kB(files, 5);
         serveTicketTask();
         m_ticketing->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
+        // At full scale the request's time-out (30 s) lies far beyond the bound waited.
+        Intervals::setScale(1.0);
+        const auto scale = qScopeGuard([] { Intervals::setScale(0.1); });
+        LogCapture log;
         // The job names the size it took in the log, before it posts the body.
         const CutFileAtLogLine cut(name, QStringLiteral("sending attachment"), sizeWhileSent);
 
@@ -909,7 +968,13 @@ private slots:
         run.then(&ApiController::authenticationFinished, &ApiController::obtainWrikeToken);
         run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
         run.start();
+        const bool ended = QTest::qWaitFor(
+            [&] { return run.events.contains("serverError") || run.events.contains("networkError"); },
+            ApiController::Waits::request / 3);
+        QVERIFY2(ended, "the job did not end with the body's failure: it waits for the request's time-out");
         QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
+        QVERIFY2(!LogCapture::lines().filter("A file changed its size while it was sent").isEmpty(),
+                 qPrintable(LogCapture::lines().join('\n')));
         QTest::qWait(300); // time for a repeat or a late end, if one came
         QCOMPARE(run.events, QStringList({"authenticationFinished", "uploadTaskToWrikeFinished",
                                           "attachmentChanged", "serverError"}));

@@ -485,6 +485,8 @@ private slots:
         QTest::newRow("empty study id") << QJsonArray{entry(3, kK, 1, "")} << QStringList{"5", "6"};
         QTest::newRow("two patient numbers")
             << QJsonArray{entry(1, kK, 1, "A"), entry(7, kK, 1, "A")} << QStringList{"1", "2", "10"};
+        QTest::newRow("each reset index its own patient numbers")
+            << QJsonArray{entry(1, kK, 2, "A"), entry(7, kK, 1, "A")} << QStringList{"3", "10"};
         QTest::newRow("patient 0 drops the numbers")
             << QJsonArray{entry(1, kK, 1, "A"), entry(7, kK, 1, "A"), entry(0, kK, 1, "A")}
             << QStringList{"1", "2", "10", "11"};
@@ -872,6 +874,84 @@ private slots:
             QCOMPARE(cell(records, id, "screening_result"), QString("PASS"));
     }
 
+    // A result without a partner in its set (its eye has more results than the other) is
+    // screened with its own eye's prism and no anisometropia, whichever eye it is.
+    void aResultWithoutPartnerKeepsItsOwnEye_data()
+    {
+        QTest::addColumn<QString>("eye");
+        QTest::addColumn<QString>("prism");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("right eye") << "OD"
+                                   << "> 2.50 (2.00)"
+                                   << "PASS";
+        QTest::newRow("left eye") << "OS"
+                                  << "> 2.50 (3.00)"
+                                  << "NOT PASS";
+    }
+    void aResultWithoutPartnerKeepsItsOwnEye()
+    {
+        QFETCH(QString, eye);
+        setScreeningMode(true);
+        setScreeningConfig({{"refraction", category(true, {factor("anisometropia", "finalSE", ">", 0.5, 0.5),
+                                                           factor("strabismus", "prism", ">", 2.5, 2.5)})}});
+        addPatient("P", {{"subjective_prism_right", "2"}, {"subjective_prism_left", "3"}});
+        const QString otherEye = eye == "OD" ? "OS" : "OD";
+        const auto add = [&](const QString& resultEye, int measurement, double sphere) {
+            return addResult({{"study_ID", enc("P")},
+                              {"eye", resultEye},
+                              {"measurement_number", measurement},
+                              {"sphere", sphere},
+                              {"cylinder", 0.0}});
+        };
+        const qint64 alone = add(eye, 1, -3);
+        add(eye, 2, 0);
+        add(otherEye, 1, 0);
+        const auto records = exported();
+        QCOMPARE(cell(records, alone, "refraction_anisometropia_comparator_cutoff_(value)"), QString("-"));
+        QTEST(cell(records, alone, "refraction_strabismus_comparator_cutoff_(value)"), "prism");
+        QTEST(cell(records, alone, "refraction_strabismus_result"), "result");
+    }
+
+    // The set's verdict is that of its latest pair, not of an earlier one, and a
+    // switched-off category has no say in it.
+    void theSetsVerdictIsItsLatestPairsInTheActiveCategories_data()
+    {
+        QTest::addColumn<double>("earlierLeftSphere");
+        QTest::addColumn<double>("latestLeftSphere");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("only the earlier pair differs") << -2.0 << 0.0 << "PASS";
+        QTest::newRow("only the latest pair differs") << 0.0 << -2.0 << "NOT PASS";
+    }
+    void theSetsVerdictIsItsLatestPairsInTheActiveCategories()
+    {
+        QFETCH(double, earlierLeftSphere);
+        QFETCH(double, latestLeftSphere);
+        setScreeningMode(true);
+        // The keratometry guideline would fail every result here (41.67 D), were it on.
+        setScreeningConfig(
+            {{"refraction", category(true, {factor("anisometropia", "finalSE", ">", 0.5, 0.5)})},
+             {"keratometry", category(false, {factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)})}});
+        const auto add = [&](const QString& eye, int measurement, double sphere) {
+            return addResult({{"eye", eye},
+                              {"measurement_number", measurement},
+                              {"sphere", sphere},
+                              {"cylinder", 0.0},
+                              {"k1_mm", 8.1},
+                              {"k2_mm", 8.1},
+                              {"k_avg_mm", 8.1},
+                              {"k_cyl_diopter", 0.0}});
+        };
+        const qint64 earlier = add("OD", 1, 0.0);
+        add("OS", 1, earlierLeftSphere);
+        add("OD", 2, 0.0);
+        add("OS", 2, latestLeftSphere);
+        const auto records = exported();
+        QCOMPARE(cell(records, earlier, "refraction_result"),
+                 QString(earlierLeftSphere != 0.0 ? "NOT PASS" : "PASS"));
+        QCOMPARE(cell(records, earlier, "keratometry_result"), QString("-"));
+        QTEST(cell(records, earlier, "screening_result"), "verdict");
+    }
+
     // The screening cells print each cut-off and value with the decimals the screening
     // result pane shows them with, the precision the verdict is judged at.
     void screeningCellsReadAsTheResultPane_data()
@@ -881,32 +961,65 @@ private slots:
         QTest::addColumn<QVariantMap>("columns");
         QTest::addColumn<QString>("comparison");
         QTest::addColumn<QString>("result");
+        QTest::addColumn<QVariantMap>("leftEye"); // of the same set; none when empty
         const QVariantMap radii{{"k1_mm", 8.1}, {"k2_mm", 8.1}, {"k_avg_mm", 8.1}, {"k_cyl_diopter", 0.0}};
         QTest::newRow("HOA RMS 0.054 above 0.05")
             << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.05, 0.05)
             << QVariantMap{{"pupil", 3.0}, {"zk7", 0.054}} << "> 0.05 (0.054)"
-            << "NOT PASS";
+            << "NOT PASS" << QVariantMap();
         QTest::newRow("HOA RMS 0.0504 shown 0.050, not above 0.05")
             << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.05, 0.05)
             << QVariantMap{{"pupil", 3.0}, {"zk7", 0.0504}} << "> 0.05 (0.050)"
-            << "PASS";
+            << "PASS" << QVariantMap();
         QTest::newRow("mean K 41.667 D below 42.00")
             << "keratometry" << factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0) << radii
             << "< 42.00 (41.667)"
-            << "NOT PASS";
+            << "NOT PASS" << QVariantMap();
         QTest::newRow("refraction in dioptres, two decimals")
             << "refraction" << factor("hyperopia", "finalS", ">", 1.0, 1.0)
             << QVariantMap{{"sphere", 1.5}, {"cylinder", 0.0}} << "> 1.00 (1.50)"
-            << "NOT PASS";
+            << "NOT PASS" << QVariantMap();
+        // Screened as shown, at the export's quarter dioptre: 1.12 is 1.00, and -0.50 with
+        // -0.62 (-0.50) is -1.00 on the more minus meridian.
+        QTest::newRow("sphere at the quarter dioptre")
+            << "refraction" << factor("hyperopia", "finalS", ">", 1.1, 1.1)
+            << QVariantMap{{"sphere", 1.12}, {"cylinder", 0.0}} << "> 1.10 (1.00)"
+            << "PASS" << QVariantMap();
+        QTest::newRow("sphere and cylinder at the quarter dioptre")
+            << "refraction" << factor("myopia", "finalS", "<", -1.05, -1.05)
+            << QVariantMap{{"sphere", -0.5}, {"cylinder", -0.62}} << "< -1.05 (-1.00)"
+            << "PASS" << QVariantMap();
+        QTest::newRow("corneal astigmatism, three decimals")
+            << "keratometry" << factor("corneal_astigmatism", "finalCylinder_D", ">", 1.0, 1.0)
+            << QVariantMap{{"k1_mm", 7.5}, {"k2_mm", 7.5}, {"k_avg_mm", 7.5}, {"k_cyl_diopter", -1.23}}
+            << "> 1.00 (1.230)"
+            << "NOT PASS" << QVariantMap();
+        // 337.5 / 7.5 - 337.5 / 7.6 = 0.5921 D between the corneas, 1.00 D between the spheres.
+        const QVariantMap left{{"k1_mm", 7.6},         {"k2_mm", 7.6},  {"k_avg_mm", 7.6},
+                               {"k_cyl_diopter", 0.0}, {"sphere", 0.0}, {"cylinder", 0.0}};
+        QTest::newRow("corneal anisometropia, three decimals")
+            << "keratometry" << factor("anisometropia", "finalKavg_D", ">", 0.5, 0.5)
+            << QVariantMap{{"k1_mm", 7.5}, {"k2_mm", 7.5}, {"k_avg_mm", 7.5}, {"k_cyl_diopter", 0.0}}
+            << "> 0.50 (0.592)"
+            << "NOT PASS" << left;
+        QTest::newRow("refractive anisometropia, two decimals")
+            << "refraction" << factor("anisometropia", "finalSE", ">", 1.25, 1.25)
+            << QVariantMap{{"sphere", 1.0}, {"cylinder", 0.0}} << "> 1.25 (1.00)"
+            << "PASS" << left;
     }
     void screeningCellsReadAsTheResultPane()
     {
         QFETCH(QString, categoryName);
         QFETCH(QVariantMap, riskFactor);
         QFETCH(QVariantMap, columns);
+        QFETCH(QVariantMap, leftEye);
         setScreeningMode(true);
         setScreeningConfig({{categoryName, category(true, {riskFactor})}});
         const qint64 id = addResult(columns);
+        if (!leftEye.isEmpty()) {
+            leftEye.insert("eye", "OS");
+            addResult(leftEye);
+        }
         const auto records = exported();
         const QString prefix = categoryName + "_" + riskFactor.value("id").toString();
         QTEST(cell(records, id, prefix + "_comparator_cutoff_(value)"), "comparison");

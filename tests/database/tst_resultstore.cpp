@@ -126,6 +126,34 @@ private slots:
         QCOMPARE(resultCount(), 2);
     }
 
+    // A compact record carries its time without seconds: seen again in the other form, a
+    // result stored with seconds is the same result, and one of the next minute is not.
+    void aResultWithAndWithoutSecondsIsOneResult_data()
+    {
+        QTest::addColumn<bool>("compactFirst");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("again"); // sent in the other form
+        QTest::addColumn<int>("results");
+        QTest::newRow("with seconds, then compact") << false << "08/01/2026 10:07:42"
+                                                    << "08/01/2026 10:07:42" << 1;
+        QTest::newRow("compact, then with seconds") << true << "08/01/2026 10:07:42"
+                                                    << "08/01/2026 10:07:42" << 1;
+        QTest::newRow("the last second, then the next minute") << false << "08/01/2026 10:07:59"
+                                                               << "08/01/2026 10:08:00" << 2;
+    }
+    void aResultWithAndWithoutSecondsIsOneResult()
+    {
+        QFETCH(bool, compactFirst);
+        QFETCH(QString, stored);
+        QFETCH(QString, again);
+        WorkerHarness harness(m_db->dataDir());
+        const QJsonArray first{record(7, 4, "OD", 1, stored)};
+        const QJsonArray second{record(7, 4, "OD", 1, again)};
+        QCOMPARE(harness.storeRecords(recordsPayload(first, compactFirst), "BV000001", 1), QString());
+        QCOMPARE(harness.storeRecords(recordsPayload(second, !compactFirst), "BV000001", 1), QString());
+        QTEST(resultCount(), "results");
+    }
+
     void recordValuesAreConvertedAndRounded()
     {
         WorkerHarness harness(m_db->dataDir());

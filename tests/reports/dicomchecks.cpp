@@ -1,5 +1,8 @@
 #include "dicomchecks.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -110,6 +113,62 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QStringList& keratometryKeys()
+{
+    static const QStringList keys{"kavgDiopter", "kavgMm", "ck",   "ak",        "pupilSize", "k1Mm",
+                                  "k1Diopter",   "a1",     "k2Mm", "k2Diopter", "a2"};
+    return keys;
+}
+
+QString fourDecimals(double value)
+{
+    return QString::number(value, 'f', 4);
+}
+
+QVariantMap keratometry(const QString& path, bool rightEye)
+{
+    QVariantMap out;
+    DcmFileFormat file;
+    DcmItem* eye = nullptr;
+    const DcmTagKey sequence = rightEye ? DCM_KeratometryRightEyeSequence : DCM_KeratometryLeftEyeSequence;
+    if (file.loadFile(path.toStdString().c_str()).bad() ||
+        file.getDataset()->findAndGetSequenceItem(sequence, eye, 0).bad() || !eye)
+        return out;
+    const auto read = [&out](DcmItem* item, const DcmTagKey& tag, const char* key) {
+        Float64 number = 0;
+        Float32 single = 0; // FL elements: the cylinder axis, the mean corneal power
+        if (item && item->findAndGetFloat64(tag, number).good())
+            out.insert(QString::fromLatin1(key), fourDecimals(number));
+        else if (item && item->findAndGetFloat32(tag, single).good())
+            out.insert(QString::fromLatin1(key), fourDecimals(single));
+    };
+    read(eye, DCM_AverageCornealPower, "kavgDiopter");
+    read(eye, DCM_RadiusOfCurvature, "kavgMm");
+    read(eye, DCM_CylinderPower, "ck");
+    read(eye, DCM_CylinderAxis, "ak");
+    read(eye, DCM_PupilSize, "pupilSize");
+    OFString comments;
+    if (eye->findAndGetOFString(DCM_ImageComments, comments).good())
+        out.insert(QStringLiteral("comments"), QString::fromStdString(comments.c_str()));
+    const struct
+    {
+        DcmTagKey sequence;
+        const char* mm;
+        const char* diopter;
+        const char* axis;
+    } meridians[] = {{DCM_FlatKeratometricAxisSequence, "k1Mm", "k1Diopter", "a1"},
+                     {DCM_SteepKeratometricAxisSequence, "k2Mm", "k2Diopter", "a2"}};
+    for (const auto& meridian : meridians) {
+        DcmItem* item = nullptr;
+        if (eye->findAndGetSequenceItem(meridian.sequence, item, 0).bad())
+            item = nullptr;
+        read(item, DCM_RadiusOfCurvature, meridian.mm);
+        read(item, DCM_KeratometricPower, meridian.diopter);
+        read(item, DCM_KeratometricAxis, meridian.axis);
+    }
+    return out;
 }
 
 } // namespace DicomChecks

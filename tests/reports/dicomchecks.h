@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // What the DICOM tests check files with: the validator and the dumper of other
 // programs, and small inputs made on the spot.
@@ -19,6 +20,16 @@ QString dump(const QString& path);
 // included, in file order; "" for an empty one.
 QStringList values(const QString& dump, const QString& tag);
 QString value(const QString& dump, const QString& tag);
+
+// One eye's keratometry read back with DCMTK: the mean values, cylinder and pupil of
+// the eye's item, each meridian's radius, power and axis from its own sequence (the
+// flat one K1, the steep one K2), under the writer's input keys (keratometryKeys()),
+// each as fourDecimals() of its value, and the item's comments as "comments"; a value
+// the file lacks is left out.
+QVariantMap keratometry(const QString& path, bool rightEye);
+const QStringList& keratometryKeys();
+// Four decimals: as far as a single-precision element holds the values written here.
+QString fourDecimals(double value);
 
 // A baseline colour JPEG of one colour with a line of text.
 QByteArray jpegPage(int width, int height, const QColor& color);

@@ -263,6 +263,52 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
+    // Each eye's keratometry reaches the file from its own row: every value of each
+    // meridian in its own sequence, with corneal values that differ between the
+    // meridians and between the eyes.
+    void keratometryOfEachEyeFromItsRow()
+    {
+        QVariantMap right = resultRow("05/03/2024 09:41", -1.25, -0.5, 175);
+        right.insert({{"kAvgMm", 7.74},
+                      {"kAvgDiopter", 43.6},
+                      {"kCylDiopter", -0.75},
+                      {"kCylAxis", 170},
+                      {"k1Mm", 7.85},
+                      {"k1Diopter", 43.0},
+                      {"k1Axis", 170},
+                      {"k2Mm", 7.63},
+                      {"k2Diopter", 44.23},
+                      {"k2Axis", 80},
+                      {"kPupilSize", 4.5}});
+        QVariantMap left = resultRow("05/03/2024 09:41", 0.5, -1.0, 10);
+        left.insert({{"kAvgMm", 7.61},
+                     {"kAvgDiopter", 44.35},
+                     {"kCylDiopter", -1.5},
+                     {"kCylAxis", 15},
+                     {"k1Mm", 7.78},
+                     {"k1Diopter", 43.38},
+                     {"k1Axis", 15},
+                     {"k2Mm", 7.45},
+                     {"k2Diopter", 45.3},
+                     {"k2Axis", 105},
+                     {"kPupilSize", 5.25}});
+        const QString path = nextPath();
+        const auto [ok, message] = run(inputs(right, left, path));
+        QVERIFY2(ok, qPrintable(message));
+        const auto file = [](std::initializer_list<double> values) {
+            QVariantMap out;
+            auto value = values.begin();
+            for (const QString& key : keratometryKeys())
+                out.insert(key, fourDecimals(*value++));
+            return out;
+        };
+        // kavgDiopter, kavgMm, ck, ak, pupilSize, k1Mm, k1Diopter, a1, k2Mm, k2Diopter, a2
+        QCOMPARE(keratometry(path, true),
+                 file({43.6, 7.74, -0.75, 170, 4.5, 7.85, 43.0, 170, 7.63, 44.23, 80}));
+        QCOMPARE(keratometry(path, false),
+                 file({44.35, 7.61, -1.5, 15, 5.25, 7.78, 43.38, 15, 7.45, 45.3, 105}));
+    }
+
     void stepFailuresWriteNothing_data()
     {
         QTest::addColumn<int>("kind");

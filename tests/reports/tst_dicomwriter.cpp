@@ -189,6 +189,47 @@ private slots:
         return generateOphthalmicDicom(path.toStdString(), record, {}) ? path : QString();
     }
 
+    // Each eye's keratometry reads back from its own sequence: the mean values, the
+    // cylinder and the pupil in the eye's item, each meridian's radius, power and axis
+    // in its own sequence (the flat one K1, the steep one K2), in a keratometry file and
+    // beside a refraction alike.
+    void keratometryOfEachEyeReadsBack_data()
+    {
+        QTest::addColumn<bool>("withRefraction");
+        QTest::newRow("keratometry file") << false;
+        QTest::newRow("refraction file") << true;
+    }
+    void keratometryOfEachEyeReadsBack()
+    {
+        QFETCH(bool, withRefraction);
+        QVariantMap right = withKeratometry(refraction(-1.25, -0.5, 175), withRefraction);
+        QVariantMap left = withKeratometry(refraction(0.75, -1.0, 10), withRefraction);
+        left.insert({{"kavgMm", 7.55},
+                     {"kavgDiopter", 44.7},
+                     {"ck", -1.5},
+                     {"ak", 175},
+                     {"k1Mm", 7.71},
+                     {"k1Diopter", 43.77},
+                     {"a1", 85},
+                     {"k2Mm", 7.42},
+                     {"k2Diopter", 45.48},
+                     {"a2", 175},
+                     {"pupilSize", 5.2},
+                     {"pupilSizeMax", 5.6},
+                     {"pupilSizeMin", 4.0},
+                     {"pupilSizeSTD", 0.35}});
+        const QString path = write(request(right, left, "OS/OD"));
+        QVERIFY(!path.isEmpty());
+        for (const auto& [rightEye, eye] : {std::pair{true, right}, std::pair{false, left}}) {
+            QVariantMap expected;
+            for (const QString& key : keratometryKeys())
+                expected.insert(key, fourDecimals(eye.value(key).toDouble()));
+            if (!rightEye) // the pupil's spread, in the shortest form of each number
+                expected.insert("comments", "PupilStats: Max=5.6mm, Min=4mm, STD=0.35mm");
+            QCOMPARE(keratometry(path, rightEye), expected);
+        }
+    }
+
     void embeddedPdfReadsBackUnchanged_data()
     {
         QTest::addColumn<bool>("oddLength");

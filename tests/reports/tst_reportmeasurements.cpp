@@ -351,6 +351,81 @@ private slots:
         QCOMPARE(line("Axis"), expected("Axis 80º 15º Axis 90º 90º"));
     }
 
+    // Each eye's tables print what its result measured and leave the rest out: a
+    // keratometry that failed, or was not taken (refraction only), shows dashes for every
+    // corneal value; a keratometry-only result shows dashes for the refraction. The left
+    // eye, measured in full with corneal values of its own, keeps all of its values.
+    void measurementTablesLeaveOutWhatWasNotMeasured_data()
+    {
+        QTest::addColumn<int>("measureMode");
+        QTest::addColumn<int>("kErrorType");
+        QTest::addColumn<bool>("refraction");
+        QTest::addColumn<bool>("keratometry");
+        QTest::newRow("both measured") << 0 << 0 << true << true;
+        QTest::newRow("keratometry with an error") << 0 << 3 << true << false;
+        QTest::newRow("refraction only") << 1 << 0 << true << false;
+        QTest::newRow("keratometry only") << 2 << 0 << false << true;
+        QTest::newRow("keratometry only, with an error") << 2 << 3 << false << false;
+    }
+    void measurementTablesLeaveOutWhatWasNotMeasured()
+    {
+        QFETCH(int, measureMode);
+        QFETCH(int, kErrorType);
+        QFETCH(bool, refraction);
+        QFETCH(bool, keratometry);
+        ReportRequest request = ReportTest::request(path("tables.pdf"), components({1, 2}));
+        request.autorrefractionOD.insert("measureMode", measureMode);
+        request.autorrefractionOD.insert("kErrorType", kErrorType);
+        request.autorrefractionOS.insert({{"k1Diopter", 42.5},
+                                          {"k1Mm", 7.94},
+                                          {"k1Axis", 5},
+                                          {"k2Diopter", 43.75},
+                                          {"k2Mm", 7.71},
+                                          {"k2Axis", 95},
+                                          {"kAvgDiopter", 43.12},
+                                          {"kAvgMm", 7.83},
+                                          {"kCylDiopter", -0.75},
+                                          {"kCylAxis", 5},
+                                          {"kPupilSize", 5.25}});
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QStringList lines = ReportTest::pdfText(request.pdfPath).split('\n');
+        // The n-th line that holds the label, without blanks (pdftotext joins "- D").
+        const auto line = [&lines](const QString& label, int nth = 0) {
+            for (const QString& text : lines) {
+                if (text.contains(label) && nth-- == 0)
+                    return QString(text).remove(' ');
+            }
+            return QString();
+        };
+        const auto expected = [](const QString& left, const QString& right) {
+            return QString(left + right).remove(' ');
+        };
+        // Left eye first: its exam and current values, then the right eye's.
+        const auto r = [refraction](const char* measured, const char* missing) {
+            return QString::fromUtf8(refraction ? measured : missing);
+        };
+        QCOMPARE(line("Sphere"),
+                 expected("Sphere -1.00 D -3.00 D", r(" Sphere -1.25 D", " Sphere - D") + " -1.25 D"));
+        QCOMPARE(line("Cylinder"),
+                 expected("Cylinder -0.75 D -0.50 D", r(" Cylinder -0.50 D", " Cylinder - D") + " -0.50 D"));
+        QCOMPARE(line("Spherical equivalent"),
+                 expected("Spherical equivalent -1.38 D -3.25 D",
+                          r(" Spherical equivalent -1.50 D", " Spherical equivalent - D") + " -1.50 D"));
+        const auto k = [keratometry](const char* measured, const char* missing) {
+            return QString::fromUtf8(keratometry ? measured : missing);
+        };
+        QCOMPARE(line("K1"), expected("K1 +42.50 D +7.94 mm", k(" K1 +43.25 D +7.80 mm", " K1 - D - mm")));
+        QCOMPARE(line("(K1)"), expected("Axis (K1) 5°", k(" Axis (K1) 10°", " Axis (K1) -")));
+        QCOMPARE(line("K2"), expected("K2 +43.75 D +7.71 mm", k(" K2 +44.50 D +7.60 mm", " K2 - D - mm")));
+        QCOMPARE(line("(K2)"), expected("Axis (K2) 95°", k(" Axis (K2) 100°", " Axis (K2) -")));
+        QCOMPARE(line("K mean"),
+                 expected("K mean +43.12 D +7.83 mm", k(" K mean +43.90 D +7.70 mm", " K mean - D - mm")));
+        QCOMPARE(line("Cylinder", 1), expected("Cylinder -0.75 D", k(" Cylinder -1.25 D", " Cylinder - D")));
+        QCOMPARE(line("Axis cylinder"),
+                 expected("Axis cylinder 5º", k(" Axis cylinder 10º", " Axis cylinder -")));
+    }
+
     // --- Helpers ---
 
     void ages_data()
@@ -577,6 +652,25 @@ private slots:
         QVERIFY(std::abs(od.value("rmshoa").toDouble() - 0.00625) < 1e-9);
         QVERIFY(!document.request.autorrefractionOS.value("rmshoaAvailable").toBool());
 
+        // The values of both eyes, and each eye's own from its own inputs.
+        request.subjectiveRefractionOD[5] = "1.5"; // prism
+        request.subjectiveRefractionOS[5] = "3";
+        request.autorrefractionOS.insert("kAvgDiopter", 43.15);
+        request.autorrefractionOS.insert("kCylDiopter", -0.5);
+        ReportDocument both;
+        both.setReportData(request);
+        for (const auto& [eye, strabismus, kAstigmatism] :
+             {std::tuple{both.request.autorrefractionOD, 1.5, 1.25},
+              std::tuple{both.request.autorrefractionOS, 3.0, 0.5}}) {
+            QCOMPARE(eye.value("strabismus").toDouble(), strabismus);
+            QCOMPARE(eye.value("kAstigmatism").toDouble(), kAstigmatism);
+            // Spheres 1.00 and -1.00 apart by 2.00, second meridians -1.00 and -1.75 by 0.75.
+            QCOMPARE(eye.value("anisometropia").toDouble(), 2.0);
+            QVERIFY(eye.value("anisometropiaAvailable").toBool());
+            QCOMPARE(eye.value("kAnisometropia").toDouble(), 0.75);
+            QVERIFY(eye.value("kAnisometropiaAvailable").toBool());
+        }
+
         // The rescaled coefficients behind it.
         const auto rescaled = ScreeningDerivedValues::rescaleTo3mm(
             ScreeningDerivedValues::zernikeCoefficients(request.autorrefractionOD), 6.0);
@@ -687,6 +781,49 @@ private slots:
         QVERIFY2(line("K2").endsWith("+44.50 D +7.01 mm"), qPrintable(line("K2")));
         QVERIFY2(line("Cylinder").endsWith("-1.01 D"), qPrintable(line("Cylinder")));
         QVERIFY2(text.contains("2.68 mm"), qPrintable(text));
+    }
+
+    // The keratometry block of the annex: each factor with its own cut-off and unit, the
+    // oblique axis as both of its ranges, and each eye's value in its own column (the
+    // left eye first) at the pane's decimals.
+    void theAnnexListsTheKeratometryOfEachEye()
+    {
+        const auto factor = [](const char* id, const char* key, const char* comparison, double cutoff,
+                               const QString& unit) {
+            return QVariantMap{{"id", id},
+                               {"variableKey", key},
+                               {"comparison", comparison},
+                               {"cutoffLower", cutoff},
+                               {"cutoffUpper", cutoff},
+                               {"ageCutoffMonths", 60},
+                               {"active", true},
+                               {"unit", unit}};
+        };
+        const QVariantList factors{factor("flat_cornea", "finalKavg_D", "<", 42.0, "D"),
+                                   factor("oblique_astigmatism_1", "finalK2axis", ">=", 30, "\u00ba"),
+                                   factor("oblique_astigmatism_2", "finalK2axis", "<=", 60, "\u00ba"),
+                                   factor("anisometropia", "finalKavg_D", ">", 1.0, "D")};
+        writeScreeningConfig(
+            "keratometry", {{"id", "g"}, {"name", "Corneas"}, {"selected", true}, {"riskFactors", factors}});
+        ReportRequest request = ReportTest::request(path("corneas.pdf"), components({6}));
+        request.autorrefractionOD = ReportTest::result("K5678", -1.25, -0.5, 90);
+        request.autorrefractionOD.insert({{"kAvgDiopter", 41.5}, {"k2Axis", 45}});
+        request.autorrefractionOS = ReportTest::result("K5678", -1.0, -0.75, 80);
+        request.autorrefractionOS.insert({{"kAvgDiopter", 43.0}, {"k2Axis", 100}});
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QString annex = ReportTest::pdfText(request.pdfPath).split('\f').value(1);
+        const auto row = [&annex](const QString& label) {
+            for (const QString& line : annex.split('\n')) {
+                if (line.contains(label))
+                    return line.simplified();
+            }
+            return QString();
+        };
+        QCOMPARE(row("Flat Cornea"), QString("Flat Cornea < 42.00 D 43.000 D 41.500 D"));
+        QCOMPARE(row("Oblique Astigmatism"),
+                 QString("Oblique Astigmatism 30\u00ba-60\u00ba / 120\u00ba-150\u00ba 100 \u00ba 45 \u00ba"));
+        QCOMPARE(row("Anisometropia"), QString("Anisometropia > 1.00 D 1.500 D 1.500 D"));
     }
 
     // The annex prints each eye's value with the decimals the screening result pane

@@ -133,6 +133,17 @@ private slots:
             << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
             << QVariantMap{{"serialNumber", "K1"}, {"rmshoa", 0.5}, {"rmshoaAvailable", true}} << true
             << false;
+        QTest::newRow("rms on a device without keratometer")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
+            << QVariantMap{{"serialNumber", "N1"}, {"rmshoa", 0.5}, {"rmshoaAvailable", true}} << false
+            << true;
+        QTest::newRow("rms of a keratometry-only result")
+            << "aberrometry" << factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)
+            << QVariantMap{{"serialNumber", "K1"},
+                           {"rmshoa", 0.5},
+                           {"rmshoaAvailable", true},
+                           {"measureMode", 2}}
+            << false << true;
     }
     void factorRules()
     {
@@ -373,6 +384,15 @@ private slots:
                                    << 0.5;
         QTest::newRow("fifth order against the third")
             << QVariantMap{{"zk7", 0.2}, {"zk17", 0.1}, {"spotSize", 6.0}} << true << 0.0209279326771846;
+        // A fifth-order term feeds only the third-order term of its own frequency.
+        const double e6 = 0.5, e4 = 0.75; // 3 mm over 6 mm and over 4 mm
+        QTest::newRow("zk17 beside zk8 of the other frequency, 6 mm")
+            << QVariantMap{{"zk8", 0.1}, {"zk17", 0.1}, {"spotSize", 6.0}} << true
+            << std::hypot(std::pow(e6, 3) * 0.1, std::pow(e6, 3) * std::sqrt(24.0) * 0.1 * (e6 * e6 - 1));
+        QTest::newRow("zk9, zk19 and zk13, 4 mm")
+            << QVariantMap{{"zk9", 0.15}, {"zk19", -0.05}, {"zk13", 0.1}, {"spotSize", 4.0}} << true
+            << std::hypot(std::pow(e4, 3) * (0.15 + std::sqrt(24.0) * -0.05 * (e4 * e4 - 1)),
+                          std::pow(e4, 4) * 0.1);
     }
     void rmsOverThreeMillimetres()
     {
@@ -426,6 +446,74 @@ private slots:
             QCOMPARE(row.value("kAnisometropia"), QVariant(0.0));
             QCOMPARE(row.value("kAnisometropiaAvailable"), QVariant(false));
         }
+    }
+
+    // The larger of the differences of the second meridians (s + c) and of the spheres,
+    // whichever eye is given first.
+    void anisometropiaIsTheLargerMeridianDifference_data()
+    {
+        QTest::addColumn<QVariantMap>("rowA");
+        QTest::addColumn<QVariantMap>("rowB");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<double>("anisometropia");
+        const auto eye = [](double s, double c, int measureMode = 0) {
+            return QVariantMap{{"s", s}, {"c", c}, {"measureMode", measureMode}};
+        };
+        QTest::newRow("spheres differ more") << eye(1, -1) << eye(3, -2) << true << 2.0;
+        QTest::newRow("cylinders alone differ") << eye(0, -2) << eye(0, 0) << true << 2.0;
+        QTest::newRow("second meridians differ more") << eye(-1, -0.5) << eye(-0.5, -3) << true << 2.0;
+        QTest::newRow("second meridians differ more, eyes swapped")
+            << eye(-0.5, -3) << eye(-1, -0.5) << true << 2.0;
+        QTest::newRow("refraction only on one eye") << eye(0, -2, 1) << eye(0.5, 0) << true << 2.5;
+        QTest::newRow("keratometry only on the second eye") << eye(0, -2) << eye(0.5, 0, 2) << false << 0.0;
+    }
+    void anisometropiaIsTheLargerMeridianDifference()
+    {
+        QFETCH(QVariantMap, rowA);
+        QFETCH(QVariantMap, rowB);
+        QFETCH(bool, available);
+        QFETCH(double, anisometropia);
+        ScreeningDerivedValues::calculateAnisometropia(rowA, rowB);
+        for (const QVariantMap& row : {rowA, rowB}) {
+            QCOMPARE(row.value("anisometropiaAvailable").toBool(), available);
+            QCOMPARE(row.value("anisometropia").toDouble(), anisometropia);
+        }
+    }
+
+    // A category that is switched off is neither judged nor listed, whatever its factors
+    // would say; the verdict over the others fails when any of them fails, not only the last.
+    void switchedOffCategoriesGiveNoVerdict_data()
+    {
+        QTest::addColumn<double>("hyperopia");
+        QTest::addColumn<double>("rmshoa");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("the switched-off category alone would fail") << 0.0 << 0.01 << true;
+        QTest::newRow("the first active one fails, the last passes") << 2.0 << 0.01 << false;
+        QTest::newRow("the last active one fails") << 0.0 << 0.5 << false;
+    }
+    void switchedOffCategoriesGiveNoVerdict()
+    {
+        QFETCH(double, hyperopia);
+        QFETCH(double, rmshoa);
+        QFETCH(bool, passed);
+        QVariantMap config = configWith("refraction", {factor("hyperopia", "finalS", ">", 1.0, 1.0)});
+        config.insert(configWith("keratometry", {factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)}));
+        config.insert(configWith("aberrometry", {factor("rms_hoa", "rms_hoa", ">", 0.1, 0.1)}));
+        QVariantMap keratometry = config.value("keratometry").toMap();
+        keratometry.insert("active", false);
+        config.insert("keratometry", keratometry);
+        BVScreening store;
+        store.useConfiguration(config);
+        const QVariantMap row{{"serialNumber", "K1"},
+                              {"hyperopia", hyperopia},
+                              {"kAvgDiopter", 40.0},
+                              {"rmshoa", rmshoa},
+                              {"rmshoaAvailable", true}};
+        QVERIFY(!store.evaluate("keratometry", row, 24).value("passed").toBool());
+        const QVariantMap all = store.evaluateAll(row, 24);
+        QCOMPARE(all.value("categories").toMap().keys(), (QStringList{"aberrometry", "refraction"}));
+        QCOMPARE(all.value("passed").toBool(), passed);
+        QCOMPARE(store.passes(row, 24), passed);
     }
 
     void singleEyeValues()
