@@ -68,7 +68,7 @@ void DetailedResultsRequests::release(int id)
         start(id, request);
     } else {
         // The job's matrices and pictures, freed on its thread, leave that thread's pool.
-        FreedMemory::releaseFreePages();
+        FreedMemory::releaseFreePagesAside();
     }
 }
 

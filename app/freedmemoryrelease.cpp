@@ -16,10 +16,8 @@ FreedMemoryRelease::FreedMemoryRelease(int delayMs, QObject* parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        FreedMemory::releaseFreePages();
-        emit released();
-    });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { FreedMemory::releaseFreePagesAside(this, [this] { emit released(); }); });
 }
 
 void FreedMemoryRelease::releaseSoon()

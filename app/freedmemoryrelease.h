@@ -7,7 +7,7 @@
 // much memory has gone (registered as the singleton FreedMemory). The screen's items,
 // its pictures and the render thread's textures are freed only after its destruction
 // (deleted later, released with the window's next frame), so the pools are trimmed a
-// little later, once for any number of requests meanwhile.
+// little later, once for any number of requests meanwhile, on a thread of their own.
 class FreedMemoryRelease : public QObject
 {
     Q_OBJECT

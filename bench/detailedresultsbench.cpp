@@ -4,7 +4,10 @@
 // its first frame, to the moment the page says it is ready (the analysis answered, its
 // pictures and surfaces shown), and to the first frame after that. A timer that ticks
 // every millisecond on the interface thread measures the longest time the thread did
-// not come back to its event loop meanwhile, and how often that exceeded 50 ms.
+// not come back to its event loop meanwhile, and how often that exceeded 50 ms; beside
+// them, the interface thread's CPU time within its longest such wait, and the CPU time
+// of the interface thread and of the whole process from the click to the ready frame,
+// which grow less than the wall times when other programs load the machine.
 // Figures only: nothing is asserted. As the main window does, the window shows the
 // login before the first opening, and a 3-D view is made and the screen drawn once out
 // of sight after its first frame (BENCH_NO_PREPARED_VIEW=1 leaves both out) while the
@@ -14,6 +17,7 @@
 //
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh detailedresults
 // [runs = 5] [width = 1280] does.
+#include "cputime.h"
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "freedmemoryrelease.h"
@@ -151,6 +155,9 @@ struct Run
     double readyFrame = -1;
     double longestStall = 0;
     int stallsOver50 = 0;
+    double longestStallCpu = 0; // the interface thread's CPU time within the longest stall
+    double interfaceCpu = 0;
+    double processCpu = 0;
     QString stalls; // "start+length" of each stall over 50 ms
 };
 
@@ -171,13 +178,21 @@ Run openOnce(QQuickWindow& window, QObject* host)
     QElapsedTimer clock;
     QEventLoop loop;
     double lastTick = 0;
+    const double interfaceCpuStart = CpuTime::threadMs();
+    const double processCpuStart = CpuTime::processMs();
+    double lastTickCpu = interfaceCpuStart;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
         const double now = clock.nsecsElapsed() / 1e6;
         const double gap = now - lastTick;
-        run.longestStall = std::max(run.longestStall, gap);
+        const double cpu = CpuTime::threadMs();
+        if (gap > run.longestStall) {
+            run.longestStall = gap;
+            run.longestStallCpu = cpu - lastTickCpu;
+        }
+        lastTickCpu = cpu;
         if (gap > 50) {
             ++run.stallsOver50;
             run.stalls += QStringLiteral(" %1+%2").arg(lastTick, 0, 'f', 0).arg(gap, 0, 'f', 0);
@@ -190,6 +205,8 @@ Run openOnce(QQuickWindow& window, QObject* host)
             run.firstFrame = now;
         if (run.ready >= 0 && run.readyFrame < 0) {
             run.readyFrame = now;
+            run.interfaceCpu = CpuTime::threadMs() - interfaceCpuStart;
+            run.processCpu = CpuTime::processMs() - processCpuStart;
             // A little longer, to see the frames that follow.
             QTimer::singleShot(300, &loop, &QEventLoop::quit);
         }
@@ -267,28 +284,34 @@ int main(int argc, char* argv[])
     std::printf(
         "detailed results at %d x %d, %d runs (ms from the click; the first run also loads the types)\n",
         width, height, runs);
-    std::printf("%-5s %12s %12s %12s %14s %10s\n", "run", "first frame", "ready", "ready frame",
-                "longest stall", "stalls>50");
-    std::vector<double> firstFrames, readies, readyFrames, stalls;
+    std::printf("%-5s %12s %12s %12s %14s %10s %10s %10s %10s\n", "run", "first frame", "ready",
+                "ready frame", "longest stall", "its cpu", "ui cpu", "all cpu", "stalls>50");
+    std::vector<double> firstFrames, readies, readyFrames, stalls, stallCpus, interfaceCpus, processCpus;
     for (int i = 0; i < runs; ++i) {
         const Run run = openOnce(window, host);
-        std::printf("%-5d %12.1f %12.1f %12.1f %14.1f %10d  %s\n", i + 1, run.firstFrame, run.ready,
-                    run.readyFrame, run.longestStall, run.stallsOver50, qPrintable(run.stalls));
+        std::printf("%-5d %12.1f %12.1f %12.1f %14.1f %10.1f %10.1f %10.1f %10d  %s\n", i + 1, run.firstFrame,
+                    run.ready, run.readyFrame, run.longestStall, run.longestStallCpu, run.interfaceCpu,
+                    run.processCpu, run.stallsOver50, qPrintable(run.stalls));
         if (i > 0 || runs == 1) {
             firstFrames.push_back(run.firstFrame);
             readies.push_back(run.ready);
             readyFrames.push_back(run.readyFrame);
             stalls.push_back(run.longestStall);
+            stallCpus.push_back(run.longestStallCpu);
+            interfaceCpus.push_back(run.interfaceCpu);
+            processCpus.push_back(run.processCpu);
         }
         QMetaObject::invokeMethod(host, "close");
         QEventLoop settle;
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();
     }
-    std::printf("%-5s %12.1f %12.1f %12.1f %14.1f\n", "med", median(firstFrames), median(readies),
-                median(readyFrames), median(stalls));
-    std::printf("%-5s %12.1f %12.1f %12.1f %14.1f\n", "worst", worst(firstFrames), worst(readies),
-                worst(readyFrames), worst(stalls));
+    std::printf("%-5s %12.1f %12.1f %12.1f %14.1f %10.1f %10.1f %10.1f\n", "med", median(firstFrames),
+                median(readies), median(readyFrames), median(stalls), median(stallCpus),
+                median(interfaceCpus), median(processCpus));
+    std::printf("%-5s %12.1f %12.1f %12.1f %14.1f %10.1f %10.1f %10.1f\n", "worst", worst(firstFrames),
+                worst(readies), worst(readyFrames), worst(stalls), worst(stallCpus), worst(interfaceCpus),
+                worst(processCpus));
     delete host;
     return 0;
 }

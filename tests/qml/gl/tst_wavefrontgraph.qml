@@ -29,6 +29,7 @@ TestCase {
     WavefrontSurfaceModel { id: higherPoints }
     WavefrontSurfaceModel { id: outerRing }
     WavefrontSurfaceModel { id: saddlePoints }
+    WavefrontSurfaceModel { id: noPoints }
 
     Component {
         id: cardComponent
@@ -173,6 +174,32 @@ TestCase {
         const counts = countPixels(second, { "yellow": yellow, "blueViolet": blueViolet })
         verify(counts.yellow > 20, "yellow pixels: " + counts.yellow)
         verify(counts.blueViolet > 20, "blue-violet pixels: " + counts.blueViolet)
+    }
+
+    // The amplitude axis keeps the last points' range while the view waits and while a
+    // new card has no points yet, and follows the card once its points come: a change of
+    // range has the labels drawn again while the interface thread waits.
+    function test_amplitudeAxisKeptUntilACardsPointsCome() {
+        const first = createCard({ lOAhOAResults: saddlePoints, axisVM: saddle.axisWM })
+        const view = findChild(first, "scatter3DView").item
+        const axisOf = card => [-card.__amplitudeScale.top, card.__amplitudeScale.top,
+                                card.__amplitudeScale.segments]
+        const shown = () => [view.axisY.min, view.axisY.max, view.axisY.segmentCount]
+        const saddleAxis = axisOf(first)
+        compare(shown(), saddleAxis)
+        first.destroy()
+        tryVerify(() => view.parent.objectName === "wavefrontGraphShelf", 5000)
+        compare(shown(), saddleAxis)
+
+        const second = createCard({ lOAhOAResults: noPoints, axisVM: 0 })
+        compare(findChild(second, "scatter3DView").item, view)
+        verify(axisOf(second)[1] !== saddleAxis[1])
+        compare(shown(), saddleAxis)
+        second.lOAhOAResults = allPoints
+        second.axisVM = answer.axisWM
+        second.forceModelUpdate(0)
+        tryCompare(view.seriesList[0].dataProxy, "itemCount", allPoints.count)
+        compare(shown(), axisOf(second))
     }
 
     // Two cards asking while no view waits each get a view of their own, made for

@@ -115,11 +115,31 @@ Scatter3D {
         labelFormat: "%i"
     }
 
+    // The amplitude axis of the points shown, or of the last ones while the view waits
+    // or its card has none yet: a change of its range has the renderer draw the axis
+    // labels again while the interface thread waits, 60-80 ms under software rendering,
+    // so that the next card with the same range (the same result opened again) finds
+    // them drawn.
+    property real __amplitudeTop: 1
+    property int __amplitudeSegments: 2
+    readonly property var __cardScale: card && card.__shownResults && card.__shownResults.count > 0
+                                       ? card.__amplitudeScale : undefined
+    Binding on __amplitudeTop {
+        when: scatter3D.__cardScale !== undefined
+        value: scatter3D.__cardScale ? scatter3D.__cardScale.top : 1
+        restoreMode: Binding.RestoreNone
+    }
+    Binding on __amplitudeSegments {
+        when: scatter3D.__cardScale !== undefined
+        value: scatter3D.__cardScale ? scatter3D.__cardScale.segments : 2
+        restoreMode: Binding.RestoreNone
+    }
+
     // The wavefront value in micrometres, symmetric about 0, with the legend's ticks.
     axisY: ValueAxis3D {
-        min: scatter3D.card ? -scatter3D.card.__amplitudeScale.top : -1
-        max: scatter3D.card ? scatter3D.card.__amplitudeScale.top : 1
-        segmentCount: scatter3D.card ? scatter3D.card.__amplitudeScale.segments : 2
+        min: -scatter3D.__amplitudeTop
+        max: scatter3D.__amplitudeTop
+        segmentCount: scatter3D.__amplitudeSegments
         subSegmentCount: 1
         labelFormat: "%.1f"
     }
