@@ -16,7 +16,10 @@
 //
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh memory [result sets]
 // does.
-// bench_memorypeer reads three small programs the same way, beside it.
+// bench_memorypeer reads small programs the same way, beside it. The program starts on
+// empty cache, settings and data folders of its own (XDG_CACHE_HOME and the others, which
+// the e2e start sets), as each peer does. With BENCH_MEMORY_READINGS=FILE the readings are
+// also written to FILE, for bench_memorypeer --program FILE to set beside the peers'.
 //
 // Each opening of the detailed results is timed from the click to the page's saying it is
 // ready, and to the frame after that, with the longest time the interface thread did not
@@ -36,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QQuickItem>
@@ -260,6 +264,10 @@ private:
             std::printf("%-40s %7.2f %7.2f %8lld %8lld %8lld %8lld %8lld %9lld %7d\n", qPrintable(r.stage),
                         r.seconds, r.cpuSeconds, r.rss, r.pss, r.anonymous, r.files, r.mallocInUse,
                         r.mallocFree, r.layers);
+        QFile readings(qEnvironmentVariable("BENCH_MEMORY_READINGS"));
+        if (!readings.fileName().isEmpty() && readings.open(QIODevice::WriteOnly))
+            for (const MemoryReading& r : m_readings)
+                readings.write(encodeReading(r));
         std::printf("\nresident kB by kind of mapping, per stage (1 to %zu)\n", m_readings.size());
         printMemorySplit(m_readings);
         std::printf("\nopenings of the detailed results (ms from the click)\n%-8s %10s %12s %14s\n",
@@ -320,13 +328,15 @@ int main(int argc, char* argv[])
         if (qstrcmp(argv[i], "--openings") == 0)
             g_openings = qMax(1, atoi(argv[i + 1]));
     }
+    dropCacheOverrides();
     if (qEnvironmentVariableIsEmpty("BRENVIK_TIME_SCALE"))
         qputenv("BRENVIK_TIME_SCALE", "0.05");
 
     QProcess sim;
     if (!startSimulatedDevice(sim, devicesim,
-                              {QStringLiteral("--results"), QString::number(resultSets), QStringLiteral("--model"),
-                               QStringLiteral("keratometry"), QStringLiteral("--serial"), QStringLiteral("K0000042"),
+                              {QStringLiteral("--results"), QString::number(resultSets),
+                               QStringLiteral("--model"), QStringLiteral("keratometry"),
+                               QStringLiteral("--serial"), QStringLiteral("K0000042"),
                                QStringLiteral("--security-code"), kSecurityCode})) {
         std::fprintf(stderr, "bench_memory: devicesim did not start\n");
         return 1;

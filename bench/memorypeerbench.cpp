@@ -1,72 +1,65 @@
-// The memory of three small programs beside the program's own journey (bench_memory), on
-// the same renderer: the floor that Qt Quick, the controls and the 3-D library of the
+// The memory of small programs beside the program's own journey (bench_memory), on the
+// same renderer: the floor that Qt Quick, the controls and the 3-D library of the
 // wavefront view take before any work of the program's.
-//   window    a window with one text;
-//   controls  the same library set-up as the program (QApplication, the Fusion style),
-//             with a login card's label, field and button on a Material pane;
-//   view3d    the controls with the 3-D scatter view, set as the program sets it under a
-//             software renderer, holding two points.
-// Each peer runs in a process of its own (the bench starts itself again), read at its
-// first frame and 3 s later, as bench_memory reads the program's first stages. Figures
-// only. Run it on an X server, as bench/run.sh memory does after the journey.
-//   bench_memorypeer [window|controls|view3d ...]    (all three when none is given)
+//   window        a window with one text;
+//   controls      the same library set-up as the program (QApplication, the Fusion style),
+//                 with a login card's label, field and button on a Material pane;
+//   view3d        the controls with the 3-D scatter view, set as the program sets it under
+//                 a software renderer, holding two points;
+//   view3dclosed  the controls, then that 3-D view opened and closed again, as the
+//                 journey opens and closes one detailed result.
+// Each peer runs in a process of its own (the bench starts itself again) with empty cache,
+// settings and data folders of its own, as the program's journey gets them. Each is read
+// at its first frame and 3 s later, as bench_memory reads the program's first stages;
+// view3dclosed then opens the view, is read 2 s later, closes it and is read 2 s after
+// that, as the journey's last stages are read.
+//
+// With --program FILE (the readings bench_memory wrote with BENCH_MEMORY_READINGS=FILE)
+// it sets the program beside them: its first frame beside the controls' and its last
+// reading, after the journey, beside the 3-D view's that was closed, with the excess.
+// Figures only. Run it on an X server, as bench/run.sh memory does after the journey.
+//   bench_memorypeer [--program FILE] [window|controls|view3d|view3dclosed ...]
+//                    (all four when none is given)
 #include "residentmemory.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 const char* const kChild = "BENCH_MEMORY_PEER";
 
-// One reading as a line the parent reads back: stage, then name=value pairs.
-QByteArray encode(const MemoryReading& r)
+void emitReading(const QString& stage, const QString& peer)
 {
-    QByteArray line = "reading\t" + r.stage.toUtf8();
-    const auto add = [&line](const QString& name, qint64 value) {
-        line += '\t' + name.toUtf8() + '=' + QByteArray::number(value);
-    };
-    add(QStringLiteral("rss"), r.rss);
-    add(QStringLiteral("pss"), r.pss);
-    add(QStringLiteral("anon"), r.anonymous);
-    add(QStringLiteral("files"), r.files);
-    add(QStringLiteral("malloc"), r.mallocInUse);
-    for (auto it = r.split.cbegin(); it != r.split.cend(); ++it)
-        add(QStringLiteral("split:") + it.key(), it.value());
-    return line + '\n';
+    std::fputs(encodeReading(readMemory(stage, peer)).constData(), stdout);
+    std::fflush(stdout);
 }
 
-MemoryReading decode(const QByteArray& line)
+// view3dclosed's later stages, from 3 s after the first frame: the view opened, then
+// closed, as the journey's detailed result is.
+void openAndClose(QQmlApplicationEngine& engine, QQuickWindow* window, const QString& peer)
 {
-    const QList<QByteArray> fields = line.split('\t');
-    MemoryReading r;
-    r.stage = QString::fromUtf8(fields.value(1));
-    for (qsizetype i = 2; i < fields.size(); ++i) {
-        const qsizetype eq = fields[i].lastIndexOf('=');
-        const QString name = QString::fromUtf8(fields[i].left(eq));
-        const qint64 value = fields[i].mid(eq + 1).toLongLong();
-        if (name == QLatin1String("rss"))
-            r.rss = value;
-        else if (name == QLatin1String("pss"))
-            r.pss = value;
-        else if (name == QLatin1String("anon"))
-            r.anonymous = value;
-        else if (name == QLatin1String("files"))
-            r.files = value;
-        else if (name == QLatin1String("malloc"))
-            r.mallocInUse = value;
-        else if (name.startsWith(QLatin1String("split:")))
-            r.split[name.mid(6)] = value;
-    }
-    return r;
+    window->setProperty("viewOpen", true);
+    QTimer::singleShot(2000, window, [&engine, window, peer] {
+        emitReading(peer + QStringLiteral(", 3-D view open"), peer);
+        window->setProperty("viewOpen", false);
+        QTimer::singleShot(0, window, [&engine] { engine.collectGarbage(); });
+        QTimer::singleShot(2000, window, [peer] {
+            emitReading(peer + QStringLiteral(", 3-D view closed"), peer);
+            QCoreApplication::quit();
+        });
+    });
 }
 
 int runPeer(int argc, char* argv[], const QString& peer)
@@ -75,8 +68,8 @@ int runPeer(int argc, char* argv[], const QString& peer)
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/memorypeer/%1.qml").arg(peer)));
-    auto* window = engine.rootObjects().isEmpty() ? nullptr
-                                                  : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) {
         std::fprintf(stderr, "bench_memorypeer: %s did not load\n", qPrintable(peer));
         return 1;
@@ -91,16 +84,40 @@ int runPeer(int argc, char* argv[], const QString& peer)
             if (read)
                 return;
             read = true;
-            std::fputs(encode(readMemory(peer + QStringLiteral(", first frame"), peer)).constData(), stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(3000, &app, [&app, peer] {
-                std::fputs(encode(readMemory(peer + QStringLiteral(", 3 s later"), peer)).constData(), stdout);
-                std::fflush(stdout);
-                app.quit();
+            emitReading(peer + QStringLiteral(", first frame"), peer);
+            QTimer::singleShot(3000, &app, [&engine, window, peer] {
+                emitReading(peer + QStringLiteral(", 3 s later"), peer);
+                if (window->property("viewOpen").isValid())
+                    openAndClose(engine, window, peer);
+                else
+                    QCoreApplication::quit();
             });
         },
         Qt::DirectConnection);
     return app.exec();
+}
+
+const MemoryReading* find(const std::vector<MemoryReading>& readings, const QString& stage)
+{
+    for (const MemoryReading& r : readings)
+        if (r.stage == stage)
+            return &r;
+    return nullptr;
+}
+
+// The program's reading beside a peer's, and the excess of RSS and PSS.
+void printBeside(const MemoryReading& program, const MemoryReading* peer, double goalMb)
+{
+    std::printf("%-48s %8lld %8lld\n", qPrintable(QStringLiteral("program, ") + program.stage), program.rss,
+                program.pss);
+    if (!peer) {
+        std::printf("  (no peer reading)\n");
+        return;
+    }
+    std::printf("%-48s %8lld %8lld\n", qPrintable(peer->stage), peer->rss, peer->pss);
+    std::printf("%-48s %8lld %8lld   (%.1f MB RSS, %.1f MB PSS; goal at most %.0f MB)\n",
+                "  the program's excess", program.rss - peer->rss, program.pss - peer->pss,
+                (program.rss - peer->rss) / 1024.0, (program.pss - peer->pss) / 1024.0, goalMb);
 }
 
 } // namespace
@@ -111,16 +128,23 @@ int main(int argc, char* argv[])
     if (!child.isEmpty())
         return runPeer(argc, argv, QString::fromUtf8(child));
 
+    QString programFile;
     QStringList peers;
-    for (int i = 1; i < argc; ++i)
-        peers << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--program") == 0 && i + 1 < argc)
+            programFile = QString::fromLocal8Bit(argv[++i]);
+        else
+            peers << QString::fromLocal8Bit(argv[i]);
+    }
     if (peers.isEmpty())
-        peers = {QStringLiteral("window"), QStringLiteral("controls"), QStringLiteral("view3d")};
+        peers = {QStringLiteral("window"), QStringLiteral("controls"), QStringLiteral("view3d"),
+                 QStringLiteral("view3dclosed")};
 
     std::vector<MemoryReading> readings;
     for (const QString& peer : peers) {
+        QTemporaryDir folder;
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = withFreshCaches(QProcessEnvironment::systemEnvironment(), folder.path());
         env.insert(QString::fromLatin1(kChild), peer);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -131,15 +155,32 @@ int main(int argc, char* argv[])
         }
         for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
             if (line.startsWith("reading\t"))
-                readings.push_back(decode(line));
+                readings.push_back(decodeReading(line));
     }
 
-    std::printf("bench_memorypeer: kB resident (RSS) and proportional (PSS)\n%-40s %8s %8s %8s %8s %8s\n",
-                "peer, stage", "RSS", "PSS", "anon", "files", "malloc");
+    std::printf("bench_memorypeer: kB resident (RSS) and proportional (PSS), each peer on fresh caches\n"
+                "%-40s %8s %8s %8s %8s %8s %8s\n",
+                "peer, stage", "RSS", "PSS", "anon", "files", "malloc", "free");
     for (const MemoryReading& r : readings)
-        std::printf("%-40s %8lld %8lld %8lld %8lld %8lld\n", qPrintable(r.stage), r.rss, r.pss, r.anonymous,
-                    r.files, r.mallocInUse);
+        std::printf("%-40s %8lld %8lld %8lld %8lld %8lld %8lld\n", qPrintable(r.stage), r.rss, r.pss,
+                    r.anonymous, r.files, r.mallocInUse, r.mallocFree);
     std::printf("\nresident kB by kind of mapping, per reading (1 to %zu)\n", readings.size());
     printMemorySplit(readings);
+
+    if (programFile.isEmpty())
+        return 0;
+    QFile file(programFile);
+    std::vector<MemoryReading> program;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("reading\t"))
+                program.push_back(decodeReading(line));
+    if (program.empty()) {
+        std::fprintf(stderr, "bench_memorypeer: no readings of the program in %s\n", qPrintable(programFile));
+        return 1;
+    }
+    std::printf("\nthe program beside its peers, kB %24s %8s\n", "RSS", "PSS");
+    printBeside(program.front(), find(readings, QStringLiteral("controls, first frame")), 20);
+    printBeside(program.back(), find(readings, QStringLiteral("view3dclosed, 3-D view closed")), 40);
     return 0;
 }

@@ -83,7 +83,72 @@ void keepMappings(const QByteArray& smaps, const QString& name)
         file.write(smaps);
 }
 
+// Variables that move a cache away from XDG_CACHE_HOME: Mesa's shader cache (and its
+// older name), the QML disk cache, and a fontconfig set-up of the user's own.
+const char* const kCacheOverrides[] = {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR", "QML_DISK_CACHE_PATH",
+                                       "FONTCONFIG_FILE", "FONTCONFIG_PATH"};
+
 } // namespace
+
+QProcessEnvironment withFreshCaches(QProcessEnvironment env, const QString& folder)
+{
+    for (const char* variable : kCacheOverrides)
+        env.remove(QString::fromLatin1(variable));
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.insert(QString::fromLatin1(variable),
+                   folder + QLatin1Char('/') + QString::fromLatin1(variable).toLower());
+    return env;
+}
+
+void dropCacheOverrides()
+{
+    for (const char* variable : kCacheOverrides)
+        qunsetenv(variable);
+}
+
+QByteArray encodeReading(const MemoryReading& r)
+{
+    QByteArray line = "reading\t" + r.stage.toUtf8();
+    const auto add = [&line](const QString& name, qint64 value) {
+        line += '\t' + name.toUtf8() + '=' + QByteArray::number(value);
+    };
+    add(QStringLiteral("rss"), r.rss);
+    add(QStringLiteral("pss"), r.pss);
+    add(QStringLiteral("anon"), r.anonymous);
+    add(QStringLiteral("files"), r.files);
+    add(QStringLiteral("malloc"), r.mallocInUse);
+    add(QStringLiteral("free"), r.mallocFree);
+    for (auto it = r.split.cbegin(); it != r.split.cend(); ++it)
+        add(QStringLiteral("split:") + it.key(), it.value());
+    return line + '\n';
+}
+
+MemoryReading decodeReading(const QByteArray& line)
+{
+    const QList<QByteArray> fields = line.trimmed().split('\t');
+    MemoryReading r;
+    r.stage = QString::fromUtf8(fields.value(1));
+    for (qsizetype i = 2; i < fields.size(); ++i) {
+        const qsizetype eq = fields[i].lastIndexOf('=');
+        const QString name = QString::fromUtf8(fields[i].left(eq));
+        const qint64 value = fields[i].mid(eq + 1).toLongLong();
+        if (name == QLatin1String("rss"))
+            r.rss = value;
+        else if (name == QLatin1String("pss"))
+            r.pss = value;
+        else if (name == QLatin1String("anon"))
+            r.anonymous = value;
+        else if (name == QLatin1String("files"))
+            r.files = value;
+        else if (name == QLatin1String("malloc"))
+            r.mallocInUse = value;
+        else if (name == QLatin1String("free"))
+            r.mallocFree = value;
+        else if (name.startsWith(QLatin1String("split:")))
+            r.split[name.mid(6)] = value;
+    }
+    return r;
+}
 
 MemoryReading readMemory(const QString& stage, const QString& mappingsName)
 {

@@ -2,7 +2,9 @@
 // benchmarks: the program's journey (bench_memory) and its peers (bench_memorypeer).
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <vector>
@@ -30,3 +32,19 @@ MemoryReading readMemory(const QString& stage, const QString& mappingsName = QSt
 
 // The split of each reading by kind of mapping, one column per reading.
 void printMemorySplit(const std::vector<MemoryReading>& readings);
+
+// One reading as a line another process reads back: "reading", the stage, then name=value
+// pairs, tab-separated; and back.
+QByteArray encodeReading(const MemoryReading& reading);
+MemoryReading decodeReading(const QByteArray& line);
+
+// The caches a process fills as it starts (the QML disk cache, Qt's pipeline cache, the GL
+// driver's shader cache, fontconfig's user cache) all lie under XDG_CACHE_HOME unless a
+// variable points one of them elsewhere. Each measured process gets an empty folder of its
+// own, so that none starts on caches another one filled:
+// `env` with XDG_CACHE_HOME, XDG_CONFIG_HOME and XDG_DATA_HOME under `folder` (as the
+// program's runs set them) and without those variables;
+QProcessEnvironment withFreshCaches(QProcessEnvironment env, const QString& folder);
+// and the variables dropped from this process's own environment, for a process whose
+// start sets the XDG folders itself.
+void dropCacheOverrides();

@@ -10,7 +10,8 @@
 #   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
 #   bench/run.sh detailedresults [runs] [width]   bench_detailedresults, likewise
 #   bench/run.sh memory [result sets]     bench_memory, the whole program against devicesim, likewise,
-#       then bench_memorypeer (a window, the controls, the 3-D view) on the same renderer
+#       then bench_memorypeer (a window, the controls, the 3-D view shown, and opened and
+#       closed) on the same renderer, with the program's excess over them in RSS and PSS
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
 #   bench/run.sh login [runs] [results] [--compare OTHER_BENCH_LOGIN]   bench_login
@@ -71,12 +72,15 @@ detailedresults)
 memory)
   shift
   cmake --build "$build" --target bench_memory bench_memorypeer devicesim --parallel "${JOBS:-8}"
+  # Each process, the journey and every peer, starts on empty cache folders of its own.
+  readings="$(mktemp)"
+  trap 'rm -f "$readings"' EXIT
   xvfb-run -a -s "-screen 0 1920x1200x24" \
-    env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_memory" "$build/tools/devicesim/devicesim" \
-    "${1:-5000}" --timeout 1800
+    env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 BENCH_MEMORY_READINGS="$readings" \
+    "$build/bench/bench_memory" "$build/tools/devicesim/devicesim" "${1:-5000}" --timeout 1800
   echo
   xvfb-run -a -s "-screen 0 1920x1200x24" \
-    env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_memorypeer"
+    env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_memorypeer" --program "$readings"
   ;;
 records | screening | csvexport | analysis | recordspage | report | databasecheck | login)
   name=$1
