@@ -729,7 +729,7 @@ private:
             [=, this] { return click(card + QStringLiteral("/dateClickArea")); });
         until(QStringLiteral("the birthday pop-up opens"),
               [=, this] { return read(card + QStringLiteral("/bdayFloatingMenu"), "opened").toBool(); });
-        act(QStringLiteral("type day, month and year, moving on with Tab, and press Return"), [=, this] {
+        act(QStringLiteral("type day, month and year, moving on with Tab, and close with Escape"), [=, this] {
             if (!click(card + QStringLiteral("/bdayFloatingMenu/dayText/dateInputTextContainer")))
                 return false;
             typeKeys(QStringLiteral("5"));
@@ -737,7 +737,7 @@ private:
             typeKeys(QStringLiteral("3"));
             pressKey(Qt::Key_Tab);
             typeKeys(QStringLiteral("1990"));
-            pressKey(Qt::Key_Return);
+            pressKey(Qt::Key_Escape);
             return true;
         });
         until(QStringLiteral("the birthday is stored"), [this] {

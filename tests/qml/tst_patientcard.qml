@@ -254,7 +254,7 @@ TestCase {
         mouseClick(part(host, "dateClickArea"))
         const popup = part(host, "bdayFloatingMenu")
         tryCompare(popup, "opened", true)
-        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Escape)
         tryCompare(host, "builds", builds + 2)
         compare(host.reportsNamed("birthdayUpdated")[0].args, ["05/03/1990"])
 

@@ -164,22 +164,23 @@ TestCase {
     }
 
     function closeAndRead(popup) {
-        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Escape)
         tryCompare(popup, "visible", false)
         return dateSpy.signalArguments.map(args => Array.from(args))
     }
 
-    // Return, Enter and a press outside confirm, whether a part is being edited or
-    // not; Escape closes without a report and the next opening shows the stored date.
+    // Escape and a press outside close the pop-up, and every closing is its
+    // confirmation, whether a part is being edited or not; there is no cancel. Return
+    // and Enter only finish the part being edited: the pop-up stays open.
     function test_closing_data() {
         const changed = [["05", "03", "1991"]]
         return [
-            { tag: "return while typing", key: Qt.Key_Return, sent: changed },
-            { tag: "enter while typing", key: Qt.Key_Enter, sent: changed },
-            { tag: "return after tab", key: Qt.Key_Return, tab: true, sent: changed },
+            { tag: "escape while typing", keys: [Qt.Key_Escape], sent: changed },
+            { tag: "escape after tab", tab: true, keys: [Qt.Key_Escape], sent: changed },
             { tag: "press outside", sent: changed },
-            { tag: "escape while typing", key: Qt.Key_Escape, sent: [] },
-            { tag: "escape after tab", key: Qt.Key_Escape, tab: true, sent: [] }
+            { tag: "return, then escape", keys: [Qt.Key_Return, Qt.Key_Escape], openAfter: 1, sent: changed },
+            { tag: "enter after tab, then press outside", tab: true, keys: [Qt.Key_Enter], outside: true,
+              openAfter: 1, sent: changed }
         ]
     }
 
@@ -192,19 +193,28 @@ TestCase {
             keyClick(digit)
         if (data.tab)
             keyClick(Qt.Key_Tab)
-        if (data.key)
-            keyClick(data.key)
-        else
+        const keys = data.keys || []
+        for (let i = 0; i < keys.length; ++i) {
+            keyClick(keys[i])
+            if (i < (data.openAfter || 0)) {
+                wait(50)
+                verify(popup.opened, "closed by a key that only finishes the part")
+                compare(dateSpy.count, 0)
+            }
+        }
+        if (!data.keys || data.outside)
             mouseClick(testCase, 5, 5)
         tryCompare(popup, "visible", false)
         compare(dateSpy.signalArguments.map(args => Array.from(args)), data.sent)
+        // The host stored nothing: the next opening shows the stored date, and closing
+        // it untouched reports that date again.
         popup.open()
         tryCompare(popup, "opened", true)
         compare(findChild(year, "dateTextInput").text, "1990")
         dateSpy.clear()
         keyClick(Qt.Key_Escape)
         tryCompare(popup, "visible", false)
-        compare(dateSpy.count, 0)
+        compare(dateSpy.signalArguments.map(args => Array.from(args)), [["05", "03", "1990"]])
     }
 
     function test_dates_data() {

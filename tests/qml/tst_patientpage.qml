@@ -280,7 +280,7 @@ TestCase {
         keyClick(Qt.Key_Tab)
         keyClick(Qt.Key_A, Qt.ControlModifier)
         typeKeys("1990")
-        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Escape)
         rebuilt()
 
         mouseClick(findChild(card(page), "genderClickArea"))

@@ -4,9 +4,9 @@ import QtQuick.Controls.Material
 import "../../../../global/."
 
 // The pop-up in which a date of birth is entered, changed or deleted, as day, month
-// and year. Return or a press outside confirms: a complete date that exists and is
-// not after today is reported, three cleared parts ask to delete the date, and
-// anything else reports nothing. Escape closes it without reporting anything.
+// and year. Escape or a press outside closes it, and every closing confirms: a complete
+// date that exists and is not after today is reported, three cleared parts ask to
+// delete the date, and anything else reports nothing. There is no cancel.
 Popup {
     id: root
 
@@ -28,7 +28,6 @@ Popup {
     property bool __dayAccepted: false
     property bool __monthAccepted: false
     property bool __yearAccepted: false
-    property bool __cancelled: false
 
     function getDaysInMonth(month: int, year: int): int {
         switch (month) {
@@ -54,18 +53,7 @@ Popup {
         return day > today.getDate()
     }
 
-    // Escape: the pop-up closes and the stored date stays.
-    function cancel() {
-        __cancelled = true
-        close()
-    }
-
     function updateDate() {
-        if (__cancelled) {
-            __cancelled = false
-            __showStoredDate()
-            return
-        }
         const accepted = [__dayAccepted, __monthAccepted, __yearAccepted].filter(flag => flag).length
         if (accepted === 3) {
             const day = parseInt(dayText.dateText, 10)
@@ -147,17 +135,11 @@ Popup {
         onAcceptableInput: (status) => owner[acceptanceFlag] = status
     }
 
-    // Whether a part is being edited or not: a part has no use for these keys.
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: root.opened
-        onActivated: root.close()
-    }
-
+    // Escape closes whether a part is being edited or not: the part has no use for it.
     Shortcut {
         sequence: "Escape"
         enabled: root.opened
-        onActivated: root.cancel()
+        onActivated: root.close()
     }
 
     Item {
