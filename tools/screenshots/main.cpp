@@ -945,6 +945,8 @@ private:
 
     void planSupportShots()
     {
+        for (const char* earlier : {"menuStage", "patientCardPreview"})
+            hide(earlier);
         set("sideNavBar", "currentIndex", 2);
         shootAtEverySize(QStringLiteral("support-main"));
         invokeWith("supportSection", "rowClicked", 4);
