@@ -247,6 +247,39 @@ TestCase {
         verify(header.x + header.contentWidth <= button.x, "the header runs into its button")
     }
 
+    // The records page's header with the synchronisation's longest state texts, and
+    // "Syncing..." with the time of the last synchronisation: the whole line shows,
+    // above the records list.
+    function test_logHeaderStatus_data() {
+        const all = []
+        for (const c of cases()) {
+            for (const state of [{ name: "other results", fault: ENUMS.OTHER_RESULTS_STORED },
+                                 { name: "disk full", fault: ENUMS.STORAGE_FULL },
+                                 { name: "syncing", time: "2026-02-01 08:30" }])
+                all.push(Object.assign({}, c, { tag: c.tag + " " + state.name, state: state }))
+        }
+        return all
+    }
+
+    function test_logHeaderStatus(data) {
+        prepare(data)
+        const state = data.state
+        const page = createTemporaryObject(recordsComponent, testCase, {
+            width: pageWidth(data.width), height: 880, language: data.language,
+            statusText: state.fault === undefined ? VxLanguage.translatedText.PatientLog.Syncing
+                                                  : VxLanguage.storageFaultText(state.fault, true),
+            lastSync: state.time || "" })
+        const header = findChild(page, "topNavBarPatientLog")
+        const line = findChild(header, "lastSync")
+        verify(line.text.length > 20)
+        compareNothingCut(header)
+        const list = findChild(page, "recordsList")
+        const lineBottom = line.mapToItem(page, 0, line.height).y
+        verify(lineBottom <= header.mapToItem(page, 0, header.height).y + 1, "the line runs out of the header")
+        verify(header.mapToItem(page, 0, header.height).y <= list.mapToItem(page, 0, 0).y + 1,
+               "the header lies over the list")
+    }
+
     // The rows of both tabs, with and without the screening column: every cell shows its
     // whole serial number and date, and no text is cut.
     function test_recordsTable_data() {

@@ -749,6 +749,11 @@ private:
                        QStringLiteral("card-birthday-popup-") + suffix);
             shootPopup("patientCardPreview/genderFloatingMenu",
                        QStringLiteral("card-gender-chooser-") + suffix);
+            // Its first option reached by Tab, with its focus frame.
+            call("patientCardPreview/genderFloatingMenu", "open");
+            step([this] { QTest::keyClick(m_window, Qt::Key_Tab); });
+            shoot(QStringLiteral("card-gender-chooser-focus-") + suffix);
+            call("patientCardPreview/genderFloatingMenu", "close");
             call("patientCardPreview", "showUnlinkedResults");
             call("patientCardPreview", "openWarning");
             shoot(QStringLiteral("card-blocked-") + suffix);
@@ -940,6 +945,8 @@ private:
 
     void planSupportShots()
     {
+        for (const char* earlier : {"menuStage", "patientCardPreview"})
+            hide(earlier);
         set("sideNavBar", "currentIndex", 2);
         shootAtEverySize(QStringLiteral("support-main"));
         invokeWith("supportSection", "rowClicked", 4);
@@ -969,6 +976,8 @@ private:
             const QString suffix = QLatin1String(size.name);
             resize(size);
             shoot(QStringLiteral("support-technical-") + suffix);
+            shootPopup("technicalSupportPage/ticketAttachmentChangedMsg",
+                       QStringLiteral("support-attachment-changed-") + suffix);
             set(page, "__loadingPageEnabled", true);
             set(page, "__technicalSupportProgressPercent", 40);
             shoot(QStringLiteral("support-loading-") + suffix);
@@ -1154,14 +1163,17 @@ private:
                       QVariant()});
             shoot(QStringLiteral("records-export-error") + suffix);
             call("warningExportingCsvMsg", "close");
-            step([this] {
-                QObject* controller = facade();
-                if (!controller || !QMetaObject::invokeMethod(controller, "exportFailed",
-                                                              Q_ARG(int, ProjectEnums::EXPORT_NO_FOLDER)))
-                    m_failed = true;
-            });
-            shoot(QStringLiteral("records-export-failed") + suffix);
-            call("warningExportingCsvMsg", "close");
+            for (const auto& [fault, name] : {std::pair{int(ProjectEnums::EXPORT_NO_FOLDER), "records-export-failed"},
+                                              {int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE),
+                                               "records-export-failed-not-writable"}}) {
+                step([this, fault = fault] {
+                    QObject* controller = facade();
+                    if (!controller || !QMetaObject::invokeMethod(controller, "exportFailed", Q_ARG(int, fault)))
+                        m_failed = true;
+                });
+                shoot(QLatin1String(name) + suffix);
+                call("warningExportingCsvMsg", "close");
+            }
             callPage("showScreeningVersionBlockedMsg");
             shoot(QStringLiteral("records-firmware-blocked") + suffix);
             call("screeningVersionBlockedMsg", "close");
@@ -1565,8 +1577,9 @@ private:
     // --- the Log header ---
     // The header of the records page as the synchronisation stands: after a new login
     // that follows a finished synchronisation (the section is made anew), while a
-    // synchronisation runs, and once it failed because the device lists a result that it
-    // never sends (after the recoveries of the link, a minute or more).
+    // synchronisation runs, once it failed because the device lists a result that it
+    // never sends (after the recoveries of the link, a minute or more), and with the
+    // failure's text for other results stored under the device's serial number.
     int databaseStatus() const
     {
         QObject* controller = facade();
@@ -1620,6 +1633,20 @@ private:
             QStringLiteral("the synchronisation failed"),
             [this] { return databaseStatus() == ProjectEnums::SYNC_FAILED; }, 240000);
         shootLogHeader(QStringLiteral("sync-failed"));
+        // The failure's longest text, kept until the next synchronisation: the database
+        // holds other results under the device's serial number.
+        step([this] {
+            QObject* section = find("patientLogSection");
+            QQmlExpression expression(qmlContext(section), section,
+                                      QStringLiteral("__statusText = VxLanguage.storageFaultText("
+                                                     "ENUMS.OTHER_RESULTS_STORED, true)"));
+            expression.evaluate();
+            if (!section || expression.hasError()) {
+                qCritical() << "[Screenshots] cannot show the other results" << expression.error();
+                m_failed = true;
+            }
+        });
+        shootLogHeader(QStringLiteral("sync-other-results"));
     }
     // --- end of the Log header ---
 

@@ -69,8 +69,12 @@ ToolBar {
     // The options pane hangs over the page below the bar.
     z: 1
     width: parent ? parent.width : 0
-    height: __nColumns === 1 && elementsVisible ? Sizes.topNavBarMinHeight + __searchBarHeight + 10
-                                                : Sizes.topNavBarMinHeight
+    // A status line longer than its row (a failure's cause on a narrow window) makes
+    // the bar taller rather than losing its last words.
+    readonly property real __statusOverflow: elementsVisible
+                                             ? Math.max(0, lastSync.contentHeight - __sectionNameContainerHeight) : 0
+    height: (__nColumns === 1 && elementsVisible ? Sizes.topNavBarMinHeight + __searchBarHeight + 10
+                                                 : Sizes.topNavBarMinHeight) + __statusOverflow
     Material.elevation: 4
 
     background: ElevatedBarBackground {
@@ -118,14 +122,13 @@ ToolBar {
                     id: lastSync
                     objectName: "lastSync"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: root.__sectionNameContainerHeight
+                    Layout.preferredHeight: Math.max(root.__sectionNameContainerHeight, contentHeight)
                     visible: root.elementsVisible
                     text: root.dbStatusText + " " + root.lastSync
                     color: Colors.darkGray
                     font.pixelSize: Sizes.b3FontSize
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
-                    clip: true
                 }
             }
 
