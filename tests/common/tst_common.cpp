@@ -306,6 +306,11 @@ private slots:
         cyl = 0, axis = 30;
         applyCornealCylinderNotation(Variant::Columns, cyl, axis, 1);
         QCOMPARE(axis, 30.0);
+        for (const Variant variant : {Variant::Columns, Variant::MeasurementMap}) {
+            cyl = -1.5, axis = 90;
+            applyCornealCylinderNotation(variant, cyl, axis, 0); // minus notation leaves both
+            QCOMPARE(QList<double>({cyl, axis}), QList<double>({-1.5, 90.0}));
+        }
     }
 
     // The one rounding rule of shown numbers: half away from zero on the shortest
@@ -333,6 +338,8 @@ private slots:
         QTest::newRow("-0.004 keeps its sign") << -0.004 << 2 << "-0.00";
         QTest::newRow("negative zero") << -0.0 << 2 << "0.00";
         QTest::newRow("tiny") << 1e-20 << 2 << "0.00";
+        QTest::newRow("far below any step") << 1e-44 << 2 << "0.00";
+        QTest::newRow("far below any step, negative") << -1e-44 << 2 << "-0.00";
         QTest::newRow("four places") << 0.12345 << 4 << "0.1235";
         QTest::newRow("large") << 12345678.125 << 2 << "12345678.13";
         QTest::newRow("beyond fractions") << 1e20 << 1 << "100000000000000000000.0";
