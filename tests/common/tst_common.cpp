@@ -4,6 +4,7 @@
 #include "intervals.h"
 #include "keystream.h"
 #include "languagetable.h"
+#include "patientage.h"
 #include "screenpath.h"
 #include "unitdisplayconversion.h"
 
@@ -306,6 +307,11 @@ private slots:
         cyl = 0, axis = 30;
         applyCornealCylinderNotation(Variant::Columns, cyl, axis, 1);
         QCOMPARE(axis, 30.0);
+        for (const Variant variant : {Variant::Columns, Variant::MeasurementMap}) {
+            cyl = -1.5, axis = 90;
+            applyCornealCylinderNotation(variant, cyl, axis, 0); // minus notation leaves both
+            QCOMPARE(QList<double>({cyl, axis}), QList<double>({-1.5, 90.0}));
+        }
     }
 
     // The one rounding rule of shown numbers: half away from zero on the shortest
@@ -333,6 +339,8 @@ private slots:
         QTest::newRow("-0.004 keeps its sign") << -0.004 << 2 << "-0.00";
         QTest::newRow("negative zero") << -0.0 << 2 << "0.00";
         QTest::newRow("tiny") << 1e-20 << 2 << "0.00";
+        QTest::newRow("far below any step") << 1e-44 << 2 << "0.00";
+        QTest::newRow("far below any step, negative") << -1e-44 << 2 << "-0.00";
         QTest::newRow("four places") << 0.12345 << 4 << "0.1235";
         QTest::newRow("large") << 12345678.125 << 2 << "12345678.13";
         QTest::newRow("beyond fractions") << 1e20 << 1 << "100000000000000000000.0";
@@ -375,6 +383,29 @@ private slots:
         QCOMPARE(perUnit > 0 ? DecimalRounding::toFraction(value, perUnit)
                              : DecimalRounding::toMultiple(value, step),
                  rounded);
+    }
+
+    // Whole years, as the report and the upload give the age (-1: none).
+    void ageInYears_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("years");
+        QTest::newRow("a day before 5") << "15/06/2020" << QDate(2025, 6, 14) << 4;
+        QTest::newRow("5 on the birthday") << "15/06/2020" << QDate(2025, 6, 15) << 5;
+        QTest::newRow("29 February, on 28 February") << "29/02/2020" << QDate(2021, 2, 28) << 0;
+        QTest::newRow("29 February, on 1 March") << "29/02/2020" << QDate(2021, 3, 1) << 1;
+        QTest::newRow("29 February, in a leap year") << "29/02/2020" << QDate(2024, 2, 29) << 4;
+        QTest::newRow("under a month is known") << "15/06/2025" << QDate(2025, 7, 14) << 0;
+        QTest::newRow("future") << "16/06/2025" << QDate(2025, 6, 15) << -1;
+        QTest::newRow("impossible") << "29/02/2021" << QDate(2025, 6, 15) << -1;
+        QTest::newRow("empty") << "" << QDate(2025, 6, 15) << -1;
+    }
+    void ageInYears()
+    {
+        QFETCH(QString, birthday);
+        QFETCH(QDate, today);
+        QTEST(PatientAge::years(birthday, today).value_or(-1), "years");
     }
 };
 

@@ -636,6 +636,61 @@ private slots:
         QTEST(cell(exported(), id, "refraction_hyperopia_comparator_cutoff_(value)"), "comparison");
     }
 
+    // Results of one set assigned to patients of different ages: the set's age is that of
+    // its first result, the lowest measurement number, the right eye on a tie.
+    void theSetsAgeIsThatOfItsFirstResult_data()
+    {
+        QTest::addColumn<int>("rightMeasurement");
+        QTest::addColumn<int>("leftMeasurement");
+        QTest::addColumn<QString>("comparison");
+        // The right eye's patient is 24 months old (cut-off 1), the left eye's 72 (3).
+        QTest::newRow("the right eye first") << 1 << 2 << "> 1.00 (1.50)";
+        QTest::newRow("the left eye first") << 2 << 1 << "> 3.00 (1.50)";
+        QTest::newRow("a tie: the right eye") << 1 << 1 << "> 1.00 (1.50)";
+    }
+    void theSetsAgeIsThatOfItsFirstResult()
+    {
+        QFETCH(int, rightMeasurement);
+        QFETCH(int, leftMeasurement);
+        setScreeningMode(true);
+        setScreeningConfig({{"refraction", category(true, {factor("hyperopia", "finalS", ">", 1, 3, 48)})}});
+        addPatient("Young", {{"patient_birthday", "28/02/2022"}});
+        addPatient("Old", {{"patient_birthday", "28/02/2018"}});
+        const auto add = [&](const QString& study, const QString& eye, int measurement) {
+            return addResult({{"study_ID", enc(study)},
+                              {"eye", eye},
+                              {"measurement_number", measurement},
+                              {"sphere", 1.5},
+                              {"cylinder", 0.0}});
+        };
+        const qint64 right = add("Young", "OD", rightMeasurement);
+        const qint64 left = add("Old", "OS", leftMeasurement);
+        const auto records = exported();
+        for (const qint64 id : {right, left})
+            QTEST(cell(records, id, "refraction_hyperopia_comparator_cutoff_(value)"), "comparison");
+    }
+
+    // A result whose eye is neither OD nor OS is screened alone: it is no partner of the
+    // set's other eye and has no say in the set's verdict.
+    void aResultOfNoKnownEyePairsWithNothing()
+    {
+        setScreeningMode(true);
+        setScreeningConfig({{"refraction", category(true, {factor("anisometropia", "finalSE", ">", 0.5, 0.5),
+                                                           factor("myopia", "finalS", "<", -2, -2)})}});
+        const qint64 right = addResult({{"eye", "OD"}, {"sphere", 0.0}, {"cylinder", 0.0}});
+        const qint64 unknown = addResult({{"eye", "XX"}, {"sphere", -3.0}, {"cylinder", 0.0}});
+        const qint64 alone =
+            addResult({{"patient_id", 2}, {"eye", "XX"}, {"sphere", 0.0}, {"cylinder", 0.0}});
+        const auto records = exported();
+        const QString aniso = "refraction_anisometropia_comparator_cutoff_(value)";
+        for (const qint64 id : {right, unknown})
+            QCOMPARE(cell(records, id, aniso), QString("-"));
+        QCOMPARE(cell(records, unknown, "refraction_result"), QString("NOT PASS"));
+        QCOMPARE(cell(records, right, "screening_result"), QString("PASS"));
+        QCOMPARE(cell(records, unknown, "screening_result"), QString("PASS"));
+        QCOMPARE(cell(records, alone, "screening_result"), QString("-"));
+    }
+
     void eyesOfAResultSetPairByMeasurementNumber()
     {
         setScreeningMode(true);

@@ -340,6 +340,10 @@ private slots:
                                                 << ""
                                                 << ""
                                                 << "2024-02-01" << QStringList{"Lonely", "ABC-1"};
+        QTest::newRow("one day, inclusive") << ""
+                                            << ""
+                                            << "2024-05-03"
+                                            << "2024-05-03" << QStringList{"P2"};
     }
     void patientsTab()
     {

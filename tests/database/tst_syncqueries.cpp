@@ -82,6 +82,8 @@ private slots:
             << QStringList{"05/03/2026 10:01", "05/03/2026 10:00:59"} << "05/03/2026 10:01";
         QTest::newRow("unreadable dates never win")
             << QStringList{"99/99/9999 99:99", "04/03/2026 10:00:00", ""} << "04/03/2026 10:00:00";
+        QTest::newRow("none readable: the first as stored")
+            << QStringList{"", "99/99/9999 99:99", "garbled"} << "99/99/9999 99:99";
     }
     void latestDateIsTheLatestInTime()
     {

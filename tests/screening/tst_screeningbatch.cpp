@@ -217,6 +217,11 @@ private slots:
         QTest::newRow("end of month") << "31/01/2024" << QDate(2024, 2, 29) << 0; // not yet one month
         QTest::newRow("born today") << "15/06/2025" << QDate(2025, 6, 15) << 0;
         QTest::newRow("one month") << "31/01/2024" << QDate(2024, 3, 31) << 2;
+        QTest::newRow("31st, on the 30th of a short month") << "31/03/2024" << QDate(2024, 4, 30) << 0;
+        QTest::newRow("31st, on the 1st after a short month") << "31/03/2024" << QDate(2024, 5, 1) << 1;
+        QTest::newRow("29 February, on 28 February") << "29/02/2020" << QDate(2021, 2, 28) << 11;
+        QTest::newRow("29 February, on 1 March") << "29/02/2020" << QDate(2021, 3, 1) << 12;
+        QTest::newRow("across a new year") << "15/11/2023" << QDate(2024, 1, 10) << 1;
         QTest::newRow("blanks around") << " 01/01/2024 " << QDate(2024, 3, 1) << 2;
         QTest::newRow("impossible date") << "31/02/2020" << QDate(2025, 6, 15) << 60;
         QTest::newRow("not a number") << "xx/02/2020" << QDate(2025, 6, 15) << 60;
