@@ -123,6 +123,9 @@ private slots:
         QTRY_COMPARE(runningAtSignal, QList<bool>{false});
     }
 
+    // The job ends with the facade: it either finished or was ended before it changed the
+    // file (the program's end cuts the start-up check short). Nothing writes afterwards,
+    // and the next start makes the file current.
     void destroyingTheFacadeWaitsForTheJob()
     {
         TestEnvironment env;
@@ -132,6 +135,18 @@ private slots:
             path = DbController::databaseFilePath(controller.getPatientsDir());
             controller.loadDatabase();
         }
+        const auto bytes = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray left = bytes();
+        QTest::qWait(200);
+        QCOMPARE(bytes(), left);
+
+        MainController again;
+        QSignalSpy updated(&again, &MainController::databaseUpdated);
+        again.loadDatabase();
+        QTRY_COMPARE(updated.count(), 1);
         QVERIFY(isCurrent(path));
     }
 
