@@ -151,9 +151,11 @@ private:
 
     Confirmation popup(const QString& what, const QString& path) const
     {
+        // Shown until its closing has ended: while it fades out, its modal shade still takes
+        // the presses meant for the page behind.
         return {what, [path, this]() -> QQuickItem* {
                     QObject* message = find(path);
-                    return message && message->property("opened").toBool()
+                    return message && message->property("visible").toBool()
                                ? message->property("contentItem").value<QQuickItem*>()
                                : nullptr;
                 }};
