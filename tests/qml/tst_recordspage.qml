@@ -564,7 +564,10 @@ TestCase {
             tryVerify(() => !dialog.visible)
             const question = child("replaceCsvQuestion")
             tryVerify(() => question.opened)
-            // Return alone replaces nothing; on a focused Yes it answers Yes.
+            // Escape and Return alone leave the question open and replace nothing; on a
+            // focused Yes, Return answers Yes.
+            keyClick(Qt.Key_Escape)
+            verify(question.opened)
             keyClick(Qt.Key_Return)
             verify(question.opened)
             compare(MainController.testCallsNamed("saveDatabase").length, round - 1)

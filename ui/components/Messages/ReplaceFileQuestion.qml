@@ -6,7 +6,7 @@ import "MessageKeys.js" as MessageKeys
 
 // Asks before a file named in a save dialog replaces one that is there, where the
 // platform's dialog does not ask itself (Qt's own dialog). Yes goes on with what was
-// to follow; Cancel, like Escape, drops it.
+// to follow; Cancel drops it.
 Popup {
     id: question
 
@@ -64,9 +64,8 @@ Popup {
     contentItem: Column {
         spacing: 15
         focus: true
-        // Escape drops the replacement, which loses nothing; Return replaces only from
-        // a focused Yes.
-        Keys.onEscapePressed: noBtn.clicked()
+        // As in every message, Escape leaves the question open; Return replaces only
+        // from a focused Yes.
         Keys.onPressed: (event) => MessageKeys.handle(event, yesBtn, noBtn, yesBtn)
 
         Text {
