@@ -90,8 +90,8 @@ Page {
     readonly property bool __large: ViewportStore.screenType === Sizes.ScreenSize.Large
     readonly property var __row: result.count > 0 ? result.get(0) : null
     // Everything the page shows is there: no analysis was asked for, or its answer is
-    // shown with its pictures, and the 3-D view is made. Until then the page shows that
-    // it is busy.
+    // shown with its pictures, and the 3-D view and the second row's cards are made.
+    // Until then the page shows that it is busy.
     readonly property bool ready: (__requestId < 0 || __savedId === __requestId)
                                   && (__measureMode === 2 || wavefrontMapSection.viewReady)
                                   && __cardsMade === __laterCards
@@ -239,6 +239,7 @@ Page {
             __requestAnalysis()
         Qt.callLater(__makeNextCard)
     }
+
     function __makeNextCard() {
         ++__cardsMade
         if (__cardsMade < __laterCards)
