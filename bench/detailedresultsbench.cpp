@@ -15,8 +15,11 @@
 // to a kept folder and run twice to see the first opening as a second start of the
 // program sees it.
 //
+// With --other-results every second opening shows another result, with another
+// amplitude range on the 3-D view; otherwise every opening shows the same one.
+//
 // The 3-D view needs OpenGL: run it on an X server, as bench/run.sh detailedresults
-// [runs = 5] [width = 1280] does.
+// [runs = 5] [width = 1280] [--other-results] does.
 #include "cputime.h"
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
@@ -33,6 +36,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -135,8 +139,19 @@ Item {
         }
     }
 
+    // Every second opening shows another result: other low-order terms, so another
+    // amplitude range on the 3-D view, as a click on another result card gives.
+    property bool otherResults: false
+    property int openings: 0
+
     function open() {
         opened = true
+        ++openings
+        if (otherResults) {
+            const other = openings % 2 === 0
+            resultModel.setProperty(0, "zk3", other ? "-0.6" : "-0.1637")
+            resultModel.setProperty(0, "zk4", other ? "0.9" : "2.5936")
+        }
         page = screen.createObject(host)
     }
 
@@ -239,8 +254,10 @@ int main(int argc, char* argv[])
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-    const int width = argc > 2 ? qMax(320, QString::fromLocal8Bit(argv[2]).toInt()) : 1280;
+    QStringList numbers = app.arguments().mid(1);
+    const bool otherResults = numbers.removeAll(QStringLiteral("--other-results")) > 0;
+    const int runs = numbers.size() > 0 ? qMax(1, numbers[0].toInt()) : 5;
+    const int width = numbers.size() > 1 ? qMax(320, numbers[1].toInt()) : 1280;
     const int height = width >= 1000 ? 880 : 800;
 
     MainController controller;
@@ -269,6 +286,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the host could not be created: %s\n", qPrintable(component.errorString()));
         return 1;
     }
+    host->setProperty("otherResults", otherResults);
     qobject_cast<QQuickItem*>(host)->setParentItem(window.contentItem());
     window.show();
     {
@@ -282,8 +300,8 @@ int main(int argc, char* argv[])
     }
 
     std::printf(
-        "detailed results at %d x %d, %d runs (ms from the click; the first run also loads the types)\n",
-        width, height, runs);
+        "detailed results at %d x %d, %d runs%s (ms from the click; the first run also loads the types)\n",
+        width, height, runs, otherResults ? ", another result at every second one" : "");
     std::printf("%-5s %12s %12s %12s %14s %10s %10s %10s %10s\n", "run", "first frame", "ready",
                 "ready frame", "longest stall", "its cpu", "ui cpu", "all cpu", "stalls>50");
     std::vector<double> firstFrames, readies, readyFrames, stalls, stallCpus, interfaceCpus, processCpus;

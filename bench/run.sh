@@ -8,7 +8,8 @@
 #   bench/run.sh recordspage [runs] [result sets]                      bench_recordspage
 #   bench/run.sh analysis [runs] | analysis --input FILE --out DIR     bench_analysis
 #   bench/run.sh charts [runs]            bench_charts, on an X server of its own (xvfb-run)
-#   bench/run.sh detailedresults [runs] [width]   bench_detailedresults, likewise
+#   bench/run.sh detailedresults [runs] [width] [--other-results]   bench_detailedresults, likewise
+#       (--other-results: another result at every second opening)
 #   bench/run.sh memory [result sets]     bench_memory, the whole program against devicesim, likewise,
 #       then bench_memorypeer (a window, the controls, the 3-D view shown, and opened and
 #       closed) on the same renderer, with the program's excess over them in RSS and PSS

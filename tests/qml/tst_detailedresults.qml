@@ -64,7 +64,14 @@ TestCase {
         cells.forEach(cell => model.append({ OD: cell, OS: "-", Bino: "-" }))
     }
 
+    // The screen with all its cards made.
     function open(extra, properties) {
+        const screen = openOnly(extra, properties)
+        tryVerify(() => findChild(screen, "zernikeCoefficientsSection") !== null)
+        return screen
+    }
+
+    function openOnly(extra, properties) {
         resultModel.clear()
         resultModel.append(resultRow(extra))
         return createTemporaryObject(screenComponent, testCase, properties || {})
@@ -236,6 +243,39 @@ TestCase {
 
         const keratometry = open({ measureMode: 2 })
         verify(keratometry.ready && !findChild(keratometry, "detailedResultsBusy").visible)
+    }
+
+    // The second row's cards come after the page, in the places their slots keep for
+    // them; until they are there the page shows that it is busy.
+    function test_secondRowCardsFollowThePage_data() {
+        return [
+            { tag: "large", screen: Sizes.ScreenSize.Large, sideBySide: true },
+            { tag: "small", screen: Sizes.ScreenSize.Small, sideBySide: false }
+        ]
+    }
+
+    function test_secondRowCardsFollowThePage(data) {
+        ViewportStore.screenType = data.screen
+        const screen = openOnly()
+        MainController.detailedResultsImagesSaved(screen.__requestId)
+        compare(findChild(screen, "retinalImageQualitySection"), null)
+        compare(findChild(screen, "zernikeCoefficientsSection"), null)
+        verify(!screen.ready && findChild(screen, "detailedResultsBusy").visible)
+        const slots = ["retinalImageQualitySlot", "zernikeCoefficientsSlot"].map(name => findChild(screen, name))
+        const place = item => [item.x, item.y, item.width, item.height].map(Math.round)
+        const places = slots.map(place)
+
+        tryVerify(() => screen.ready)
+        verify(!findChild(screen, "detailedResultsBusy").visible)
+        const cards = ["retinalImageQualitySection", "zernikeCoefficientsSection"].map(name => findChild(screen, name))
+        compare(slots.map(place), places)
+        for (let i = 0; i < 2; ++i) {
+            compare(cards[i].parent, slots[i])
+            compare([cards[i].width, cards[i].height], [slots[i].width, slots[i].height])
+            verify(cards[i].width >= 300 && cards[i].height >= 300)
+        }
+        compare(slots[1].x > slots[0].x, data.sideBySide)
+        compare(slots[1].y > slots[0].y, !data.sideBySide)
     }
 
     function test_retinalPicturesOfItsOwnRequest() {

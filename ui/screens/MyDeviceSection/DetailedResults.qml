@@ -90,10 +90,16 @@ Page {
     readonly property bool __large: ViewportStore.screenType === Sizes.ScreenSize.Large
     readonly property var __row: result.count > 0 ? result.get(0) : null
     // Everything the page shows is there: no analysis was asked for, or its answer is
-    // shown with its pictures, and the 3-D view is made. Until then the page shows that
-    // it is busy.
+    // shown with its pictures, and the 3-D view and the second row's cards are made.
+    // Until then the page shows that it is busy.
     readonly property bool ready: (__requestId < 0 || __savedId === __requestId)
                                   && (__measureMode === 2 || wavefrontMapSection.viewReady)
+                                  && __cardsMade === __laterCards
+    // The cards of the second row (retinal images, Zernike chart) made so far. Made with
+    // the page, in the event of the click, they held the window up for longer than a
+    // frame at every opening: each is made in an event of its own after it.
+    property int __cardsMade: 0
+    readonly property int __laterCards: 2
     // The pupil diameter the aberrometry was measured over; 0 when the row holds none.
     readonly property real __examDiameter: Rules.pupilDiameter(__row ? __row.spotSize : 0)
 
@@ -231,7 +237,15 @@ Page {
         __kErrorType = __rowNumber("kErrorType")
         if (__measureMode !== 2)
             __requestAnalysis()
+        Qt.callLater(__makeNextCard)
     }
+
+    function __makeNextCard() {
+        ++__cardsMade
+        if (__cardsMade < __laterCards)
+            Qt.callLater(__makeNextCard)
+    }
+
     // The page's pictures, charts and analysis leave memory the allocator would keep.
     Component.onDestruction: FreedMemory.releaseSoon()
 
@@ -460,9 +474,11 @@ Page {
                 columnSpacing: root.__columnSpacing
                 rowSpacing: root.__rowSpacing
 
-                RetinalImageQuality {
-                    id: retinalImageQualitySection
-                    objectName: "retinalImageQualitySection"
+                // The two cards of this row follow the page, each in an event of its own
+                // (see __makeNextCard); their slots hold the cards' places meanwhile.
+                Loader {
+                    id: retinalImageQualitySlot
+                    objectName: "retinalImageQualitySlot"
                     Layout.fillWidth: true
                     Layout.fillHeight: !root.__large
                     Layout.alignment: Qt.AlignTop
@@ -474,28 +490,41 @@ Page {
                     Layout.preferredWidth: Sizes.detailedRetinalImageCardpreferredWidth
                     Layout.maximumWidth: root.__large ? Sizes.detailedWavefrontMapCarddMaximumWidth
                                                       : Sizes.detailedRetinalImageCardMaximumWidthMobile
-                    popUpActive: false
-                    currentGlassesAvailable: root.__currentGlassesAvailable
-                    subjectiveGlassesAvailable: root.__subjectiveGlassesAvailable
-                    arcminValue: root.__arcminValue
-                    requestId: root.__requestId
-                    onPopUpClicked: popupRetinalImage.open()
+                    active: root.__cardsMade >= 1
+
+                    sourceComponent: RetinalImageQuality {
+                        id: retinalImageQualitySection
+                        objectName: "retinalImageQualitySection"
+                        popUpActive: false
+                        currentGlassesAvailable: root.__currentGlassesAvailable
+                        subjectiveGlassesAvailable: root.__subjectiveGlassesAvailable
+                        arcminValue: root.__arcminValue
+                        requestId: root.__requestId
+                        savedRequestId: root.__savedId
+                        onPopUpClicked: popupRetinalImage.open()
+                    }
                 }
 
-                ZernikeCoefficient {
-                    id: zernikeCoefficientsSection
-                    objectName: "zernikeCoefficientsSection"
+                Loader {
+                    id: zernikeCoefficientsSlot
+                    objectName: "zernikeCoefficientsSlot"
                     Layout.fillWidth: true
                     Layout.minimumHeight: Sizes.detailedZernikeCoeffcientCardMinimumHeight
                     Layout.minimumWidth: Sizes.detailedZernikeCoeffcientCardMinimumWidth
                     Layout.preferredHeight: Sizes.detailedZernikeCoeffcientCardpreferredHeight
                     Layout.preferredWidth: Sizes.detailedZernikeCoeffcientCardpreferredWidth
                     Layout.maximumWidth: Sizes.detailedZernikeCoeffcientCardMaximumWidth
-                    popUpActive: false
-                    aberrationsMode: root.__aberrationsMode
-                    zernikeCoefficients: root.__zernikeCoefficients
-                    onMode: status => root.__aberrationsMode = status
-                    onPopUpClicked: popupZernikeCoefficient.open()
+                    active: root.__cardsMade >= 2
+
+                    sourceComponent: ZernikeCoefficient {
+                        id: zernikeCoefficientsSection
+                        objectName: "zernikeCoefficientsSection"
+                        popUpActive: false
+                        aberrationsMode: root.__aberrationsMode
+                        zernikeCoefficients: root.__zernikeCoefficients
+                        onMode: status => root.__aberrationsMode = status
+                        onPopUpClicked: popupZernikeCoefficient.open()
+                    }
                 }
             }
 
