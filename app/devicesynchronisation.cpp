@@ -269,6 +269,7 @@ void DeviceSynchronisation::onUserDisconnect()
 
 void DeviceSynchronisation::clearSyncHold()
 {
+    m_frames->settlePlacedRequest();
     m_sync.syncPhase = 0;
     m_sync.batchAComplete = false;
     m_sync.phaseADeltaPending = false;
@@ -385,6 +386,7 @@ void DeviceSynchronisation::requestDatabase()
 
 void DeviceSynchronisation::startSequentialSync(int fromRecordId)
 {
+    m_frames->settlePlacedRequest();
     if (isPriorityTransferActive() || refuseForDatabaseFault())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
@@ -431,11 +433,13 @@ void DeviceSynchronisation::requestNextRecord()
 // A Phase A delta is due while frames are fetched.
 void DeviceSynchronisation::pauseFrameSyncForNewRecord()
 {
+    m_frames->settlePlacedRequest();
     m_sync.frameSyncPausedForPhaseA = true;
 }
 
 void DeviceSynchronisation::startPhaseADelta()
 {
+    m_frames->settlePlacedRequest();
     if (isPriorityTransferActive())
         return;
     m_sync.dbSyncInProgress = true;
@@ -498,12 +502,14 @@ void DeviceSynchronisation::refreshPhaseAWatermarkFromLocalDb()
 
 void DeviceSynchronisation::stopDatabaseTimer()
 {
+    m_frames->settlePlacedRequest();
     m_watchdog->stopDatabaseTimer();
 }
 
 // Frame answers are dropped while the transfer runs: the resume asks again.
 void DeviceSynchronisation::pauseForTransfer()
 {
+    m_frames->settlePlacedRequest();
     m_sync.requestInFlight = false;
     m_sync.framePageOutstanding = false;
     m_route->withdraw();

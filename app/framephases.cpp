@@ -13,6 +13,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 FramePhases::FramePhases(DeviceSynchronisation& sync, DeviceSessionState& state, SyncWatchdog& watchdog,
                          DeviceSession& link, const QString& patientsDir, QObject* parent)
     : QObject(parent)
@@ -54,6 +56,8 @@ bool FramePhases::isLateFramePageCopy(const FramePage& page)
 
 void FramePhases::handleFrames(FramePage page)
 {
+    // A page before the placed request went out answers nothing.
+    settlePlacedRequest();
     const int phase = page.kind() == FramePage::Aberrometry ? 2 : 3;
     if (m_sync.isPriorityTransferActive() || m_state.syncPhase != phase)
         return;
@@ -99,6 +103,9 @@ void FramePhases::handleFrames(FramePage page)
 
 void FramePhases::onRoutedFramePage(const FramePageRoute::Outcome& outcome)
 {
+    // Only a request that went out makes the route take a page.
+    m_placedPhase = 0;
+    m_placedWith.clear();
     const int phase = outcome.kind == FramePage::Aberrometry ? 2 : 3;
     // Stored for a pass that ended, or before a transfer took over: the passes to come
     // are built from what is stored.
@@ -170,6 +177,7 @@ bool FramePhases::frameSaveAtWorker() const
 
 void FramePhases::forgetFramePageAnswers()
 {
+    settlePlacedRequest();
     m_sync.m_route->withdraw();
     m_state.framePageOutstanding = false;
     m_state.framePageSends = 0;
@@ -207,6 +215,7 @@ void FramePhases::requestNextKerPatient()
 
 void FramePhases::requestFramePage(int phase, FramePageSend send)
 {
+    settlePlacedRequest();
     if (m_sync.isPriorityTransferActive())
         return;
     // Pacing timers can outlive the pass or the link they were set for. Only the
@@ -249,14 +258,7 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
         return;
     }
 
-    static const t_ClientRequests names;
-    const DeviceMessage::FramePageRequest request{abe ? names.databaseAbe : names.databaseKer,
-                                                  entry.patientId,
-                                                  entry.eye,
-                                                  entry.measurementNumber,
-                                                  offset,
-                                                  abe ? kAbePageSize : kKerPageSize,
-                                                  QStringLiteral("bin_v2")};
+    const DeviceMessage::FramePageRequest request = pageRequest(entry, abe);
     // The answer to a first request goes from the link to the database worker directly;
     // repeated requests, which the device may answer twice, are answered here.
     if (!m_sync.m_route->withdraw()) {
@@ -264,12 +266,8 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
         m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
         return;
     }
-    if (m_state.framePageSends == 0 && m_state.lateFramePageCopies == 0) {
-        const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
-        m_sync.m_route->expect({abe ? FramePage::Aberrometry : FramePage::Keratometry, entry.patientId,
-                                entry.eye, entry.measurementNumber, entry.resultsId, offset,
-                                shadow.serialNumber, shadow.resetIndex});
-    }
+    if (m_state.framePageSends == 0 && m_state.lateFramePageCopies == 0)
+        m_sync.m_route->expect(pageAnswer(entry, abe));
     BtManager* manager = m_link.btManager();
     if (!(manager && manager->sendFramePageRequest(request))) {
         m_sync.m_route->withdraw();
@@ -277,12 +275,42 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
                            abe ? &FramePhases::requestNextAbePatient : &FramePhases::requestNextKerPatient);
         return;
     }
+    noteFramePageSent(phase);
+    m_watchdog.stopDatabaseTimer();
+    m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
+}
+
+DeviceMessage::FramePageRequest FramePhases::pageRequest(const SyncBatchEntry& entry, bool abe) const
+{
+    static const t_ClientRequests names;
+    return {abe ? names.databaseAbe : names.databaseKer,
+            entry.patientId,
+            entry.eye,
+            entry.measurementNumber,
+            abe ? entry.abeFrameOffset : entry.kerFrameOffset,
+            abe ? kAbePageSize : kKerPageSize,
+            QStringLiteral("bin_v2")};
+}
+
+FramePageRoute::Expected FramePhases::pageAnswer(const SyncBatchEntry& entry, bool abe) const
+{
+    const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
+    return {abe ? FramePage::Aberrometry : FramePage::Keratometry,
+            entry.patientId,
+            entry.eye,
+            entry.measurementNumber,
+            entry.resultsId,
+            abe ? entry.abeFrameOffset : entry.kerFrameOffset,
+            shadow.serialNumber,
+            shadow.resetIndex};
+}
+
+void FramePhases::noteFramePageSent(int phase)
+{
     m_state.framePageOutstanding = true;
     m_state.framePagePhase = phase;
     ++m_state.framePageSends;
-    ++(abe ? m_state.abeBurstCount : m_state.kerBurstCount);
-    m_watchdog.stopDatabaseTimer();
-    m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
+    ++(phase == 2 ? m_state.abeBurstCount : m_state.kerBurstCount);
 }
 
 // Advances the entry's offset, moves between the phases and paces the next request.
@@ -354,8 +382,94 @@ void FramePhases::onFramePageSaved(bool saved)
 
 void FramePhases::requestAfter(int nominalMs, void (FramePhases::*request)())
 {
+    settlePlacedRequest();
+    const int phase = request == &FramePhases::requestNextAbePatient ? 2 : 3;
+    if (placeFramePageRequest(phase, QDeadlineTimer(Intervals::ms(nominalMs), Qt::PreciseTimer))) {
+        m_pacing->stop();
+        return;
+    }
     m_pacedRequest = request;
     m_pacing->start(Intervals::ms(nominalMs));
+}
+
+// Only a request that requestFramePage would send as it is when the wait runs out,
+// after passing over results whose frames of that kind are complete as it does, with
+// nothing else to decide first: the events that could change that decision in the
+// meantime (a transfer, a new result, the link, the watchdog, a page) settle it.
+bool FramePhases::placeFramePageRequest(int phase, QDeadlineTimer due)
+{
+    if (m_sync.isPriorityTransferActive() || m_state.syncPhase != phase || m_state.framePageOutstanding ||
+        m_state.framePageSends != 0 || m_state.lateFramePageCopies != 0 || frameSaveAtWorker() ||
+        m_state.frameSyncPausedForPhaseA || !m_link.isConnected())
+        return false;
+    BtManager* manager = m_link.btManager();
+    if (!manager || m_state.syncBatchIndex < 0)
+        return false;
+    int index = m_state.syncBatchIndex;
+    int sendPhase = phase;
+    for (;;) {
+        if (index >= m_state.syncBatch.size())
+            return false;
+        const SyncBatchEntry& entry = m_state.syncBatch.at(index);
+        const bool abe = sendPhase == 2;
+        const int count = abe ? entry.abeFrameCount : entry.kerFrameCount;
+        const int offset = abe ? entry.abeFrameOffset : entry.kerFrameOffset;
+        if (count != 0 && (count < 0 || count > offset))
+            break;
+        if (abe) {
+            sendPhase = 3;
+        } else {
+            ++index;
+            sendPhase = 2;
+        }
+    }
+    if (!m_sync.m_route->withdraw())
+        return false;
+    const SyncBatchEntry& entry = m_state.syncBatch.at(index);
+    const bool abe = sendPhase == 2;
+    // The answer is expected from the moment the request goes out, as when it is sent here.
+    auto expect = [route = m_sync.m_route, answer = pageAnswer(entry, abe)] {
+        route->expect(answer);
+    };
+    if (!manager->placeFramePageRequest(pageRequest(entry, abe), due, std::move(expect)))
+        return false;
+    m_placedFrom = {m_state.syncPhase, m_state.syncBatchIndex};
+    m_state.syncPhase = sendPhase;
+    m_state.syncBatchIndex = index;
+    noteFramePageSent(sendPhase);
+    m_watchdog.stopDatabaseTimer();
+    m_watchdog.armSyncWatchdogFrom(due, SessionWaits::watchdogFrames);
+    m_placedPhase = sendPhase;
+    m_placedIndex = index;
+    m_placedDue = due;
+    m_placedWith = manager;
+    return true;
+}
+
+void FramePhases::settlePlacedRequest()
+{
+    if (m_placedPhase == 0)
+        return;
+    const int phase = std::exchange(m_placedPhase, 0);
+    BtManager* manager = m_placedWith.data();
+    m_placedWith.clear();
+    // A manager that has gone took its connection, and the request, with it.
+    if (manager && !manager->takeBackFramePageRequest())
+        return;
+    m_state.framePageOutstanding = false;
+    m_state.framePageSends = qMax(0, m_state.framePageSends - 1);
+    int& burst = phase == 2 ? m_state.abeBurstCount : m_state.kerBurstCount;
+    burst = qMax(0, burst - 1);
+    // The results passed over are passed over when the wait runs out, unless the phase
+    // was moved on meanwhile.
+    if (m_state.syncPhase == phase && m_state.syncBatchIndex == m_placedIndex) {
+        m_state.syncPhase = m_placedFrom.phase;
+        m_state.syncBatchIndex = m_placedFrom.index;
+    }
+    m_watchdog.stopDatabaseTimer();
+    m_pacedRequest =
+        m_placedFrom.phase == 2 ? &FramePhases::requestNextAbePatient : &FramePhases::requestNextKerPatient;
+    m_pacing->start(Intervals::msUntil(m_placedDue));
 }
 
 int FramePhases::framesStillMissing() const
@@ -369,6 +483,7 @@ int FramePhases::framesStillMissing() const
 
 void FramePhases::onBatchCycleComplete()
 {
+    settlePlacedRequest();
     if (m_sync.isPriorityTransferActive() || waitForPendingSaves(&FramePhases::onBatchCycleComplete))
         return;
     rebuildSyncBatchFromLocalDb();
@@ -412,6 +527,7 @@ void FramePhases::onBatchCycleComplete()
 
 void FramePhases::resumeFrameSyncAfterPhaseA()
 {
+    settlePlacedRequest();
     if (waitForPendingSaves(&FramePhases::resumeFrameSyncAfterPhaseA))
         return;
     m_state.frameSyncPausedForPhaseA = false;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "devicemessage.h"
 #include "devicesessionstate.h"
 #include "framepage.h"
 #include "framepageroute.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class BtManager;
 class DeviceSession;
 class DeviceSynchronisation;
 class SyncWatchdog;
@@ -53,8 +57,17 @@ private:
     void requestNextAbePatient();
     void requestNextKerPatient();
     // The next request after a stored page, `nominalMs` later: one timer paces the
-    // pages, a new wait taking the place of one that has not run out.
+    // pages, a new wait taking the place of one that has not run out. Where the
+    // request is already certain, the database connection's worker sends it by itself
+    // when the wait has run out, and this thread is not woken for it.
     void requestAfter(int nominalMs, void (FramePhases::*request)());
+    bool placeFramePageRequest(int phase, QDeadlineTimer due);
+    // A placed request that has not gone out is taken back and its wait goes on on
+    // the pacing timer, so that what has changed since is seen when it runs out.
+    void settlePlacedRequest();
+    DeviceMessage::FramePageRequest pageRequest(const SyncBatchEntry& entry, bool abe) const;
+    FramePageRoute::Expected pageAnswer(const SyncBatchEntry& entry, bool abe) const;
+    void noteFramePageSent(int phase);
 
     void rebuildSyncBatchFromLocalDb();
     bool frameSaveAtWorker() const;
@@ -73,5 +86,17 @@ private:
     QString m_patientsDir;
     QTimer* m_pacing = nullptr;
     void (FramePhases::*m_pacedRequest)() = nullptr;
+    // The phase and result of the request placed with the database connection's worker
+    // (phase 0: none), the phase and result the wait began at, its time and the
+    // manager that holds it.
+    int m_placedPhase = 0;
+    int m_placedIndex = 0;
+    struct
+    {
+        int phase = 0;
+        int index = 0;
+    } m_placedFrom;
+    QDeadlineTimer m_placedDue;
+    QPointer<BtManager> m_placedWith;
     bool m_verbose = false;
 };

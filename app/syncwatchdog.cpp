@@ -32,6 +32,13 @@ void SyncWatchdog::armSyncWatchdog(int ms)
     start(ms);
 }
 
+void SyncWatchdog::armSyncWatchdogFrom(QDeadlineTimer sent, int ms)
+{
+    m_resets = false;
+    m_resetOf.clear();
+    m_databaseTimer->start(Intervals::msUntil(sent) + Intervals::ms(ms));
+}
+
 void SyncWatchdog::armDatabaseResetTimer()
 {
     m_resets = true;

@@ -2,6 +2,7 @@
 
 #include "devicesessionstate.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -25,6 +26,8 @@ public:
                  QObject* parent = nullptr);
 
     void armSyncWatchdog(int ms);
+    // As armSyncWatchdog, for a request that goes out at `sent`.
+    void armSyncWatchdogFrom(QDeadlineTimer sent, int ms);
     // The database connection is reset when this runs out.
     void armDatabaseResetTimer();
     void stopDatabaseTimer();

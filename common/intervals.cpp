@@ -1,5 +1,6 @@
 #include "intervals.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -36,4 +37,10 @@ int Intervals::ms(int nominalMs)
         return nominalMs;
     const double scaled = std::round(nominalMs * scale());
     return scaled < 1.0 ? 1 : static_cast<int>(scaled);
+}
+
+int Intervals::msUntil(const QDeadlineTimer& due)
+{
+    const qint64 ns = due.remainingTimeNSecs();
+    return ns <= 0 ? 0 : static_cast<int>((ns + 999999) / 1000000);
 }

@@ -4,6 +4,7 @@
 #include "devicemessage.h"
 #include "framepage.h"
 #include "framepagesink.h"
+#include "pacedrequest.h"
 #include "projectenums.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
@@ -86,6 +87,14 @@ public:
     // A frame page request; on a connected database connection it goes out as text,
     // without a JSON object to build and write, otherwise as sendRequestToServer.
     bool sendFramePageRequest(const DeviceMessage::FramePageRequest& request);
+    // A frame page request that the database connection's worker sends by itself once
+    // `due` has passed, `beforeSend` run on its thread right before; false, placing
+    // nothing, without a connected database connection. A request placed replaces
+    // one not yet sent. Virtual so that tests can stand in for the link.
+    virtual bool placeFramePageRequest(const DeviceMessage::FramePageRequest& request, QDeadlineTimer due,
+                                       std::function<void()> beforeSend);
+    // False when no placed request was left to take back: it has been sent.
+    virtual bool takeBackFramePageRequest();
     // One binary frame; false when it belongs on the database connection and there is none.
     virtual bool sendBinaryRequestToServer(QByteArray data);
     // Carries later file transfers on the control connection (true) or the database one.
@@ -225,4 +234,6 @@ private:
     int dbSoftResetRetries = 0;
     bool dbSoftResetScheduled = false;
     std::shared_ptr<FramePageSink> framePageSink;
+    // Shared by the database connections' workers, one after the other.
+    std::shared_ptr<PacedRequest> pacedRequest = std::make_shared<PacedRequest>();
 };

@@ -80,6 +80,10 @@ void BtManager::connectToDatabaseService()
     connect(this, &BtManager::dbSocketSendBinary, dbWorker, &Worker::sendBinaryPayload);
 
     dbWorker->setFramePageSink(framePageSink);
+    // A worker that went promised nothing: the new one is told to look until it
+    // promises to look by itself.
+    pacedRequest->look();
+    dbWorker->setPacedRequest(pacedRequest);
     dbWorker->setServiceToConnect(createDbService());
     dbWorker->connectToDevice();
 }

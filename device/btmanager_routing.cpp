@@ -27,6 +27,21 @@ bool BtManager::sendFramePageRequest(const DeviceMessage::FramePageRequest& requ
     return true;
 }
 
+bool BtManager::placeFramePageRequest(const DeviceMessage::FramePageRequest& request, QDeadlineTimer due,
+                                      std::function<void()> beforeSend)
+{
+    if (!(dbWorker && dbConnected) || dbSoftResetActive)
+        return false;
+    if (pacedRequest->place({DeviceMessage::framePageRequestText(request), due, std::move(beforeSend)}))
+        dbWorker->lookForPacedRequest();
+    return true;
+}
+
+bool BtManager::takeBackFramePageRequest()
+{
+    return pacedRequest->takeBack();
+}
+
 bool BtManager::sendRequestToServer(QJsonObject request)
 {
     const QString name = request.value(clientRequests.request).toString();

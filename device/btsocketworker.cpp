@@ -77,6 +77,11 @@ void BtSocketWorker::setFramePageSink(std::shared_ptr<FramePageSink> sink)
     frameSink = std::move(sink);
 }
 
+void BtSocketWorker::setPacedRequest(std::shared_ptr<PacedRequest> request)
+{
+    pacedRequest = std::move(request);
+}
+
 void BtSocketWorker::passFramePageOn(FramePage page)
 {
     if (!(frameSink && frameSink->takeFramePage(page)))
@@ -189,7 +194,7 @@ void BtSocketWorker::socketDisconnected()
     stopKeepAlive();
     stopPairingTimer();
     ackQueue.clear();
-    ackDrainScheduled = false;
+    endAckDrain();
     clearFraming();
     intentionalDisconnect = false;
     emit deviceDisconnected();
@@ -737,6 +742,10 @@ void BtSocketWorker::scheduleInfoAck(qint64 messageId, BtFrameParser::Framing fr
     ackQueue.append(PendingAck{messageId, framing});
     if (!ackDrainScheduled) {
         ackDrainScheduled = true;
+        // The drain's end looks for a placed request: the request's owner need not
+        // wake this thread to hand it over.
+        if (pacedRequest)
+            pacedRequest->willLook();
         scheduleDrain(Waits::firstAck);
     }
 }
@@ -748,10 +757,16 @@ void BtSocketWorker::scheduleDrain(int nominalMs)
     armTimer(ackTimer, wait(nominalMs), true, &BtSocketWorker::drainOneAck);
 }
 
+void BtSocketWorker::endAckDrain()
+{
+    ackDrainScheduled = false;
+    lookForPacedRequest();
+}
+
 void BtSocketWorker::drainOneAck()
 {
     if (ackQueue.isEmpty()) {
-        ackDrainScheduled = false;
+        endAckDrain();
         return;
     }
     if (readWorking()) {
@@ -767,8 +782,40 @@ void BtSocketWorker::drainOneAck()
         scheduleDrain(Waits::nextAck);
         return;
     }
-    ackDrainScheduled = false;
+    endAckDrain();
     emit dbOutboundInfoAckFlushed();
+}
+
+void BtSocketWorker::lookForPacedRequest()
+{
+    if (!pacedRequest)
+        return;
+    const std::optional<QDeadlineTimer> due = pacedRequest->look();
+    if (!due)
+        return;
+    if (!pacedTimer) {
+        pacedTimer = new QTimer(this);
+        pacedTimer->setSingleShot(true);
+        // Precise, as the pacing timer it stands for: a coarse timer may run out early.
+        pacedTimer->setTimerType(Qt::PreciseTimer);
+        connect(pacedTimer, &QTimer::timeout, this, &BtSocketWorker::sendPacedRequest);
+    }
+    pacedTimer->start(Intervals::msUntil(*due));
+}
+
+// Without a connection the request stays placed: its owner takes it back when it
+// learns that the connection is gone.
+void BtSocketWorker::sendPacedRequest()
+{
+    if (!pacedRequest || !socket || socket->state() != QBluetoothSocket::SocketState::ConnectedState)
+        return;
+    const std::optional<PacedRequest::Placed> request = pacedRequest->takeIfDue();
+    if (!request) {
+        // Taken back, or placed anew for a later time.
+        lookForPacedRequest();
+        return;
+    }
+    writeJson(request->text, parser.framing());
 }
 
 void BtSocketWorker::setSuppressInfoAcks(bool suppress)
@@ -776,7 +823,7 @@ void BtSocketWorker::setSuppressInfoAcks(bool suppress)
     suppressInfoAcks = suppress;
     if (suppress) {
         ackQueue.clear();
-        ackDrainScheduled = false;
+        endAckDrain();
     }
     qInfo().noquote() << tag("Socket Worker] suppressInfoAcks=") << (suppress ? "true" : "false");
 }

@@ -5,6 +5,7 @@
 #include "btserviceinfo.h"
 #include "framepage.h"
 #include "framepagesink.h"
+#include "pacedrequest.h"
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
@@ -64,6 +65,8 @@ public:
     void setServiceToConnect(BtServiceInfo service);
     // Where decoded frame pages go before framePageReceived; none at first.
     void setFramePageSink(std::shared_ptr<FramePageSink> sink);
+    // Where requests wait that this worker sends by itself at their time; none at first.
+    void setPacedRequest(std::shared_ptr<PacedRequest> request);
     ProtocolFrameMode frameMode() const { return ProtocolFrameMode(parser.framing()); }
     bool isFramingLocked() const { return parser.isLocked(); }
     bool isKeepAliveAllowed() const { return keepAliveAllowed; }
@@ -98,6 +101,8 @@ public slots:
     void resetBlockSize();
     void abortPartialDbFrame();
     void drainOneAck();
+    // Arms the send of a placed request for its time.
+    void lookForPacedRequest();
     void setSuppressInfoAcks(bool suppress);
 
     void sendRequest(QJsonObject request);
@@ -138,6 +143,8 @@ private:
     bool noteFirmware(const QJsonObject& message, ProtocolFrameMode framing);
     void scheduleInfoAck(qint64 messageId, BtFrameParser::Framing framing);
     void scheduleDrain(int nominalMs);
+    void endAckDrain();
+    void sendPacedRequest();
 
     void readFrames();
     void noteFrameStarted();
@@ -196,4 +203,6 @@ private:
     bool keepAliveAllowed = false;
     BtReceiveProgress rxProgress;
     std::shared_ptr<FramePageSink> frameSink;
+    std::shared_ptr<PacedRequest> pacedRequest;
+    QTimer* pacedTimer = nullptr;
 };

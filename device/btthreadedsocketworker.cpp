@@ -106,6 +106,16 @@ void BtThreadedSocketWorker::setFramePageSink(std::shared_ptr<FramePageSink> sin
     post([sink](BtSocketWorker& w) { w.setFramePageSink(sink); });
 }
 
+void BtThreadedSocketWorker::setPacedRequest(std::shared_ptr<PacedRequest> request)
+{
+    post([request](BtSocketWorker& w) { w.setPacedRequest(request); });
+}
+
+void BtThreadedSocketWorker::lookForPacedRequest()
+{
+    post([](BtSocketWorker& w) { w.lookForPacedRequest(); });
+}
+
 void BtThreadedSocketWorker::setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode)
 {
     post([mode](BtSocketWorker& w) { w.setProtocolFrameMode(mode); });

@@ -38,6 +38,9 @@ public:
 
     void setServiceToConnect(BtServiceInfo service);
     void setFramePageSink(std::shared_ptr<FramePageSink> sink);
+    void setPacedRequest(std::shared_ptr<PacedRequest> request);
+    // The worker looks for a placed request, which it would not do by itself now.
+    void lookForPacedRequest();
     void setProtocolFrameMode(BtSocketWorker::ProtocolFrameMode mode);
     void applyProtocolFrameMode(int mode);
     // Deletes this object once every report its worker sent before this call has

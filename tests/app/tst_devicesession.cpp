@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 // Plays the device behind the Bluetooth link: answers the shadow and database
@@ -35,7 +37,11 @@ public:
     explicit SimulatedLink(SimDataSet data)
         : BtManager(QString())
         , data(std::move(data))
-    {}
+    {
+        placedTimer.setSingleShot(true);
+        placedTimer.setTimerType(Qt::PreciseTimer);
+        connect(&placedTimer, &QTimer::timeout, this, &SimulatedLink::sendPlaced);
+    }
 
     bool sendRequestToServer(QJsonObject request) override
     {
@@ -53,6 +59,31 @@ public:
                 answer(name, payload);
         });
         return true;
+    }
+    // As the database connection's worker: a placed frame page request goes out once
+    // due, unless it is taken back first; with holdPlaced it waits for sendPlaced().
+    bool placeFramePageRequest(const DeviceMessage::FramePageRequest& request, QDeadlineTimer due,
+                               std::function<void()> beforeSend) override
+    {
+        placed = Placed{DeviceMessage::framePageRequest(request), std::move(beforeSend)};
+        ++placedCount;
+        if (!holdPlaced)
+            placedTimer.start(Intervals::msUntil(due));
+        return true;
+    }
+    bool takeBackFramePageRequest() override
+    {
+        const bool wasPlaced = placed.has_value();
+        placed.reset();
+        return wasPlaced;
+    }
+    void sendPlaced()
+    {
+        if (!placed)
+            return;
+        const Placed request = *std::exchange(placed, std::nullopt);
+        request.beforeSend();
+        sendRequestToServer(request.request);
     }
     // The link goes: answers not yet delivered are lost with it.
     void dropLink()
@@ -116,6 +147,15 @@ public:
     QQueue<Answer> held;
     int linkGeneration = 0;
     std::shared_ptr<FramePageSink> frameSink;
+    struct Placed
+    {
+        QJsonObject request;
+        std::function<void()> beforeSend;
+    };
+    std::optional<Placed> placed;
+    int placedCount = 0;
+    bool holdPlaced = false;
+    QTimer placedTimer;
     int pagesTakenBySink = 0;
 
 private:
@@ -282,6 +322,8 @@ private slots:
         // the database worker directly.
         QCOMPARE(session.link->pagesTakenBySink,
                  session.link->count("databaseAbe") + session.link->count("databaseKer"));
+        // The pages after the first go out from the link at their paced time.
+        QVERIFY(session.link->placedCount > 0);
 
         int rowsSeen = 0;
         for (const QList<QVariant>& arguments : rows)
@@ -425,6 +467,54 @@ private slots:
                                                              .arg(asked.join(' '))));
             }
         }
+    }
+
+    // A frame page request placed with the link waits out its pace there. A transfer,
+    // a new result or the link's end in the meantime takes it back: the page is not
+    // asked for, what the event calls for follows, and nothing is lost.
+    void placedPageRequestIsTakenBack_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("log export") << "transfer";
+        QTest::newRow("new result") << "result";
+        QTest::newRow("link lost") << "link";
+    }
+    void placedPageRequestIsTakenBack()
+    {
+        QFETCH(QString, event);
+        Session session(SimDataSet(7, 24));
+        session.link->holdPlaced = true;
+        session.connect();
+        QVERIFY(QTest::qWaitFor([&] { return session.link->placed.has_value(); }, kSyncTimeout));
+        const int asked = session.link->requests.size();
+        if (event == "transfer") {
+            session.controller->requestLogsExport(session.env.appDataDir() + "/device.log");
+        } else if (event == "result") {
+            session.link->data.addResult();
+            session.link->sendShadow();
+        } else {
+            session.link->dropLink();
+            session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        }
+        QVERIFY(!session.link->placed);
+        session.link->holdPlaced = false;
+        // Longer than the pace of any page.
+        QTest::qWait(Intervals::ms(1200));
+        QStringList then;
+        for (int i = asked; i < session.link->requests.size(); ++i)
+            then << session.link->requests.at(i).value("request").toString();
+        if (event == "transfer") {
+            QCOMPARE(then, QStringList{"fileExport"});
+            session.controller->cancelLogsExportRequest();
+        } else if (event == "result") {
+            QVERIFY2(!then.isEmpty() && then.first() == "database", qPrintable(then.join(' ')));
+        } else {
+            QCOMPARE(then, QStringList());
+            session.connect();
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return session.idle() && session.holdsEverything(); }, kSyncTimeout),
+                 qPrintable(session.describe()));
+        session.verifyStoredExactlyOnce();
     }
 
     // Records that cannot be saved are tried again, then the synchronisation stops

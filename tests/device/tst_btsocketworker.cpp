@@ -8,6 +8,7 @@
 #include "btsocketworker.h"
 #include "devicesim.h"
 #include "intervals.h"
+#include "pacedrequest.h"
 #include "simconnection.h"
 #include "testenvironment.h"
 
@@ -488,6 +489,71 @@ private slots:
         const qint64 second = sim->sendMessage(QStringLiteral("database"));
         QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), QList<qint64>{second}, kWait);
         QCOMPARE(link->responses.size(), 2);
+    }
+
+    // A request placed with the database connection's worker goes out by itself once
+    // due: placed while an acknowledgement is pending, the worker looks for it when its
+    // acknowledgements are out and need not be told; placed after that, it must be;
+    // taken back before it is due, it never goes out.
+    void placedRequestGoesOutOnce_data()
+    {
+        QTest::addColumn<bool>("placedWhileAcknowledging");
+        QTest::addColumn<bool>("takenBack");
+        QTest::newRow("placed while acknowledging") << true << false;
+        QTest::newRow("placed later") << false << false;
+        QTest::newRow("taken back") << false << true;
+    }
+    void placedRequestGoesOutOnce()
+    {
+        QFETCH(bool, placedWhileAcknowledging);
+        QFETCH(bool, takenBack);
+        auto link = linked(QStringLiteral("DB"));
+        QVERIFY(link);
+        auto paced = std::make_shared<PacedRequest>();
+        link->worker.setPacedRequest(paced);
+        SimConnection* sim = device(Service::Database);
+        const QJsonObject request{{QStringLiteral("request"), QStringLiteral("pacedProbe")}};
+        int beforeSendRuns = 0;
+        bool mustTell = false;
+        const auto place = [&] {
+            mustTell = paced->place({QJsonDocument(request).toJson(QJsonDocument::Compact),
+                                     QDeadlineTimer(Intervals::ms(100), Qt::PreciseTimer), [&beforeSendRuns] {
+                                         ++beforeSendRuns;
+                                     }});
+        };
+        // Queued: once the page is passed on, its acknowledgement is pending.
+        if (placedWhileAcknowledging)
+            connect(&link->worker, &BtSocketWorker::serverResponded, &link->worker, place,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        const qint64 page = sim->sendMessage(QStringLiteral("databaseAbe"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), QList<qint64>{page}, kWait);
+        const auto probes = [&] {
+            int n = 0;
+            for (const SimConnection::ReceivedRequest& received : sim->receivedRequests())
+                n += received.request == request;
+            return n;
+        };
+        if (!placedWhileAcknowledging) {
+            place();
+            QVERIFY(mustTell);
+            if (takenBack)
+                QVERIFY(paced->takeBack());
+            else
+                link->worker.lookForPacedRequest();
+        } else {
+            QVERIFY(!mustTell);
+        }
+        if (takenBack) {
+            QTest::qWait(Intervals::ms(400));
+            QCOMPARE(probes(), 0);
+            QCOMPARE(beforeSendRuns, 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(probes(), 1, kWait);
+        QCOMPARE(beforeSendRuns, 1);
+        QVERIFY(!paced->takeBack());
+        QTest::qWait(Intervals::ms(200));
+        QCOMPARE(probes(), 1);
     }
 
     void keepAlive_data()
