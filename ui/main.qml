@@ -14,6 +14,7 @@ import "components/Messages/."
 import "components/MyDeviceSection/DeviceSettings/."
 import "components/Screening/."
 import "components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as WavefrontGraphShelf
+import "screens/MyDeviceSection/." as DeviceScreens
 
 // The one window: the login section, or after login the main view (MainView.qml) with the three
 // sections (0 Patient Log, 1 My Device, 2 Support) and their navigation bars.
@@ -118,8 +119,7 @@ ApplicationWindow {
     }
 
     // The detailed results drawn once out of sight while the login shows, so that the
-    // first opening does not wait for their shaders. Named by its address, its documents
-    // are read only then, not before the login's first frame.
+    // first opening does not wait for their shaders.
     Loader {
         id: detailedResultsWarmUp
         parent: mainWindow.contentItem
@@ -127,14 +127,8 @@ ApplicationWindow {
         width: parent.width
         height: parent.height
         active: false
-        source: "screens/MyDeviceSection/DetailedResultsWarmUp.qml"
-
-        Connections {
-            target: detailedResultsWarmUp.item
-
-            function onDone() {
-                Qt.callLater(() => detailedResultsWarmUp.active = false)
-            }
+        sourceComponent: DeviceScreens.DetailedResultsWarmUp {
+            onDone: Qt.callLater(() => detailedResultsWarmUp.active = false)
         }
     }
 
