@@ -46,6 +46,7 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -91,8 +92,10 @@ private:
             window(), &QQuickWindow::frameSwapped, window(),
             [this] {
                 QMutexLocker lock(&m_mutex);
-                if (m_readings.empty())
+                if (m_readings.empty()) {
                     m_readings.push_back(readMemory(QStringLiteral("first frame (login, empty database)")));
+                    endIfAsked();
+                }
             },
             Qt::DirectConnection);
         until(QStringLiteral("the first frame is shown"), [this] {
@@ -196,8 +199,20 @@ private:
         act(QStringLiteral("read the memory: ") + stage, [this, stage] {
             QMutexLocker lock(&m_mutex);
             m_readings.push_back(readMemory(stage));
+            endIfAsked();
             return true;
         });
+    }
+
+    // With BENCH_MEMORY_END_AFTER=N the process ends at once after its Nth reading, with
+    // nothing torn down, so that a heap profiler run around it (heaptrack) counts what was
+    // held then as never freed.
+    void endIfAsked() const
+    {
+        if (qEnvironmentVariableIntValue("BENCH_MEMORY_END_AFTER") == int(m_readings.size())) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
     }
 
     // The layers of the window at the latest reading, and at the reading `first`.
