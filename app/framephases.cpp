@@ -244,9 +244,7 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
     }
     const SyncBatchEntry& entry = m_state.syncBatch.at(m_state.syncBatchIndex);
     const bool abe = phase == 2;
-    const int count = abe ? entry.abeFrameCount : entry.kerFrameCount;
-    const int offset = abe ? entry.abeFrameOffset : entry.kerFrameOffset;
-    if (count == 0 || (count > 0 && count <= offset)) {
+    if (!hasPageLeft(entry, abe)) {
         if (abe) {
             m_state.syncPhase = 3;
             requestNextKerPatient();
@@ -278,6 +276,13 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
     noteFramePageSent(phase);
     m_watchdog.stopDatabaseTimer();
     m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
+}
+
+bool FramePhases::hasPageLeft(const SyncBatchEntry& entry, bool abe)
+{
+    const int count = abe ? entry.abeFrameCount : entry.kerFrameCount;
+    const int offset = abe ? entry.abeFrameOffset : entry.kerFrameOffset;
+    return count != 0 && (count < 0 || count > offset);
 }
 
 DeviceMessage::FramePageRequest FramePhases::pageRequest(const SyncBatchEntry& entry, bool abe) const
@@ -410,11 +415,8 @@ bool FramePhases::placeFramePageRequest(int phase, QDeadlineTimer due)
     for (;;) {
         if (index >= m_state.syncBatch.size())
             return false;
-        const SyncBatchEntry& entry = m_state.syncBatch.at(index);
         const bool abe = sendPhase == 2;
-        const int count = abe ? entry.abeFrameCount : entry.kerFrameCount;
-        const int offset = abe ? entry.abeFrameOffset : entry.kerFrameOffset;
-        if (count != 0 && (count < 0 || count > offset))
+        if (hasPageLeft(m_state.syncBatch.at(index), abe))
             break;
         if (abe) {
             sendPhase = 3;

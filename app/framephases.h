@@ -65,6 +65,8 @@ private:
     // A placed request that has not gone out is taken back and its wait goes on on
     // the pacing timer, so that what has changed since is seen when it runs out.
     void settlePlacedRequest();
+    // Whether the device holds frames of that kind the entry has not read.
+    static bool hasPageLeft(const SyncBatchEntry& entry, bool abe);
     DeviceMessage::FramePageRequest pageRequest(const SyncBatchEntry& entry, bool abe) const;
     FramePageRoute::Expected pageAnswer(const SyncBatchEntry& entry, bool abe) const;
     void noteFramePageSent(int phase);
