@@ -278,6 +278,17 @@ TestCase {
         compare(slots[1].y > slots[0].y, !data.sideBySide)
     }
 
+    // The card comes after the page: pictures saved before it is made still show.
+    function test_retinalPicturesSavedBeforeTheCardIsMade() {
+        AnalysisFixture.writePicture("LetterConvUncorrected.png", 20, 10)
+        const screen = openOnly()
+        compare(findChild(screen, "retinalImageQualitySection"), null)
+        MainController.detailedResultsImagesSaved(screen.__requestId)
+        tryVerify(() => findChild(screen, "retinalImageQualitySection") !== null)
+        const picture = findChild(findChild(findChild(screen, "retinalImageQualitySection"), "convBlock"), "picture")
+        compare(picture.source.toString(), AnalysisFixture.picturesFolderUrl() + "LetterConvUncorrected.png")
+    }
+
     function test_retinalPicturesOfItsOwnRequest() {
         AnalysisFixture.writePicture("LetterConvUncorrected.png", 20, 10)
         AnalysisFixture.writePicture("LetterConvAutorrefraction.png", 10, 20)
