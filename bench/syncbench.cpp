@@ -4,7 +4,9 @@
 // process and of each of its threads (the interface thread with the facade and the
 // Bluetooth manager, the socket workers' threads "Bt link DB" and "Bt link UI", the
 // database worker, whose thread carries Qt's default name "QThread" like the idle job
-// threads), from the moment the synchronisation starts (the first SYNCING) to its end.
+// threads), from the moment the synchronisation starts (the first SYNCING) to its end,
+// and how often each thread waited (gave up its CPU until something woke it) per write
+// transaction, that is per records packet or frame page.
 // The waits of the program are scaled down so that the pacing of the requests does not
 // dominate. Then prints a digest of what was stored (the sqlite3 program's dump of the
 // results and frame tables), so that two builds can be shown to store the same, the
@@ -54,12 +56,22 @@ int installCommitCounter(sqlite3* db, char**, const sqlite3_api_routines*)
     return SQLITE_OK;
 }
 
-// CPU nanoseconds of every thread of the process by thread id, with its name.
+// CPU nanoseconds of every thread of the process by thread id, with its name, and the
+// times it gave up its CPU to wait (each a wake-up later).
 struct ThreadCpu
 {
     QString name;
     qint64 ns = 0;
+    qint64 waits = 0;
 };
+
+qint64 voluntarySwitches(const QByteArray& status)
+{
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return 0;
+}
 QMap<qint64, ThreadCpu> threadCpu()
 {
     QMap<qint64, ThreadCpu> threads;
@@ -67,23 +79,33 @@ QMap<qint64, ThreadCpu> threadCpu()
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly) ||
+            !status.open(QIODevice::ReadOnly))
             continue;
         threads.insert(tid.toLongLong(), {QString::fromUtf8(comm.readAll().trimmed()),
-                                          schedstat.readAll().split(' ').value(0).toLongLong()});
+                                          schedstat.readAll().split(' ').value(0).toLongLong(),
+                                          voluntarySwitches(status.readAll())});
     }
     return threads;
 }
 
-// The CPU seconds each group of threads spent between the two snapshots; threads that
-// began after the first count from zero.
-QMap<QString, double> cpuByThread(const QMap<qint64, ThreadCpu>& before, const QMap<qint64, ThreadCpu>& after)
+// The CPU seconds and the waits of each group of threads between the two snapshots;
+// threads that began after the first count from zero.
+struct GroupCpu
 {
-    QMap<QString, double> groups;
+    double seconds = 0;
+    qint64 waits = 0;
+};
+QMap<QString, GroupCpu> cpuByThread(const QMap<qint64, ThreadCpu>& before,
+                                    const QMap<qint64, ThreadCpu>& after)
+{
+    QMap<QString, GroupCpu> groups;
     const qint64 pid = QCoreApplication::applicationPid();
     for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
         const QString group = it.key() == pid ? QStringLiteral("interface") : it.value().name;
-        groups[group] += double(it.value().ns - before.value(it.key()).ns) / 1e9;
+        groups[group].seconds += double(it.value().ns - before.value(it.key()).ns) / 1e9;
+        groups[group].waits += it.value().waits - before.value(it.key()).waits;
     }
     return groups;
 }
@@ -169,7 +191,8 @@ int main(int argc, char* argv[])
     poll.start(500);
     const int code = app.exec();
     const double processCpu = CpuTime::processMs() / 1e3 - processStart;
-    const QMap<QString, double> threads = cpuByThread(threadsAtStart, threadCpu());
+    const QMap<QString, GroupCpu> threads = cpuByThread(threadsAtStart, threadCpu());
+    const int transactions = commits;
     const double syncSeconds = syncWall.elapsed() / 1000.0;
     sim.kill();
     sim.waitForFinished();
@@ -182,13 +205,14 @@ int main(int argc, char* argv[])
            processCpu * 1000.0 / results, code ? " — did not finish" : "", load.constData());
     double listed = 0;
     for (auto it = threads.constBegin(); it != threads.constEnd(); ++it) {
-        listed += it.value();
-        printf("bench_sync:   thread %-14s %.3f ms per record\n", qPrintable(it.key()),
-               it.value() * 1000.0 / results);
+        listed += it.value().seconds;
+        printf("bench_sync:   thread %-14s %.3f ms per record, %.2f waits per write transaction\n",
+               qPrintable(it.key()), it.value().seconds * 1000.0 / results,
+               transactions ? double(it.value().waits) / transactions : 0.0);
     }
     printf("bench_sync:   threads ended during the run %.3f ms per record\n",
            (processCpu - listed) * 1000.0 / results);
-    printf("bench_sync: %d write transactions committed during the synchronisation\n", int(commits));
+    printf("bench_sync: %d write transactions committed during the synchronisation\n", transactions);
     QFile acknowledged(acknowledgements);
     acknowledged.open(QIODevice::ReadOnly);
     QMap<QByteArray, QList<QByteArray>> ids;

@@ -2,7 +2,6 @@
 
 #include "logrecord.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -394,7 +393,6 @@ private:
     // worker's thread finishes.
     void keepLogOpen();
     void releaseLogLater();
-    void releaseLogWhenIdle();
     void releaseLog();
 
     // Sets the patient's last_datetime to the date text of its latest result, or "-".
@@ -441,7 +439,6 @@ private:
 
     std::unique_ptr<StoreConnection> m_logKeeper;
     QTimer* m_logKeeperIdle = nullptr;
-    QElapsedTimer m_logKeeperUsed; // since the last job on it
     bool m_releaseAtThreadEnd = false;
 
     QList<int> m_resultIdsToMarkUploaded;

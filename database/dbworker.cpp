@@ -127,24 +127,11 @@ void DbController::releaseLogLater()
     if (!m_logKeeperIdle) {
         m_logKeeperIdle = new QTimer(this);
         m_logKeeperIdle->setSingleShot(true);
-        connect(m_logKeeperIdle, &QTimer::timeout, this, &DbController::releaseLogWhenIdle);
+        connect(m_logKeeperIdle, &QTimer::timeout, this, &DbController::releaseLog);
     }
-    // The timer is not started anew by every job (one a frame page): when it runs out it
-    // waits on for whatever is left of the idle time since the last job.
-    m_logKeeperUsed.start();
-    if (!m_logKeeperIdle->isActive())
-        m_logKeeperIdle->start(Intervals::ms(kLogKeeperIdleMs));
-}
-
-void DbController::releaseLogWhenIdle()
-{
-    const qint64 idle = m_logKeeperUsed.elapsed();
-    const int wait = Intervals::ms(kLogKeeperIdleMs);
-    if (m_logKeeper && idle < wait) {
-        m_logKeeperIdle->start(int(wait - idle));
-        return;
-    }
-    releaseLog();
+    // Started anew by every job (one a frame page): restarting costs far less than the
+    // wake-up of this thread that a timer running out while the jobs go on would.
+    m_logKeeperIdle->start(Intervals::ms(kLogKeeperIdleMs));
 }
 
 void DbController::releaseLog()

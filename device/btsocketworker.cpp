@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMutexLocker>
+#include <QSocketNotifier>
 #include <QTimer>
 
 static_assert(int(BtSocketWorker::NewRawFrame) == int(BtFrameParser::Raw) &&
@@ -53,6 +54,7 @@ BtSocketWorker::BtSocketWorker(QString workerName)
 
 BtSocketWorker::~BtSocketWorker()
 {
+    delete pacedAlarm;
     stopKeepAlive();
     if (socket) {
         socket->disconnect();
@@ -79,7 +81,13 @@ void BtSocketWorker::setFramePageSink(std::shared_ptr<FramePageSink> sink)
 
 void BtSocketWorker::setPacedRequest(std::shared_ptr<PacedRequest> request)
 {
+    delete pacedAlarm;
+    pacedAlarm = nullptr;
     pacedRequest = std::move(request);
+    if (pacedRequest && pacedRequest->alarm().isAvailable()) {
+        pacedAlarm = new QSocketNotifier(pacedRequest->alarm().descriptor(), QSocketNotifier::Read, this);
+        connect(pacedAlarm, &QSocketNotifier::activated, this, &BtSocketWorker::onPacedRequestAlarm);
+    }
 }
 
 void BtSocketWorker::passFramePageOn(FramePage page)
@@ -816,6 +824,14 @@ void BtSocketWorker::sendPacedRequest()
         return;
     }
     writeJson(request->text, parser.framing());
+}
+
+// A request placed while this worker would not look for it is due: as when the timer
+// that looking arms runs out.
+void BtSocketWorker::onPacedRequestAlarm()
+{
+    pacedRequest->alarm().acknowledge();
+    sendPacedRequest();
 }
 
 void BtSocketWorker::setSuppressInfoAcks(bool suppress)

@@ -20,6 +20,7 @@
 #include <memory>
 
 class BtSocket;
+class QSocketNotifier;
 class QTimer;
 
 // One connection to the device: "UI" (control) or "DB" (database). It connects,
@@ -145,6 +146,7 @@ private:
     void scheduleDrain(int nominalMs);
     void endAckDrain();
     void sendPacedRequest();
+    void onPacedRequestAlarm();
 
     void readFrames();
     void noteFrameStarted();
@@ -205,4 +207,6 @@ private:
     std::shared_ptr<FramePageSink> frameSink;
     std::shared_ptr<PacedRequest> pacedRequest;
     QTimer* pacedTimer = nullptr;
+    // Watches the placed request's alarm; goes before the request that holds it.
+    QSocketNotifier* pacedAlarm = nullptr;
 };

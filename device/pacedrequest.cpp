@@ -5,8 +5,11 @@
 bool PacedRequest::place(Placed request)
 {
     QMutexLocker locker(&m_mutex);
+    const QDeadlineTimer due = request.due;
     m_placed = std::move(request);
-    return !m_workerWillLook;
+    if (m_workerWillLook)
+        return false;
+    return !m_alarm.set(due);
 }
 
 bool PacedRequest::takeBack()
@@ -14,6 +17,8 @@ bool PacedRequest::takeBack()
     QMutexLocker locker(&m_mutex);
     const bool placed = m_placed.has_value();
     m_placed.reset();
+    if (placed)
+        m_alarm.clear();
     return placed;
 }
 

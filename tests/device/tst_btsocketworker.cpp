@@ -493,19 +493,24 @@ private slots:
 
     // A request placed with the database connection's worker goes out by itself once
     // due: placed while an acknowledgement is pending, the worker looks for it when its
-    // acknowledgements are out and need not be told; placed after that, it must be;
-    // taken back before it is due, it never goes out.
+    // acknowledgements are out; placed after that, the request's alarm wakes the worker
+    // when it is due (only without an alarm must the worker be told to look); placed
+    // anew for a later time, only the later one goes out; taken back before it is due,
+    // it never goes out.
     void placedRequestGoesOutOnce_data()
     {
         QTest::addColumn<bool>("placedWhileAcknowledging");
+        QTest::addColumn<bool>("placedAnew");
         QTest::addColumn<bool>("takenBack");
-        QTest::newRow("placed while acknowledging") << true << false;
-        QTest::newRow("placed later") << false << false;
-        QTest::newRow("taken back") << false << true;
+        QTest::newRow("placed while acknowledging") << true << false << false;
+        QTest::newRow("placed later") << false << false << false;
+        QTest::newRow("placed later, then anew") << false << true << false;
+        QTest::newRow("taken back") << false << false << true;
     }
     void placedRequestGoesOutOnce()
     {
         QFETCH(bool, placedWhileAcknowledging);
+        QFETCH(bool, placedAnew);
         QFETCH(bool, takenBack);
         auto link = linked(QStringLiteral("DB"));
         QVERIFY(link);
@@ -514,12 +519,16 @@ private slots:
         SimConnection* sim = device(Service::Database);
         const QJsonObject request{{QStringLiteral("request"), QStringLiteral("pacedProbe")}};
         int beforeSendRuns = 0;
+        int laterRuns = 0;
         bool mustTell = false;
-        const auto place = [&] {
+        const auto placeAt = [&](int ms, int* runs) {
             mustTell = paced->place({QJsonDocument(request).toJson(QJsonDocument::Compact),
-                                     QDeadlineTimer(Intervals::ms(100), Qt::PreciseTimer), [&beforeSendRuns] {
-                                         ++beforeSendRuns;
+                                     QDeadlineTimer(Intervals::ms(ms), Qt::PreciseTimer), [runs] {
+                                         ++*runs;
                                      }});
+        };
+        const auto place = [&] {
+            placeAt(100, &beforeSendRuns);
         };
         // Queued: once the page is passed on, its acknowledgement is pending.
         if (placedWhileAcknowledging)
@@ -533,12 +542,17 @@ private slots:
                 n += received.request == request;
             return n;
         };
+        const bool alarm = paced->alarm().isAvailable();
         if (!placedWhileAcknowledging) {
             place();
-            QVERIFY(mustTell);
+            QCOMPARE(mustTell, !alarm);
+            if (placedAnew) {
+                placeAt(300, &laterRuns);
+                QCOMPARE(mustTell, !alarm);
+            }
             if (takenBack)
                 QVERIFY(paced->takeBack());
-            else
+            else if (mustTell)
                 link->worker.lookForPacedRequest();
         } else {
             QVERIFY(!mustTell);
@@ -550,7 +564,8 @@ private slots:
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(probes(), 1, kWait);
-        QCOMPARE(beforeSendRuns, 1);
+        QCOMPARE(beforeSendRuns, placedAnew ? 0 : 1);
+        QCOMPARE(laterRuns, placedAnew ? 1 : 0);
         QVERIFY(!paced->takeBack());
         QTest::qWait(Intervals::ms(200));
         QCOMPARE(probes(), 1);
