@@ -178,7 +178,8 @@ TestCase {
 
     // The amplitude axis keeps the last points' range while the view waits and while a
     // new card has no points yet, and follows the card once its points come: a change of
-    // range has the labels drawn again while the interface thread waits.
+    // range has the labels drawn again while the interface thread waits, so the card's
+    // first points wait for the frame that does it.
     function test_amplitudeAxisKeptUntilACardsPointsCome() {
         const first = createCard({ lOAhOAResults: saddlePoints, axisVM: saddle.axisWM })
         const view = findChild(first, "scatter3DView").item
@@ -198,8 +199,19 @@ TestCase {
         second.lOAhOAResults = allPoints
         second.axisVM = answer.axisWM
         second.forceModelUpdate(0)
+        // The new range comes at once; the points only once a frame has drawn its labels.
+        compare(shown(), axisOf(second))
+        compare(view.seriesList[0].dataProxy.itemCount, 0)
         tryCompare(view.seriesList[0].dataProxy, "itemCount", allPoints.count)
         compare(shown(), axisOf(second))
+
+        // A card already showing points shows those of another tab, with another range,
+        // at once: the view never goes empty meanwhile.
+        const before = shown()
+        second.aberrationsMode = ENUMS.HOA
+        verify(shown()[1] !== before[1], "the same range on both tabs: " + before)
+        compare(shown(), axisOf(second))
+        compare(view.seriesList[0].dataProxy.itemCount, higherPoints.count)
     }
 
     // Two cards asking while no view waits each get a view of their own, made for

@@ -65,6 +65,7 @@ Scatter3D {
     // Shows the view in a card's slot, its camera as a new view's but for the zoom level
     // the card's slider has.
     function attach(newCard, slot, zoomLevel) {
+        __cardShown = false
         card = newCard
         parent = slot
         anchors.fill = slot
@@ -77,6 +78,7 @@ Scatter3D {
     // Leaves the card for the shelf; the points go with the card.
     function detach(shelf) {
         anchors.fill = undefined
+        __cardShown = false
         card = null
         parent = shelf
     }
@@ -135,6 +137,35 @@ Scatter3D {
         restoreMode: Binding.RestoreNone
     }
 
+    // The range whose labels the view has drawn. A card's first points wait for the
+    // frame that draws a new range's labels: given in the same frame, their upload
+    // (about a fifth of that frame's work) added to the wait of the interface thread.
+    // Points of a card already shown are not held back, so that a switch of tab never
+    // shows an empty view.
+    property real __drawnTop: 1
+    property int __drawnSegments: 2
+    readonly property bool __rangeDrawn: __cardScale !== undefined && __cardScale.top === __drawnTop
+                                         && __cardScale.segments === __drawnSegments
+    property int __framesSinceRange: 0
+    // Whether the view has shown points of its card.
+    property bool __cardShown: false
+    on__AmplitudeTopChanged: __framesSinceRange = 0
+    on__AmplitudeSegmentsChanged: __framesSinceRange = 0
+    readonly property Connections __rangeFrameCounter: Connections {
+        target: scatter3D.__drawnTop !== scatter3D.__amplitudeTop
+                || scatter3D.__drawnSegments !== scatter3D.__amplitudeSegments ? scatter3D.Window.window : null
+
+        // The first frame told may have been taken over before the range changed.
+        function onFrameSwapped() {
+            if (++scatter3D.__framesSinceRange < 2) {
+                scatter3D.update()
+                return
+            }
+            scatter3D.__drawnTop = scatter3D.__amplitudeTop
+            scatter3D.__drawnSegments = scatter3D.__amplitudeSegments
+        }
+    }
+
     // The wavefront value in micrometres, symmetric about 0, with the legend's ticks.
     axisY: ValueAxis3D {
         min: -scatter3D.__amplitudeTop
@@ -168,7 +199,9 @@ Scatter3D {
 
         WavefrontScatterProxy {
             id: wavefrontPoints
-            surface: scatter3D.__setUp && scatter3D.card ? scatter3D.card.__shownResults : null
+            surface: scatter3D.__setUp && scatter3D.card && (scatter3D.__rangeDrawn || scatter3D.__cardShown)
+                     ? scatter3D.card.__shownResults : null
+            onSurfaceChanged: if (surface) scatter3D.__cardShown = true
             // Drawn once on its shelf's stage before any card shows it.
             placeholder: scatter3D.parent !== null && scatter3D.parent.objectName === "wavefrontGraphStage"
         }
