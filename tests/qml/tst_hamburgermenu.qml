@@ -155,8 +155,10 @@ TestCase {
 
     function test_entriesAndHeightsByPage(data) {
         const menu = createMenu({ page: data.page })
-        verify(!pane(menu).visible)
+        // The pane and its entries are made when the menu first opens, once.
+        compare(pane(menu), null)
         openMenu(menu)
+        const made = pane(menu)
         compare(visibleEntries(menu), data.entries)
         compare(stack(menu).height, data.list)
         compare(pane(menu).height, data.list + 110)
@@ -165,6 +167,11 @@ TestCase {
         // The entries fit their list: 50 px rows, 10 px apart, at most 10 px to spare.
         verify(entryList.height <= data.list && entryList.height >= data.list - 10)
         verify(!backVisible(menu))
+        mouseClick(findChild(menu, "menuButton"))
+        verify(!made.visible)
+        openMenu(menu)
+        verify(pane(menu) === made)
+        compare(visibleEntries(menu), data.entries)
     }
 
     // An unusable patient database is never written: its deletions and the report (which
@@ -200,6 +207,7 @@ TestCase {
         const menu = createMenu()
         menu.width = 400
         compare(ViewportStore.screenType, Sizes.ScreenSize.Small)
+        openMenu(menu)
         compare(pane(menu).width, 380)
         ViewportStore.updateScreenType(testCase.width, testCase.height)
         compare(pane(menu).width, 360)
@@ -216,8 +224,11 @@ TestCase {
 
     function test_deleteWordingFollowsTheHeader(data) {
         const menu = createMenu({ headerSelected: data.header })
+        openMenu(menu)
         compare(findChild(findChild(menu, "deleteRecordBtn"), "label").text, data.entry)
-        const page = openEntry(menu, "deleteRecordBtn")
+        mouseClick(findChild(menu, "deleteRecordBtn"))
+        settle(menu)
+        const page = stack(menu).currentItem
         verify(page.isDeteleRecordPage)
         compare(page.primaryInfo, data.question)
         compare(stack(menu).height, 280)
@@ -443,8 +454,7 @@ TestCase {
         menu.pdfReportRequestId = 4
         compare(wizard.reportRequestId, 4)
         MainController.pdfReportFinished(true, "", 4)
-        tryCompare(menu, "__pdfMainPopUpScreenIndex", 5)
-        compare(stack(menu).height, 225)
+        tryCompare(stack(menu), "height", 225)
         // The ready screen stays on Back; its Ok closes the menu.
         clickBack(menu)
         verify(stack(menu).currentItem.isPdfReportPage)
