@@ -14,12 +14,12 @@
 #include "quitsignals.h"
 #include "recordslistmodel.h"
 #include "screenfileurls.h"
+#include "screenfonts.h"
 #include "screeningcontroller.h"
 #include "wavefrontsurfacemodel.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -30,15 +30,6 @@ namespace {
 const char* const kVersionMajor = "4";
 const char* const kVersionMinor = "1";
 const char* const kVersionPatch = "0";
-
-void setApplicationFont()
-{
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/BentonSansRegular.ttf"));
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (!families.isEmpty())
-        QApplication::setFont(QFont(families.first()));
-}
-
 } // namespace
 
 int runApplication(int argc, char* argv[], const QUrl& mainUrl)
@@ -59,7 +50,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QApplication app(argc, argv);
     QuitSignals quitSignals;
     const QString osName = QSysInfo::prettyProductName();
-    setApplicationFont();
+    ScreenFonts::install();
     app.installEventFilter(new FileDialogReturnKey(&app));
 
     auto* mainController = new MainController();
