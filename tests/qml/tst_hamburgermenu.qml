@@ -202,6 +202,21 @@ TestCase {
         compare(stack(menu).height, data.list)
     }
 
+    // Closed, the button shows the three bars; open, the close picture instead.
+    function test_buttonShowsTheMenuState() {
+        const menu = createMenu()
+        const bars = findChild(menu, "menuBars")
+        const close = findChild(menu, "closePicture")
+        compare(bars.count, 3)
+        compare(close.status, Image.Null)
+        openMenu(menu)
+        compare(bars.count, 0)
+        tryCompare(close, "status", Image.Ready)
+        mouseClick(findChild(menu, "menuButton"))
+        compare(bars.count, 3)
+        compare(close.status, Image.Null)
+    }
+
     function test_paneOnASmallScreen() {
         ViewportStore.updateScreenType(420, 800)
         const menu = createMenu()

@@ -283,13 +283,32 @@ Item {
         width: Sizes.topNavBarButtonSize
         height: Sizes.topNavBarButtonSize
 
+        // The three bars of MoreOptionsButton.svg, drawn as shapes of its geometry (a
+        // square of 50 units): the login's first frame then needs no picture, nor the
+        // texture atlas and pipeline a picture brings.
+        Repeater {
+            objectName: "menuBars"
+            model: root.__paneShown ? 0 : 3
+
+            Rectangle {
+                readonly property real unit: buttonRectangle.width / 50
+
+                x: 11.5 * unit
+                y: (15.5 + 8 * index) * unit
+                width: 27 * unit
+                height: 3 * unit
+                radius: height / 2
+                color: Colors.darkGray
+            }
+        }
+
         Image {
+            objectName: "closePicture"
             anchors.fill: parent
             sourceSize.width: Sizes.topNavBarButtonSize
             sourceSize.height: Sizes.topNavBarButtonSize
             fillMode: Image.PreserveAspectFit
-            source: root.__paneShown ? "qrc:/assets/images/CloseButton.svg"
-                                     : "qrc:/assets/images/MoreOptionsButton.svg"
+            source: root.__paneShown ? "qrc:/assets/images/CloseButton.svg" : ""
         }
 
         MouseArea {
