@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -30,6 +32,18 @@ namespace {
 const char* const kVersionMajor = "4";
 const char* const kVersionMinor = "1";
 const char* const kVersionPatch = "0";
+
+// The picture read by the built-in reader of its format: a reader that may detect the
+// format (as an icon made from a file name has) first loads every image format plug-in
+// there is to ask each whether it reads it.
+QIcon windowIcon()
+{
+    if (QSysInfo::productType() == QLatin1String("macos"))
+        return QIcon(QStringLiteral(":/assets/images/icon.icns"));
+    QImageReader reader(QStringLiteral(":/assets/images/icon.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
 } // namespace
 
 int runApplication(int argc, char* argv[], const QUrl& mainUrl)
@@ -105,9 +119,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine->load(mainUrl);
 
-    const bool macos = QSysInfo::productType() == QLatin1String("macos");
-    QApplication::setWindowIcon(QIcon(macos ? QStringLiteral(":/assets/images/icon.icns")
-                                            : QStringLiteral(":/assets/images/icon.png")));
+    QApplication::setWindowIcon(windowIcon());
 
     const int result = app.exec();
 
