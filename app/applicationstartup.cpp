@@ -14,13 +14,15 @@
 #include "quitsignals.h"
 #include "recordslistmodel.h"
 #include "screenfileurls.h"
+#include "screenfonts.h"
 #include "screeningcontroller.h"
 #include "wavefrontsurfacemodel.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -31,14 +33,17 @@ const char* const kVersionMajor = "4";
 const char* const kVersionMinor = "1";
 const char* const kVersionPatch = "0";
 
-void setApplicationFont()
+// The picture read by the built-in reader of its format: a reader that may detect the
+// format (as an icon made from a file name has) first loads every image format plug-in
+// there is to ask each whether it reads it.
+QIcon windowIcon()
 {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/BentonSansRegular.ttf"));
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (!families.isEmpty())
-        QApplication::setFont(QFont(families.first()));
+    if (QSysInfo::productType() == QLatin1String("macos"))
+        return QIcon(QStringLiteral(":/assets/images/icon.icns"));
+    QImageReader reader(QStringLiteral(":/assets/images/icon.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
-
 } // namespace
 
 int runApplication(int argc, char* argv[], const QUrl& mainUrl)
@@ -59,7 +64,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QApplication app(argc, argv);
     QuitSignals quitSignals;
     const QString osName = QSysInfo::prettyProductName();
-    setApplicationFont();
+    ScreenFonts::install();
     app.installEventFilter(new FileDialogReturnKey(&app));
 
     auto* mainController = new MainController();
@@ -114,9 +119,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine->load(mainUrl);
 
-    const bool macos = QSysInfo::productType() == QLatin1String("macos");
-    QApplication::setWindowIcon(QIcon(macos ? QStringLiteral(":/assets/images/icon.icns")
-                                            : QStringLiteral(":/assets/images/icon.png")));
+    QApplication::setWindowIcon(windowIcon());
 
     const int result = app.exec();
 

@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -85,6 +86,10 @@ int runPeer(int argc, char* argv[], const QString& peer)
                 return;
             read = true;
             emitReading(peer + QStringLiteral(", first frame"), peer);
+            // As bench_memory does, for a heap profiler run around one peer
+            // (BENCH_MEMORY_PEER=controls): ended at once, nothing torn down.
+            if (qEnvironmentVariableIntValue("BENCH_MEMORY_END_AFTER") == 1)
+                std::_Exit(0);
             QTimer::singleShot(3000, &app, [&engine, window, peer] {
                 emitReading(peer + QStringLiteral(", 3 s later"), peer);
                 if (window->property("viewOpen").isValid())

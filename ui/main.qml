@@ -14,7 +14,6 @@ import "components/Messages/."
 import "components/MyDeviceSection/DeviceSettings/."
 import "components/Screening/."
 import "components/MyDeviceSection/DetailedResults/wavefrontGraphShelf.js" as WavefrontGraphShelf
-import "screens/MyDeviceSection/." as DeviceScreens
 
 // The one window: the login section, or after login the main view (MainView.qml) with the three
 // sections (0 Patient Log, 1 My Device, 2 Support) and their navigation bars.
@@ -35,6 +34,10 @@ ApplicationWindow {
     property bool __wavefrontViewPrepared: false
     // The main view's component (MainView.qml), compiled after the first frame.
     property Component __mainView: null
+    // The detailed results' warm-up, compiled after the first frame, and kept so that
+    // its documents stay compiled for the first opening; and whether it has been drawn.
+    property Component __detailedResultsWarmUp: null
+    property bool __detailedResultsWarmedUp: false
 
     // The codes of the language options, in the order of the options model.
     readonly property var __languageCodes: ["EN", "ES", "NL", "FR", "DE", "IT", "NO", "PT", "SV", "ZH", "ZHT", "JA",
@@ -113,22 +116,32 @@ ApplicationWindow {
                 mainWindow.__mainView = Qt.createComponent("MainView.qml", Component.Asynchronous)
             if (mainWindow.contentItem.GraphicsInfo.api === GraphicsInfo.OpenGL) {
                 WavefrontGraphShelf.of(mainWindow).prepare()
-                detailedResultsWarmUp.active = true
+                if (!mainWindow.__detailedResultsWarmUp)
+                    mainWindow.__detailedResultsWarmUp = Qt.createComponent(
+                                "screens/MyDeviceSection/DetailedResultsWarmUp.qml", Component.Asynchronous)
             }
         }
     }
 
     // The detailed results drawn once out of sight while the login shows, so that the
-    // first opening does not wait for their shaders.
+    // first opening does not wait for their shaders. Their documents are read only after
+    // the login's first frame.
     Loader {
         id: detailedResultsWarmUp
         parent: mainWindow.contentItem
         x: parent.width
         width: parent.width
         height: parent.height
-        active: false
-        sourceComponent: DeviceScreens.DetailedResultsWarmUp {
-            onDone: Qt.callLater(() => detailedResultsWarmUp.active = false)
+        active: !mainWindow.__detailedResultsWarmedUp && mainWindow.__detailedResultsWarmUp !== null
+                && mainWindow.__detailedResultsWarmUp.status === Component.Ready
+        sourceComponent: mainWindow.__detailedResultsWarmUp
+
+        Connections {
+            target: detailedResultsWarmUp.item
+
+            function onDone() {
+                Qt.callLater(() => mainWindow.__detailedResultsWarmedUp = true)
+            }
         }
     }
 

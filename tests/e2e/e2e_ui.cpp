@@ -39,6 +39,8 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +117,10 @@ private:
 
     void planDiscovery()
     {
+        act(QStringLiteral("the window carries the program's icon"), [] {
+            const QIcon icon = QGuiApplication::windowIcon();
+            return !icon.isNull() && icon.availableSizes().contains(QSize(256, 256));
+        });
         const QString nearby = QStringLiteral("nearbyDevicesList");
         const QString paired = QStringLiteral("pairedDevicesList");
         const QString device = QStringLiteral("Brenvik Solo SIM");

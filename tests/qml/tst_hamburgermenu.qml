@@ -155,8 +155,10 @@ TestCase {
 
     function test_entriesAndHeightsByPage(data) {
         const menu = createMenu({ page: data.page })
-        verify(!pane(menu).visible)
+        // The pane and its entries are made when the menu first opens, once.
+        compare(pane(menu), null)
         openMenu(menu)
+        const made = pane(menu)
         compare(visibleEntries(menu), data.entries)
         compare(stack(menu).height, data.list)
         compare(pane(menu).height, data.list + 110)
@@ -165,6 +167,11 @@ TestCase {
         // The entries fit their list: 50 px rows, 10 px apart, at most 10 px to spare.
         verify(entryList.height <= data.list && entryList.height >= data.list - 10)
         verify(!backVisible(menu))
+        mouseClick(findChild(menu, "menuButton"))
+        verify(!made.visible)
+        openMenu(menu)
+        verify(pane(menu) === made)
+        compare(visibleEntries(menu), data.entries)
     }
 
     // An unusable patient database is never written: its deletions and the report (which
@@ -195,11 +202,27 @@ TestCase {
         compare(stack(menu).height, data.list)
     }
 
+    // Closed, the button shows the three bars; open, the close picture instead.
+    function test_buttonShowsTheMenuState() {
+        const menu = createMenu()
+        const bars = findChild(menu, "menuBars")
+        const close = findChild(menu, "closePicture")
+        compare(bars.count, 3)
+        compare(close.status, Image.Null)
+        openMenu(menu)
+        compare(bars.count, 0)
+        tryCompare(close, "status", Image.Ready)
+        mouseClick(findChild(menu, "menuButton"))
+        compare(bars.count, 3)
+        compare(close.status, Image.Null)
+    }
+
     function test_paneOnASmallScreen() {
         ViewportStore.updateScreenType(420, 800)
         const menu = createMenu()
         menu.width = 400
         compare(ViewportStore.screenType, Sizes.ScreenSize.Small)
+        openMenu(menu)
         compare(pane(menu).width, 380)
         ViewportStore.updateScreenType(testCase.width, testCase.height)
         compare(pane(menu).width, 360)
@@ -216,8 +239,11 @@ TestCase {
 
     function test_deleteWordingFollowsTheHeader(data) {
         const menu = createMenu({ headerSelected: data.header })
+        openMenu(menu)
         compare(findChild(findChild(menu, "deleteRecordBtn"), "label").text, data.entry)
-        const page = openEntry(menu, "deleteRecordBtn")
+        mouseClick(findChild(menu, "deleteRecordBtn"))
+        settle(menu)
+        const page = stack(menu).currentItem
         verify(page.isDeteleRecordPage)
         compare(page.primaryInfo, data.question)
         compare(stack(menu).height, 280)
@@ -443,8 +469,7 @@ TestCase {
         menu.pdfReportRequestId = 4
         compare(wizard.reportRequestId, 4)
         MainController.pdfReportFinished(true, "", 4)
-        tryCompare(menu, "__pdfMainPopUpScreenIndex", 5)
-        compare(stack(menu).height, 225)
+        tryCompare(stack(menu), "height", 225)
         // The ready screen stays on Back; its Ok closes the menu.
         clickBack(menu)
         verify(stack(menu).currentItem.isPdfReportPage)

@@ -9,6 +9,7 @@
 #include "recordslistmodel.h"
 #include "reportfilesfixture.h"
 #include "screenfileurls.h"
+#include "screenfonts.h"
 #include "screeningfixture.h"
 #include "supportfixture.h"
 #include "wavefrontsurfacemodel.h"
@@ -94,6 +95,9 @@ class QmlTestSetup : public QObject
 {
     Q_OBJECT
 public slots:
+    // The screens name the bold face the program adds at its start.
+    void applicationAvailable() { ScreenFonts::add(QStringLiteral(":/assets/fonts/BentonSansPro-Bold.otf")); }
+
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         static ProjectEnums enums;

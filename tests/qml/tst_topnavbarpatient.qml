@@ -142,6 +142,7 @@ TestCase {
         compare(findChild(bar, "serNumber").text, data.line)
         // An empty line keeps its place.
         compare(findChild(bar, "serNumberTextContainer").height, 25)
+        mouseClick(findChild(menuOf(bar), "menuButton"))
         compare(findChild(findChild(menuOf(bar), "deleteRecordBtn"), "label").text, data.entry)
     }
 

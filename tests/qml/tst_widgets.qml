@@ -42,6 +42,12 @@ TestCase {
         }
     }
 
+    // The bold family the screens name is one the font database holds (a name that
+    // matches none draws in some other face).
+    function test_boldFamilyIsInTheFontDatabase() {
+        verify(Qt.fontFamilies().includes(Sizes.fontBold.font.family), Sizes.fontBold.font.family)
+    }
+
     function test_quickStartSlideSets_data() {
         return [
             { tag: "Windows 11", os: "Windows 11 Version 23H2", slides: 7 },

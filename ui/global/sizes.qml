@@ -8,8 +8,9 @@ QtObject {
         Large = 2
     }
 
-    readonly property FontLoader fontBold: FontLoader {
-        source: "qrc:/assets/fonts/BentonSansPro-Bold.otf"
+    // The bold face, added to the font database at the program's start (ScreenFonts).
+    readonly property QtObject fontBold: QtObject {
+        readonly property font font: Qt.font({ family: "Inter Tight" })
     }
 
     // Window (desktop platforms)

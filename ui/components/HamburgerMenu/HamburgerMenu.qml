@@ -1,20 +1,14 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 import "../../store/."
-import "../Messages/."
-import "../PDFReport/."
-import "../Screening/."
-import "../UI/."
 
 // The options menu of a page toolbar: a button at the bottom right of the area it
 // fills opens a pane that hangs over the page. The pane lists the entries of the
 // page the toolbar serves and opens their pages inside itself, on a stack with a
-// Back control above it. The menu keeps no data and calls no controller: every
-// input comes from the toolbar and every choice leaves as a signal.
+// Back control above it (HamburgerMenuPane.qml, made when the menu first opens). The
+// menu keeps no data and calls no controller: every input comes from the toolbar and
+// every choice leaves as a signal.
 Item {
     id: root
 
@@ -90,8 +84,6 @@ Item {
     property bool __currentGlassesValid: true
     property string __errorPrimaryInfo: ""
     property string __errorSecondaryInfo: ""
-    property int __pdfMainPopUpScreenIndex: 0
-    property int __screeningControllerPageIndex: 0
 
     readonly property int __backBtnHeight: 40
     readonly property int __topMargin: 10
@@ -103,6 +95,7 @@ Item {
     readonly property var __languageCodes: ["EN", "ES", "NL", "FR", "DE", "IT", "NO", "PT", "SV", "ZH", "ZHT", "JA",
                                             "AR", "PL", "EL", "TR", "DK"]
     readonly property bool __patientWording: headerSelected === "Patients"
+    readonly property bool __paneShown: paneLoader.item !== null && paneLoader.item.shown
 
     // The entries each page offers over a usable patient database.
     function __entriesOfPage() {
@@ -153,10 +146,9 @@ Item {
     }
 
     function menuClicked() {
-        moreOptionsPane.visible = !moreOptionsPane.visible
-        if (stackView.depth > 1)
-            stackView.pop()
-        backBtnPaneContainer.visible = false
+        if (!paneLoader.item)
+            paneLoader.setSource("HamburgerMenuPane.qml", { menu: root, menuButton: buttonRectangle })
+        paneLoader.item.menuClicked()
     }
 
     // --- report pre-checks ---
@@ -238,56 +230,6 @@ Item {
         return isInvalid(cylinder) || zeroCylinder || !isInvalid(axis)
     }
 
-    function __openPdfReport() {
-        checkGlasses()
-        const tests = getTotalTests()
-        if (tests.right === 0 && tests.left === 0) {
-            showErrorMeasurementNumberMessage()
-            stackView.push(pdfReportErrorPage)
-        } else if (!checkMeasurementMode()) {
-            showErrorMeasureModeMessage()
-            stackView.push(pdfReportErrorPage)
-        } else if (!__currentGlassesValid) {
-            showErrorGlassesMessage()
-            stackView.push(pdfReportErrorPage)
-        } else {
-            stackView.push(pdfMainPopUp)
-        }
-        backBtnPaneContainer.visible = true
-    }
-
-    function __openScreening() {
-        if (!screeningInteractionEnabled) {
-            screeningInteractionBlocked()
-            return
-        }
-        stackView.push(screeningControllerPage)
-        backBtnPaneContainer.visible = true
-    }
-
-    function __pushPage(component) {
-        stackView.push(component)
-        backBtnPaneContainer.visible = true
-    }
-
-    function __backToEntries() {
-        stackView.pop()
-        backBtnPaneContainer.visible = false
-        stackView.userBackButton = false
-    }
-
-    // The two hosted pages step back inside themselves until their first page.
-    function __backClicked() {
-        stackView.userBackButton = false
-        const current = stackView.currentItem
-        if (current.isPdfReportPage && __pdfMainPopUpScreenIndex !== 2)
-            stackView.userBackButton = true
-        else if (current.isScreeningPage && __screeningControllerPageIndex !== 0)
-            stackView.userBackButton = true
-        else
-            __backToEntries()
-    }
-
     function __entryListHeight() {
         // One 50 px entry more or less, 10 px apart.
         const withheld = __writingOffered() ? 0 : __entriesOfPage().filter(e => __writingEntries.includes(e)).length
@@ -315,35 +257,6 @@ Item {
         return 300
     }
 
-    function __stackHeightFor(item) {
-        if (!item)
-            return stackView.height
-        if (item.isInitialPage)
-            return __entryListHeight()
-        const heights = [["isUnitDisplayOptionsPage", 500], ["isDeteleRecordPage", 280], ["isDeteleAllPage", 280],
-                         ["isExportAllPage", 230], ["isPdfReportErrorPage", 300], ["isPdfReportPage", 370],
-                         ["isLanguageSettingsPage", 380], ["isExportToTextFilePage", 415],
-                         ["isDataProtectionPage", 450], ["isSignOutPage", 210], ["isScreeningPage", 340]]
-        for (const [marker, height] of heights) {
-            if (item[marker])
-                return height
-        }
-        return stackView.height
-    }
-
-    function __resizeForPdfScreen(index) {
-        const heights = [325, 520, 370, 520, 225, 225]
-        if (index >= 0 && index < heights.length)
-            stackView.height = heights[index]
-    }
-
-    function __resizeForScreeningPage(index) {
-        if (index === 0)
-            stackView.height = 340
-        else if (index >= 1 && index <= 3)
-            stackView.height = 450
-    }
-
     Component.onCompleted: showOptions()
 
     Connections {
@@ -351,96 +264,14 @@ Item {
 
         function onPatientDatabaseFaultChanged() {
             root.showOptions()
-            stackView.height = root.__stackHeightFor(stackView.currentItem)
         }
     }
 
-    Pane {
-        id: moreOptionsPane
-        objectName: "moreOptionsPane"
-        anchors.right: parent.right
-        y: buttonRectangle.y - root.__topMargin
-        width: root.__smallScreen ? root.width - root.__leftMarginSmallScreen : root.__paneWidth
-        height: buttonRectangle.height + root.__topMargin + stackView.height + Sizes.topNavBarButtonSize
-        visible: false
-        rightInset: 0
-        rightPadding: 0
-        Material.elevation: 4
-
-        background: Rectangle {
-            color: Colors.background
-            radius: 20
-            layer.enabled: moreOptionsPane.enabled && moreOptionsPane.Material.elevation > 0
-            layer.effect: ElevationEffect {
-                elevation: moreOptionsPane.Material.elevation
-            }
-        }
-
-        Item {
-            id: backBtnPaneContainer
-            objectName: "backBtnPaneContainer"
-            y: root.__topMargin / 2
-            width: backRow.width
-            height: root.__backBtnHeight
-            visible: false
-
-            Row {
-                id: backRow
-                height: parent.height
-
-                Image {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Sizes.b2FontSize
-                    height: Sizes.b2FontSize
-                    sourceSize.width: Sizes.b2FontSize
-                    sourceSize.height: Sizes.b2FontSize
-                    fillMode: Image.PreserveAspectFit
-                    source: "qrc:/assets/images/ReturnArrowGray.svg"
-                }
-
-                Text {
-                    height: parent.height
-                    leftPadding: 5
-                    text: VxLanguage.translatedText.PatientRecord.Back
-                    color: Colors.slateGray
-                    font.pixelSize: Sizes.b2FontSize
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: root.__backClicked()
-            }
-        }
-
-        StackView {
-            id: stackView
-            objectName: "menuStackView"
-
-            property bool userBackButton: false
-
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.rightMargin: Sizes.lateralPadding
-            clip: true
-            initialItem: entryList
-
-            onCurrentItemChanged: height = root.__stackHeightFor(currentItem)
-            Component.onCompleted: height = root.__stackHeightFor(currentItem)
-        }
-    }
-
-    // Squares off the right-hand corners of the pane against the window edge.
-    Rectangle {
-        anchors.right: parent.right
-        anchors.verticalCenter: moreOptionsPane.verticalCenter
-        width: 20
-        height: moreOptionsPane.height
-        color: Colors.vxWhite
-        visible: moreOptionsPane.visible
+    // Made by its address at the first opening, so that none of the pages' documents is
+    // read before the menu is first used.
+    Loader {
+        id: paneLoader
+        anchors.fill: parent
     }
 
     Rectangle {
@@ -452,390 +283,38 @@ Item {
         width: Sizes.topNavBarButtonSize
         height: Sizes.topNavBarButtonSize
 
+        // The three bars of MoreOptionsButton.svg, drawn as shapes of its geometry (a
+        // square of 50 units): the login's first frame then needs no picture, nor the
+        // texture atlas and pipeline a picture brings.
+        Repeater {
+            objectName: "menuBars"
+            model: root.__paneShown ? 0 : 3
+
+            Rectangle {
+                readonly property real unit: buttonRectangle.width / 50
+
+                x: 11.5 * unit
+                y: (15.5 + 8 * index) * unit
+                width: 27 * unit
+                height: 3 * unit
+                radius: height / 2
+                color: Colors.darkGray
+            }
+        }
+
         Image {
+            objectName: "closePicture"
             anchors.fill: parent
             sourceSize.width: Sizes.topNavBarButtonSize
             sourceSize.height: Sizes.topNavBarButtonSize
             fillMode: Image.PreserveAspectFit
-            source: moreOptionsPane.visible ? "qrc:/assets/images/CloseButton.svg"
-                                            : "qrc:/assets/images/MoreOptionsButton.svg"
+            source: root.__paneShown ? "qrc:/assets/images/CloseButton.svg" : ""
         }
 
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: root.menuClicked()
-        }
-    }
-
-    Component {
-        id: entryList
-
-        Column {
-            objectName: "entryList"
-
-            readonly property bool isInitialPage: true
-
-            spacing: 10
-
-            HamburgerMenuButton {
-                objectName: "pdfReportBtn"
-                visible: root.__pdfReportBtnVisible
-                buttonText: VxLanguage.translatedText.PatientRecord.GeneratePDF
-                iconUp: "qrc:/assets/images/PrinterButtonLightGray.svg"
-                iconDown: "qrc:/assets/images/PrinterButtonDarkGray.svg"
-                onClicked: root.__openPdfReport()
-            }
-
-            HamburgerMenuButton {
-                objectName: "exportToTextBtn"
-                visible: root.__exportToTextBtnVisible
-                buttonText: VxLanguage.translatedText.PatientRecord.ExportToText
-                iconUp: "qrc:/assets/images/ExportMenuButtonLightGray.svg"
-                iconDown: "qrc:/assets/images/ExportMenuButtonDarkGray.svg"
-                onClicked: root.__pushPage(exportToTextFilePage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "deleteRecordBtn"
-                visible: root.__deleteRecordBtnVisible
-                buttonText: root.__patientWording ? VxLanguage.translatedText.PatientRecord.DeletePatient
-                                                  : VxLanguage.translatedText.PatientRecord.DeleteResult
-                iconUp: "qrc:/assets/images/TrashLightGray.svg"
-                iconDown: "qrc:/assets/images/TrashDarkGray.svg"
-                onClicked: root.__pushPage(deleteRecordPage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "exportAllBtn"
-                visible: root.__exportAllBtnVisible
-                buttonText: VxLanguage.translatedText.PatientLog.ExportCSV
-                iconUp: "qrc:/assets/images/ExportMenuButtonLightGray.svg"
-                iconDown: "qrc:/assets/images/ExportMenuButtonDarkGray.svg"
-                onClicked: root.__pushPage(exportAllPage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "deleteAllBtn"
-                visible: root.__deleteAllBtnVisible
-                buttonText: VxLanguage.translatedText.PatientLog.DeleteLog
-                iconUp: "qrc:/assets/images/TrashLightGray.svg"
-                iconDown: "qrc:/assets/images/TrashDarkGray.svg"
-                onClicked: root.__pushPage(deleteAllPage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "unitDisplayOptionsBtn"
-                visible: root.__unitDisplayOptionsBtnVisible
-                buttonText: VxLanguage.translatedText.PatientRecord.UnitDisplayOptions
-                iconUp: "qrc:/assets/images/UnitDisplayOptionsLightGray.svg"
-                iconDown: "qrc:/assets/images/UnitDisplayOptionsDarkGray.svg"
-                onClicked: root.__pushPage(unitDisplayOptionsPage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "dataProtectionPageBtn"
-                visible: root.__dataProtectionPageBtnVisible
-                buttonText: VxLanguage.translatedText.Login.DataProtectionTitle
-                iconUp: "qrc:/assets/images/DataComplianceLightGray.svg"
-                iconDown: "qrc:/assets/images/DataComplianceDarkGray.svg"
-                onClicked: root.__pushPage(dataProtectionPage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "signOutPageBtn"
-                visible: root.__signOutBtnVisible
-                buttonText: VxLanguage.translatedText.Login.SignOut
-                iconUp: "qrc:/assets/images/SignOutLightGray.svg"
-                iconDown: "qrc:/assets/images/SignOutDarkGray.svg"
-                onClicked: root.__pushPage(signOutPage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "languageBtn"
-                visible: root.__languageBtnVisible
-                buttonText: VxLanguage.translatedText.Settings.Language
-                iconUp: "qrc:/assets/images/LanguageLightGray.svg"
-                iconDown: "qrc:/assets/images/LanguageDarkGray.svg"
-                onClicked: root.__pushPage(languagePage)
-            }
-
-            HamburgerMenuButton {
-                objectName: "screeningBtn"
-                visible: root.__screeningBtnVisible
-                buttonText: VxLanguage.translatedText.Screening.Screening
-                iconUp: "qrc:/assets/images/ScreeningLightGray.svg"
-                iconDown: "qrc:/assets/images/ScreeningDarkGray.svg"
-                onClicked: root.__openScreening()
-            }
-        }
-    }
-
-    Component {
-        id: pdfReportErrorPage
-
-        TopNavBarMessageOption {
-            objectName: "pdfReportErrorPage"
-
-            readonly property bool isPdfReportErrorPage: true
-
-            msgType: Message.Type.Error
-            standardButtons: Message.Buttons.Ok
-            primaryInfo: root.__errorPrimaryInfo
-            secondaryInfo: root.__errorSecondaryInfo
-
-            onOkButtonClicked: root.__backToEntries()
-        }
-    }
-
-    Component {
-        id: deleteRecordPage
-
-        TopNavBarMessageOption {
-            objectName: "deleteRecordPage"
-
-            readonly property bool isDeteleRecordPage: true
-
-            msgType: Message.Type.Warning
-            standardButtons: Message.Buttons.Ok | Message.Buttons.Cancel
-            primaryInfo: root.__patientWording ? VxLanguage.translatedText.Messages.DeletePatientMsg
-                                               : VxLanguage.translatedText.Messages.DeleteResultMsg
-
-            onOkButtonClicked: {
-                root.deleteBtnClicked()
-                root.menuClicked()
-            }
-            onCancelButtonClicked: root.__backToEntries()
-        }
-    }
-
-    Component {
-        id: exportAllPage
-
-        TopNavBarMessageOption {
-            objectName: "exportAllPage"
-
-            readonly property bool isExportAllPage: true
-
-            msgType: Message.Type.Standard
-            standardButtons: Message.Buttons.Ok | Message.Buttons.Cancel
-            primaryInfo: VxLanguage.translatedText.Messages.ExportMsg
-
-            onOkButtonClicked: {
-                root.exportBtnClicked()
-                root.menuClicked()
-            }
-            onCancelButtonClicked: root.__backToEntries()
-        }
-    }
-
-    Component {
-        id: deleteAllPage
-
-        TopNavBarMessageOption {
-            objectName: "deleteAllPage"
-
-            readonly property bool isDeteleAllPage: true
-
-            msgType: Message.Type.Warning
-            standardButtons: Message.Buttons.Ok | Message.Buttons.Cancel
-            primaryInfo: VxLanguage.translatedText.Messages.EraseAllMsg
-
-            onOkButtonClicked: {
-                root.deleteBtnClicked()
-                root.menuClicked()
-            }
-            onCancelButtonClicked: root.__backToEntries()
-        }
-    }
-
-    Component {
-        id: signOutPage
-
-        Item {
-            objectName: "signOutPage"
-
-            readonly property bool isSignOutPage: true
-
-            Column {
-                x: 20
-                width: parent.width - 40
-                height: parent.height
-                spacing: 20
-
-                Text {
-                    width: parent.width
-                    text: VxLanguage.translatedText.Login.SignOut
-                    color: Colors.darkGray
-                    font.pixelSize: Sizes.h2FontSize
-                    font.family: Sizes.fontBold.font.family
-                    wrapMode: Text.WordWrap
-                }
-
-                Text {
-                    width: parent.width
-                    text: VxLanguage.translatedText.Login.ConfirmationMessage
-                    color: Colors.darkGray
-                    font.pixelSize: Sizes.b2FontSize
-                    wrapMode: Text.WordWrap
-                }
-
-                StandardButton {
-                    objectName: "signOutBtn"
-                    width: parent.width
-                    text: VxLanguage.translatedText.Login.SignOut
-                    bkgColor: Colors.lightGray
-                    opacity: 1
-                    onClicked: root.signOutBtnClicked()
-                }
-            }
-        }
-    }
-
-    Component {
-        id: exportToTextFilePage
-
-        ExportToTextFileMenu {
-            objectName: "exportToTextFilePage"
-
-            readonly property bool isExportToTextFilePage: true
-
-            resultsGrouped: root.resultsGrouped
-            eyeNotation: root.eyeNotation
-            deviceModel: root.deviceModel
-            keratometryUnit: root.keratometryUnit
-
-            onExportedToTextFile: (fileName, content) => {
-                root.exportedToTextFile(fileName, content)
-                root.menuClicked()
-            }
-        }
-    }
-
-    Component {
-        id: languagePage
-
-        LanguageTabPage {
-            objectName: "languageTabPage"
-
-            readonly property bool isLanguageSettingsPage: true
-
-            languageOptions: root.languageOptions
-            selectedLanguage: root.__languageCodes.indexOf(root.language)
-
-            onLanguageSelectedChanged: (newLanguageID) => root.languageSelectedChanged(newLanguageID)
-        }
-    }
-
-    Component {
-        id: unitDisplayOptionsPage
-
-        UnitDisplayOptionsPopUp {
-            objectName: "unitDisplayOptionsPage"
-
-            readonly property bool isUnitDisplayOptionsPage: true
-
-            diopterPrecision: root.diopterPrecision
-            axisPrecision: root.axisPrecision
-            cylinderNotation: root.cylinderNotation
-            eyeNotation: root.eyeNotation
-            keratometryUnit: root.keratometryUnit
-            keratometryIndex: root.keratometryIndex
-            matchCurrentDevice: root.matchCurrentDevice
-            vaNotation: root.vaNotation
-            deviceModel: root.deviceModel
-            deviceConnected: root.deviceConnected
-
-            onDisplayConfigurationChanged: (diopterPrecision, axisPrecision, cylinderNotation, eyeNotation,
-                                            keratometryUnit, keratometryIndex, matchCurrentDevice, vaNotation) => {
-                root.displayConfigurationChanged(diopterPrecision, axisPrecision, cylinderNotation, eyeNotation,
-                                                 keratometryUnit, keratometryIndex, matchCurrentDevice, vaNotation)
-            }
-        }
-    }
-
-    Component {
-        id: dataProtectionPage
-
-        DataProtectionPage {
-            objectName: "dataProtectionPage"
-
-            readonly property bool isDataProtectionPage: true
-
-            dataUsagePolicy: root.dataUsagePolicy
-
-            onDataPolicyChanged: (status) => root.dataPolicyChanged(status)
-        }
-    }
-
-    Component {
-        id: pdfMainPopUp
-
-        PDFMainPopUp {
-            objectName: "pdfMainPopUp"
-
-            readonly property bool isPdfReportPage: true
-
-            userBackButton: stackView.userBackButton
-            resultsGrouped: root.resultsGrouped
-            pdfReportSavedStatus: root.saveStatusPdfReport
-            saveStatusPdfReport: root.saveStatusPdfReport
-            configStoreName: root.configStoreName
-            configStoreAddress: root.configStoreAddress
-            configStoreLogoDir: root.configStoreLogoDir
-            configVisualExamHandle1: root.configVisualExamHandle1
-            configVisualExamHandle2: root.configVisualExamHandle2
-            configCustomMessage: root.configCustomMessage
-            configCustomMessageCheck: root.configCustomMessageCheck
-            subjectiveRefraction: root.subjectiveRefraction
-            serialNumber: root.serialNumber
-            patientId: root.patientId
-            studyId: root.studyId
-            pdfFinished: root.pdfFinished
-            screeningEnabled: root.screeningEnabled
-            eyeNotation: root.eyeNotation
-            reportRequestId: root.pdfReportRequestId
-            onSelectedResultOSChanged: root.__pdfReportResults = { od: selectedResultOD, os: selectedResultOS }
-
-            onGeneratePdfReport: (odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths, dicomPath,
-                                  needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG) => {
-                root.generatePdfReport(odSelection, osSelection, useSubjRefr, componentList, pdfPath, jpgPaths,
-                                       dicomPath, needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG)
-            }
-            onReadSettings: root.readSettings()
-            onSendSettings: (StoreName, StoreAddress, StoreLogoDir, visualAcuityHandle1, visualAcuityHandle2,
-                             customMessage, customMessageCheck) => {
-                root.sendSettings(StoreName, StoreAddress, StoreLogoDir, visualAcuityHandle1, visualAcuityHandle2,
-                                  customMessage, customMessageCheck)
-            }
-            onSendStoreLogoDir: (StoreLogoDir) => root.sendStoreLogoDir(StoreLogoDir)
-            onChangeScreen: (index) => {
-                root.__pdfMainPopUpScreenIndex = index
-                root.__resizeForPdfScreen(index)
-            }
-            onCloseScreen: root.menuClicked()
-        }
-    }
-
-    Component {
-        id: screeningControllerPage
-
-        ScreeningController {
-            objectName: "screeningController"
-
-            readonly property bool isScreeningPage: true
-
-            screeningEnabled: root.screeningEnabled
-            screeningInteractionEnabled: root.screeningInteractionEnabled
-            serialNumber: root.serialNumber
-            backButton: stackView.userBackButton
-
-            onChangeScreeningPage: (index) => {
-                root.__screeningControllerPageIndex = index
-                root.__resizeForScreeningPage(index)
-            }
-            onScreeningConfigurationChanged: (screeningEnabled) => root.screeningConfigurationChanged(screeningEnabled)
-            onScreeningInteractionBlocked: root.screeningInteractionBlocked()
         }
     }
 }
