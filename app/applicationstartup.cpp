@@ -8,6 +8,7 @@
 #include "filedialogreturnkey.h"
 #include "freedmemory.h"
 #include "freedmemoryrelease.h"
+#include "graphicsdefaults.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "qtowntranslation.h"
@@ -49,13 +50,7 @@ QIcon windowIcon()
 int runApplication(int argc, char* argv[], const QUrl& mainUrl)
 {
     FreedMemory::returnLargeBlocks();
-    // The scene graph's atlas of small pictures is by default as large as the window's
-    // next power of two (2048 x 1024 pixels, 8 MB, filled with a few dozen icons); one of
-    // 512 x 512 holds them, and larger pictures get textures of their own.
-    for (const char* side : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) {
-        if (qEnvironmentVariableIsEmpty(side))
-            qputenv(side, "512");
-    }
+    GraphicsDefaults::apply();
     const QString softwareVersion =
         QStringLiteral("%1.%2.%3").arg(kVersionMajor, kVersionMinor, kVersionPatch);
     qputenv("QT_LOGGING_RULES", "qt.bluetooth.*=true");

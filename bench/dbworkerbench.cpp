@@ -9,10 +9,13 @@
 // for every frame, or prepared inserts of 32 frames each, as the worker's, and of fewer
 // for the rest of a page), each on a copy of the same database with the records: the
 // CPU time of the storing thread per result, median of the runs, and the SHA-256 of
-// the sqlite3 program's dump of the frame tables each stored.
+// the sqlite3 program's dump of the frame tables each stored. With a pace, those runs
+// wait that long after each page is stored, the worker and the peers alike, as a
+// synchronisation waits for the device's next page: a thread that sleeps between pages
+// costs more CPU per page than one that stores them back to back.
 //
 // Usage: bench_dbworker [records = 10000] [results with frames = 500] [records per packet = 50]
-//                       [peer runs = 5]
+//                       [peer runs = 5] [pace in ms = 0]
 #include "btdatabasecodec.h"
 #include "cputime.h"
 #include "dbcontroller.h"
@@ -101,9 +104,10 @@ QJsonArray frames(int count, bool keratometry)
 class Feeder : public QObject
 {
 public:
-    Feeder(DbController* worker, const char* job)
+    Feeder(DbController* worker, const char* job, int paceMs = 0)
         : m_worker(worker)
         , m_job(job)
+        , m_paceMs(paceMs)
     {
         connect(worker, &DbController::finished, this, &Feeder::onFinished, Qt::QueuedConnection);
     }
@@ -138,11 +142,15 @@ private:
     {
         if (!status.isEmpty())
             ++m_failures;
-        next();
+        if (m_paceMs > 0)
+            QTimer::singleShot(m_paceMs, Qt::PreciseTimer, this, &Feeder::next);
+        else
+            next();
     }
 
     DbController* m_worker;
     const char* m_job;
+    int m_paceMs;
     std::function<void(int)> m_handOver;
     int m_steps = 0;
     int m_next = 0;
@@ -166,8 +174,9 @@ struct PeerPage
 };
 
 // The frame pages stored straight through the SQLite C API, up to `mostRows` frames
-// (a power of two) to an insert; the CPU seconds of this thread, or -1 on a failure.
-double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int mostRows)
+// (a power of two) to an insert, sleeping `paceMs` after each page; the CPU seconds of
+// this thread, or -1 on a failure.
+double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int mostRows, int paceMs)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -240,6 +249,10 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int m
             first += 1 << level;
         }
         run(commit);
+        if (paceMs > 0) {
+            const timespec pause{paceMs / 1000, (paceMs % 1000) * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
     }
     for (sqlite3_stmt* statement : std::as_const(statements))
         sqlite3_finalize(statement);
@@ -267,6 +280,7 @@ int main(int argc, char** argv)
     const int framedResults = qMin(recordCount, args.value(2, QStringLiteral("500")).toInt());
     const int perPacket = qMax(1, args.value(3, QStringLiteral("50")).toInt());
     const int peerRuns = qMax(0, args.value(4, QStringLiteral("5")).toInt());
+    const int paceMs = qMax(0, args.value(5, QStringLiteral("0")).toInt());
     const QString serial = QStringLiteral("BV000001");
 
     QTemporaryDir dir;
@@ -365,7 +379,7 @@ int main(int argc, char** argv)
             const QString runDir = dir.filePath(QStringLiteral("run%1-%2").arg(run).arg(who));
             const QString file = copyDatabase(recordsFile, runDir);
             if (who > 0) {
-                peerCpu[who - 1] << storeThroughCApi(file, peerPages, peerRows[who - 1]);
+                peerCpu[who - 1] << storeThroughCApi(file, peerPages, peerRows[who - 1], paceMs);
                 if (peerDigest[who - 1].isEmpty())
                     peerDigest[who - 1] = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
                 continue;
@@ -378,7 +392,7 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(
                 runWorker, [&clock] { pthread_getcpuclockid(pthread_self(), &clock); },
                 Qt::BlockingQueuedConnection);
-            Feeder feeder(runWorker, "processFrameData");
+            Feeder feeder(runWorker, "processFrameData", paceMs);
             const double start = CpuTime::clockMs(clock) / 1e3;
             feeder.run(
                 [&](int i) { runWorker->setFramesToSave(pages.at(i), serial, 1, 0, pageResultIds.at(i)); },
@@ -406,10 +420,10 @@ int main(int argc, char** argv)
     std::printf("pending-frames list over %d results: %lld rows in %lld ms\n", recordCount,
                 qlonglong(pending.size()), qlonglong(pendingMs));
     if (!workerCpu.isEmpty()) {
-        std::printf("frames of %d results, %d runs each, taking turns: CPU of the storing thread per result, "
-                    "median: worker %.3f ms, SQLite C API peer %.3f ms (one frame to an insert), %.3f ms (up "
-                    "to 32 frames to an insert)\n",
-                    framedResults, peerRuns, median(workerCpu) * 1000.0 / framedResults,
+        std::printf("frames of %d results, %d runs each, taking turns, %d ms after each page: CPU of the "
+                    "storing thread per result, median: worker %.3f ms, SQLite C API peer %.3f ms (one frame to "
+                    "an insert), %.3f ms (up to 32 frames to an insert)\n",
+                    framedResults, peerRuns, paceMs, median(workerCpu) * 1000.0 / framedResults,
                     median(peerCpu[0]) * 1000.0 / framedResults, median(peerCpu[1]) * 1000.0 / framedResults);
         auto printRuns = [framedResults](const char* who, const QList<double>& runs) {
             std::printf("  %s", who);

@@ -24,6 +24,7 @@
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "freedmemoryrelease.h"
+#include "graphicsdefaults.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "wavefrontsurfacemodel.h"
@@ -253,6 +254,8 @@ int main(int argc, char* argv[])
     QTemporaryDir data;
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, data.filePath(QString::fromLatin1(variable).toLower()).toUtf8());
+    // As the program sets up its graphics (the environment may say otherwise).
+    GraphicsDefaults::apply();
     QApplication app(argc, argv);
     QStringList numbers = app.arguments().mid(1);
     const bool otherResults = numbers.removeAll(QStringLiteral("--other-results")) > 0;
