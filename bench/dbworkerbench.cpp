@@ -9,7 +9,10 @@
 // for every frame, or prepared inserts of 32 frames each, as the worker's, and of fewer
 // for the rest of a page), each on a copy of the same database with the records: the
 // CPU time of the storing thread per result, median of the runs, and the SHA-256 of
-// the sqlite3 program's dump of the frame tables each stored. With a pace, those runs
+// the sqlite3 program's dump of the frame tables each stored. A third peer is a like
+// program of the synchronisation itself: one thread that asks a device thread for each
+// page over loopback, reads and decodes it with the program's frame parser and batch
+// reader, stores it as the second peer does and acknowledges it. With a pace, those runs
 // wait that long after each page is stored, the worker and the peers alike, as a
 // synchronisation waits for the device's next page: a thread that sleeps between pages
 // costs more CPU per page than one that stores them back to back.
@@ -17,8 +20,11 @@
 // Usage: bench_dbworker [records = 10000] [results with frames = 500] [records per packet = 50]
 //                       [peer runs = 5] [pace in ms = 0]
 #include "btdatabasecodec.h"
+#include "btframe.h"
+#include "btframeparser.h"
 #include "cputime.h"
 #include "dbcontroller.h"
+#include "devicemessage.h"
 #include "dumpdigest.h"
 #include "framepage.h"
 
@@ -40,6 +46,13 @@
 #include <cstdio>
 #include <ctime>
 #include <pthread.h>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 QJsonObject payloadOf(const QByteArray& batch)
@@ -173,10 +186,20 @@ struct PeerPage
     int resultsId;
 };
 
-// The frame pages stored straight through the SQLite C API, up to `mostRows` frames
-// (a power of two) to an insert, sleeping `paceMs` after each page; the CPU seconds of
-// this thread, or -1 on a failure.
-double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int mostRows, int paceMs)
+void pause(int ms)
+{
+    if (ms > 0) {
+        const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// `count` frame pages, each taken from `take` (null: it failed), stored straight through
+// the SQLite C API, up to `mostRows` frames (a power of two) to an insert, `stored` called
+// after each; the CPU seconds of this thread, or -1 on a failure.
+double storeThroughCApi(const QString& file, int count, int mostRows,
+                        const std::function<const PeerPage*(int)>& take,
+                        const std::function<void(int)>& stored)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -216,7 +239,13 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int m
         ok = ok && (code == SQLITE_DONE || code == SQLITE_ROW);
         sqlite3_reset(statement);
     };
-    for (const PeerPage& p : pages) {
+    for (int i = 0; i < count && ok; ++i) {
+        const PeerPage* taken = take(i);
+        if (!taken) {
+            ok = false;
+            break;
+        }
+        const PeerPage& p = *taken;
         const FramePage::Kind kind = p.page.kind();
         const int columnCount = int(FramePage::columns(kind).size());
         run(begin);
@@ -249,10 +278,7 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int m
             first += 1 << level;
         }
         run(commit);
-        if (paceMs > 0) {
-            const timespec pause{paceMs / 1000, (paceMs % 1000) * 1000000L};
-            nanosleep(&pause, nullptr);
-        }
+        stored(i);
     }
     for (sqlite3_stmt* statement : std::as_const(statements))
         sqlite3_finalize(statement);
@@ -260,6 +286,154 @@ double storeThroughCApi(const QString& file, const QList<PeerPage>& pages, int m
     sqlite3_close(db);
     return ok ? cpu : -1;
 }
+
+// The like program of a synchronisation: one thread that asks a device for each page
+// over a loopback connection, reads and decodes the page with the program's own frame
+// parser and batch reader, stores it through the C API, acknowledges it and waits
+// `paceMs` before it asks for the next. The device, another thread whose CPU is not
+// counted, answers each request with the page's batch, as the simulated device writes
+// it. The CPU seconds of the storing thread, or -1 on a failure.
+class WirePeer
+{
+public:
+    WirePeer(const QList<PeerPage>& pages, const QList<QByteArray>& batches)
+        : m_pages(pages)
+        , m_batches(batches)
+    {}
+
+    double run(const QString& file, int mostRows, int paceMs)
+    {
+        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(listener);
+            return -1;
+        }
+        m_link = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(m_link, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(listener);
+            ::close(m_link);
+            return -1;
+        }
+        const int device = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        const int one = 1;
+        for (int end : {m_link, device})
+            ::setsockopt(end, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::thread deviceThread([this, device] { serve(device); });
+        const double cpu = storeThroughCApi(
+            file, int(m_pages.size()), mostRows, [this](int i) { return take(i); },
+            [this, paceMs](int) {
+                sendAll(m_link, BtFrame::raw(DeviceMessage::acknowledgementText(m_messageId)));
+                pause(paceMs);
+            });
+        ::shutdown(m_link, SHUT_RDWR);
+        deviceThread.join();
+        ::close(m_link);
+        ::close(device);
+        return cpu;
+    }
+
+private:
+    static bool sendAll(int socket, const QByteArray& bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n =
+                ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+    // The next frame's payload from the socket; empty when the connection ended.
+    static QByteArray nextFrame(int socket, BtFrameParser& parser)
+    {
+        for (;;) {
+            BtFrameParser::Frame frame;
+            BtFrameParser::Step step = BtFrameParser::Step::FrameStarted;
+            while (step == BtFrameParser::Step::FrameStarted)
+                step = parser.next(&frame);
+            if (step == BtFrameParser::Step::Frame)
+                return frame.payload;
+            if (step != BtFrameParser::Step::NeedMore)
+                return {};
+            char buffer[16384];
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return {};
+            parser.append(QByteArray::fromRawData(buffer, n));
+        }
+    }
+
+    const PeerPage* take(int i)
+    {
+        const PeerPage& local = m_pages.at(i);
+        const bool abe = local.page.kind() == FramePage::Aberrometry;
+        const DeviceMessage::FramePageRequest request{abe ? QStringLiteral("databaseAbe")
+                                                          : QStringLiteral("databaseKer"),
+                                                      local.patientId,
+                                                      local.eye,
+                                                      1,
+                                                      0,
+                                                      abe ? 80 : 170,
+                                                      QStringLiteral("bin_v2")};
+        if (!sendAll(m_link, BtFrame::raw(DeviceMessage::framePageRequestText(request))))
+            return nullptr;
+        const QByteArray payload = nextFrame(m_link, m_parser);
+        m_taken = PeerPage{FramePage(), local.patientId, local.eye, local.resultsId};
+        if (!BtDatabaseCodec::toFramePage(payload, &m_taken.page))
+            return nullptr;
+        m_messageId = BtDatabaseCodec::messageId(payload);
+        return &m_taken;
+    }
+
+    static bool receiveAll(int socket, char* data, qsizetype size)
+    {
+        for (qsizetype got = 0; got < size;) {
+            const ssize_t n = ::recv(socket, data + got, size_t(size - got), 0);
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
+    // A raw frame of the program's (a request or an acknowledgement), its payload unread.
+    static bool skipFrame(int socket)
+    {
+        char word[4];
+        if (!receiveAll(socket, word, 4))
+            return false;
+        QByteArray payload(qsizetype(BtFrame::readLengthWord(word) & BtFrame::kLengthMask),
+                           Qt::Uninitialized);
+        return receiveAll(socket, payload.data(), payload.size());
+    }
+
+    // The device: each request answered with its page, each acknowledgement read.
+    void serve(int socket)
+    {
+        for (int i = 0; i < m_batches.size(); ++i) {
+            if (!skipFrame(socket))
+                return;
+            QByteArray batch = m_batches.at(i);
+            BtDatabaseCodec::setMessageId(batch, i + 1);
+            if (!sendAll(socket, BtFrame::raw(batch)) || !skipFrame(socket))
+                return;
+        }
+    }
+
+    const QList<PeerPage>& m_pages;
+    const QList<QByteArray>& m_batches;
+    int m_link = -1;
+    BtFrameParser m_parser;
+    PeerPage m_taken;
+    qint64 m_messageId = -1;
+};
 
 // A copy of the database at `source` under a data directory of its own.
 QString copyDatabase(const QString& source, const QString& dataDir)
@@ -304,10 +478,10 @@ int main(int argc, char** argv)
         packets << payloadOf(BtDatabaseCodec::packPatientBatch(batch, first, first + perPacket <= recordCount,
                                                                /*compact*/ false));
     }
-    const QJsonObject abePayload =
-        payloadOf(BtDatabaseCodec::packAbeBatch(frames(80, false), 1, false, true));
-    const QJsonObject kerPayload =
-        payloadOf(BtDatabaseCodec::packKerBatch(frames(170, true), 2, false, true));
+    const QByteArray abeBatch = BtDatabaseCodec::packAbeBatch(frames(80, false), 1, false, true);
+    const QByteArray kerBatch = BtDatabaseCodec::packKerBatch(frames(170, true), 2, false, true);
+    const QJsonObject abePayload = payloadOf(abeBatch);
+    const QJsonObject kerPayload = payloadOf(kerBatch);
 
     QThread thread;
     auto* worker = new DbController(dir.path());
@@ -361,7 +535,9 @@ int main(int argc, char** argv)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("template"));
     QList<PeerPage> peerPages;
+    QList<QByteArray> wireBatches;
     for (int i = 0; i < pages.size(); ++i) {
+        wireBatches << (i % 2 ? kerBatch : abeBatch);
         const FramePage::Kind kind = i % 2 ? FramePage::Keratometry : FramePage::Aberrometry;
         peerPages << PeerPage{FramePage::fromJson(pages.at(i), kind), pages.at(i).value("patient_id").toInt(),
                               pages.at(i).value("eye").toString(), pageResultIds.at(i)};
@@ -370,18 +546,29 @@ int main(int argc, char** argv)
     // The peers: one frame to an insert, and up to 32.
     const int peerRows[2] = {1, 32};
     QList<double> peerCpu[2];
+    QList<double> wireCpu;
     QByteArray workerDigest;
     QByteArray peerDigest[2];
+    QByteArray wireDigest;
+    WirePeer wirePeer(peerPages, wireBatches);
     for (int run = 0; run < peerRuns && framedResults > 0; ++run) {
-        for (int turn = 0; turn < 3; ++turn) {
-            // 0 the worker, 1 and 2 the peers, each first in one run of three.
-            const int who = (turn + run) % 3;
+        for (int turn = 0; turn < 4; ++turn) {
+            // 0 the worker, 1 and 2 the peers, 3 the like program; each first in one run of four.
+            const int who = (turn + run) % 4;
             const QString runDir = dir.filePath(QStringLiteral("run%1-%2").arg(run).arg(who));
             const QString file = copyDatabase(recordsFile, runDir);
-            if (who > 0) {
-                peerCpu[who - 1] << storeThroughCApi(file, peerPages, peerRows[who - 1], paceMs);
+            if (who == 1 || who == 2) {
+                peerCpu[who - 1] << storeThroughCApi(
+                    file, int(peerPages.size()), peerRows[who - 1], [&](int i) { return &peerPages.at(i); },
+                    [paceMs](int) { pause(paceMs); });
                 if (peerDigest[who - 1].isEmpty())
                     peerDigest[who - 1] = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
+                continue;
+            }
+            if (who == 3) {
+                wireCpu << wirePeer.run(file, peerRows[1], paceMs);
+                if (wireDigest.isEmpty())
+                    wireDigest = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
                 continue;
             }
             QThread storing;
@@ -420,11 +607,12 @@ int main(int argc, char** argv)
     std::printf("pending-frames list over %d results: %lld rows in %lld ms\n", recordCount,
                 qlonglong(pending.size()), qlonglong(pendingMs));
     if (!workerCpu.isEmpty()) {
-        std::printf("frames of %d results, %d runs each, taking turns, %d ms after each page: CPU of the "
-                    "storing thread per result, median: worker %.3f ms, SQLite C API peer %.3f ms (one frame to "
-                    "an insert), %.3f ms (up to 32 frames to an insert)\n",
-                    framedResults, peerRuns, paceMs, median(workerCpu) * 1000.0 / framedResults,
-                    median(peerCpu[0]) * 1000.0 / framedResults, median(peerCpu[1]) * 1000.0 / framedResults);
+        std::printf(
+            "frames of %d results, %d runs each, taking turns, %d ms after each page: CPU of the "
+            "storing thread per result, median: worker %.3f ms, SQLite C API peer %.3f ms (one frame to "
+            "an insert), %.3f ms (up to 32 frames to an insert)\n",
+            framedResults, peerRuns, paceMs, median(workerCpu) * 1000.0 / framedResults,
+            median(peerCpu[0]) * 1000.0 / framedResults, median(peerCpu[1]) * 1000.0 / framedResults);
         auto printRuns = [framedResults](const char* who, const QList<double>& runs) {
             std::printf("  %s", who);
             for (double cpu : runs)
@@ -434,13 +622,19 @@ int main(int argc, char** argv)
         printRuns("worker runs:             ", workerCpu);
         printRuns("peer runs, 1 to an insert:", peerCpu[0]);
         printRuns("peer runs, 32 to an insert:", peerCpu[1]);
-        const bool same = workerDigest == peerDigest[0] && workerDigest == peerDigest[1];
-        std::printf("  SHA-256 of the frame tables' dump: worker %s, peers %s and %s%s\n",
+        std::printf("  like program, one thread asking for each page over loopback, reading, storing (32 to "
+                    "an insert) and acknowledging it: median %.3f ms\n",
+                    median(wireCpu) * 1000.0 / framedResults);
+        printRuns("like program runs:        ", wireCpu);
+        const bool same =
+            workerDigest == peerDigest[0] && workerDigest == peerDigest[1] && workerDigest == wireDigest;
+        std::printf("  SHA-256 of the frame tables' dump: worker %s, peers %s, %s and %s%s\n",
                     workerDigest.constData(), peerDigest[0].constData(), peerDigest[1].constData(),
-                    same ? " (the same)" : " (DIFFERENT)");
+                    wireDigest.constData(), same ? " (the same)" : " (DIFFERENT)");
     }
     bool peerFailed = std::count(workerCpu.begin(), workerCpu.end(), -1.0) > 0;
     for (const QList<double>& runs : peerCpu)
         peerFailed = peerFailed || std::count(runs.begin(), runs.end(), -1.0) > 0;
+    peerFailed = peerFailed || std::count(wireCpu.begin(), wireCpu.end(), -1.0) > 0;
     return records.failures() + frameFeeder.failures() == 0 && !peerFailed ? 0 : 2;
 }

@@ -2,8 +2,9 @@
 # Builds the benchmarks optimised into build-bench/ (or $BUILD_DIR) and runs them.
 #   bench/run.sh                          every benchmark with its defaults
 #   bench/run.sh [records] [results with frames] [records per packet] [peer runs] [pace ms]
-#                                         bench_dbworker (pace: the worker and its peers wait
-#                                         that long after each frame page, as a sync does)
+#                                         bench_dbworker (pace: the worker and its peers, one of
+#                                         them a one-thread like program of the sync over
+#                                         loopback, wait that long after each frame page)
 #   bench/run.sh records [runs] [results]                              bench_records
 #   bench/run.sh screening [result sets] [patients]                    bench_screening
 #   bench/run.sh csvexport [runs]                                      bench_csvexport

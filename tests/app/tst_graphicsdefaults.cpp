@@ -20,16 +20,16 @@ private slots:
         QTest::addColumn<QByteArray>("usersValue");
         QTest::addColumn<int>("cpus");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("renderer threads on 16 processors") << QByteArray("LP_NUM_THREADS") << QByteArray() << 16
-                                                           << QByteArray("4");
-        QTest::newRow("renderer threads the user set") << QByteArray("LP_NUM_THREADS") << QByteArray("12") << 16
-                                                       << QByteArray("12");
+        QTest::newRow("renderer threads on 16 processors")
+            << QByteArray("LP_NUM_THREADS") << QByteArray() << 16 << QByteArray("4");
+        QTest::newRow("renderer threads the user set")
+            << QByteArray("LP_NUM_THREADS") << QByteArray("12") << 16 << QByteArray("12");
         // Mesa's own default there, a thread per processor, is no more than four already.
-        QTest::newRow("renderer threads on 4 processors") << QByteArray("LP_NUM_THREADS") << QByteArray() << 4
-                                                          << QByteArray();
+        QTest::newRow("renderer threads on 4 processors")
+            << QByteArray("LP_NUM_THREADS") << QByteArray() << 4 << QByteArray();
         QTest::newRow("atlas") << QByteArray("QSG_ATLAS_WIDTH") << QByteArray() << 16 << QByteArray("512");
-        QTest::newRow("atlas the user set") << QByteArray("QSG_ATLAS_HEIGHT") << QByteArray("2048") << 2
-                                            << QByteArray("2048");
+        QTest::newRow("atlas the user set")
+            << QByteArray("QSG_ATLAS_HEIGHT") << QByteArray("2048") << 2 << QByteArray("2048");
     }
     void userSettingsHoldAndFewProcessorsKeepTheDriversOwn()
     {
