@@ -9,8 +9,8 @@ namespace {
 // them at every flush. Each label of the 3-D view is a texture whose mipmap levels it
 // draws one after another, so a new range on the view's amplitude axis woke and waited
 // for 16 threads some seventy times while the interface thread waited for the frame.
-// With four, that frame takes about half as long and drawing costs a third less CPU; a
-// whole window's frame takes a little longer at most. Drivers of a graphics processor
+// With four, that wait is a third to a half shorter and drawing costs a third less CPU;
+// a whole window's frame takes a little longer at most. Drivers of a graphics processor
 // do not read this.
 constexpr int kSoftwareRendererThreads = 4;
 

@@ -367,7 +367,7 @@ private:
             const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
             if (n <= 0)
                 return {};
-            parser.append(QByteArray::fromRawData(buffer, n));
+            parser.append(QByteArray(buffer, n));
         }
     }
 
