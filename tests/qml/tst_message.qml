@@ -38,7 +38,7 @@ TestCase {
             { tag: "Ok", buttons: Message.Buttons.Ok, ok: true, cancel: false },
             { tag: "Cancel", buttons: Message.Buttons.Cancel, ok: false, cancel: true },
             { tag: "Ok | Cancel", buttons: Message.Buttons.Ok | Message.Buttons.Cancel, ok: true, cancel: true },
-            { tag: "None", buttons: Message.Buttons.None, ok: false, cancel: false },
+            { tag: "None is both", buttons: Message.Buttons.None, ok: true, cancel: true },
             { tag: "other bits are ignored", buttons: 4 | Message.Buttons.Ok, ok: true, cancel: false }
         ]
     }
@@ -111,7 +111,7 @@ TestCase {
             { tag: "question, Tab to Cancel, Return", buttons: B.Ok | B.Cancel,
               keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Return], ok: 0, cancel: 1 },
             { tag: "Cancel, Return", buttons: B.Cancel, keys: [Qt.Key_Return], ok: 0, cancel: 1 },
-            { tag: "no button", buttons: B.None, keys: [Qt.Key_Return, Qt.Key_Escape], ok: 0, cancel: 0 }
+            { tag: "no button", buttons: 0, keys: [Qt.Key_Return, Qt.Key_Escape], ok: 0, cancel: 0 }
         ]
     }
 

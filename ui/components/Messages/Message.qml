@@ -10,10 +10,11 @@ import "MessageKeys.js" as MessageKeys
 MessageFrame {
     id: root
 
+    // None is both bits, not no bit: it shows both buttons, as Ok | Cancel does.
     enum Buttons {
-        None = 0,
         Ok = 1,
-        Cancel = 2
+        Cancel = 2,
+        None = 3
     }
 
     enum Type {

@@ -138,8 +138,7 @@ Page {
             __showMessage(Message.Type.Error, texts.ScanError1, texts.ScanError3_2, Message.Buttons.Ok)
             break
         case ENUMS.NO_LOCAL_ADAPTER:
-            __showMessage(Message.Type.Error, texts.ScanError4, texts.ScanError4_2,
-                          Message.Buttons.Ok | Message.Buttons.Cancel)
+            __showMessage(Message.Type.Error, texts.ScanError4, texts.ScanError4_2, Message.Buttons.None)
             break
         }
     }
