@@ -186,7 +186,7 @@ struct PeerPage
     int resultsId;
 };
 
-void pause(int ms)
+void sleepFor(int ms)
 {
     if (ms > 0) {
         const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
@@ -330,7 +330,7 @@ public:
             file, int(m_pages.size()), mostRows, [this](int i) { return take(i); },
             [this, paceMs](int) {
                 sendAll(m_link, BtFrame::raw(DeviceMessage::acknowledgementText(m_messageId)));
-                pause(paceMs);
+                sleepFor(paceMs);
             });
         ::shutdown(m_link, SHUT_RDWR);
         deviceThread.join();
@@ -560,7 +560,7 @@ int main(int argc, char** argv)
             if (who == 1 || who == 2) {
                 peerCpu[who - 1] << storeThroughCApi(
                     file, int(peerPages.size()), peerRows[who - 1], [&](int i) { return &peerPages.at(i); },
-                    [paceMs](int) { pause(paceMs); });
+                    [paceMs](int) { sleepFor(paceMs); });
                 if (peerDigest[who - 1].isEmpty())
                     peerDigest[who - 1] = dumpDigest(file, {"aberrometry_db", "keratometry_db"});
                 continue;
