@@ -150,6 +150,17 @@ public:
     static QList<PendingFrameSyncRow>
     listResultsWithPendingFrames(const QString& dataDir, const QString& serialNumber, int resetIndex);
 
+    // The aberrometry or keratometry frames stored for the first result (in no order)
+    // of that device, device patient, eye (compared as stored) and measurement number,
+    // under any reset index; 0 when there is none or on failure.
+    static int countSavedAbeFrames(const QString& dataDir, const QString& serialNumber, int patientId,
+                                   const QString& eye, int measurementNumber);
+    static int countSavedKerFrames(const QString& dataDir, const QString& serialNumber, int patientId,
+                                   const QString& eye, int measurementNumber);
+    // The "id" of the first and of the last element of the response's "database" array,
+    // each 0 unless it is a whole number; (0, 0) without the array or when it is empty.
+    static QPair<int, int> getFirstAndLastIdFromServerDB(QJsonObject response);
+
     // --- Deletion ---
     // Each runs in one transaction: true when committed; on failure the database is
     // left as it was, a warning is logged and false is returned.

@@ -2,6 +2,7 @@
 #include "boundquery.h"
 #include "dbconnection.h"
 #include "dbcontroller.h"
+#include "jsonvalues.h"
 #include "storeddatetime.h"
 
 #include <QSqlQuery>
@@ -24,6 +25,33 @@ namespace {
 // The results of one device patient of one device and reset index.
 const QString kPatientResults =
     QStringLiteral("FROM results WHERE patient_id = ? AND device_serial_number = ? AND reset_index = ?");
+
+// The rows of a frame table that belong to the first result of one measurement.
+int countSavedFrames(const QString& connectionPrefix, const QString& frameTable, const QString& dataDir,
+                     const QString& serialNumber, int patientId, const QString& eye, int measurementNumber)
+{
+    ScopedDbConnection connection(connectionPrefix, DbController::databaseFilePath(dataDir));
+    if (!connection.open())
+        return 0;
+    int count = 0;
+    {
+        QSqlQuery query(connection.db());
+        if (execBound(query,
+                      QStringLiteral("SELECT id FROM results WHERE device_serial_number = ? AND "
+                                     "patient_id = ? AND eye = ? AND measurement_number = ? LIMIT 1"),
+                      {serialNumber, patientId, eye, measurementNumber}) &&
+            query.next()) {
+            const QVariant resultsId = query.value(0);
+            if (execBound(query,
+                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE results_id = ?").arg(frameTable),
+                          {resultsId}) &&
+                query.next())
+                count = query.value(0).toInt();
+        }
+    }
+    connection.close();
+    return count;
+}
 } // namespace
 
 QPair<int, int> DbController::getLastId(QString dataDir, QString serialNumber, int resetIndex)
@@ -139,4 +167,29 @@ DbController::listResultsWithPendingFrames(const QString& dataDir, const QString
             rows << row;
     }
     return rows;
+}
+
+int DbController::countSavedAbeFrames(const QString& dataDir, const QString& serialNumber, int patientId,
+                                      const QString& eye, int measurementNumber)
+{
+    return countSavedFrames(QStringLiteral("cntAbe"), QStringLiteral("aberrometry_db"), dataDir, serialNumber,
+                            patientId, eye, measurementNumber);
+}
+
+int DbController::countSavedKerFrames(const QString& dataDir, const QString& serialNumber, int patientId,
+                                      const QString& eye, int measurementNumber)
+{
+    return countSavedFrames(QStringLiteral("cntKer"), QStringLiteral("keratometry_db"), dataDir, serialNumber,
+                            patientId, eye, measurementNumber);
+}
+
+QPair<int, int> DbController::getFirstAndLastIdFromServerDB(QJsonObject response)
+{
+    const QJsonArray database = response.value(QStringLiteral("database")).toArray();
+    if (database.isEmpty())
+        return {0, 0};
+    const auto id = [](const QJsonValue& element) {
+        return JsonValues::integer(element.toObject(), QStringLiteral("id"), 0);
+    };
+    return {id(database.first()), id(database.last())};
 }

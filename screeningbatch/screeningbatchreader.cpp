@@ -8,7 +8,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <thread>
 #include <tuple>
@@ -24,7 +23,8 @@ const char* const kMeasurementColumns =
 constexpr int kFirstZernike = 20;
 
 // The field of each numeric column, in their order; integer columns are read as the
-// result row reads them (a NULL as 0).
+// export and the screens read them, the driver's value converted to an int (a NULL as
+// 0, a fraction rounded), never cast.
 struct ColumnField
 {
     ScreeningMeasurement::Field field;
@@ -128,10 +128,8 @@ ScreeningMeasurement ScreeningBatchReader::Measurement::toScreeningMeasurement()
 {
     ScreeningMeasurement out;
     const auto& fields = columnFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const double value = m_numbers[i];
-        out.set(fields[i].field, !fields[i].integer ? value : std::isnan(value) ? 0 : int(value));
-    }
+    for (size_t i = 0; i < fields.size(); ++i)
+        out.set(fields[i].field, m_numbers[i]);
     out.setFlag(ScreeningMeasurement::Display, true);
     out.setFlag(ScreeningMeasurement::ScreeningAvailable, true);
     out.setSerialNumber(m_serialNumber);
@@ -347,10 +345,12 @@ bool ScreeningBatchReader::fetchMeasurements(QSqlDatabase& db, const QList<qint6
         row.reset();
         for (int i = 0; i < kIdsPerFetch; ++i)
             row.bind(i + 1, first + i < to ? ids[first + i] : qint64(-1)); // -1: no row
+        const auto& fields = columnFields();
         while (row.next()) {
             std::array<double, kMeasurementNumbers> numbers{};
             for (int i = 0; i < kMeasurementNumbers; ++i)
-                numbers[size_t(i)] = storedNumber(row, 1 + i);
+                numbers[size_t(i)] =
+                    fields[size_t(i)].integer ? row.intValue(1 + i) : storedNumber(row, 1 + i);
             rows->append({row.int64(0), numbers});
         }
     }

@@ -822,6 +822,44 @@ private slots:
         QCOMPARE(cell(records, id, factorColumn), QString(passed ? "-" : "NOT PASS"));
     }
 
+    // The measure mode and the keratometry error are whole numbers as the export, the
+    // report and the screens read them, in the records list's batch too: a stored
+    // fraction rounds, a value beyond 32 bits converts the same way on every path.
+    void batchAndExportReadTheModeAndErrorAlike_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("passed"); // invalid: only the agreement is checked
+        // A flat cornea fails unless keratometry is left out: a refraction-only result
+        // (mode 1) or a keratometry error (not 0).
+        QTest::newRow("error 0.6 is 1") << "k_error_type" << QVariant(0.6) << QVariant(true);
+        QTest::newRow("error 0.4 is 0") << "k_error_type" << QVariant(0.4) << QVariant(false);
+        QTest::newRow("error -0.6 is -1") << "k_error_type" << QVariant(-0.6) << QVariant(true);
+        QTest::newRow("error 2^32") << "k_error_type" << QVariant(4294967296.0) << QVariant(false);
+        QTest::newRow("error 1e20") << "k_error_type" << QVariant(1e20) << QVariant();
+        QTest::newRow("mode 0.6 is refraction only") << "measure_mode" << QVariant(0.6) << QVariant(true);
+        QTest::newRow("mode 1.6 is keratometry only") << "measure_mode" << QVariant(1.6) << QVariant(false);
+        QTest::newRow("mode 2^32 + 1") << "measure_mode" << QVariant(4294967297.0) << QVariant(true);
+        QTest::newRow("mode -1e20") << "measure_mode" << QVariant(-1e20) << QVariant();
+    }
+    void batchAndExportReadTheModeAndErrorAlike()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, passed);
+        const QVariantMap config{
+            {"keratometry", category(true, {factor("flat_cornea", "finalKavg_D", "<", 42.0, 42.0)})}};
+        setScreeningMode(true);
+        setScreeningConfig(config);
+        const qint64 id = addResult(
+            {{"k1_mm", 9.0}, {"k2_mm", 9.0}, {"k_avg_mm", 9.0}, {"k_cyl_diopter", 0.0}, {column, stored}});
+        const QList<bool> batch = batchVerdicts(config, 3);
+        QCOMPARE(batch.size(), 1);
+        QCOMPARE(cell(exported(), id, "screening_result"), QString(batch.first() ? "PASS" : "NOT PASS"));
+        if (passed.isValid())
+            QCOMPARE(batch.first(), passed.toBool());
+    }
+
     // The export reads the screening file and never repairs it: that is the screens'
     // store's work. Without a usable file it screens with the built-in guidelines.
     void theExportOnlyReadsTheScreeningFile_data()

@@ -711,6 +711,51 @@ private slots:
         QCOMPARE(integrityCheck(path), QString("ok"));
     }
 
+    // A rebuilt table that ends with fewer rows than the table it replaces is never
+    // committed, whichever table it is. The fixture holds the rebuilt table already, as
+    // the migration creates it, with a trigger that drops every row after the first.
+    void migrationThatLosesRowsIsNotCommitted_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("patients") << "patients"
+                                  << "patients rows were lost";
+        QTest::newRow("results") << "results"
+                                 << "results rows were lost";
+    }
+    void migrationThatLosesRowsIsNotCommitted()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, reason);
+        QFile script(QStringLiteral(":/migrations/002_create_migrations_table.sql"));
+        QVERIFY(script.open(QIODevice::ReadOnly | QIODevice::Text));
+        QString createRebuilt;
+        for (const QString& statement : splitSqlStatements(QString::fromUtf8(script.readAll()))) {
+            if (statement.startsWith("CREATE TABLE IF NOT EXISTS new_" + table + " ("))
+                createRebuilt = statement;
+        }
+        QVERIFY(!createRebuilt.isEmpty());
+
+        QTemporaryDir dir;
+        QStringList sql = halfCurrentFile({{"P-17", "Ana"}, {"P-18", "Rui"}}, {{1, "P-17", "C1"}}, 4,
+                                          enc("ENCRYPTED DB"), "001");
+        sql << createRebuilt.replace("{{ENC_DEFAULT_ID}}", enc("-"))
+            << QString("CREATE TRIGGER keep_one BEFORE INSERT ON new_%1 WHEN (SELECT COUNT(*) FROM new_%1) "
+                       ">= 1 BEGIN SELECT RAISE(IGNORE); END")
+                   .arg(table);
+        QVERIFY(makeFile(dir.path(), sql));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] initializeDatabase: "
+                                             "migration failed: " +
+                                             reason + "$"));
+        QCOMPARE(runInit(dir.path()), "initializeDatabase: migration failed: " + reason);
+        QVERIFY(noInitConnectionLeft());
+        QCOMPARE(fileHash(path), before);
+    }
+
     // Each file the program cannot use is reported with its cause and left byte for
     // byte as it was: no migration, no schema, no backup.
     void unusableFileIsReportedAndLeftAlone_data()

@@ -213,6 +213,26 @@ private slots:
         QVERIFY(!QFile::exists(folder.legacySqlite("Patients_client_v1.1")));
     }
 
+    // Only a row stored before the import counts as already stored: two equal rows of
+    // one legacy file (same device, patient, date, eye, number and reset index) are two
+    // measurements, and both are imported.
+    void equalRowsOfOneFileAreBothImported()
+    {
+        Folder folder;
+        QVERIFY(folder.initialized);
+        const QString date = QStringLiteral("01/02/2026 09:00");
+        QVERIFY(folder.addLegacy("Patients_client_v1.1",
+                                 {legacyResultsDdl(true),
+                                  legacyResultInsert(1, "BV000009", 4, date, "OD", 2, -1.0),
+                                  legacyResultInsert(2, "BV000009", 4, date, "OD", 2, -1.5)}));
+        folder.import();
+        QCOMPARE(rows(folder.current(),
+                      "SELECT id, patient_id, datetime, eye, measurement_number, reset_index, "
+                      "sphere FROM results ORDER BY id"),
+                 (QList<QVariantList>{{1, 4, date, "OD", 2, 1, -1.0}, {2, 4, date, "OD", 2, 1, -1.5}}));
+        QVERIFY(!QFile::exists(folder.legacySqlite("Patients_client_v1.1")));
+    }
+
     void missingColumnsTakeTheirDefaults()
     {
         Folder folder;

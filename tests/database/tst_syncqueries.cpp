@@ -1,11 +1,15 @@
 // The queries of the database synchronisation: the record watermark, the count and
-// latest date of one device patient's results, and the results whose frames are still
-// to be copied.
+// latest date of one device patient's results, the results whose frames are still
+// to be copied, the frames stored for one measurement, and the ids of a server's
+// answer.
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
 #include "syncfixtures.h"
 #include "tempdatabase.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +48,8 @@ private slots:
             QCOMPARE(DbController::getLastIdMeasurements(dir, 1, kSerial, 1), 0);
             QCOMPARE(DbController::getLastIdLastDate(dir, 1, kSerial, 1), QString());
             QVERIFY(DbController::listResultsWithPendingFrames(dir, kSerial, 1).isEmpty());
+            QCOMPARE(DbController::countSavedAbeFrames(dir, kSerial, 1, "OD", 1), 0);
+            QCOMPARE(DbController::countSavedKerFrames(dir, kSerial, 1, "OD", 1), 0);
         }
     }
 
@@ -198,6 +204,72 @@ private slots:
         // Local ids equal the insertion order: 3 (patient 1), then patient 2: OD 1 (ids 4,
         // 6, 5 by device result id 4, 5, 6), OD 2, OS 1.
         QCOMPARE(order, (QList<int>{3, 4, 6, 5, 2, 1}));
+    }
+
+    void savedFramesOfOneMeasurement_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("patientId");
+        QTest::addColumn<QString>("eye");
+        QTest::addColumn<int>("measurement");
+        QTest::addColumn<int>("abe");
+        QTest::addColumn<int>("ker");
+        QTest::newRow("the measurement") << kSerial << 3 << "OD" << 2 << 5 << 7;
+        QTest::newRow("under another reset index") << kSerial << 4 << "OS" << 1 << 2 << 0;
+        QTest::newRow("eye as stored") << kSerial << 5 << " OD" << 1 << 4 << 0;
+        QTest::newRow("eye not trimmed") << kSerial << 5 << "OD" << 1 << 0 << 0;
+        QTest::newRow("other measurement number") << kSerial << 3 << "OD" << 1 << 0 << 0;
+        QTest::newRow("other device") << "BV000002" << 3 << "OD" << 2 << 0 << 0;
+        QTest::newRow("other device patient") << kSerial << 9 << "OD" << 2 << 0 << 0;
+    }
+    void savedFramesOfOneMeasurement()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, patientId);
+        QFETCH(QString, eye);
+        QFETCH(int, measurement);
+        const auto add = [&](int reset, int patient, const QString& resultEye, int number, int abe, int ker) {
+            ResultRow row;
+            row.resetIndex = reset;
+            row.patientId = patient;
+            row.eye = resultEye;
+            row.measurement = number;
+            const qint64 id = insertResult(dataDir(), row);
+            QVERIFY(id > 0);
+            QVERIFY(insertFrames(dataDir(), "aberrometry_db", id, abe));
+            QVERIFY(insertFrames(dataDir(), "keratometry_db", id, ker));
+        };
+        add(1, 3, "OD", 2, 5, 7);
+        add(2, 4, "OS", 1, 2, 0);
+        add(1, 5, " OD", 1, 4, 0);
+        QTEST(DbController::countSavedAbeFrames(dataDir(), serial, patientId, eye, measurement), "abe");
+        QTEST(DbController::countSavedKerFrames(dataDir(), serial, patientId, eye, measurement), "ker");
+    }
+
+    void firstAndLastIdOfAServerAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("no database") << QByteArray(R"({"other": [{"id": 1}]})") << 0 << 0;
+        QTest::newRow("empty") << QByteArray(R"({"database": []})") << 0 << 0;
+        QTest::newRow("not an array") << QByteArray(R"({"database": {"id": 4}})") << 0 << 0;
+        QTest::newRow("one element") << QByteArray(R"({"database": [{"id": 7}]})") << 7 << 7;
+        QTest::newRow("first and last")
+            << QByteArray(R"({"database": [{"id": 3}, {"id": 5}, {"id": -9}]})") << 3 << -9;
+        QTest::newRow("text and fraction")
+            << QByteArray(R"({"database": [{"id": "3"}, {"id": 4.5}]})") << 0 << 0;
+        QTest::newRow("missing, and beyond 32 bits")
+            << QByteArray(R"({"database": [{"name": 3}, {"id": 3000000000}]})") << 0 << 0;
+        QTest::newRow("element not an object") << QByteArray(R"({"database": [5, {"id": 6.0}]})") << 0 << 6;
+    }
+    void firstAndLastIdOfAServerAnswer()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QCOMPARE(DbController::getFirstAndLastIdFromServerDB(QJsonDocument::fromJson(response).object()),
+                 (QPair<int, int>(first, last)));
     }
 };
 
