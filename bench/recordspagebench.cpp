@@ -4,8 +4,8 @@
 // query and the first frame), a search reload, a load with day bounds, a switch to the
 // Patients tab and back, the screening outcome filter after a batch screening, a
 // streamed batch of 50 rows and the frames of a flick through the list. Each figure
-// includes the frame that shows the result, and is given as wall time and as CPU time
-// of the interface thread. Beside the facade's query, the same SELECT stepped through
+// includes the frame that shows the result and the deletions the step left for the
+// event loop, and is given as wall time and as CPU time of the interface thread. Beside the facade's query, the same SELECT stepped through
 // the SQLite C API in this process and through the sqlite3 program when it is on the
 // PATH. The batch screening also gives the CPU time of the whole process and the
 // interface thread's longest stall while the verdicts arrive. Digests of the rows and
@@ -135,8 +135,14 @@ public:
         , m_page(page)
     {}
 
-    // One frame: polish, synchronise and render the scene.
-    void frame() { m_window.grabWindow(); }
+    // One frame: polish, synchronise and render the scene; then the deferred deletions
+    // that the program's event loop delivers once it is back, among them the delegates
+    // that a reload released. Without them they pile up and weigh on the later runs.
+    void frame()
+    {
+        m_window.grabWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // Wall and interface-thread CPU time of a step and its frame, ms.
     std::pair<double, double> timed(const std::function<void()>& step)

@@ -42,10 +42,10 @@ std::optional<PacedRequest::Placed> PacedRequest::takeIfDue()
     QMutexLocker locker(&m_mutex);
     if (!m_placed || m_placed->due.remainingTimeNSecs() >= 1000000)
         return std::nullopt;
-    std::optional<Placed> placed = std::move(m_placed);
+    Placed placed = std::move(*m_placed);
     m_placed.reset();
     // Under the mutex: whoever finds the request gone knows that this has run.
-    if (placed->beforeSend)
-        placed->beforeSend();
+    if (placed.beforeSend)
+        placed.beforeSend();
     return placed;
 }

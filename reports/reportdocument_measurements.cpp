@@ -349,8 +349,10 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
         else
             currentCylinder = isDash(glasses.value(Sphere)) ? noDioptres : QStringLiteral("0.00 D");
         row(line, t("Cylinder"), exam("c"), currentCylinder, true);
+        // The axis goes with a cylinder the row above shows as other than 0.00.
         const bool hasCylinder =
-            result.contains(QStringLiteral("c")) && result.value(QStringLiteral("c")).toDouble() != 0.0;
+            !keratometryOnly && result.contains(QStringLiteral("c")) &&
+            DecimalRounding::toDecimals(result.value(QStringLiteral("c")).toDouble(), 2) != 0.0;
         const QString examAxis =
             hasCylinder ? result.value(QStringLiteral("a")).toString() + kOrdinal : kNoValue;
         const QString currentAxis =

@@ -189,6 +189,29 @@ struct Session
         return path;
     }
 
+    // One chunk of a log export as the connection worker hands it on, ahead of the
+    // simulated device's own answers; `number` counts from 1, and 0 sends none.
+    void sendExportChunk(int number, int total, const QString& fileName, const QByteArray& data, bool more)
+    {
+        BtFileTransferCodec::ExportChunkMeta meta;
+        meta.chunkIndex = qMax(number, 1) - 1;
+        meta.totalChunks = total;
+        meta.totalBytes = quint64(data.size()) * total;
+        meta.sentBytes = quint64(data.size()) * (meta.chunkIndex + 1);
+        meta.path = "/logs";
+        meta.filename = fileName;
+        meta.hasMore = more;
+        QVERIFY(
+            BtFileTransferCodec::decodeExportChunk(BtFileTransferCodec::packExportChunk(meta, data), &meta));
+        QJsonObject answer = BtFileTransferCodec::toFileTransferResponseJson(meta);
+        if (number == 0) {
+            QJsonObject payload = answer.value("payload").toObject();
+            payload.remove("transferChunkIndex");
+            answer.insert("payload", payload);
+        }
+        emit link->serverResponded(answer);
+    }
+
     // A log export, a 30,000-byte configuration import or a 40,000-byte firmware update.
     void startTransfer(SimFileTransfer::Kind kind)
     {
@@ -308,17 +331,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("archive grows beyond"));
         for (int index = 0; index <= chunksAtTheLimit; ++index) {
             QVERIFY(logExport.isActive());
-            BtFileTransferCodec::ExportChunkMeta meta;
-            meta.chunkIndex = index;
-            meta.totalChunks = chunksAtTheLimit + 2;
-            meta.totalBytes = quint64(chunkSize) * (chunksAtTheLimit + 2);
-            meta.sentBytes = quint64(chunkSize) * (index + 1);
-            meta.path = "/logs";
-            meta.filename = "logs.tar";
-            meta.hasMore = true;
-            QVERIFY(BtFileTransferCodec::decodeExportChunk(BtFileTransferCodec::packExportChunk(meta, data),
-                                                           &meta));
-            emit session.link->serverResponded(BtFileTransferCodec::toFileTransferResponseJson(meta));
+            session.sendExportChunk(index + 1, chunksAtTheLimit + 2, "logs.tar", data, true);
         }
         QVERIFY(!logExport.isActive());
         const QJsonObject last = session.link->requests.last();
@@ -331,6 +344,38 @@ private slots:
         QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
         QCOMPARE(progress.last().at(0).toInt(), 0);
         QVERIFY(!busy.last().at(0).toBool());
+    }
+
+    // A device that starts its chunk numbering again within one export sends its
+    // archive anew: what is written is its last run alone, under that run's name.
+    void aDeviceThatStartsItsNumberingAgainGivesItsLastRun_data()
+    {
+        QTest::addColumn<int>("restartNumber");
+        QTest::newRow("chunk 1 again") << 1;
+        QTest::newRow("a chunk without a number") << 0;
+    }
+    void aDeviceThatStartsItsNumberingAgainGivesItsLastRun()
+    {
+        QFETCH(int, restartNumber);
+        Session session(SimFileTransfer::Options{});
+        QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
+        session.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        session.controller->requestLogsExport();
+        session.sendExportChunk(1, 3, "first.tar", "abandoned 1|", true);
+        session.sendExportChunk(2, 3, "first.tar", "abandoned 2|", true);
+        session.sendExportChunk(restartNumber, 2, "second.tar", "kept 1|", true);
+        session.sendExportChunk(2, 2, "second.tar", "kept 2", false);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(finished.first().at(0).toBool());
+
+        const QString path = session.controller->priorityTransfers().technicalSupportFilePath();
+        const QJsonObject entry = decipher(path).value("files").toArray().first().toObject();
+        QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()),
+                 QByteArray("kept 1|kept 2"));
+        QCOMPARE(entry.value("filename").toString(), QString("second.tar"));
+        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
     }
 
     void importedPackageReassemblesOnTheDevice_data()

@@ -351,6 +351,40 @@ private slots:
         QCOMPARE(line("Axis"), expected("Axis 80º 15º Axis 90º 90º"));
     }
 
+    // A measured cylinder that prints as 0.00 has no axis: the axis follows the cylinder
+    // as the table shows it, at two decimals, not the unrounded value.
+    void theMeasuredAxisGoesWithAPrintedCylinder_data()
+    {
+        QTest::addColumn<double>("cylinder");
+        QTest::addColumn<QString>("cylinderCell");
+        QTest::addColumn<QString>("axisCell");
+        QTest::newRow("-0.50") << -0.5 << "-0.50 D"
+                               << "90º";
+        QTest::newRow("zero") << 0.0 << "0.00 D"
+                              << "-";
+        QTest::newRow("-0.004, printed 0.00") << -0.004 << "-0.00 D"
+                                              << "-";
+        QTest::newRow("-0.005, printed -0.01") << -0.005 << "-0.01 D"
+                                               << "90º";
+    }
+    void theMeasuredAxisGoesWithAPrintedCylinder()
+    {
+        QFETCH(double, cylinder);
+        QFETCH(QString, cylinderCell);
+        QFETCH(QString, axisCell);
+        ReportRequest request = ReportTest::request(path("axis.pdf"), components({1}));
+        request.autorrefractionOD.insert("c", cylinder);
+        ReportDocument document;
+        QVERIFY(make(document, request));
+        const QString text = ReportTest::pdfText(request.pdfPath);
+        // Left eye first: the right eye's exam and current cells close each line.
+        const auto line = [&](const QString& label) {
+            return lineWith(text, label).simplified();
+        };
+        QVERIFY2(line("Cylinder").endsWith(cylinderCell + " -0.50 D"), qPrintable(line("Cylinder")));
+        QVERIFY2(line("Axis").endsWith(axisCell + " 90º"), qPrintable(line("Axis")));
+    }
+
     // Each eye's tables print what its result measured and leave the rest out: a
     // keratometry that failed, or was not taken (refraction only), shows dashes for every
     // corneal value; a keratometry-only result shows dashes for the refraction. The left
@@ -409,6 +443,7 @@ private slots:
                  expected("Sphere -1.00 D -3.00 D", r(" Sphere -1.25 D", " Sphere - D") + " -1.25 D"));
         QCOMPARE(line("Cylinder"),
                  expected("Cylinder -0.75 D -0.50 D", r(" Cylinder -0.50 D", " Cylinder - D") + " -0.50 D"));
+        QCOMPARE(line("Axis"), expected("Axis 80º 80º", r(" Axis 90º", " Axis -") + " 90º"));
         QCOMPARE(line("Spherical equivalent"),
                  expected("Spherical equivalent -1.38 D -3.25 D",
                           r(" Spherical equivalent -1.50 D", " Spherical equivalent - D") + " -1.50 D"));
