@@ -164,7 +164,8 @@ private:
     }
 
     // The program starts without login files: the PIN setup, then the PIN login
-    // with its error message and lock-out, the recovery page and the options menu.
+    // with its error message and lock-out, the recovery page with its error message
+    // and the options menu.
     // The reading countdowns are skipped by releasing their buttons at once.
     void planLoginShots()
     {
@@ -195,14 +196,9 @@ private:
         call("loginPage", "forgotPassword");
         shootAtEverySize(QStringLiteral("login-recovery"));
         set("recoveryCodeInput", "text", QStringLiteral("0123ABCD4567"));
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            call("okButton", "clicked");
-            if (attempt == 0)
-                shoot(QStringLiteral("login-recovery-wrong"));
-            call("recoveryErrorMsg", "okButtonClicked");
-        }
         call("okButton", "clicked");
-        shootAtEverySize(QStringLiteral("login-recovery-locked"));
+        shootAtEverySize(QStringLiteral("login-recovery-wrong"));
+        call("recoveryErrorMsg", "okButtonClicked");
         call("hamburgerMenu", "menuClicked");
         shoot(QStringLiteral("login-menu"));
         call("hamburgerMenu/languageBtn", "clicked");
