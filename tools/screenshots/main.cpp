@@ -1318,7 +1318,8 @@ private:
     // --- detailed results screen ---
     // The screen as the device section opens it (DetailedResultsPreview.qml) with a
     // refraction-and-keratometry result once its analysis has saved its pictures, at every
-    // size scrolled from top to bottom, and its three pop-ups; then a keratometry-only result.
+    // size scrolled from top to bottom, and its three pop-ups; then the result without a
+    // pupil diameter and a keratometry-only result.
     void planDetailedResultsShots()
     {
         step([this] {
@@ -1364,8 +1365,20 @@ private:
                        QStringLiteral("detailed-results-popup-retinal-") + suffix);
             shootPopup("detailedResultsPreview/popupZernikeCoefficient",
                        QStringLiteral("detailed-results-popup-zernike-") + suffix);
+            // A result without a pupil diameter after the one with points: the 3-D view
+            // shows its own empty range.
+            set("detailedResultsPreview", "withoutPupil", true);
+            settleUntil(QStringLiteral("the screen without a pupil diameter is ready"), [this] {
+                QObject* preview = find("detailedResultsPreview");
+                return preview && preview->property("saved").toBool();
+            });
+            // The map lies below the first page where the cards stand one above the other.
+            set("detailedResultsPreview", "scrollY", size.width > 1050 ? 0 : 540);
+            shoot(QStringLiteral("detailed-results-no-pupil-") + suffix);
+            set("detailedResultsPreview", "scrollY", 0);
             set("detailedResultsPreview", "measureMode", 2);
             shoot(QStringLiteral("detailed-results-keratometry-only-") + suffix);
+            set("detailedResultsPreview", "withoutPupil", false);
         }
         set("detailedResultsPreview", "visible", false);
     }
