@@ -6,7 +6,7 @@ import "../../ui/store"
 import "../../ui/screens/LoginPage"
 
 // The PIN login page and the recovery page: what they ask the facade, their error
-// messages and the lock-out after repeated wrong entries. The countdowns are
+// messages and the PIN page's lock-out after repeated wrong PINs. The countdowns are
 // stepped by hand (the store's tick is made too long to fire by itself), except
 // where a test runs a whole lock-out on a short tick.
 TestCase {
@@ -56,7 +56,6 @@ TestCase {
         MainController.testReset()
         LoginStore.tickInterval = 1e9
         LoginStore.pinLockout.reset()
-        LoginStore.recoveryLockout.reset()
         loginSpy.clear()
         acceptedSpy.clear()
         backSpy.clear()
@@ -258,18 +257,16 @@ TestCase {
         SignalSpy {}
     }
 
-    function test_returnInTheCodeFieldActsAsOk_data() {
+    function test_returnInTheCodeFieldChecksNothing_data() {
         return [
-            { tag: "Return, the code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: recoveryCode,
-              accepted: true },
-            { tag: "keypad Enter, the code", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, code: recoveryCode,
-              accepted: true },
-            { tag: "Return, another code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: "ABCDEF012345",
-              accepted: false }
+            { tag: "Return, the code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: recoveryCode },
+            { tag: "keypad Enter, the code", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, code: recoveryCode },
+            { tag: "Return, another code", key: Qt.Key_Return, modifiers: Qt.NoModifier, code: "ABCDEF012345" }
         ]
     }
 
-    function test_returnInTheCodeFieldActsAsOk(data) {
+    // The code is checked on OK alone.
+    function test_returnInTheCodeFieldChecksNothing(data) {
         const page = createRecoveryPage()
         const field = findChild(page, "recoveryCodeInput")
         verify(field.activeFocus)
@@ -282,20 +279,12 @@ TestCase {
         verify(field.activeFocus)
         compare(field.text, data.code)
         keyClick(data.key, data.modifiers)
-        compare(MainController.testCallsNamed("checkPUK").map(c => c.args[0]), [data.code])
-        compare(acceptedSpy.count, data.accepted ? 1 : 0)
-        const msg = findChild(page, "recoveryErrorMsg")
-        if (data.accepted) {
-            verify(!msg.visible)
-            return
-        }
-        tryCompare(msg, "opened", true)
-        // While the message is open the page takes no input.
-        keyClick(Qt.Key_Return)
-        compare(MainController.testCallsNamed("checkPUK").length, 1)
-        mouseClick(findChild(msg.contentItem, "okBtn"))
-        tryCompare(msg, "visible", false)
+        wait(50)
+        compare(MainController.testCallsNamed("checkPUK").length, 0)
+        compare(acceptedSpy.count, 0)
+        verify(!findChild(page, "recoveryErrorMsg").visible)
         compare(field.text, data.code)
+        verify(field.activeFocus)
     }
 
     function test_recoveryCodesAreCheckedOnOk_data() {
@@ -338,32 +327,17 @@ TestCase {
         compare(MainController.testCallsNamed("checkPUK").length, 0)
     }
 
-    function test_wrongRecoveryCodesLockLikeWrongPins() {
+    // Unlike wrong PINs, wrong codes are not counted: the fourth is checked and
+    // answered like the first, and the right code is taken at once after them.
+    function test_wrongRecoveryCodesLockNothing() {
         const page = createRecoveryPage()
-        const ok = findChild(page, "okButton")
         typeCode(page, "ABCDEF012345")
-        for (let i = 0; i < 3; ++i)
+        for (let i = 0; i < 4; ++i)
             failAndAcknowledge(page, "okButton", "recoveryErrorMsg")
-        mouseClick(ok)
-        verify(LoginStore.recoveryLockout.isLocked)
-        verify(!findChild(page, "recoveryErrorMsg").visible)
-        const lockText = findChild(page, "lockoutText")
-        verify(lockText.visible)
-        compare(lockText.text, "Try again in 30 seconds")
-        verify(Qt.colorEqual(ok.bkgColor, Colors.lightGray))
-        // The right code waits for the end of the lock-out.
+        compare(MainController.testCallsNamed("checkPUK").length, 4)
         typeCode(page, recoveryCode)
-        const checks = MainController.testCallsNamed("checkPUK").length
-        mouseClick(ok)
-        findChild(page, "recoveryCodeInput").forceActiveFocus()
-        keyClick(Qt.Key_Return)
-        compare(MainController.testCallsNamed("checkPUK").length, checks)
-        compare(acceptedSpy.count, 0)
-        // The PIN page keeps its own count.
-        verify(!LoginStore.pinLockout.isLocked)
-        tick(LoginStore.recoveryLockout, 31)
-        verify(!lockText.visible)
-        mouseClick(ok)
+        mouseClick(findChild(page, "okButton"))
+        compare(MainController.testCallsNamed("checkPUK").length, 5)
         compare(acceptedSpy.count, 1)
     }
 }

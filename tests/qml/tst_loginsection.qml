@@ -41,7 +41,6 @@ TestCase {
         MainController.testReset()
         LoginStore.tickInterval = 1e9
         LoginStore.pinLockout.reset()
-        LoginStore.recoveryLockout.reset()
         loginSpy.clear()
         languageSpy.clear()
     }

@@ -7,12 +7,14 @@ import "fixtures/detailedresults.js" as Fixtures
 
 // The detailed results screen as the device section opens it, laid over the section
 // area of the main view, with a result of the fixtures and the program's own analysis.
-// The screenshot runner sets `measureMode` (a new screen each time), waits for
-// `saved` and sets `scrollY`.
+// The screenshot runner sets `measureMode` and `withoutPupil` (a new screen at each
+// change), waits for `saved` and sets `scrollY`.
 Item {
     id: preview
 
     property int measureMode: -1
+    // The result holds no pupil diameter: no analysis is asked for.
+    property bool withoutPupil: false
     property real scrollY: 0
     // The screen says it is ready: its analysis has shown its pictures and its 3-D view
     // is made (or no analysis was asked for).
@@ -25,10 +27,16 @@ Item {
     height: parent ? (__large ? parent.height : parent.height - Sizes.itemNavBarHeight) : 0
     z: 2
 
-    onMeasureModeChanged: {
+    onMeasureModeChanged: __open()
+    onWithoutPupilChanged: __open()
+
+    function __open() {
         screen.active = false
         resultModel.clear()
-        resultModel.append(Fixtures.row(measureMode))
+        const row = Fixtures.row(measureMode)
+        if (withoutPupil)
+            row.spotSize = "0"
+        resultModel.append(row)
         saved = false
         screen.active = measureMode >= 0
         saved = screen.item !== null && screen.item.ready

@@ -164,7 +164,8 @@ private:
     }
 
     // The program starts without login files: the PIN setup, then the PIN login
-    // with its error message and lock-out, the recovery page and the options menu.
+    // with its error message and lock-out, the recovery page with its error message
+    // and the options menu.
     // The reading countdowns are skipped by releasing their buttons at once.
     void planLoginShots()
     {
@@ -195,14 +196,9 @@ private:
         call("loginPage", "forgotPassword");
         shootAtEverySize(QStringLiteral("login-recovery"));
         set("recoveryCodeInput", "text", QStringLiteral("0123ABCD4567"));
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            call("okButton", "clicked");
-            if (attempt == 0)
-                shoot(QStringLiteral("login-recovery-wrong"));
-            call("recoveryErrorMsg", "okButtonClicked");
-        }
         call("okButton", "clicked");
-        shootAtEverySize(QStringLiteral("login-recovery-locked"));
+        shootAtEverySize(QStringLiteral("login-recovery-wrong"));
+        call("recoveryErrorMsg", "okButtonClicked");
         call("hamburgerMenu", "menuClicked");
         shoot(QStringLiteral("login-menu"));
         call("hamburgerMenu/languageBtn", "clicked");
@@ -1322,7 +1318,8 @@ private:
     // --- detailed results screen ---
     // The screen as the device section opens it (DetailedResultsPreview.qml) with a
     // refraction-and-keratometry result once its analysis has saved its pictures, at every
-    // size scrolled from top to bottom, and its three pop-ups; then a keratometry-only result.
+    // size scrolled from top to bottom, and its three pop-ups; then the result without a
+    // pupil diameter and a keratometry-only result.
     void planDetailedResultsShots()
     {
         step([this] {
@@ -1368,8 +1365,20 @@ private:
                        QStringLiteral("detailed-results-popup-retinal-") + suffix);
             shootPopup("detailedResultsPreview/popupZernikeCoefficient",
                        QStringLiteral("detailed-results-popup-zernike-") + suffix);
+            // A result without a pupil diameter after the one with points: the 3-D view
+            // shows its own empty range.
+            set("detailedResultsPreview", "withoutPupil", true);
+            settleUntil(QStringLiteral("the screen without a pupil diameter is ready"), [this] {
+                QObject* preview = find("detailedResultsPreview");
+                return preview && preview->property("saved").toBool();
+            });
+            // The map lies below the first page where the cards stand one above the other.
+            set("detailedResultsPreview", "scrollY", size.width > 1050 ? 0 : 540);
+            shoot(QStringLiteral("detailed-results-no-pupil-") + suffix);
+            set("detailedResultsPreview", "scrollY", 0);
             set("detailedResultsPreview", "measureMode", 2);
             shoot(QStringLiteral("detailed-results-keratometry-only-") + suffix);
+            set("detailedResultsPreview", "withoutPupil", false);
         }
         set("detailedResultsPreview", "visible", false);
     }

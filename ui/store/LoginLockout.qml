@@ -1,10 +1,10 @@
 import QtQuick
 
-// The failure count and lock-out of one login secret (the PIN or the recovery
-// code). A wrong entry is first answered by the page's error message and counted
-// when the user acknowledges it; once `maxTries` are counted, the next wrong entry
-// locks for a countdown from `countdownStart` that steps every `tickInterval` ms
-// and unlocks on the tick after the one that showed 0.
+// The failure count and lock-out of the PIN login. A wrong PIN is first answered
+// by the page's error message and counted when the user acknowledges it; once
+// `maxTries` are counted, the next wrong PIN locks for a countdown from
+// `countdownStart` that steps every `tickInterval` ms and unlocks on the tick
+// after the one that showed 0.
 QtObject {
     id: root
 

@@ -2,9 +2,9 @@ pragma Singleton
 import QtQuick
 
 // What the login screens keep beyond the life of a page and of the login section:
-// the failure counts and lock-outs of the PIN and of the recovery code, so that
-// leaving a page, or a logout that builds a new login section, clears none of
-// them. `tickInterval` is the step of every login countdown (tests shorten it).
+// the count of wrong PINs and the PIN page's lock-out, so that leaving a page, or a
+// logout that builds a new login section, clears neither. `tickInterval` is the
+// step of every login countdown (tests shorten it).
 QtObject {
     id: store
     objectName: "loginStore"
@@ -12,9 +12,6 @@ QtObject {
     property int tickInterval: 1000
 
     readonly property LoginLockout pinLockout: LoginLockout {
-        tickInterval: store.tickInterval
-    }
-    readonly property LoginLockout recoveryLockout: LoginLockout {
         tickInterval: store.tickInterval
     }
 }

@@ -8,7 +8,8 @@ import "../../../ui/screens/MyDeviceSection"
 import "../chartfixtures.js" as Fixtures
 
 // The detailed results screen with its 3-D wavefront view (OpenGL, tst_qml_gl): the
-// screen's own analysis answer reaches the view, another request's does not.
+// screen's own analysis answer reaches the view, another request's does not, and a
+// result that gets no points shows its own amplitude range.
 TestCase {
     id: testCase
     name: "DetailedResultsMap"
@@ -105,5 +106,46 @@ TestCase {
         compare(pointsInView(screen), 0)
         const answer = send(screen.__requestId, Fixtures.typicalEye)
         tryVerify(() => pointsInView(screen) === answer.surface.length, 5000, "the view holds the surface")
+    }
+    function test_aResultWithoutPointsShowsItsOwnRange_data() {
+        return [
+            { tag: "no pupil diameter", spotSize: "", analysisFails: false },
+            { tag: "the analysis fails", spotSize: "5", analysisFails: true }
+        ]
+    }
+
+    // The view comes from the shelf with the range of the result shown before it. That
+    // range may stay while a result's points are on their way, but a result that gets
+    // none shows its own, the selected maximum and its negation, as soon as that is known.
+    function test_aResultWithoutPointsShowsItsOwnRange(data) {
+        const row = { s: "-2.50", c: "-0.75", a: "10", se: "-2.88", measureMode: 1, kErrorType: 0, spotSize: "5" }
+        resultModel.clear()
+        resultModel.append(row)
+        tableModel.clear()
+        for (let i = 0; i < 8; ++i)
+            tableModel.append({ OD: "-", OS: "-", Bino: "-" })
+        const first = createTemporaryObject(screenComponent, testCase)
+        const answer = send(first.__requestId, Fixtures.mixedAstigmatism)
+        MainController.detailedResultsImagesSaved(first.__requestId)
+        tryVerify(() => pointsInView(first) === answer.surface.length, 5000, "the view holds the surface")
+        const view = findChild(findChild(first, "wavefrontMapSection"), "scatter3DView").item
+        const shown = () => [view.axisY.min, view.axisY.max]
+        const firstRange = shown()
+        first.destroy()
+        tryVerify(() => view.parent && view.parent.objectName === "wavefrontGraphShelf", 5000)
+
+        resultModel.setProperty(0, "spotSize", data.spotSize)
+        const second = createTemporaryObject(screenComponent, testCase)
+        const card = findChild(second, "wavefrontMapSection")
+        compare(pointsInView(second), 0)
+        compare(findChild(card, "scatter3DView").item, view)
+        const m = card.__selectedMaximum
+        verify(m !== firstRange[1], "the same range for both results: " + m)
+        if (data.analysisFails) {
+            compare(MainController.testCallsNamed("getDetailedResults").length, 2)
+            MainController.detailedResultsImagesSaved(second.__requestId)
+        }
+        compare(shown(), [-m, m])
+        compare(pointsInView(second), 0)
     }
 }

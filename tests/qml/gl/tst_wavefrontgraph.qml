@@ -177,7 +177,7 @@ TestCase {
     }
 
     // The amplitude axis keeps the last points' range while the view waits and while a
-    // new card has no points yet, and follows the card once its points come: a change of
+    // new card's points are on their way, and follows the card once they come: a change of
     // range has the labels drawn again while the interface thread waits, so the card's
     // first points wait for the frame that does it.
     function test_amplitudeAxisKeptUntilACardsPointsCome() {
@@ -192,7 +192,7 @@ TestCase {
         tryVerify(() => view.parent.objectName === "wavefrontGraphShelf", 5000)
         compare(shown(), saddleAxis)
 
-        const second = createCard({ lOAhOAResults: noPoints, axisVM: 0 })
+        const second = createCard({ lOAhOAResults: noPoints, axisVM: 0, resultsPending: true })
         compare(findChild(second, "scatter3DView").item, view)
         verify(axisOf(second)[1] !== saddleAxis[1])
         compare(shown(), saddleAxis)

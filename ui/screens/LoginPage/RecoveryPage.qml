@@ -2,14 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
-import "../../store/."
 import "../../components/Layout/."
 import "../../components/Messages/."
 import "../../components/LoginSection/."
 
 // The recovery code entry after a forgotten PIN. A code the facade accepts leads
-// on to choosing a new PIN. Wrong codes count and lock like wrong PINs, in
-// LoginStore, so that going back and forth does not reset them.
+// on to choosing a new PIN. The code is checked on OK alone; wrong codes are not
+// counted and lock nothing (12 hexadecimal characters are not found by typing).
 Page {
     id: root
     objectName: "recoveryPage"
@@ -23,17 +22,12 @@ Page {
 
     property string __title: "RecoveryPage"
     property string __enteredPassword: ""
-    readonly property LoginLockout __lockout: LoginStore.recoveryLockout
 
     function __checkCode() {
-        if (__lockout.isLocked)
-            return
-        if (MainController.checkPUK(__enteredPassword)) {
-            __lockout.succeeded()
+        if (MainController.checkPUK(__enteredPassword))
             root.okButtonClicked()
-        } else if (!__lockout.failed()) {
+        else
             errorMsg.open()
-        }
     }
 
     header: TopNavBarLoginPage {
@@ -64,11 +58,9 @@ Page {
                 height: 80
                 readOnlyMode: false
 
-                // The only field: Tab and Shift+Tab keep the focus in it, and Return acts as OK.
+                // The only field: Tab and Shift+Tab keep the focus in it.
                 Keys.onTabPressed: (event) => event.accepted = true
                 Keys.onBacktabPressed: (event) => event.accepted = true
-                Keys.onReturnPressed: root.__checkCode()
-                Keys.onEnterPressed: root.__checkCode()
 
                 onPasswordEntered: (password) => root.__enteredPassword = password
             }
@@ -78,16 +70,8 @@ Page {
                 height: 10
             }
 
-            LockoutCountdownText {
-                objectName: "lockoutText"
-                width: parent.width
-                visible: root.__lockout.isLocked
-                countdownValue: root.__lockout.countdownValue
-            }
-
             bottomRow: LoginCardButtons {
                 width: card.columnWidth
-                okColor: root.__lockout.isLocked ? Colors.lightGray : Colors.vxOrange
 
                 onBackButtonClicked: root.backButtonClicked()
                 onOkButtonClicked: root.__checkCode()
@@ -103,9 +87,6 @@ Page {
         secondaryInfo: VxLanguage.translatedText.Login.RecoveryCodeIntroducedNotValid
         standardButtons: Message.Buttons.Ok
 
-        onOkButtonClicked: {
-            close()
-            root.__lockout.acknowledged()
-        }
+        onOkButtonClicked: close()
     }
 }

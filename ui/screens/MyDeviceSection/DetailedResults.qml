@@ -74,6 +74,8 @@ Page {
     property int __requestId: -1
     // The latest request whose pictures the analysis has written.
     property int __savedId: -1
+    // The analysis was asked for and has not ended; a failed one ends with no surfaces.
+    readonly property bool __analysisPending: __requestId >= 0 && __savedId !== __requestId
     property int __arcminValue: 0
     property double __axisVM: 0
     property double __axisVM_LOA: 0
@@ -92,8 +94,7 @@ Page {
     // Everything the page shows is there: no analysis was asked for, or its answer is
     // shown with its pictures, and the 3-D view and the second row's cards are made.
     // Until then the page shows that it is busy.
-    readonly property bool ready: (__requestId < 0 || __savedId === __requestId)
-                                  && (__measureMode === 2 || wavefrontMapSection.viewReady)
+    readonly property bool ready: !__analysisPending && (__measureMode === 2 || wavefrontMapSection.viewReady)
                                   && __cardsMade === __laterCards
     // The cards of the second row (retinal images, Zernike chart) made so far. Made with
     // the page, in the event of the click, they held the window up for longer than a
@@ -455,6 +456,7 @@ Page {
                     axisVM: root.__axisVM
                     axisVM_LOA: root.__axisVM_LOA
                     axisVM_HOA: root.__axisVM_HOA
+                    resultsPending: root.__analysisPending
                     // The device keeps the diameter in single precision.
                     examDiameter: DisplayUnits.roundToDecimals(Math.fround(root.__examDiameter), 2)
                     onMode: status => root.__aberrationsMode = status
@@ -593,6 +595,7 @@ Page {
                 axisVM: root.__axisVM
                 axisVM_LOA: root.__axisVM_LOA
                 axisVM_HOA: root.__axisVM_HOA
+                resultsPending: root.__analysisPending
                 examDiameter: root.__examDiameter
                 onMode: status => root.__aberrationsMode = status
             }

@@ -31,6 +31,9 @@ Item {
     property var lOAResults: null
     property var hOAResults: null
     required property real examDiameter
+    // The host's analysis has not answered yet: the 3-D view may keep the range it
+    // showed last until the points come. A card with no points coming shows its own.
+    property bool resultsPending: false
 
     property bool __LOA_HOAVisible: false
     property bool __LOAVisible: false

@@ -117,14 +117,15 @@ Scatter3D {
         labelFormat: "%i"
     }
 
-    // The amplitude axis of the points shown, or of the last ones while the view waits
-    // or its card has none yet: a change of its range has the renderer draw the axis
-    // labels again while the interface thread waits, 60-80 ms under software rendering,
-    // so that the next card with the same range (the same result opened again) finds
-    // them drawn.
+    // The amplitude axis of the card's range, or of the last one while the view waits
+    // or its card's points are on their way: a change of its range has the renderer
+    // draw the axis labels again while the interface thread waits, 60-80 ms under
+    // software rendering, so that the next card with the same range (the same result
+    // opened again) finds them drawn.
     property real __amplitudeTop: 1
     property int __amplitudeSegments: 2
-    readonly property var __cardScale: card && card.__shownResults && card.__shownResults.count > 0
+    readonly property var __cardScale: card && (!card.resultsPending
+                                                || (card.__shownResults && card.__shownResults.count > 0))
                                        ? card.__amplitudeScale : undefined
     Binding on __amplitudeTop {
         when: scatter3D.__cardScale !== undefined
