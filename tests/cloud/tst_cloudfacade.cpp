@@ -27,6 +27,8 @@
 using namespace CloudTest;
 using Reply = TestCloudServer::Reply;
 
+Q_DECLARE_METATYPE(TestCloudServer::Reply)
+
 namespace {
 QByteArray readFile(const QString& path)
 {
@@ -542,15 +544,13 @@ private slots:
     {
         QFETCH(bool, attachment);
         QTemporaryDir files;
-        QFile file(files.filePath("log.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("log");
-        file.close();
+        const QString log = writeFile(files.filePath("log.txt"), "log");
+        QVERIFY(!log.isEmpty());
         serveTicket();
         TestEnvironment env;
         MainController controller;
         QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
-        const QString paths = attachment ? QString(R"([{"path":"%1"}])").arg(file.fileName().mid(1)) : "[]";
+        const QString paths = attachment ? QString(R"([{"path":"%1"}])").arg(log.mid(1)) : "[]";
         controller.sendComplainFormToWrike(R"({"Name":"Ann"})", paths);
         controller.sendComplainFormToWrike(R"({"Name":"Bob"})", "[]"); // refused meanwhile
         QVERIFY(finished.wait(kWait));
@@ -591,35 +591,52 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
-    // A task sent without an answer may exist: the screens are told so, and nothing
-    // is sent again. A ticket that never went out is a plain network error.
+    // A task or an attachment sent without a whole answer may exist: the screens are
+    // told so, not that the service failed, and nothing is sent again. A ticket that
+    // never went out is a plain network error.
     void unansweredTicketMayHaveArrived_data()
     {
         QTest::addColumn<bool>("ticketingHost");
+        QTest::addColumn<Reply>("task");
+        QTest::addColumn<Reply>("attachment");
         QTest::addColumn<bool>("mayHaveArrived");
         QTest::addColumn<int>("tasksSent");
-        QTest::newRow("task unanswered") << true << true << 1;
-        QTest::newRow("no ticketing host") << false << false << 0;
+        const Reply task = Reply::json(R"({"data":[{"id":"T1"}]})");
+        const Reply attachment = Reply::json(R"({"data":[{"id":"A1"}]})");
+        QTest::newRow("task unanswered") << true << Reply::silent() << attachment << true << 1;
+        QTest::newRow("task answer cut short")
+            << true << Reply::cutShort(task.body.left(9)) << attachment << true << 1;
+        QTest::newRow("attachment answer cut short")
+            << true << task << Reply::cutShort(attachment.body.left(9)) << true << 1;
+        QTest::newRow("no ticketing host") << false << task << attachment << false << 0;
     }
     void unansweredTicketMayHaveArrived()
     {
         QFETCH(bool, ticketingHost);
+        QFETCH(Reply, task);
+        QFETCH(Reply, attachment);
         QFETCH(bool, mayHaveArrived);
         QFETCH(int, tasksSent);
+        QTemporaryDir files;
+        const QString log = writeFile(files.filePath("log.txt"), "log");
+        QVERIFY(!log.isEmpty());
         if (!ticketingHost)
             writeDeployment(m_dir.filePath("deployment.ini"), m_gateway->authority());
-        m_gateway->on("/release/technical-support-duzurarov-app",
-                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
-        m_gateway->on("/api/v4/folders/F1/tasks", Reply::silent());
+        serveTicket();
+        m_gateway->on("/api/v4/folders/F1/tasks", task);
+        m_gateway->on("/api/v4/tasks/T1/attachments", attachment);
         TestEnvironment env;
         MainController controller;
         QSignalSpy networkError(&controller, &MainController::ticketNetworkError);
         QSignalSpy serverError(&controller, &MainController::ticketServerError);
-        controller.sendComplainFormToWrike(R"({"Name":"Ann"})", "[]");
-        QVERIFY(networkError.wait(kWait));
+        QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
+        controller.sendComplainFormToWrike(R"({"Name":"Ann"})",
+                                           QString(R"([{"path":"%1"}])").arg(log.mid(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(networkError.size() + serverError.size() + finished.size() > 0, kWait);
+        QCOMPARE(serverError.size() + finished.size(), 0);
         QCOMPARE(networkError.first().value(0).toBool(), mayHaveArrived);
-        QCOMPARE(serverError.size(), 0);
         QCOMPARE(m_gateway->requestsTo("/api/v4/folders/F1/tasks").size(), tasksSent);
+        QVERIFY(m_gateway->requestsTo("/api/v4/tasks/T1/attachments").size() <= 1);
         QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
