@@ -15,14 +15,19 @@
 #include "versiontext.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <functional>
 
 using namespace CloudTest;
 using Reply = TestCloudServer::Reply;
@@ -85,6 +90,50 @@ QSet<QString> textIdsOf(const QString& path, QString* statementsRemovingAdded = 
     QSqlDatabase::removeDatabase("ids");
     return ids;
 }
+// Holds the thread that writes a log line holding `line` (the first such line only)
+// until release(): a thread's work caught at an exact point.
+class HoldAtLogLine
+{
+public:
+    explicit HoldAtLogLine(const QString& line)
+    {
+        s_line = line;
+        s_previous = qInstallMessageHandler(&HoldAtLogLine::handle);
+    }
+    ~HoldAtLogLine()
+    {
+        release();
+        qInstallMessageHandler(s_previous);
+    }
+    // Whether the line has been written, waiting for it while `pass` runs in between.
+    bool reached(const std::function<void()>& pass, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!s_reached.tryAcquire(1, 10)) {
+            if (deadline.hasExpired())
+                return false;
+            pass();
+        }
+        return true;
+    }
+    void release() { s_go.release(); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_previous)
+            s_previous(type, context, message);
+        if (message.contains(s_line) && !s_held.exchange(true)) {
+            s_reached.release();
+            s_go.acquire();
+        }
+    }
+    static inline QString s_line;
+    static inline QSemaphore s_reached{0};
+    static inline QSemaphore s_go{0};
+    static inline std::atomic<bool> s_held{false};
+    static inline QtMessageHandler s_previous = nullptr;
+};
 } // namespace
 
 class TestCloudFacade : public QObject
@@ -531,6 +580,40 @@ private slots:
         QCOMPARE(controller.settings().languageVersion, replaced ? cloud : stored);
         QCOMPARE(QDir(controller.getPatientsDir() + "/Databases").entryList({"*.download"}, QDir::Files),
                  QStringList());
+    }
+
+    // The program ends while a downloaded translation database is put in place: the
+    // teardown lets the install finish, and its version is stored with it, so the
+    // next start does not download the same edition again.
+    void translationInstallFinishingAtTeardownStoresItsVersion()
+    {
+        TestEnvironment env;
+        auto controller = std::make_unique<MainController>();
+        const QString installed = controller->getPatientsDir() + "/Databases/" +
+                                  LanguageDatabaseInstaller::fileStem + QStringLiteral(".sqlite");
+        m_gateway->on("/release/language-validation-duzurarov-app",
+                      Reply::json(R"({"languageVersion":"0.1","EN":true})"));
+        m_gateway->on("/release/language-database-duzurarov-app",
+                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/db")).toUtf8()));
+        m_gateway->on("/db", Reply::json(changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")));
+
+        HoldAtLogLine hold(QStringLiteral("[LangDb] Translation database replaced"));
+        controller->updateLanguageValidation();
+        QVERIFY(hold.reached([] { QCoreApplication::processEvents(); }, kWait));
+        // From here on no event is handled before the teardown: the install ends inside it.
+        hold.release();
+        controller.reset();
+
+        MainController restarted;
+        bool marker = false;
+        textIdsOf(installed, nullptr, &marker);
+        QVERIFY(marker);
+        QCOMPARE(restarted.settings().languageVersion, QString("0.1"));
+        QSignalSpy results(&restarted, &MainController::getLanguageValidationConfigurationResults);
+        restarted.updateLanguageValidation();
+        QVERIFY(results.wait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(!restarted.cloudJobs().has(CloudJobs::Kind::Language), kWait);
+        QCOMPARE(m_gateway->requestsTo("/db").size(), 1);
     }
 
     void tickets_data()
