@@ -65,6 +65,9 @@ class TestApiController : public QObject
         return path;
     }
 
+    // What the translation database download serves.
+    static QByteArray translationDatabase() { return randomBytes(5000, 3); }
+
 private slots:
     void initTestCase()
     {
@@ -398,6 +401,13 @@ private slots:
             << "%G/f" << QString(checked).replace(sha.left(4), "0000") << good << "serverError";
         QTest::newRow("wrong size") << "%G/f"
                                     << R"(,"size":199999)" << good << "serverError";
+        // Whatever the checksum says: it may be of the part that came.
+        QTest::newRow("shorter than its size, with the checksum of what came")
+            << "%G/f" << QString(checked).replace("200000", "200001") << good << "serverError";
+        QTest::newRow("shorter than its size, no checksum") << "%G/f"
+                                                            << R"(,"size":200001)" << good << "serverError";
+        QTest::newRow("shorter than the transfer announced")
+            << "%G/f" << checked << Reply::cutShort(package.left(150000)) << "networkError";
         QTest::newRow("unreadable size") << "%G/f"
                                          << R"(,"size":"big")" << good << "serverError";
         QTest::newRow("http") << "http://%A/f"
@@ -475,7 +485,15 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("fetched");
         const qint64 tooLarge = DownloadCheck::kMaxTranslationBytes + 1;
+        const QString sha = QString::fromLatin1(
+            QCryptographicHash::hash(translationDatabase(), QCryptographicHash::Sha256).toHex());
         QTest::newRow("small") << "" << qint64(-1) << "languageDatabaseAvailable" << 1;
+        QTest::newRow("size and checksum match") << QString(R"(,"size":5000,"sha256":"%1")").arg(sha)
+                                                 << qint64(-1) << "languageDatabaseAvailable" << 1;
+        QTest::newRow("shorter than its size, with the checksum of what came")
+            << QString(R"(,"size":5001,"sha256":"%1")").arg(sha) << qint64(-1) << "serverError" << 1;
+        QTest::newRow("shorter than its size, no checksum")
+            << QString(R"(,"size":5001)") << qint64(-1) << "serverError" << 1;
         QTest::newRow("larger than a translation database") << "" << tooLarge << "serverError" << 1;
         QTest::newRow("announced larger")
             << QString(R"(,"size":%1)").arg(tooLarge) << qint64(-1) << "serverError" << 0;
@@ -486,7 +504,7 @@ private slots:
         QFETCH(qint64, announcedLength);
         QFETCH(QString, outcome);
         QFETCH(int, fetched);
-        const QByteArray database = randomBytes(5000, 3);
+        const QByteArray database = translationDatabase();
         m_gateway->on(
             "/release/language-database-duzurarov-app",
             Reply::json(QStringLiteral(R"({"url":"%1"%2})").arg(m_downloads->url("/db"), members).toUtf8()));

@@ -503,6 +503,9 @@ private slots:
         QTest::newRow("a table without a language") << "0.0"
                                                     << "0.1"
                                                     << "column" << true << false;
+        QTest::newRow("shorter than its size") << "0.0"
+                                               << "0.1"
+                                               << "short" << true << false;
         QTest::newRow("tables without rows") << "0.0"
                                              << "0.1"
                                              << "empty" << true << false;
@@ -532,7 +535,7 @@ private slots:
         QString removeAdded;
         const QSet<QString> shipped = textIdsOf(installed, &removeAdded);
         const QByteArray download =
-            file == "good"    ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
+            file == "good" || file == "short" ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
             : file == "added" ? changedDatabase(installed, removeAdded + "CREATE TABLE Marker (x INTEGER);")
             : file == "incomplete" ? changedDatabase(installed, "DROP TABLE TechnicalSupport;")
             : file == "column"     ? changedDatabase(installed, "ALTER TABLE Messages DROP COLUMN Danish;")
@@ -547,8 +550,11 @@ private slots:
                     QJsonObject{
                         {"languageVersion", cloud}, {"EN", true}, {"DE", "true"}, {"FR", 1}, {"SV", true}})
                     .toJson()));
-        m_gateway->on("/release/language-database-duzurarov-app",
-                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/db")).toUtf8()));
+        // "short": the address reply announces one byte more than the file that comes.
+        const QString size = file == "short" ? QString(R"(,"size":%1)").arg(download.size() + 1) : QString();
+        m_gateway->on(
+            "/release/language-database-duzurarov-app",
+            Reply::json(QStringLiteral(R"({"url":"%1"%2})").arg(m_gateway->url("/db"), size).toUtf8()));
         m_gateway->on("/db", Reply::json(download));
 
         const LogCapture log;
@@ -563,8 +569,9 @@ private slots:
         QCOMPARE(flags.value(8), 1); // SV
         QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
         QCOMPARE(m_gateway->requestsTo("/db").size(), downloads ? 1 : 0);
-        // The download's checks and copies do not hold up the interface.
-        if (downloads) {
+        // The download's checks and copies do not hold up the interface (one refused by
+        // the job never reaches them).
+        if (downloads && file != "short") {
             const QStringList offMain = LogCapture::linesOffTheMainThread().filter("[LangDb");
             QVERIFY2(!offMain.isEmpty(), qPrintable(LogCapture::lines().join('\n')));
             for (const QString& line : LogCapture::lines().filter("[LangDb"))
