@@ -54,8 +54,10 @@ MainController::~MainController()
     if (m_verbose)
         qDebug() << "[MainController::Destructor] Cleaning up resources";
     deleteDetailedResultsCtl();
-    // A downloaded translation database being put in place is not cut short.
+    // A downloaded translation database being put in place is not cut short, and its
+    // version is stored with it.
     m_languageInstall.waitForFinished();
+    languageInstallEnded();
     if (m_languageDatabase && usesOwnTranslationCopy())
         LanguageTable::setDatabasePath(QString());
 

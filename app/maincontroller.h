@@ -370,6 +370,9 @@ private:
     void checkLanguageVersion(QString latestVersion);
     void languageValidationAvailable(QJsonObject languageValidation);
     void saveLanguageDatabase(QByteArray dataReceived);
+    // Stores the version that the install of a downloaded translation database brings,
+    // once that install has put the file in place; nothing while it runs.
+    void languageInstallEnded();
     void deleteAppApiCtl();
     void deleteFirmwareApiCtl();
     void deleteLangApiCtl();
@@ -384,6 +387,9 @@ private:
     CloudJobs* m_cloudJobs = nullptr;
     QString m_announcedLanguageVersion;
     bool m_languageDownloadAsked = false;
+    // The version m_languageInstall brings, while it is not stored or dropped.
+    QString m_languageInstallVersion;
+    bool m_languageInstallPending = false;
 
 public:
     // --- connected-device page ---

@@ -273,23 +273,33 @@ void MainController::languageValidationAvailable(QJsonObject languageValidation)
 void MainController::saveLanguageDatabase(QByteArray dataReceived)
 {
     const quint64 id = m_cloudJobs->id(Kind::Language);
-    const QString version = m_announcedLanguageVersion;
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, id, version] {
-        watcher->deleteLater();
-        if (watcher->result())
-            setLanguageValidationVersion(version);
-        else
-            qWarning()
-                << "[Main Controller - saveLanguageDatabase] the translation database was not replaced";
-        if (m_cloudJobs->id(Kind::Language) == id)
-            deleteLangApiCtl();
-    });
     m_languageInstall =
         QtConcurrent::run([folder = m_languageDatabase->targetFolder(), data = std::move(dataReceived)] {
             return LanguageDatabaseInstaller(folder).installDownload(data);
         });
+    m_languageInstallVersion = m_announcedLanguageVersion;
+    m_languageInstallPending = true;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, id] {
+        watcher->deleteLater();
+        languageInstallEnded();
+        if (m_cloudJobs->id(Kind::Language) == id)
+            deleteLangApiCtl();
+    });
     watcher->setFuture(m_languageInstall);
+}
+
+// Called when the install reports and at the teardown, which waits for it and where
+// its report would no longer be delivered.
+void MainController::languageInstallEnded()
+{
+    if (!m_languageInstallPending || !m_languageInstall.isFinished())
+        return;
+    m_languageInstallPending = false;
+    if (m_languageInstall.result())
+        setLanguageValidationVersion(m_languageInstallVersion);
+    else
+        qWarning() << "[Main Controller - saveLanguageDatabase] the translation database was not replaced";
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,17 @@ int httpStatus(const QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// The answer never came or broke off before its end: a connection refused, closed or
+// reset, a time-out, a failed TLS handshake, a request the library would have had to
+// send again. An HTTP error status that came with its body is an answer, not this.
+bool transferFailed(const QNetworkReply* reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    return error != QNetworkReply::NoError &&
+           (error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ContentReSendError ||
+            error == QNetworkReply::ProtocolFailure);
+}
+
 bool refused(const QNetworkReply* reply)
 {
     return reply->property(kRefusedProperty).toBool();
@@ -192,10 +203,12 @@ void ApiController::watch(QNetworkReply* reply, Handler handler, const char* ste
 
 bool ApiController::unanswered(QNetworkReply* reply, const char* step, const char* what)
 {
-    if (refused(reply) || reply->error() == QNetworkReply::NoError || httpStatus(reply) != 0 ||
-        !reply->property(kSentProperty).toBool())
+    // A status line shows that the request arrived; without one, it may have when all of
+    // it went out.
+    if (refused(reply) || !transferFailed(reply) ||
+        (httpStatus(reply) == 0 && !reply->property(kSentProperty).toBool()))
         return false;
-    qWarning().noquote() << tag(step) << "no answer: the" << what << "may have been received";
+    qWarning().noquote() << tag(step) << "no whole answer: the" << what << "may have been received";
     emit requestUnanswered();
     fail(true, step,
          reply->error() == QNetworkReply::ContentReSendError
@@ -211,6 +224,11 @@ bool ApiController::readJsonObject(QNetworkReply* reply, const char* step, QJson
     logReply(step, reply, body.size());
     if (refused(reply)) {
         fail(false, step, "redirected to a host that is not configured");
+        return false;
+    }
+    // What came of a broken-off answer may still parse; it is not the answer.
+    if (transferFailed(reply)) {
+        fail(true, step, "the transfer failed");
         return false;
     }
     QJsonParseError error;

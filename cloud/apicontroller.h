@@ -56,7 +56,8 @@ signals:
     void languageDatabaseAvailable(QByteArray dataReceived);
     void languageValidationAvailable(QJsonObject languageValidation);
     void networkError();
-    // Just before networkError, when the request went out and no answer came back.
+    // Just before networkError, when a task, an attachment or the results went out and
+    // their answer never came or broke off.
     void requestUnanswered();
     // Just before serverError, when an attachment's file changed while it was sent.
     void attachmentChanged();
@@ -124,13 +125,13 @@ private:
     void watch(QNetworkReply* reply, Handler handler, const char* step);
     // Posts `body`, which the network library can send only once (see OneShotBody).
     QNetworkReply* postOnce(QNetworkRequest request, OneShotBody* body);
-    // True (after networkError) when the whole request went out and no answer came
-    // back: the service may have acted on it all the same.
+    // True (after networkError) when the request went out whole and its answer never
+    // came or broke off: the service may have acted on it all the same.
     bool unanswered(QNetworkReply* reply, const char* step, const char* what);
 
     // Reads the reply as one JSON object that is not empty; otherwise answers it
-    // (networkError for a body that is not JSON, when so asked; serverError for the
-    // rest) and returns false.
+    // (networkError for a failed transfer, and for a body that is not JSON when so asked;
+    // serverError for the rest) and returns false.
     bool readJsonObject(QNetworkReply* reply, const char* step, QJsonObject& object,
                         bool unreadableIsNetworkError = true);
     void readAddress(QNetworkReply* reply, const char* step, Step request,

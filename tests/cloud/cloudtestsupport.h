@@ -65,6 +65,15 @@ inline void writeDeployment(const QString& path, const QString& gateway, const Q
     DeploymentSettings::setFilePath(path);
 }
 
+// Writes `content` to `path`; the path, or an empty text when it cannot be written.
+inline QString writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return QString();
+    return path;
+}
+
 inline QByteArray randomBytes(int size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -94,6 +103,7 @@ public:
         record(&ApiController::softwarePkgAvailable, "softwarePkgAvailable");
         record(&ApiController::languageDatabaseAvailable, "languageDatabaseAvailable");
         record(&ApiController::languageValidationAvailable, "languageValidationAvailable");
+        record(&ApiController::requestUnanswered, "requestUnanswered");
         record(&ApiController::networkError, "networkError");
         record(&ApiController::serverError, "serverError");
         record(&ApiController::attachmentChanged, "attachmentChanged");

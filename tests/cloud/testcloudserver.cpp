@@ -116,6 +116,6 @@ void TestCloudServer::answer(QSslSocket* socket, const Request& request)
         response += name + ": " + value + "\r\n";
     response += "\r\n" + reply.body;
     socket->write(response);
-    if (reply.announcedLength < 0)
+    if (reply.announcedLength < 0 || reply.mode == Reply::Mode::CutShort)
         socket->disconnectFromHost();
 }

@@ -33,7 +33,7 @@ public:
     };
     struct Reply
     {
-        enum class Mode { Answer, Silent, Drop };
+        enum class Mode { Answer, Silent, Drop, CutShort };
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -44,6 +44,12 @@ public:
         static Reply json(const QByteArray& body, int status = 200) { return {status, body, {}}; }
         static Reply silent() { return {200, {}, {}, Mode::Silent}; }
         static Reply drop() { return {200, {}, {}, Mode::Drop}; }
+        // Announces `missing` bytes more than `body`, sends the body and closes: the
+        // answer breaks off part of the way through.
+        static Reply cutShort(const QByteArray& body, qint64 missing = 100)
+        {
+            return {200, body, {}, Mode::CutShort, body.size() + missing};
+        }
         static Reply redirect(const QString& location)
         {
             return {302, {}, {{"Location", location.toUtf8()}}};

@@ -65,6 +65,9 @@ class TestApiController : public QObject
         return path;
     }
 
+    // What the translation database download serves.
+    static QByteArray translationDatabase() { return randomBytes(5000, 3); }
+
 private slots:
     void initTestCase()
     {
@@ -398,6 +401,13 @@ private slots:
             << "%G/f" << QString(checked).replace(sha.left(4), "0000") << good << "serverError";
         QTest::newRow("wrong size") << "%G/f"
                                     << R"(,"size":199999)" << good << "serverError";
+        // Whatever the checksum says: it may be of the part that came.
+        QTest::newRow("shorter than its size, with the checksum of what came")
+            << "%G/f" << QString(checked).replace("200000", "200001") << good << "serverError";
+        QTest::newRow("shorter than its size, no checksum") << "%G/f"
+                                                            << R"(,"size":200001)" << good << "serverError";
+        QTest::newRow("shorter than the transfer announced")
+            << "%G/f" << checked << Reply::cutShort(package.left(150000)) << "networkError";
         QTest::newRow("unreadable size") << "%G/f"
                                          << R"(,"size":"big")" << good << "serverError";
         QTest::newRow("http") << "http://%A/f"
@@ -475,7 +485,15 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("fetched");
         const qint64 tooLarge = DownloadCheck::kMaxTranslationBytes + 1;
+        const QString sha = QString::fromLatin1(
+            QCryptographicHash::hash(translationDatabase(), QCryptographicHash::Sha256).toHex());
         QTest::newRow("small") << "" << qint64(-1) << "languageDatabaseAvailable" << 1;
+        QTest::newRow("size and checksum match") << QString(R"(,"size":5000,"sha256":"%1")").arg(sha)
+                                                 << qint64(-1) << "languageDatabaseAvailable" << 1;
+        QTest::newRow("shorter than its size, with the checksum of what came")
+            << QString(R"(,"size":5001,"sha256":"%1")").arg(sha) << qint64(-1) << "serverError" << 1;
+        QTest::newRow("shorter than its size, no checksum")
+            << QString(R"(,"size":5001)") << qint64(-1) << "serverError" << 1;
         QTest::newRow("larger than a translation database") << "" << tooLarge << "serverError" << 1;
         QTest::newRow("announced larger")
             << QString(R"(,"size":%1)").arg(tooLarge) << qint64(-1) << "serverError" << 0;
@@ -486,7 +504,7 @@ private slots:
         QFETCH(qint64, announcedLength);
         QFETCH(QString, outcome);
         QFETCH(int, fetched);
-        const QByteArray database = randomBytes(5000, 3);
+        const QByteArray database = translationDatabase();
         m_gateway->on(
             "/release/language-database-duzurarov-app",
             Reply::json(QStringLiteral(R"({"url":"%1"%2})").arg(m_downloads->url("/db"), members).toUtf8()));
@@ -558,8 +576,10 @@ private slots:
             << Reply::json(R"({"statusCode":201,"errorMessage":"quota"})") << "serverError";
         QTest::newRow("201") << Reply::json(R"({"statusCode":201})", 201) << "serverError";
         QTest::newRow("500") << Reply::json(R"({"statusCode":201})", 500) << "networkError";
-        QTest::newRow("dropped connection") << Reply::drop() << "networkError";
-        QTest::newRow("silent") << Reply::silent() << "networkError";
+        QTest::newRow("dropped connection") << Reply::drop() << "requestUnanswered,networkError";
+        QTest::newRow("silent") << Reply::silent() << "requestUnanswered,networkError";
+        QTest::newRow("answer cut short")
+            << Reply::cutShort(R"({"statusCode":201})") << "requestUnanswered,networkError";
     }
 
     void upload()
@@ -575,7 +595,7 @@ private slots:
         run.then(&ApiController::authenticationFinished, &ApiController::uploadPatientDbToAWS);
         run.start();
         QVERIFY(run.waitForEnd({"uploadPatientDbFinished"}));
-        QCOMPARE(run.events, QStringList({"authenticationFinished", outcome}));
+        QCOMPARE(run.events, QStringList{"authenticationFinished"} + outcome.split(','));
         const TestCloudServer::Request sent =
             m_gateway->requestsTo("/release/upload-duzurarov-app-results").value(0);
         QCOMPARE(sent.method, QByteArray("POST"));
@@ -711,12 +731,12 @@ private slots:
             << Reply::silent() << task << QList<Reply>{ok}
             << QStringList{"authenticationFinished", "networkError"} << 0 << -1;
         const QStringList taskThenNetworkError{"authenticationFinished", "uploadTaskToWrikeFinished",
-                                               "networkError"};
+                                               "requestUnanswered", "networkError"};
         QTest::newRow("second attachment gone when sent")
             << credentials << task << QList<Reply>{ok} << taskThenError << 1 << 1;
         QTest::newRow("task unanswered: it may exist")
             << credentials << Reply::silent() << QList<Reply>{ok}
-            << QStringList{"authenticationFinished", "networkError"} << 0 << -1;
+            << QStringList{"authenticationFinished", "requestUnanswered", "networkError"} << 0 << -1;
         QTest::newRow("attachment unanswered")
             << credentials << task << QList<Reply>{Reply::silent()} << taskThenNetworkError << 1 << -1;
     }
@@ -750,6 +770,88 @@ private slots:
         QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
         QCOMPARE(run.events, events);
         QCOMPARE(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").size(), attachmentsSent);
+    }
+
+    // An answer that breaks off after the request arrived (the service announced more
+    // than it sent, then closed) is a failed transfer, whatever the part that came
+    // holds: neither a success nor the service's refusal. Where the request does
+    // something of its own (the task, an attachment, the results), the job says that
+    // it may have been received.
+    void anAnswerCutShortIsAFailedTransfer_data()
+    {
+        QTest::addColumn<QString>("chain");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("received"); // the part of the answer that came
+        QTest::addColumn<QStringList>("events");
+        const QStringList failed{"authenticationFinished", "networkError"};
+        const QStringList mayHaveArrived{"authenticationFinished", "requestUnanswered", "networkError"};
+        const QByteArray task = R"({"data":[{"id":"T1"}]})";
+        QTest::newRow("authentication")
+            << "version" << QByteArray("/release/auth") << QByteArray(R"({"statusCode":200,"IdToken":"t"})")
+            << QStringList{"networkError"};
+        QTest::newRow("version") << "version" << QByteArray("/release/software-version/brenvik-solo")
+                                 << QByteArray(R"({"version":"9.0.0"})") << failed;
+        QTest::newRow("language validation")
+            << "validation" << QByteArray("/release/language-validation-duzurarov-app")
+            << QByteArray(R"({"languageVersion":"0.2"})") << failed;
+        QTest::newRow("package address") << "package" << QByteArray("/release/software-package/brenvik-solo")
+                                         << QByteArray(R"({"url":"%F"})") << failed;
+        QTest::newRow("database address")
+            << "database" << QByteArray("/release/language-database-duzurarov-app")
+            << QByteArray(R"({"url":"%F"})") << failed;
+        QTest::newRow("ticketing credentials")
+            << "ticket" << QByteArray("/release/technical-support-duzurarov-app")
+            << QByteArray(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})") << failed;
+        QTest::newRow("task, whole") << "ticket" << QByteArray("/api/v4/folders/F1/tasks") << task
+                                     << mayHaveArrived;
+        QTest::newRow("task, half") << "ticket" << QByteArray("/api/v4/folders/F1/tasks") << task.left(9)
+                                    << mayHaveArrived;
+        const QStringList attachmentMayHaveArrived{"authenticationFinished", "uploadTaskToWrikeFinished",
+                                                   "requestUnanswered", "networkError"};
+        QTest::newRow("attachment, whole")
+            << "ticket" << QByteArray("/api/v4/tasks/T1/attachments")
+            << QByteArray(R"({"data":[{"id":"A"}]})") << attachmentMayHaveArrived;
+        QTest::newRow("attachment, half") << "ticket" << QByteArray("/api/v4/tasks/T1/attachments")
+                                          << QByteArray(R"({"data":[{)") << attachmentMayHaveArrived;
+    }
+    void anAnswerCutShortIsAFailedTransfer()
+    {
+        QFETCH(QString, chain);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, received);
+        QFETCH(QStringList, events);
+        QTemporaryDir files;
+        const QString attachment = writeFile(files.filePath("a.txt"), "x");
+        QVERIFY(!attachment.isEmpty());
+        const QByteArray file = m_gateway->url("/f").toUtf8();
+        m_gateway->on("/f", Reply::json("the file"));
+        m_gateway->on("/release/software-version/brenvik-solo", Reply::json(R"({"version":"9.0.0"})"));
+        m_gateway->on("/release/language-validation-duzurarov-app",
+                      Reply::json(R"({"languageVersion":"0.2"})"));
+        for (const char* address :
+             {"/release/software-package/brenvik-solo", "/release/language-database-duzurarov-app"})
+            m_gateway->on(address, Reply::json(R"({"url":")" + file + R"("})"));
+        serveTicketTask();
+        m_ticketing->on("/api/v4/tasks/T1/attachments", Reply::json(R"({"data":[{"id":"A"}]})"));
+        TestCloudServer* server = path.startsWith("/api/") ? m_ticketing.get() : m_gateway.get();
+        server->on(path, Reply::cutShort(QByteArray(received).replace("%F", file)));
+
+        JobRun run(chain == "validation" || chain == "database" ? 2 : 1);
+        const auto first = chain == "version"      ? &ApiController::requestVersion
+                           : chain == "validation" ? &ApiController::requestLanguageValidation
+                           : chain == "package"    ? &ApiController::requestSoftwareUrl
+                           : chain == "database"   ? &ApiController::requestLanguageUrl
+                                                   : &ApiController::obtainWrikeToken;
+        run.then(&ApiController::authenticationFinished, first);
+        run.then(&ApiController::uploadTaskToWrikeFinished, &ApiController::uploadAttachmentsToWrikeTask);
+        run.job->setComplainData(QJsonObject{{"Name", "x"}},
+                                 QJsonArray{QJsonObject{{"path", attachment.mid(1)}}});
+        run.start();
+        QVERIFY(run.waitForEnd({"uploadAttachmentToWrikeFinished"}));
+        QCOMPARE(run.events, events);
+        QCOMPARE(server->requestsTo(path).size(), 1);
+        // Nothing that the broken-off answer names is fetched.
+        QVERIFY(m_gateway->requestsTo("/f").isEmpty());
     }
 
     // A connection that closes after the request went out: the network library

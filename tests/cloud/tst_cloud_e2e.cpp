@@ -93,6 +93,9 @@ private slots:
             << "%G/pkg" << QString(checked).replace(sha.left(6), "000000") << good << false;
         QTest::newRow("wrong size") << "%G/pkg"
                                     << R"(,"size":100)" << good << false;
+        QTest::newRow("shorter than its size")
+            << "%G/pkg" << QStringLiteral(R"(,"size":%1,"sha256":"%2")").arg(package.size() + 1).arg(sha)
+            << good << false;
         QTest::newRow("over http") << "http://%A/pkg" << checked << good << false;
         QTest::newRow("from another host") << "https://localhost:%P/pkg" << checked << good << false;
         QTest::newRow("status 404") << "%G/pkg"

@@ -15,8 +15,10 @@
 #include "versiontext.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -24,8 +26,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <functional>
+
 using namespace CloudTest;
 using Reply = TestCloudServer::Reply;
+
+Q_DECLARE_METATYPE(TestCloudServer::Reply)
 
 namespace {
 QByteArray readFile(const QString& path)
@@ -83,6 +90,50 @@ QSet<QString> textIdsOf(const QString& path, QString* statementsRemovingAdded = 
     QSqlDatabase::removeDatabase("ids");
     return ids;
 }
+// Holds the thread that writes a log line holding `line` (the first such line only)
+// until release(): a thread's work caught at an exact point.
+class HoldAtLogLine
+{
+public:
+    explicit HoldAtLogLine(const QString& line)
+    {
+        s_line = line;
+        s_previous = qInstallMessageHandler(&HoldAtLogLine::handle);
+    }
+    ~HoldAtLogLine()
+    {
+        release();
+        qInstallMessageHandler(s_previous);
+    }
+    // Whether the line has been written, waiting for it while `pass` runs in between.
+    bool reached(const std::function<void()>& pass, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!s_reached.tryAcquire(1, 10)) {
+            if (deadline.hasExpired())
+                return false;
+            pass();
+        }
+        return true;
+    }
+    void release() { s_go.release(); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_previous)
+            s_previous(type, context, message);
+        if (message.contains(s_line) && !s_held.exchange(true)) {
+            s_reached.release();
+            s_go.acquire();
+        }
+    }
+    static inline QString s_line;
+    static inline QSemaphore s_reached{0};
+    static inline QSemaphore s_go{0};
+    static inline std::atomic<bool> s_held{false};
+    static inline QtMessageHandler s_previous = nullptr;
+};
 } // namespace
 
 class TestCloudFacade : public QObject
@@ -452,6 +503,9 @@ private slots:
         QTest::newRow("a table without a language") << "0.0"
                                                     << "0.1"
                                                     << "column" << true << false;
+        QTest::newRow("shorter than its size") << "0.0"
+                                               << "0.1"
+                                               << "short" << true << false;
         QTest::newRow("tables without rows") << "0.0"
                                              << "0.1"
                                              << "empty" << true << false;
@@ -481,7 +535,7 @@ private slots:
         QString removeAdded;
         const QSet<QString> shipped = textIdsOf(installed, &removeAdded);
         const QByteArray download =
-            file == "good"    ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
+            file == "good" || file == "short" ? changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")
             : file == "added" ? changedDatabase(installed, removeAdded + "CREATE TABLE Marker (x INTEGER);")
             : file == "incomplete" ? changedDatabase(installed, "DROP TABLE TechnicalSupport;")
             : file == "column"     ? changedDatabase(installed, "ALTER TABLE Messages DROP COLUMN Danish;")
@@ -496,8 +550,11 @@ private slots:
                     QJsonObject{
                         {"languageVersion", cloud}, {"EN", true}, {"DE", "true"}, {"FR", 1}, {"SV", true}})
                     .toJson()));
-        m_gateway->on("/release/language-database-duzurarov-app",
-                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/db")).toUtf8()));
+        // "short": the address reply announces one byte more than the file that comes.
+        const QString size = file == "short" ? QString(R"(,"size":%1)").arg(download.size() + 1) : QString();
+        m_gateway->on(
+            "/release/language-database-duzurarov-app",
+            Reply::json(QStringLiteral(R"({"url":"%1"%2})").arg(m_gateway->url("/db"), size).toUtf8()));
         m_gateway->on("/db", Reply::json(download));
 
         const LogCapture log;
@@ -512,8 +569,9 @@ private slots:
         QCOMPARE(flags.value(8), 1); // SV
         QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
         QCOMPARE(m_gateway->requestsTo("/db").size(), downloads ? 1 : 0);
-        // The download's checks and copies do not hold up the interface.
-        if (downloads) {
+        // The download's checks and copies do not hold up the interface (one refused by
+        // the job never reaches them).
+        if (downloads && file != "short") {
             const QStringList offMain = LogCapture::linesOffTheMainThread().filter("[LangDb");
             QVERIFY2(!offMain.isEmpty(), qPrintable(LogCapture::lines().join('\n')));
             for (const QString& line : LogCapture::lines().filter("[LangDb"))
@@ -531,6 +589,40 @@ private slots:
                  QStringList());
     }
 
+    // The program ends while a downloaded translation database is put in place: the
+    // teardown lets the install finish, and its version is stored with it, so the
+    // next start does not download the same edition again.
+    void translationInstallFinishingAtTeardownStoresItsVersion()
+    {
+        TestEnvironment env;
+        auto controller = std::make_unique<MainController>();
+        const QString installed = controller->getPatientsDir() + "/Databases/" +
+                                  LanguageDatabaseInstaller::fileStem + QStringLiteral(".sqlite");
+        m_gateway->on("/release/language-validation-duzurarov-app",
+                      Reply::json(R"({"languageVersion":"0.1","EN":true})"));
+        m_gateway->on("/release/language-database-duzurarov-app",
+                      Reply::json(QStringLiteral(R"({"url":"%1"})").arg(m_gateway->url("/db")).toUtf8()));
+        m_gateway->on("/db", Reply::json(changedDatabase(installed, "CREATE TABLE Marker (x INTEGER);")));
+
+        HoldAtLogLine hold(QStringLiteral("[LangDb] Translation database replaced"));
+        controller->updateLanguageValidation();
+        QVERIFY(hold.reached([] { QCoreApplication::processEvents(); }, kWait));
+        // From here on no event is handled before the teardown: the install ends inside it.
+        hold.release();
+        controller.reset();
+
+        MainController restarted;
+        bool marker = false;
+        textIdsOf(installed, nullptr, &marker);
+        QVERIFY(marker);
+        QCOMPARE(restarted.settings().languageVersion, QString("0.1"));
+        QSignalSpy results(&restarted, &MainController::getLanguageValidationConfigurationResults);
+        restarted.updateLanguageValidation();
+        QVERIFY(results.wait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(!restarted.cloudJobs().has(CloudJobs::Kind::Language), kWait);
+        QCOMPARE(m_gateway->requestsTo("/db").size(), 1);
+    }
+
     void tickets_data()
     {
         QTest::addColumn<bool>("attachment");
@@ -542,15 +634,13 @@ private slots:
     {
         QFETCH(bool, attachment);
         QTemporaryDir files;
-        QFile file(files.filePath("log.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("log");
-        file.close();
+        const QString log = writeFile(files.filePath("log.txt"), "log");
+        QVERIFY(!log.isEmpty());
         serveTicket();
         TestEnvironment env;
         MainController controller;
         QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
-        const QString paths = attachment ? QString(R"([{"path":"%1"}])").arg(file.fileName().mid(1)) : "[]";
+        const QString paths = attachment ? QString(R"([{"path":"%1"}])").arg(log.mid(1)) : "[]";
         controller.sendComplainFormToWrike(R"({"Name":"Ann"})", paths);
         controller.sendComplainFormToWrike(R"({"Name":"Bob"})", "[]"); // refused meanwhile
         QVERIFY(finished.wait(kWait));
@@ -591,35 +681,52 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
-    // A task sent without an answer may exist: the screens are told so, and nothing
-    // is sent again. A ticket that never went out is a plain network error.
+    // A task or an attachment sent without a whole answer may exist: the screens are
+    // told so, not that the service failed, and nothing is sent again. A ticket that
+    // never went out is a plain network error.
     void unansweredTicketMayHaveArrived_data()
     {
         QTest::addColumn<bool>("ticketingHost");
+        QTest::addColumn<Reply>("task");
+        QTest::addColumn<Reply>("attachment");
         QTest::addColumn<bool>("mayHaveArrived");
         QTest::addColumn<int>("tasksSent");
-        QTest::newRow("task unanswered") << true << true << 1;
-        QTest::newRow("no ticketing host") << false << false << 0;
+        const Reply task = Reply::json(R"({"data":[{"id":"T1"}]})");
+        const Reply attachment = Reply::json(R"({"data":[{"id":"A1"}]})");
+        QTest::newRow("task unanswered") << true << Reply::silent() << attachment << true << 1;
+        QTest::newRow("task answer cut short")
+            << true << Reply::cutShort(task.body.left(9)) << attachment << true << 1;
+        QTest::newRow("attachment answer cut short")
+            << true << task << Reply::cutShort(attachment.body.left(9)) << true << 1;
+        QTest::newRow("no ticketing host") << false << task << attachment << false << 0;
     }
     void unansweredTicketMayHaveArrived()
     {
         QFETCH(bool, ticketingHost);
+        QFETCH(Reply, task);
+        QFETCH(Reply, attachment);
         QFETCH(bool, mayHaveArrived);
         QFETCH(int, tasksSent);
+        QTemporaryDir files;
+        const QString log = writeFile(files.filePath("log.txt"), "log");
+        QVERIFY(!log.isEmpty());
         if (!ticketingHost)
             writeDeployment(m_dir.filePath("deployment.ini"), m_gateway->authority());
-        m_gateway->on("/release/technical-support-duzurarov-app",
-                      Reply::json(R"({"access_token":"wt","custom_fields":{"wrike_id":"F1"}})"));
-        m_gateway->on("/api/v4/folders/F1/tasks", Reply::silent());
+        serveTicket();
+        m_gateway->on("/api/v4/folders/F1/tasks", task);
+        m_gateway->on("/api/v4/tasks/T1/attachments", attachment);
         TestEnvironment env;
         MainController controller;
         QSignalSpy networkError(&controller, &MainController::ticketNetworkError);
         QSignalSpy serverError(&controller, &MainController::ticketServerError);
-        controller.sendComplainFormToWrike(R"({"Name":"Ann"})", "[]");
-        QVERIFY(networkError.wait(kWait));
+        QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
+        controller.sendComplainFormToWrike(R"({"Name":"Ann"})",
+                                           QString(R"([{"path":"%1"}])").arg(log.mid(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(networkError.size() + serverError.size() + finished.size() > 0, kWait);
+        QCOMPARE(serverError.size() + finished.size(), 0);
         QCOMPARE(networkError.first().value(0).toBool(), mayHaveArrived);
-        QCOMPARE(serverError.size(), 0);
         QCOMPARE(m_gateway->requestsTo("/api/v4/folders/F1/tasks").size(), tasksSent);
+        QVERIFY(m_gateway->requestsTo("/api/v4/tasks/T1/attachments").size() <= 1);
         QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
