@@ -548,9 +548,22 @@ private slots:
         for (const QList<QVariant>& arguments : status)
             QVERIFY(arguments.at(0).toInt() != int(ProjectEnums::SYNCED));
         QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
+        // Nothing syncs: the erase is refused because the device's data is not all stored.
+        QSignalSpy refusal(session.controller.get(), &MainController::eraseRefusalChanged);
+        QCOMPARE(session.controller->property("eraseRefusal").toInt(),
+                 int(ProjectEnums::ERASE_NOT_ALL_STORED));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("Erase refused: the device's data is not all stored"));
+        QVERIFY(!session.controller->restoreSettings());
 
         session.initialiseDatabase();
         session.controller->deviceSession().synchronisation().dbConnected();
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING),
+                                  kSyncTimeout);
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_WHILE_SYNCING));
+        QVERIFY(!refusal.isEmpty());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused: a synchronisation runs"));
+        QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
@@ -561,6 +574,7 @@ private slots:
         QCOMPARE(session.controller->property("syncFault").toInt(), int(ProjectEnums::STORAGE_OK));
         QVERIFY(lastSync.size() >= 1);
         QCOMPARE(session.controller->property("lastSync").toString(), session.controller->dbLastSync());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_ALLOWED));
     }
 
     // The disk fills while the frames come, and space is freed again: the failure is
@@ -771,8 +785,9 @@ private slots:
     // reset index (24 of them); the device holds 10 of its own, taken later under ids 1
     // to 10, below the local watermark. They are read again from the first id and
     // stored. When the newest is never sent the database does not hold what the shadow
-    // lists: the synchronisation fails with that cause, the erase and the factory reset
-    // stay refused, and the link is not reset over and over.
+    // lists: the synchronisation fails because the device did not send it (the other
+    // results are not in the way once all the device's were read), the erase and the
+    // factory reset stay refused with that cause, and the link is not reset over and over.
     void otherResultsUnderTheSameNumber_data()
     {
         QTest::addColumn<int>("withheld");
@@ -795,7 +810,7 @@ private slots:
         DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
         QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
         if (withheld)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds other results of this device"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("still lists results it did not send"));
         session.link->sendShadow();
         sync.dbConnected();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
@@ -824,11 +839,14 @@ private slots:
             return;
         }
         QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
-        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::OTHER_RESULTS_STORED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::DEVICE_RESULTS_MISSING));
         QVERIFY(!session.controller->getIsDbSynced());
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_NOT_ALL_STORED));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("Erase refused: the device's data is not all stored"));
         QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("Erase refused: the device's data is not all stored"));
         QVERIFY(!session.controller->restoreSettings());
         // The records were read again once, not in a loop.
         QTest::qWait(500);
