@@ -79,11 +79,11 @@ bool DeviceSynchronisation::isNeverSynchronised() const
 // ---------------------------------------------------------------------------
 // What the device sends
 
-void DeviceSynchronisation::forgetOtherDeviceSync()
+bool DeviceSynchronisation::forgetOtherDeviceSync()
 {
     const DeviceIdentity current = m_link.shadow().identity();
     if (current.serialNumber.isEmpty() || current == m_sync.syncIdentity)
-        return;
+        return false;
     const bool wasRunning = isRunning();
     if (!m_sync.syncIdentity.serialNumber.isEmpty())
         qInfo() << "[SYNC] the device or its reset index changed: synchronisation state dropped";
@@ -103,6 +103,7 @@ void DeviceSynchronisation::forgetOtherDeviceSync()
         clearSyncHold();
         m_justDbConnected = true;
     }
+    return true;
 }
 
 void DeviceSynchronisation::onShadowArrived(bool moreResults)

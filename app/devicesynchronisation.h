@@ -75,8 +75,9 @@ public:
 
     // --- what the device sends ---
     // The watermark and the frame batch belong to one device and reset index; when
-    // the shadow names another they are dropped.
-    void forgetOtherDeviceSync();
+    // the shadow names another they are dropped, and true is returned: none of the new
+    // one's results is known to be stored.
+    bool forgetOtherDeviceSync();
     // After each shadow: starts a synchronisation, or a delta for the new results.
     void onShadowArrived(bool moreResults);
     void handleRecords(const QJsonObject& payload);

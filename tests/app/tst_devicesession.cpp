@@ -945,6 +945,47 @@ private slots:
         QCOMPARE(storedCounts(session.controller->getPatientsDir()).distinctResults, 13);
     }
 
+    // Within one connection the device names another reset index or serial number, its
+    // shadow listing the same results as before: what was stored belongs to the earlier
+    // one, so the erase is refused until the new one's results are stored.
+    void anotherIdentityIsStoredBeforeTheErase_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("resetIndex");
+        QTest::newRow("reset index") << "SIM42" << 2;
+        QTest::newRow("serial number") << "SIM43" << 1;
+    }
+    void anotherIdentityIsStoredBeforeTheErase()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, resetIndex);
+        Session session(SimDataSet(6, 8, "SIM42", 1));
+        const auto synced = [&] {
+            return QTest::qWaitFor([&] { return session.idle() && session.controller->getIsDbSynced(); },
+                                   kSyncTimeout);
+        };
+        session.connect();
+        QVERIFY(synced());
+        // The device reports its shadow again, with nothing new: the connection's
+        // synchronisations are over.
+        session.link->sendShadow();
+        QVERIFY(synced());
+        QVERIFY(session.holdsEverything());
+
+        session.link->data = SimDataSet(6, 8, serial, resetIndex);
+        session.link->requests.clear();
+        session.link->sendShadow();
+        QVERIFY(!session.controller->getIsDbSynced());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_WHILE_SYNCING));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.idle() && storedCounts(session.controller->getPatientsDir()).results == 16, kSyncTimeout);
+        QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->getIsDbSynced(), kSyncTimeout);
+        QVERIFY(session.controller->updateSettings(QString("eraseData"), true));
+    }
+
     void newResultDuringFramesIsFetched()
     {
         // The newest patient has one result; the device adds a second for that patient.
