@@ -278,7 +278,8 @@ void DeviceSession::handleShadow(const QJsonObject& payload)
     // The first results of the device's next patient are new too, though the shadow then
     // lists fewer than it did for the patient before.
     const bool nextPatient = m_shadow->deviceShadow().patientID != previousPatient && newTotal > 0;
-    m_sync->forgetOtherDeviceSync();
+    // Under another serial number or reset index every result the shadow lists is new.
+    const bool otherDevice = m_sync->forgetOtherDeviceSync();
     emit deviceShadowUpdated();
-    m_sync->onShadowArrived(newTotal > previousTotal || nextPatient);
+    m_sync->onShadowArrived(newTotal > previousTotal || nextPatient || otherDevice);
 }

@@ -110,10 +110,19 @@ QJsonObject DeviceShadowManager::settingsForChange() const
 // The device's results may be erased only once every one of them is stored.
 bool DeviceShadowManager::refuseUnsyncedErase() const
 {
-    if (m_link.synchronisation().getIsDbSynced())
+    const DeviceSynchronisation& sync = m_link.synchronisation();
+    switch (sync.eraseRefusal()) {
+    case ProjectEnums::ERASE_ALLOWED:
         return false;
-    qInfo() << "[Main Controller] Erase refused: the device's results are not all stored yet";
-    return true;
+    case ProjectEnums::ERASE_NOT_ALL_STORED:
+        qInfo() << "[Main Controller] Erase refused: the device's data is not all stored, the synchronisation"
+                   " failed with cause"
+                << sync.syncFault();
+        return true;
+    default:
+        qInfo() << "[Main Controller] Erase refused: a synchronisation runs";
+        return true;
+    }
 }
 
 bool DeviceShadowManager::changeSetting(const QString& key, const QJsonValue& value)

@@ -79,11 +79,11 @@ bool DeviceSynchronisation::isNeverSynchronised() const
 // ---------------------------------------------------------------------------
 // What the device sends
 
-void DeviceSynchronisation::forgetOtherDeviceSync()
+bool DeviceSynchronisation::forgetOtherDeviceSync()
 {
     const DeviceIdentity current = m_link.shadow().identity();
     if (current.serialNumber.isEmpty() || current == m_sync.syncIdentity)
-        return;
+        return false;
     const bool wasRunning = isRunning();
     if (!m_sync.syncIdentity.serialNumber.isEmpty())
         qInfo() << "[SYNC] the device or its reset index changed: synchronisation state dropped";
@@ -103,6 +103,7 @@ void DeviceSynchronisation::forgetOtherDeviceSync()
         clearSyncHold();
         m_justDbConnected = true;
     }
+    return true;
 }
 
 void DeviceSynchronisation::onShadowArrived(bool moreResults)
@@ -943,10 +944,18 @@ void DeviceSynchronisation::compareWithShadow()
             readAgainFromFirstId();
             return;
         }
-        qWarning() << "[SYNC] the local database holds other results of this device than its shadow"
-                      " announces, and not all of the device's — synchronisation failed";
+        // Once every record of the device was read again, what is missing is the device's
+        // to send: deleting the other results would not bring it.
+        if (m_sync.readFromFirstId) {
+            qWarning() << "[SYNC] the device still lists results it did not send after its records were"
+                          " read again — synchronisation failed";
+        } else {
+            qWarning() << "[SYNC] the local database holds other results of this device than its shadow"
+                          " announces, and not all of the device's — synchronisation failed";
+        }
         if (m_storageFault == ProjectEnums::STORAGE_OK)
-            setStorageFault(ProjectEnums::OTHER_RESULTS_STORED);
+            setStorageFault(m_sync.readFromFirstId ? ProjectEnums::DEVICE_RESULTS_MISSING
+                                                   : ProjectEnums::OTHER_RESULTS_STORED);
         publishSyncFailed();
         return;
     }
@@ -1035,6 +1044,19 @@ void DeviceSynchronisation::announceSyncState()
         m_announcedSyncFault = syncFault();
         emit syncFaultChanged();
     }
+    if (eraseRefusal() != m_announcedEraseRefusal) {
+        m_announcedEraseRefusal = eraseRefusal();
+        emit eraseRefusalChanged();
+    }
+}
+
+// A failure shown while the passes still go on is as true a reason as one at the end.
+int DeviceSynchronisation::eraseRefusal() const
+{
+    if (m_isDbSynced)
+        return ProjectEnums::ERASE_ALLOWED;
+    return m_databaseStatus == ProjectEnums::SYNC_FAILED ? ProjectEnums::ERASE_NOT_ALL_STORED
+                                                         : ProjectEnums::ERASE_WHILE_SYNCING;
 }
 
 void DeviceSynchronisation::setDbSynced(bool synced)
@@ -1043,6 +1065,7 @@ void DeviceSynchronisation::setDbSynced(bool synced)
         return;
     m_isDbSynced = synced;
     emit isDbSyncedChanged();
+    announceSyncState();
 }
 
 void DeviceSynchronisation::notifyPatientLogDatabaseUpdated(bool updated)

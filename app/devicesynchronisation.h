@@ -65,6 +65,9 @@ public:
     // or OTHER_RESULTS_STORED); STORAGE_OK unless the status is SYNC_FAILED. Announced by
     // syncFaultChanged.
     int syncFault() const { return m_databaseStatus == ProjectEnums::SYNC_FAILED ? m_storageFault : 0; }
+    // Why the device may not be erased now (ProjectEnums::EraseRefusal). Announced by
+    // eraseRefusalChanged.
+    int eraseRefusal() const;
     // No synchronisation step, save, watchdog or recovery of the link is pending.
     bool isSyncSettled() const;
     bool isRunning() const { return m_sync.dbSyncInProgress || m_sync.syncPhase != 0; }
@@ -72,8 +75,9 @@ public:
 
     // --- what the device sends ---
     // The watermark and the frame batch belong to one device and reset index; when
-    // the shadow names another they are dropped.
-    void forgetOtherDeviceSync();
+    // the shadow names another they are dropped, and true is returned: none of the new
+    // one's results is known to be stored.
+    bool forgetOtherDeviceSync();
     // After each shadow: starts a synchronisation, or a delta for the new results.
     void onShadowArrived(bool moreResults);
     void handleRecords(const QJsonObject& payload);
@@ -111,6 +115,7 @@ signals:
     void isDbSyncedChanged();
     void lastSyncChanged();
     void syncFaultChanged();
+    void eraseRefusalChanged();
     void databaseUpdated();
     void patientLogRecordsArrived(QVariantList records);
     // The hold of the synchronisation was cleared; a transfer's hold goes with it.
@@ -202,6 +207,7 @@ private:
     // What the change signals last announced.
     QString m_announcedLastSync;
     int m_announcedSyncFault = ProjectEnums::STORAGE_OK;
+    int m_announcedEraseRefusal = ProjectEnums::ERASE_WHILE_SYNCING;
     int m_databaseFault = ProjectEnums::STORAGE_OK;
     // The control connection has just (re)connected: the next shadow decides.
     bool m_justUiConnected = false;

@@ -236,6 +236,7 @@ void MainController::wireDeviceSession()
     connect(sync, &DeviceSynchronisation::isDbSyncedChanged, this, &MainController::isDbSyncedChanged);
     connect(sync, &DeviceSynchronisation::lastSyncChanged, this, &MainController::lastSyncChanged);
     connect(sync, &DeviceSynchronisation::syncFaultChanged, this, &MainController::syncFaultChanged);
+    connect(sync, &DeviceSynchronisation::eraseRefusalChanged, this, &MainController::eraseRefusalChanged);
     connect(sync, &DeviceSynchronisation::databaseUpdated, this, &MainController::databaseUpdated);
     connect(sync, &DeviceSynchronisation::patientLogRecordsArrived, this,
             &MainController::patientLogRecordsArrived);
@@ -408,6 +409,11 @@ QString MainController::dbLastSync() const
 int MainController::syncFault() const
 {
     return m_deviceSession->synchronisation().syncFault();
+}
+
+int MainController::eraseRefusal() const
+{
+    return m_deviceSession->synchronisation().eraseRefusal();
 }
 
 int MainController::patientDatabaseFault() const

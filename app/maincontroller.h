@@ -64,6 +64,7 @@ class MainController : public QObject
     // The synchronisation as the Log header shows it, with databaseStatus.
     Q_PROPERTY(QString lastSync READ dbLastSync NOTIFY lastSyncChanged)
     Q_PROPERTY(int syncFault READ syncFault NOTIFY syncFaultChanged)
+    Q_PROPERTY(int eraseRefusal READ eraseRefusal NOTIFY eraseRefusalChanged)
 
 public:
     explicit MainController(QObject* parent = nullptr);
@@ -194,6 +195,10 @@ public:
     // status is SYNC_FAILED; STORAGE_OK otherwise.
     int syncFault() const;
     Q_SIGNAL void syncFaultChanged();
+    // Why the erase and the factory reset are refused now (ProjectEnums::EraseRefusal):
+    // while a synchronisation runs, or after one failed, with syncFault its cause.
+    int eraseRefusal() const;
+    Q_SIGNAL void eraseRefusalChanged();
     // Why the patient database cannot be used (ProjectEnums::StorageFault), as the
     // start-up check found it; STORAGE_OK when it is sound. Nothing is written into
     // an unusable file.

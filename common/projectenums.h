@@ -50,10 +50,19 @@ public:
         // Not the database's: the device lists results or frames that it never sent.
         DEVICE_RESULTS_MISSING = 5,
         // The database holds other results under the device's serial number and reset
-        // index than those the device lists, and not all of the device's own.
+        // index than those the device lists, and not all of the device's own, which could
+        // not be read again (once they were, what still lacks is DEVICE_RESULTS_MISSING).
         OTHER_RESULTS_STORED = 6
     };
     Q_ENUM(StorageFault)
+
+    // Why the connected device may not be erased or reset to its factory state now.
+    enum EraseRefusal {
+        ERASE_ALLOWED = 0,
+        ERASE_WHILE_SYNCING = 1, // a synchronisation runs or is about to
+        ERASE_NOT_ALL_STORED = 2 // the last synchronisation failed; its cause says why
+    };
+    Q_ENUM(EraseRefusal)
 
     // Why a CSV export did not reach the file the user chose.
     enum ExportFault {

@@ -113,10 +113,13 @@ public:
     }
     QJsonObject shadow() const
     {
+        QJsonObject results = data.shadowResults();
+        if (editShadowResults)
+            editShadowResults(results);
         return QJsonObject{{"serialNumber", data.serialNumber()},
                            {"resetIndex", data.resetIndex()},
                            {"softwareVersion", firmware},
-                           {"results", data.shadowResults()}};
+                           {"results", results}};
     }
     int count(const QString& name) const
     {
@@ -135,6 +138,7 @@ public:
     QString silentIn;        // no answer to requests of this name
     int kerFramesLost = 0;   // the last frames of every keratometry series the device never delivers
     int recordsWithheld = 0; // the newest records, shown in the shadow, that the device never sends
+    std::function<void(QJsonObject&)> editShadowResults; // the shadow lists other than the data set
     bool modernGate = false;
     bool controlConnectionAlive = false;
     QString holdIn; // answers to requests of this name wait for releaseHeld()
@@ -548,9 +552,22 @@ private slots:
         for (const QList<QVariant>& arguments : status)
             QVERIFY(arguments.at(0).toInt() != int(ProjectEnums::SYNCED));
         QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
+        // Nothing syncs: the erase is refused because the device's data is not all stored.
+        QSignalSpy refusal(session.controller.get(), &MainController::eraseRefusalChanged);
+        QCOMPARE(session.controller->property("eraseRefusal").toInt(),
+                 int(ProjectEnums::ERASE_NOT_ALL_STORED));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("Erase refused: the device's data is not all stored"));
+        QVERIFY(!session.controller->restoreSettings());
 
         session.initialiseDatabase();
         session.controller->deviceSession().synchronisation().dbConnected();
+        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING),
+                                  kSyncTimeout);
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_WHILE_SYNCING));
+        QVERIFY(!refusal.isEmpty());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused: a synchronisation runs"));
+        QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
         QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
@@ -561,6 +578,7 @@ private slots:
         QCOMPARE(session.controller->property("syncFault").toInt(), int(ProjectEnums::STORAGE_OK));
         QVERIFY(lastSync.size() >= 1);
         QCOMPARE(session.controller->property("lastSync").toString(), session.controller->dbLastSync());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_ALLOWED));
     }
 
     // The disk fills while the frames come, and space is freed again: the failure is
@@ -771,8 +789,9 @@ private slots:
     // reset index (24 of them); the device holds 10 of its own, taken later under ids 1
     // to 10, below the local watermark. They are read again from the first id and
     // stored. When the newest is never sent the database does not hold what the shadow
-    // lists: the synchronisation fails with that cause, the erase and the factory reset
-    // stay refused, and the link is not reset over and over.
+    // lists: the synchronisation fails because the device did not send it (the other
+    // results are not in the way once all the device's were read), the erase and the
+    // factory reset stay refused with that cause, and the link is not reset over and over.
     void otherResultsUnderTheSameNumber_data()
     {
         QTest::addColumn<int>("withheld");
@@ -795,7 +814,7 @@ private slots:
         DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
         QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
         if (withheld)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds other results of this device"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("still lists results it did not send"));
         session.link->sendShadow();
         sync.dbConnected();
         QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
@@ -824,11 +843,14 @@ private slots:
             return;
         }
         QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
-        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::OTHER_RESULTS_STORED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::DEVICE_RESULTS_MISSING));
         QVERIFY(!session.controller->getIsDbSynced());
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_NOT_ALL_STORED));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("Erase refused: the device's data is not all stored"));
         QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("Erase refused: the device's data is not all stored"));
         QVERIFY(!session.controller->restoreSettings());
         // The records were read again once, not in a loop.
         QTest::qWait(500);
@@ -838,29 +860,68 @@ private slots:
 
     // The end comparison with the shadow, whose patient 2 has results 5 to 8 (two an eye),
     // over what the patient database holds of the device. It is synced only when every
-    // listed result is stored; other results under the same ids are read again from the
-    // first id, results fewer than listed make the link reset.
+    // listed result is stored, also one listed without a time that can be read; other
+    // results under the same ids are read again from the first id, results fewer than
+    // listed make the link reset. A shadow of the next patient, with nothing measured
+    // yet, agrees only when the patient before it is stored.
     void endComparison_data()
     {
         QTest::addColumn<QList<int>>("stored");   // device result ids stored as the device holds them
         QTest::addColumn<QList<int>>("otherIds"); // ids stored with other times (another data set)
+        QTest::addColumn<QString>("shadow");      // "as held" by the device, "undated": result 8 listed
+                                                  // without a readable time, "next patient": patient 3
+                                                  // with no result listed
         QTest::addColumn<QString>("outcome");
         using Ids = QList<int>;
-        QTest::newRow("all stored") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{} << "synced";
-        QTest::newRow("the newest missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{} << "reset";
+        QTest::newRow("all stored") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{} << "as held"
+                                    << "synced";
+        QTest::newRow("the newest missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{} << "as held"
+                                            << "reset";
         QTest::newRow("an earlier one missing, the newest stored")
-            << Ids{1, 2, 3, 4, 5, 7, 8} << Ids{} << "reset";
-        QTest::newRow("the current patient missing") << Ids{1, 2, 3, 4} << Ids{} << "reset";
-        QTest::newRow("as many, of another data set") << Ids{1, 2, 3, 4} << Ids{5, 6, 7, 8} << "read again";
-        QTest::newRow("more, the listed among them") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{5} << "synced";
-        QTest::newRow("more, a listed one missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{5, 6} << "read again";
+            << Ids{1, 2, 3, 4, 5, 7, 8} << Ids{} << "as held"
+            << "reset";
+        QTest::newRow("the current patient missing") << Ids{1, 2, 3, 4} << Ids{} << "as held"
+                                                     << "reset";
+        QTest::newRow("as many, of another data set") << Ids{1, 2, 3, 4} << Ids{5, 6, 7, 8} << "as held"
+                                                      << "read again";
+        QTest::newRow("more, the listed among them") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{5} << "as held"
+                                                     << "synced";
+        QTest::newRow("more, a listed one missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{5, 6} << "as held"
+                                                    << "read again";
+        QTest::newRow("the undated one stored") << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{} << "undated"
+                                                << "synced";
+        QTest::newRow("the undated one missing") << Ids{1, 2, 3, 4, 5, 6, 7} << Ids{} << "undated"
+                                                 << "reset";
+        QTest::newRow("next patient, the one before stored")
+            << Ids{1, 2, 3, 4, 5, 6, 7, 8} << Ids{} << "next patient"
+            << "synced";
+        QTest::newRow("next patient, the one before missing") << Ids{1, 2, 3, 4} << Ids{} << "next patient"
+                                                              << "reset";
     }
     void endComparison()
     {
         QFETCH(QList<int>, stored);
         QFETCH(QList<int>, otherIds);
+        QFETCH(QString, shadow);
         QFETCH(QString, outcome);
         Session session(SimDataSet(1, 8));
+        const int shadowPatient = shadow == "next patient" ? 3 : 2;
+        if (shadow == "next patient") {
+            session.link->editShadowResults = [](QJsonObject& results) {
+                results =
+                    QJsonObject{{"patientID", 3}, {"rightEye", QJsonArray()}, {"leftEye", QJsonArray()}};
+            };
+        } else if (shadow == "undated") {
+            const QString eye = session.link->data.results().at(7).record.value("eye").toString();
+            session.link->editShadowResults = [eye](QJsonObject& results) {
+                const QString list = eye == "OD" ? "rightEye" : "leftEye";
+                QJsonArray listed = results.value(list).toArray();
+                QJsonObject newest = listed.last().toObject();
+                newest.insert("dateTime", "05/03/2024 10:15:00"); // day first: not read
+                listed.replace(listed.size() - 1, newest);
+                results.insert(list, listed);
+            };
+        }
         const QString dir = session.controller->getPatientsDir();
         const auto store = [&](int id, int daysLater) {
             const QJsonObject record = session.link->data.results().at(id - 1).record;
@@ -885,13 +946,14 @@ private slots:
         session.link->silentIn = "database";
         QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
         session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        QTRY_COMPARE(session.controller->deviceSession().shadow().deviceShadow().patientID, 2);
+        QTRY_COMPARE(session.controller->deviceSession().shadow().deviceShadow().patientID, shadowPatient);
         QVERIFY(session.idle());
         if (outcome == "read again")
             QTest::ignoreMessage(QtInfoMsg, QRegularExpression("reading the device's records again"));
         session.controller->deviceSession().synchronisation().dbSavePatientFinished(QString());
 
         QCOMPARE(session.controller->getIsDbSynced(), outcome == "synced");
+        QCOMPARE(session.controller->eraseRefusal() == ProjectEnums::ERASE_ALLOWED, outcome == "synced");
         QCOMPARE(session.controller->dbLastSync().isEmpty(), outcome != "synced");
         if (outcome == "read again") {
             QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING));
@@ -925,6 +987,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             session.idle() && storedCounts(session.controller->getPatientsDir()).results == 13, kSyncTimeout);
         QCOMPARE(storedCounts(session.controller->getPatientsDir()).distinctResults, 13);
+    }
+
+    // Within one connection the device names another reset index or serial number, its
+    // shadow listing the same results as before: what was stored belongs to the earlier
+    // one, so the erase is refused until the new one's results are stored.
+    void anotherIdentityIsStoredBeforeTheErase_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("resetIndex");
+        QTest::newRow("reset index") << "SIM42" << 2;
+        QTest::newRow("serial number") << "SIM43" << 1;
+    }
+    void anotherIdentityIsStoredBeforeTheErase()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, resetIndex);
+        Session session(SimDataSet(6, 8, "SIM42", 1));
+        const auto synced = [&] {
+            return QTest::qWaitFor([&] { return session.idle() && session.controller->getIsDbSynced(); },
+                                   kSyncTimeout);
+        };
+        session.connect();
+        QVERIFY(synced());
+        // The device reports its shadow again, with nothing new: the connection's
+        // synchronisations are over.
+        session.link->sendShadow();
+        QVERIFY(synced());
+        QVERIFY(session.holdsEverything());
+
+        session.link->data = SimDataSet(6, 8, serial, resetIndex);
+        session.link->requests.clear();
+        session.link->sendShadow();
+        QVERIFY(!session.controller->getIsDbSynced());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_WHILE_SYNCING));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+        QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.idle() && storedCounts(session.controller->getPatientsDir()).results == 16, kSyncTimeout);
+        QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->getIsDbSynced(), kSyncTimeout);
+        QVERIFY(session.controller->updateSettings(QString("eraseData"), true));
     }
 
     void newResultDuringFramesIsFetched()

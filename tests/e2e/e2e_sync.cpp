@@ -12,9 +12,10 @@
 // waits for the synchronisation to end as failed with that cause (missing: results the
 // device lists and never sends; other: the database holds other results under the
 // device's serial number and not all of the device's), "last synced" unset and the
-// erasing and factory reset of the device refused; --expect-unchanged also compares the database file's bytes
-// before and after, and --expect-failure-shown-during-frames asks that the failure is shown while the frame
-// passes still run, not at their end. With --expect-link-kept the control link may not close once it is up.
+// erasing and factory reset of the device refused as not all stored; --expect-unchanged also compares the
+// database file's bytes before and after, and --expect-failure-shown-during-frames asks that the failure is
+// shown while the frame passes still run, not at their end. With --expect-link-kept the control link may not
+// close once it is up.
 // --expect-no-sync: a device that must not be synchronised (old firmware), which may be erased all the same.
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
@@ -173,16 +174,19 @@ int main(int argc, char* argv[])
         if (parser.isSet(expectFailure)) {
             if (controller.getDatabaseStatus() == ProjectEnums::SYNC_FAILED && idle && ++settledPolls >= 3) {
                 // The device's results are not all stored: its erase and factory reset
-                // are refused.
+                // are refused, for that reason and not as while syncing.
                 const bool truthful = controller.syncFault() == expectedFault &&
                                       controller.dbLastSync().isEmpty() && !controller.getIsDbSynced() &&
+                                      controller.eraseRefusal() == ProjectEnums::ERASE_NOT_ALL_STORED &&
                                       !controller.updateSettings(QStringLiteral("eraseData"), true) &&
                                       !controller.restoreSettings();
                 exitCode = truthful ? 0 : 1;
-                verdict = truthful ? QStringLiteral("failed as expected")
-                                   : QStringLiteral("failed with cause %1, last synced \"%2\"")
-                                         .arg(controller.syncFault())
-                                         .arg(controller.dbLastSync());
+                verdict = truthful
+                              ? QStringLiteral("failed as expected")
+                              : QStringLiteral("failed with cause %1, last synced \"%2\", erase refusal %3")
+                                    .arg(controller.syncFault())
+                                    .arg(controller.dbLastSync())
+                                    .arg(controller.eraseRefusal());
                 app.quit();
             } else if (controller.getDatabaseStatus() == ProjectEnums::SYNCED && syncedAfterConnection &&
                        idle && ++settledPolls >= 3) {

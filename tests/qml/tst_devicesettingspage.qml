@@ -169,14 +169,31 @@ TestCase {
     }
 
     // A sync that could not store everything is no finished one: the erase waits for
-    // a later sync that completes. The page follows the facade while it is open.
-    function test_aFailedSynchronisationHoldsTheErase() {
+    // a later sync that completes, and the warning says that the device's data is not
+    // all stored and why, not that it syncs. The page follows the facade while it is open.
+    function test_aFailedSynchronisationHoldsTheErase_data() {
+        const notStored = "The device's data is not all stored on this computer.\n"
+        return [
+            { tag: "erase, results not sent", action: "eraseData", call: "updateSettings",
+              fault: ENUMS.DEVICE_RESULTS_MISSING,
+              text: notStored + "Sync incomplete: the device did not send all its results" },
+            { tag: "factory reset, disk full", action: "restoreSettings", call: "restoreSettings",
+              fault: ENUMS.STORAGE_FULL, text: notStored + "Sync stopped: the disk is full" }
+        ]
+    }
+    function test_aFailedSynchronisationHoldsTheErase(data) {
         const page = openPage(0, "8.2.0")
+        const warning = findChild(page, "syncWarningMsg")
         MainController.testDbSynced = false
-        MainController.dbStatusChanged(ENUMS.SYNC_FAILED, "")
-        section(page, "advancedSettings").eraseData()
-        tryCompare(findChild(page, "syncWarningMsg"), "opened", true)
-        compare(changes(), [])
+        MainController.testPublishSyncStatus(ENUMS.SYNC_FAILED, "", data.fault)
+        section(page, "advancedSettings")[data.action]()
+        tryCompare(warning, "opened", true)
+        compare(warning.primaryInfo, "ERROR")
+        compare(warning.secondaryInfo, data.text)
+        compare(MainController.testCallsNamed(data.call).length, 0)
+        // A later synchronisation starts while the warning is open.
+        MainController.testPublishSyncStatus(ENUMS.SYNCING, "", 0)
+        compare(warning.secondaryInfo, "The database is syncing, please try again later.")
     }
 
     // A device below 8.1.0 is never synchronised: its erase and factory reset go out

@@ -1184,8 +1184,9 @@ private:
     // The device settings page of the connected simulated device, for the model with
     // keratometer and the basic model at every size (the single column also scrolled
     // down), an option list, the keratometric-index warning, the erase confirmation,
-    // the synchronisation warning and the developer settings page. The device holds a
-    // few results, which the connection copies whole.
+    // the synchronisation warning (also as after a failed synchronisation) and the
+    // developer settings page. The device holds a few results, which the connection
+    // copies whole.
     static constexpr int kSimulatedResults = 8;
     SimDatabaseService* m_settingsDevice = nullptr;
 
@@ -1304,6 +1305,25 @@ private:
         resize(kScreenClasses[0]);
         shootPopup("syncWarningMsg", QStringLiteral("settings-sync-warning-small"));
         shootPopup("notSentMsg", QStringLiteral("settings-not-sent-small"));
+        // After a failed synchronisation the warning gives its cause, here the longest.
+        step([this] {
+            QObject* message = find("syncWarningMsg");
+            QQmlExpression expression(
+                qmlContext(message), message,
+                QStringLiteral("secondaryInfo = VxLanguage.translatedText.Messages"
+                               ".EraseNotAllStored + \"\\n\" + VxLanguage.storageFaultText("
+                               "ENUMS.OTHER_RESULTS_STORED, true)"));
+            expression.evaluate();
+            if (!message || expression.hasError()) {
+                qCritical() << "[Screenshots] cannot show the not-stored warning" << expression.error();
+                m_failed = true;
+            }
+        });
+        for (const ScreenClass& size : kScreenClasses) {
+            resize(size);
+            shootPopup("syncWarningMsg",
+                       QStringLiteral("settings-not-stored-warning-") + QLatin1String(size.name));
+        }
         with("deviceStateSettings",
              [](QObject* block) { return QMetaObject::invokeMethod(block, "openDeveloperSettings"); });
         settleUntil(QStringLiteral("the developer page"),

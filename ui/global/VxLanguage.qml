@@ -122,7 +122,7 @@ QtObject {
             PDFFailedMsg: "", ReplaceFileMsg: "", ReportSettingsNotSaved: "", LoginFileDamagedMsg: "",
             LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "",
             ServiceRequestAttachmentChanged: "", ServiceRequestAttachmentChanged_2: "", ScreeningFileUnusableMsg: "",
-            ScreeningFileUnusableMsg_2: "",
+            ScreeningFileUnusableMsg_2: "", EraseNotAllStored: "",
             ExportFolderMissingMsg: "", ExportFolderNotWritableMsg: ""
         },
         DetailedResults: {

@@ -742,6 +742,11 @@ FakeFacadeBase {
     readonly property bool isDbSynced: testDbSynced || testNeverSynchronised(testDeviceShadow)
     readonly property string lastSync: testLastSync
     readonly property int syncFault: testSyncFault
+    // As the real facade: refused while a synchronisation runs, and after one that failed
+    // with its cause in syncFault.
+    readonly property int eraseRefusal: isDbSynced ? 0 /* ERASE_ALLOWED */
+                                                   : databaseStatus === 2 /* SYNC_FAILED */
+                                                     ? 2 /* ERASE_NOT_ALL_STORED */ : 1 /* ERASE_WHILE_SYNCING */
     function testNeverSynchronised(shadowText) {
         let version = ""
         try {

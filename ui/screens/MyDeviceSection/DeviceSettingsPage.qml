@@ -400,7 +400,11 @@ Page {
         objectName: "syncWarningMsg"
         msgType: Message.Type.Warning
         primaryInfo: VxLanguage.translatedText.Messages.SyncingWarning1
-        secondaryInfo: VxLanguage.translatedText.Messages.SyncingWarning1_2
+        // The facade's reason: a synchronisation that runs, or the cause of the one that failed.
+        secondaryInfo: MainController.eraseRefusal === ENUMS.ERASE_NOT_ALL_STORED
+                       ? VxLanguage.translatedText.Messages.EraseNotAllStored + "\n"
+                         + VxLanguage.storageFaultText(MainController.syncFault, true)
+                       : VxLanguage.translatedText.Messages.SyncingWarning1_2
         standardButtons: Message.Buttons.Ok
         onOkButtonClicked: close()
     }
