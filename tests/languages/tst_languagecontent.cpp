@@ -180,7 +180,7 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::newRow("Languages") << "Languages" << 17 << 17 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};
-    QTest::newRow("Messages") << "Messages" << 98 << 97 << QStringList{"SettingsFolderFailedMsg"} << 1
+    QTest::newRow("Messages") << "Messages" << 99 << 98 << QStringList{"SettingsFolderFailedMsg"} << 1
                               << QStringList{};
     QTest::newRow("Support") << "Support" << 8 << 8 << QStringList{} << 0 << QStringList{};
     QTest::newRow("Settings") << "Settings" << 55 << 55 << QStringList{} << 0 << QStringList{};
