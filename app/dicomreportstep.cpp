@@ -1,6 +1,7 @@
 #include "dicomreportstep.h"
 
 #include "decimalrounding.h"
+#include "reportmessages.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -243,7 +244,8 @@ void DicomReportStep::start(const DicomReportInputs& inputs)
     if (!attachments.isEmpty())
         map.insert(QStringLiteral("attachments"), attachments);
     if (!m_worker) {
-        emit finished(false, QStringLiteral("The DICOM worker is not running"));
+        qWarning() << "[DICOM] The DICOM worker is not running";
+        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade));
         return;
     }
     m_running.append(inputs);
@@ -275,7 +277,12 @@ void DicomReportStep::onWorkerFinished(bool success, const QString& message)
         return;
     }
     const DicomReportInputs inputs = m_running.takeFirst();
-    if (success)
-        removeWorkingFiles(inputs);
-    emit finished(success, message);
+    if (!success) {
+        // The writer's log lines say why; the user learns which file failed, and the folder's fault.
+        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade,
+                                                  inputs.dicomPath));
+        return;
+    }
+    removeWorkingFiles(inputs);
+    emit finished(true, message);
 }

@@ -32,6 +32,7 @@ struct DicomReportInputs
     bool needJPG = false; // the JPG pages are an output of their own
     bool dicomWithPDF = false;
     bool dicomWithJPG = false;
+    QString languageID; // the report's language, which a failure is told in
 };
 
 // The DICOM step of a report: turns the inputs into the DICOM input map, attaches the

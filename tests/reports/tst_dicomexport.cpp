@@ -2,6 +2,8 @@
 #include "dicomchecks.h"
 #include "dicomreportstep.h"
 #include "maincontroller.h"
+#include "reportdocument.h"
+#include "reporttestsupport.h"
 #include "testenvironment.h"
 
 #include <QFileInfo>
@@ -307,6 +309,23 @@ private slots:
                  file({43.6, 7.74, -0.75, 170, 4.5, 7.85, 43.0, 170, 7.63, 44.23, 80}));
         QCOMPARE(keratometry(path, false),
                  file({44.35, 7.61, -1.5, 15, 5.25, 7.78, 43.38, 15, 7.45, 45.3, 105}));
+    }
+
+    // A DICOM file the writer could not make is told in the report's language, with the
+    // folder's fault, and none of the writer's own words.
+    void aFailedDicomFileIsToldInTheReportLanguage()
+    {
+        QVERIFY(ReportTest::installTranslations());
+        DicomReportInputs in =
+            inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, m_dir.filePath("no/such/folder/r.dcm"));
+        in.languageID = "DE";
+        const auto [ok, message] = run(in);
+        QVERIFY(!ok);
+        const auto texts = ReportDocument::getTextsFromDatabase("DE", "Messages");
+        QVERIFY(!texts.value("ReportDicomNotMadeMsg").isEmpty() &&
+                !texts.value("ExportFolderMissingMsg").isEmpty());
+        QCOMPARE(message,
+                 texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value("ExportFolderMissingMsg"));
     }
 
     void stepFailuresWriteNothing_data()
