@@ -64,7 +64,9 @@ public:
     static QString modelOfSerial(const QString& serialNumber);
 
 signals:
-    void finished(bool success, QString message);
+    // message: what the user is told, in the report's language; reason: on a failure
+    // before the worker was asked, the step's own words on what was wrong.
+    void finished(bool success, QString message, QString reason);
 
 private:
     // Reads the files the DICOM file is to carry; false with the reason when one is
