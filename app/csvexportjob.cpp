@@ -70,16 +70,8 @@ void CsvExportJob::saveDatabase(const QString& pathFromScreen)
         destination.write(content) != content.size() || !SavedFile::commit(destination)) {
         const int fault = source.error() != QFileDevice::NoError
                               ? int(ProjectEnums::EXPORT_NOT_MADE)
-                              : faultOfFolder(QFileInfo(target).absolutePath());
+                              : SavedFile::folderFault(QFileInfo(target).absolutePath());
         qWarning() << "[Main Controller] The CSV export could not be saved to the chosen file";
         emit exportFailed(fault);
     }
-}
-
-int CsvExportJob::faultOfFolder(const QString& folder)
-{
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        return ProjectEnums::EXPORT_NO_FOLDER;
-    return info.isWritable() ? ProjectEnums::EXPORT_NOT_WRITTEN : ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE;
 }

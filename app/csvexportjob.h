@@ -38,7 +38,6 @@ signals:
 
 private:
     void report(bool written);
-    static int faultOfFolder(const QString& folder);
 
     QString m_patientsDir;
     QList<QFutureWatcher<bool>*> m_running;

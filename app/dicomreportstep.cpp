@@ -1,6 +1,7 @@
 #include "dicomreportstep.h"
 
 #include "decimalrounding.h"
+#include "reportmessages.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -229,21 +230,25 @@ void DicomReportStep::start(const DicomReportInputs& inputs)
 {
     if (!eyeHasData(inputs.selectedResultsOD) && !eyeHasData(inputs.selectedResultsOS)) {
         qWarning() << "[DICOM] No eye measurement data available. Aborting DICOM generation.";
-        emit finished(false, QStringLiteral("No eye measurement data available"));
+        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade),
+                      QStringLiteral("No eye measurement data available"));
         return;
     }
     QVariantList attachments;
     QString reason;
     if (!makeAttachments(inputs, attachments, reason)) {
         qWarning() << "[DICOM] The report's files for the DICOM file are missing or too large";
-        emit finished(false, reason);
+        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade),
+                      reason);
         return;
     }
     QVariantMap map = inputMap(inputs);
     if (!attachments.isEmpty())
         map.insert(QStringLiteral("attachments"), attachments);
     if (!m_worker) {
-        emit finished(false, QStringLiteral("The DICOM worker is not running"));
+        qWarning() << "[DICOM] The DICOM worker is not running";
+        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade),
+                      QStringLiteral("The DICOM worker is not running"));
         return;
     }
     m_running.append(inputs);
@@ -275,7 +280,14 @@ void DicomReportStep::onWorkerFinished(bool success, const QString& message)
         return;
     }
     const DicomReportInputs inputs = m_running.takeFirst();
-    if (success)
-        removeWorkingFiles(inputs);
-    emit finished(success, message);
+    if (!success) {
+        // The writer's log lines say why; the user learns which file failed, and the folder's fault.
+        emit finished(
+            false,
+            ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade, inputs.dicomPath),
+            QString());
+        return;
+    }
+    removeWorkingFiles(inputs);
+    emit finished(true, message, QString());
 }

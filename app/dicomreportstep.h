@@ -32,6 +32,7 @@ struct DicomReportInputs
     bool needJPG = false; // the JPG pages are an output of their own
     bool dicomWithPDF = false;
     bool dicomWithJPG = false;
+    QString languageID; // the report's language, which a failure is told in
 };
 
 // The DICOM step of a report: turns the inputs into the DICOM input map, attaches the
@@ -63,7 +64,9 @@ public:
     static QString modelOfSerial(const QString& serialNumber);
 
 signals:
-    void finished(bool success, QString message);
+    // message: what the user is told, in the report's language; reason: on a failure
+    // before the worker was asked, the step's own words on what was wrong.
+    void finished(bool success, QString message, QString reason);
 
 private:
     // Reads the files the DICOM file is to carry; false with the reason when one is

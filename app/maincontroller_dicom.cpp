@@ -46,6 +46,7 @@ void MainController::generateDicomReport()
     inputs.needJPG = kept.outputs.needJPG;
     inputs.dicomWithPDF = kept.outputs.dicomWithPDF;
     inputs.dicomWithJPG = kept.outputs.dicomWithJPG;
+    inputs.languageID = request.languageID;
     generateDicomReport(inputs);
 }
 

@@ -2,6 +2,7 @@
 #include "maincontroller.h"
 #include "pdfreportjob.h"
 #include "reportdocument.h"
+#include "reportmessages.h"
 #include "reportworkfolders.h"
 #include "screenpath.h"
 
@@ -128,7 +129,8 @@ void MainController::onPdfGenerationCompleted(bool success)
     // A DICOM file that carries the report's PDF or pages is made only from files written
     // for this request.
     if (!success && (kept.outputs.dicomWithPDF || kept.outputs.dicomWithJPG)) {
-        emit dicomReportFinished(false, QStringLiteral("The PDF report could not be made"));
+        emit dicomReportFinished(
+            false, ReportMessages::text(kept.request.languageID, ReportMessages::Failure::DicomNotMade));
         return;
     }
     generateDicomReport();

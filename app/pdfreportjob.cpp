@@ -5,6 +5,7 @@
 #include "pdfgenerator.h"
 #include "reportdocument.h"
 #include "reportimagejob.h"
+#include "reportmessages.h"
 #include "reportpages.h"
 
 #include <QDebug>
@@ -69,11 +70,11 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
 {
     const int id = ++m_lastId;
     if (isBusy()) {
-        refuse(id, QStringLiteral("A report is already being made"));
+        refuse(id, ReportMessages::text(request.languageID, ReportMessages::Failure::Busy));
         return id;
     }
     if (!outputs.needPDF && !outputs.needJPG && !outputs.needDicom) {
-        refuse(id, QStringLiteral("No file was asked for"));
+        refuse(id, ReportMessages::text(request.languageID, ReportMessages::Failure::NoFile));
         return id;
     }
 
@@ -130,7 +131,8 @@ void PdfReportJob::bothEyesDetailedResultFinished()
         return;
     m_imageStageTimer.stop();
     if (!m_savedOD || !m_savedOS)
-        return end(false, QStringLiteral("The pictures of the report could not be written"));
+        return end(false,
+                   ReportMessages::text(m_document.languageID, ReportMessages::Failure::PicturesNotMade));
     m_document.imagesWritten = true;
     emit pdfReportStart();
     startGenerator();
@@ -142,7 +144,7 @@ void PdfReportJob::imageStageTimedOut()
     const bool stoppedOS = m_imagesOS->stop(stopWaitMs);
     if (!stoppedOD || !stoppedOS)
         qWarning().noquote() << "[PDF] Reports wait until the earlier pictures have ended.";
-    end(false, QStringLiteral("The pictures of the report took too long"));
+    end(false, ReportMessages::text(m_document.languageID, ReportMessages::Failure::PicturesTooLong));
 }
 
 void PdfReportJob::startGenerator()

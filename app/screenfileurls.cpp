@@ -48,6 +48,17 @@ void ScreenFileUrls::setSaveFolder(const QString& folder)
     emit saveFolderChanged();
 }
 
+void ScreenFileUrls::chooseSaveFolder(const QString& folder)
+{
+    if (isFolder(folder))
+        setSaveFolder(folder);
+}
+
+QString ScreenFileUrls::existingSaveFolder(const QString& fallback) const
+{
+    return isFolder(m_saveFolder) ? m_saveFolder : ScreenPath::toLocalPath(fallback);
+}
+
 bool ScreenFileUrls::isReadableFile(const QString& url) const
 {
     const QString path = ScreenPath::toLocalPath(url);

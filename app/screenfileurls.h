@@ -36,6 +36,11 @@ public:
 
     QString saveFolder() const { return m_saveFolder; }
     void setSaveFolder(const QString& folder);
+    // A folder a save dialog's answer lies in becomes the folder chosen last only where
+    // it exists: a name typed into a missing folder fails its save and is not kept.
+    Q_INVOKABLE void chooseSaveFolder(const QString& folder);
+    // Where a dialog starts: the folder chosen last while it exists, else `fallback`.
+    Q_INVOKABLE QString existingSaveFolder(const QString& fallback) const;
 
     // The file's name as a user knows it: "file:///tmp/scan%201.jpg" gives "scan 1.jpg".
     Q_INVOKABLE QString displayName(const QString& url) const;

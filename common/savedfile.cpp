@@ -1,5 +1,8 @@
 #include "savedfile.h"
 
+#include "projectenums.h"
+
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool SavedFile::commit(QSaveFile& file)
@@ -9,4 +12,12 @@ bool SavedFile::commit(QSaveFile& file)
         return false;
     }
     return file.commit();
+}
+
+int SavedFile::folderFault(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return ProjectEnums::EXPORT_NO_FOLDER;
+    return info.isWritable() ? ProjectEnums::EXPORT_NOT_WRITTEN : ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE;
 }

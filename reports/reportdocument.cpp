@@ -6,6 +6,7 @@
 #include "languagetable.h"
 #include "patientage.h"
 #include "reportfonts.h"
+#include "reportmessages.h"
 #include "savedfile.h"
 #include "screeningderivedvalues.h"
 
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -289,16 +291,16 @@ void ReportDocument::evaluateScreening()
 // ---------------------------------------------------------------------------
 // Texts
 
-QMap<QString, QString> ReportDocument::getTextsFromDatabase(const QString& languageID,
-                                                            const QString& table) const
+QMap<QString, QString> ReportDocument::getTextsFromDatabase(const QString& languageID, const QString& table)
 {
+    static std::atomic<quint64> reads{0};
     QMap<QString, QString> texts;
     // Only the fixed column names of the language table and the report's own table
     // names reach the query.
     const QString column = LanguageTable::columnForCode(languageID);
     const QString connection = QStringLiteral("textsDB_%1_%2")
                                    .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()), 0, 16)
-                                   .arg(reinterpret_cast<quintptr>(this), 0, 16);
+                                   .arg(++reads);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -322,12 +324,12 @@ QMap<QString, QString> ReportDocument::getTextsFromDatabase(const QString& langu
 void ReportDocument::doReportPdf()
 {
     if (!fontError.isEmpty())
-        return finish(false, fontError);
+        return fail(ReportMessages::Failure::FontsMissing, fontError);
     const QList<ReportPages::Page> pages = pageSequence();
     if (pages.isEmpty())
-        return finish(false, QStringLiteral("No section of the report was chosen"));
+        return fail(ReportMessages::Failure::NoSection);
     if (request.pdfPath.isEmpty())
-        return finish(false, QStringLiteral("No PDF file was named"));
+        return fail(ReportMessages::Failure::NoFile);
 
     detailedResultsTexts = getTextsFromDatabase(request.languageID, QStringLiteral("DetailedResults"));
     screeningTexts = getTextsFromDatabase(request.languageID, QStringLiteral("Screening"));
@@ -338,25 +340,25 @@ void ReportDocument::doReportPdf()
     // Written under a temporary name: the PDF's name is taken only by a complete file.
     QSaveFile file(request.pdfPath);
     if (!file.open(QIODevice::WriteOnly))
-        return finish(false, QStringLiteral("The PDF file could not be written"), file.errorString());
+        return fail(ReportMessages::Failure::PdfNotWritten, QString(), request.pdfPath, file.errorString());
     const bool painted = paintPages(&file, pages);
     if (!painted) {
         file.cancelWriting();
-        return finish(false, QStringLiteral("The PDF could not be painted"));
+        return fail(ReportMessages::Failure::PdfNotPainted);
     }
     if (!SavedFile::commit(file))
-        return finish(false, QStringLiteral("The PDF file could not be written"), file.errorString());
+        return fail(ReportMessages::Failure::PdfNotWritten, QString(), request.pdfPath, file.errorString());
 
     if (!request.needJPG)
         return finish(true, QString());
     const QStringList jpgPaths = jpgOutputPaths();
     if (jpgPaths.isEmpty()) {
         qWarning().noquote() << kTag << "No JPG output paths provided";
-        return finish(false, QStringLiteral("No JPG file was named"));
+        return fail(ReportMessages::Failure::NoFile);
     }
     const JpgPages jpgPages = convertPdfToJpgPages(request.pdfPath, jpgPaths, kJpgDpi);
     if (!jpgPages.ok)
-        return finish(false, QStringLiteral("The JPG pages could not be written"), jpgPages.error);
+        return fail(ReportMessages::Failure::JpgNotWritten, jpgPages.error, jpgPaths.first());
     if (!request.needPDF)
         QFile::remove(request.pdfPath);
     emit jpgPagesWritten(jpgPages.written);
@@ -449,13 +451,19 @@ QStringList ReportDocument::jpgOutputPaths() const
     return paths;
 }
 
-void ReportDocument::finish(bool ok, const QString& reason, const QString& detail)
+void ReportDocument::fail(ReportMessages::Failure failure, const QString& logDetail, const QString& path,
+                          const QString& systemError)
+{
+    // The system's error text stays out of the log: it may name the file.
+    qWarning().noquote() << kTag << "The report was not made:" << ReportMessages::englishText(failure)
+                         << logDetail;
+    finish(false, ReportMessages::text(request.languageID, failure, path, systemError));
+}
+
+void ReportDocument::finish(bool ok, const QString& message)
 {
     if (finished)
         return;
     finished = true;
-    // The detail (a system error text) stays out of the log: it may name the file.
-    if (!ok)
-        qWarning().noquote() << kTag << "The report was not made:" << reason;
-    emit pdfFinished(ok, detail.isEmpty() ? reason : QStringLiteral("%1: %2").arg(reason, detail));
+    emit pdfFinished(ok, message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportmessages.h"
 #include "reportpages.h"
 #include "reportrequest.h"
 
@@ -33,8 +34,8 @@ public:
 
     // The texts of one table of the installed translation database in a language (its
     // TextID to its text); English for an unknown code, empty when the database cannot
-    // be read.
-    QMap<QString, QString> getTextsFromDatabase(const QString& languageID, const QString& table) const;
+    // be read. Any thread may ask.
+    static QMap<QString, QString> getTextsFromDatabase(const QString& languageID, const QString& table);
 
     // An acuity given as LogMAR text in decimal or Snellen notation ("20/40"); "-" when
     // it is missing, "-" or no number.
@@ -100,7 +101,11 @@ private:
     // Paints the pages into the device as a PDF; false when the writer failed.
     bool paintPages(QIODevice* device, const QList<ReportPages::Page>& pages);
     void paintPage(QPainter* painter, const ReportPages::Page& page);
-    void finish(bool ok, const QString& reason, const QString& detail = QString());
+    // Ends with the failure told in the report's language; logDetail (the program's own
+    // words) goes only to the log, the cause of a write into `path` only to the user.
+    void fail(ReportMessages::Failure failure, const QString& logDetail = QString(),
+              const QString& path = QString(), const QString& systemError = QString());
+    void finish(bool ok, const QString& message);
     QStringList jpgOutputPaths() const;
 
     // --- Painters (reportdocument_sections.cpp) ---

@@ -180,8 +180,15 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::newRow("Languages") << "Languages" << 17 << 17 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};
-    QTest::newRow("Messages") << "Messages" << 99 << 98 << QStringList{"SettingsFolderFailedMsg"} << 1
-                              << QStringList{};
+    // The facade's own messages (the settings folder, a report's failures) are not the screens'.
+    QTest::newRow("Messages") << "Messages" << 109 << 98
+                              << QStringList{"ReportNoSectionMsg",       "ReportNoFileMsg",
+                                             "ReportFontsMissingMsg",    "ReportNotPaintedMsg",
+                                             "ReportPdfNotWrittenMsg",   "ReportJpgNotWrittenMsg",
+                                             "ReportPicturesNotMadeMsg", "ReportPicturesTooLongMsg",
+                                             "ReportDicomNotMadeMsg",    "ReportBusyMsg",
+                                             "SettingsFolderFailedMsg"}
+                              << 11 << QStringList{};
     QTest::newRow("Support") << "Support" << 8 << 8 << QStringList{} << 0 << QStringList{};
     QTest::newRow("Settings") << "Settings" << 55 << 55 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientReportMenu")

@@ -578,20 +578,27 @@ TestCase {
         }
     }
 
-    // A save the facade could not write says why.
+    // A save the facade could not write says why, and its folder does not become the
+    // folder chosen last (where the report's dialogs start).
     function test_aFailedSaveSaysWhy_data() {
         return [
-            { tag: "no folder", fault: ENUMS.EXPORT_NO_FOLDER, cause: "\nThe folder does not exist." },
+            { tag: "no folder", fault: ENUMS.EXPORT_NO_FOLDER, cause: "\nThe folder does not exist.",
+              folder: "/gone" },
             { tag: "folder not writable", fault: ENUMS.EXPORT_FOLDER_NOT_WRITABLE,
-              cause: "\nThe folder cannot be written to." },
-            { tag: "not written", fault: ENUMS.EXPORT_NOT_WRITTEN, cause: "" }
+              cause: "\nThe folder cannot be written to.", folder: "csv refused" },
+            { tag: "not written", fault: ENUMS.EXPORT_NOT_WRITTEN, cause: "", folder: "csv not written" },
+            { tag: "no export", fault: ENUMS.EXPORT_NOT_MADE, cause: "", folder: "csv no export" }
         ]
     }
 
     function test_aFailedSaveSaysWhy(data) {
+        const before = ReportFiles.folder("csv before")
+        ScreenFileUrls.saveFolder = before
         createPage()
-        page.saveExportTo("file:///gone/x.csv")
+        const folder = data.folder.startsWith("/") ? data.folder : ReportFiles.folder(data.folder)
+        page.saveExportTo(ScreenFileUrls.folderUrl(folder + "/x.csv"))
         MainController.exportFailed(data.fault)
+        compare(ScreenFileUrls.saveFolder, before)
         const message = child("warningExportingCsvMsg")
         verify(message.visible)
         compare(message.secondaryInfo, "The CSV file could not be written. Please try again." + data.cause)

@@ -372,8 +372,8 @@ TestCase {
         compare([args[7], args[8], args[9], args[10], args[11]], [false, false, true, false, true])
     }
 
-    // The report's dialogs save (not open), name what they save, start in the folder
-    // chosen last, and a full path typed as the name is taken as it is.
+    // The report's dialogs save (not open), carry no title and filter by the file type,
+    // start in the folder chosen last, and a full path typed as the name is taken as it is.
     function test_dialogsSaveNamedFilesFromTheLastFolder() {
         const first = tempFolder("Dialogs first")
         const second = tempFolder("Dialogs second")
@@ -385,10 +385,12 @@ TestCase {
         const pdf = findChild(page, "pdfSaveDialog")
         const folder = findChild(page, "jpgFolderDialog")
         const dicom = findChild(page, "dicomSaveDialog")
-        compare([pdf.fileMode, dicom.fileMode, findChild(page, "jpgPageDialog").fileMode],
+        const jpgPage = findChild(page, "jpgPageDialog")
+        compare([pdf.fileMode, dicom.fileMode, jpgPage.fileMode],
                 [FileDialog.SaveFile, FileDialog.SaveFile, FileDialog.SaveFile])
-        compare([pdf.title, folder.title, dicom.title],
-                ["Patient report (PDF)", "Patient report (JPG)", "Patient report (DICOM)"])
+        compare([pdf.title, folder.title, dicom.title, jpgPage.title], ["", "", "", ""])
+        compare([pdf.nameFilters, dicom.nameFilters, jpgPage.nameFilters],
+                [["PDF files (*.pdf)"], ["DICOM files (*.dcm)"], ["JPG files (*.jpg)"]])
         compare([pdf.acceptLabel, dicom.acceptLabel, folder.acceptLabel], ["Save", "Save", "Select"])
 
         ScreenFileUrls.saveFolder = first
@@ -426,6 +428,54 @@ TestCase {
         // A name without a folder stays in the dialog's folder.
         compare(ScreenFileUrls.chosenPath(ScreenFileUrls.folderUrl(second + "/a.dcm"),
                                           ScreenFileUrls.folderUrl(second)), second + "/a.dcm")
+    }
+
+    // No dialog starts in a folder that is not there, and a failed save is not kept as
+    // the folder chosen last: a name typed into a missing folder leaves the folder chosen
+    // before, a report that fails gives that folder back, and a kept folder that went
+    // gives way to the dialog's own first folder.
+    function test_dialogsStartOnlyInFoldersThatExist() {
+        const kept = tempFolder("Kept")
+        const other = tempFolder("Other")
+        const gone = tempFolder("Gone")
+        verify(ReportFiles.removeFolder(gone))
+        const local = url => ScreenFileUrls.localPath(url.toString())
+        ScreenFileUrls.saveFolder = kept
+        MainController.testPdfReportPageCount = 1
+        let setup = customization()
+        const folder = findChild(setup.page, "jpgFolderDialog")
+        setup.page.jpgCheckBox.checked = true
+        setup.page.startExportDialogs()
+        setup.page.pdfAccepted(ScreenFileUrls.folderUrl(gone + "/r.pdf"))
+        compare(ScreenFileUrls.saveFolder, kept)
+        compare(local(folder.currentFolder), kept)
+        folder.reject()
+
+        setup.page.startExportDialogs()
+        setup.page.pdfAccepted(ScreenFileUrls.folderUrl(other + "/r.pdf"))
+        compare(local(folder.currentFolder), other)
+        setup.page.jpgFolderAccepted(ScreenFileUrls.folderUrl(other))
+        compare(ScreenFileUrls.saveFolder, other)
+        MainController.pdfReportFinished(false, "No space left", setup.wizard.reportRequestId)
+        settle(setup.wizard)
+        verify(topPage(setup.wizard).isFailedScreenPage)
+        compare(ScreenFileUrls.saveFolder, kept)
+
+        verify(ReportFiles.removeFolder(kept))
+        setup = customization()
+        const pdf = findChild(setup.page, "pdfSaveDialog")
+        const jpgFolder = findChild(setup.page, "jpgFolderDialog")
+        const firstFolders = [local(pdf.currentFolder), local(jpgFolder.currentFolder)]
+        verify(ScreenFileUrls.isFolder(firstFolders[0]))
+        setup.page.pdfCheckBox.checked = false
+        setup.page.jpgCheckBox.checked = true
+        setup.page.startExportDialogs()
+        compare(local(jpgFolder.currentFolder), firstFolders[1])
+        jpgFolder.reject()
+        setup.page.pdfCheckBox.checked = true
+        setup.page.startExportDialogs()
+        compare(local(pdf.currentFolder), firstFolders[0])
+        compare(local(pdf.selectedFile), firstFolders[0] + "/S-17_01-09-2027.pdf")
     }
 
     function typeText(item, text) {

@@ -5,6 +5,7 @@ import BrenvikSolo.Cpp.Extensions 1.0
 import "../../ui/global"
 import "../../ui/navigation_sections"
 import "../../ui/components/Messages"
+import "../../ui/components/SupportSection"
 
 // The support tab: the update row's prompts, the online probe in front of the
 // technical support page, and the top bar's back control.
@@ -32,6 +33,11 @@ TestCase {
 
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
+    }
+
+    function cleanup() {
+        if (VxLanguage.translatedText.Support.Support !== "Support")
+            VxLanguage.updateLanguage("EN")
     }
 
     function makeSection(probe) {
@@ -157,6 +163,46 @@ TestCase {
         child("topNavBarSupport").dataPolicyChanged(1)
         compare(MainController.testCallsNamed("setDataUsagePolicy")[0].args[0], 1)
         compare(child("versionText").text, "Version " + Qt.application.version)
+    }
+
+    Component {
+        id: barComponent
+        TopNavBarSupport {
+            language: "AR"
+            languageOptions: options
+            dataUsagePolicy: 0
+            enableBackButton: false
+        }
+    }
+
+    // The bar's title starts where the other sections' titles do, in a right-to-left
+    // language too, and is neither cut nor laid under the options button at any width.
+    function test_titleKeepsClearOfTheOptionsButton_data() {
+        const rows = []
+        for (const language of ["AR", "DE", "EL"])
+            for (const width of [420, 800, 1280])
+                rows.push({ tag: language + " " + width, language: language, width: width })
+        return rows
+    }
+    function test_titleKeepsClearOfTheOptionsButton(data) {
+        VxLanguage.updateLanguage(data.language)
+        const holder = createTemporaryObject(itemComponent, testCase, { width: data.width, height: 200 })
+        const bar = createTemporaryObject(barComponent, holder, { language: data.language })
+        waitForRendering(bar)
+        const title = findChild(bar, "supportTitle")
+        const button = findChild(bar, "menuButton")
+        verify(title.text !== "")
+        compare(title.effectiveHorizontalAlignment, Text.AlignLeft)
+        verify(!title.truncated)
+        const right = title.mapToItem(bar, title.contentWidth, 0).x
+        const buttonLeft = button.mapToItem(bar, 0, 0).x
+        verify(right + 10 <= buttonLeft, right + " runs into the button at " + buttonLeft)
+        verify(title.mapToItem(bar, 0, 0).y >= 0)
+    }
+
+    Component {
+        id: itemComponent
+        Item {}
     }
 
     Component {

@@ -2,6 +2,8 @@
 #include "dicomchecks.h"
 #include "dicomreportstep.h"
 #include "maincontroller.h"
+#include "reportdocument.h"
+#include "reporttestsupport.h"
 #include "testenvironment.h"
 
 #include <QFileInfo>
@@ -87,6 +89,9 @@ class TestDicomExport : public QObject
     DicomReportStep* m_step = nullptr;
     int m_count = 0;
 
+    // The step's own words on the last failure run() saw.
+    QString m_lastReason;
+
     QString nextPath() { return m_dir.filePath(QStringLiteral("export%1.dcm").arg(++m_count)); }
 
     // Runs one step to its end; its (ok, message).
@@ -99,6 +104,7 @@ class TestDicomExport : public QObject
         QTest::qWait(50);
         if (finished.count() != 1)
             return {false, QStringLiteral("%1 answers").arg(finished.count())};
+        m_lastReason = finished.first().at(2).toString();
         return {finished.first().at(0).toBool(), finished.first().at(1).toString()};
     }
 
@@ -309,6 +315,23 @@ private slots:
                  file({44.35, 7.61, -1.5, 15, 5.25, 7.78, 43.38, 15, 7.45, 45.3, 105}));
     }
 
+    // A DICOM file the writer could not make is told in the report's language, with the
+    // folder's fault, and none of the writer's own words.
+    void aFailedDicomFileIsToldInTheReportLanguage()
+    {
+        QVERIFY(ReportTest::installTranslations());
+        DicomReportInputs in =
+            inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, m_dir.filePath("no/such/folder/r.dcm"));
+        in.languageID = "DE";
+        const auto [ok, message] = run(in);
+        QVERIFY(!ok);
+        const auto texts = ReportDocument::getTextsFromDatabase("DE", "Messages");
+        QVERIFY(!texts.value("ReportDicomNotMadeMsg").isEmpty() &&
+                !texts.value("ExportFolderMissingMsg").isEmpty());
+        QCOMPARE(message,
+                 texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value("ExportFolderMissingMsg"));
+    }
+
     void stepFailuresWriteNothing_data()
     {
         QTest::addColumn<int>("kind");
@@ -320,8 +343,10 @@ private slots:
         QTest::newRow("no pages") << 4 << "there are none";
     }
 
+    // The user is told in the report's language; the step's own words say what was wrong.
     void stepFailuresWriteNothing()
     {
+        QVERIFY(ReportTest::installTranslations());
         QFETCH(int, kind);
         QFETCH(QString, reason);
         const QString path = nextPath();
@@ -347,9 +372,12 @@ private slots:
             in.jpgPaths = {QString()};
             break;
         }
+        in.languageID = "DE";
         const auto [ok, message] = run(in);
         QVERIFY(!ok);
-        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY2(m_lastReason.contains(reason), qPrintable(m_lastReason));
+        QCOMPARE(message,
+                 ReportDocument::getTextsFromDatabase("DE", "Messages").value("ReportDicomNotMadeMsg"));
         QVERIFY(!QFileInfo::exists(path));
     }
 

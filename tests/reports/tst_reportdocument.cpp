@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using ReportTest::components;
 
 namespace {
@@ -336,6 +338,51 @@ private slots:
         const Outcome none = make(nothing, ReportTest::request(pdf("none.pdf"), components({})));
         QVERIFY(!none.ok);
         QVERIFY(!QFile::exists(pdf("none.pdf")));
+    }
+
+    // A failed report is told wholly in the report's language: the sentence, and the
+    // folder's fault where the PDF could not be written.
+    void aFailureIsToldInTheReportLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("kind"); // 0 no folder, 1 a folder that takes no files, 2 no section
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("German, no folder") << "DE" << 0 << "ReportPdfNotWrittenMsg"
+                                           << "ExportFolderMissingMsg";
+        QTest::newRow("Arabic, no folder") << "AR" << 0 << "ReportPdfNotWrittenMsg"
+                                           << "ExportFolderMissingMsg";
+        QTest::newRow("German, locked folder") << "DE" << 1 << "ReportPdfNotWrittenMsg"
+                                               << "ExportFolderNotWritableMsg";
+        QTest::newRow("German, no section") << "DE" << 2 << "ReportNoSectionMsg"
+                                            << "";
+    }
+
+    void aFailureIsToldInTheReportLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, kind);
+        QFETCH(QString, sentence);
+        QFETCH(QString, cause);
+        QTemporaryDir folder;
+        std::optional<UnwritableFolder> locked;
+        QString target = folder.path() + "/no/such/folder/r.pdf";
+        if (kind == 1) {
+            target = folder.path() + "/r.pdf";
+            locked.emplace(folder.path());
+            if (!locked->isUnwritable())
+                QSKIP("the folder cannot be made unwritable here");
+        }
+        ReportRequest request = ReportTest::request(target, kind == 2 ? components({}) : components({0}));
+        request.languageID = language;
+        ReportDocument document;
+        const Outcome outcome = make(document, request);
+        QVERIFY(!outcome.ok);
+        const auto texts = document.getTextsFromDatabase(language, "Messages");
+        const auto english = document.getTextsFromDatabase("EN", "Messages");
+        QVERIFY(!texts.value(sentence).isEmpty() && texts.value(sentence) != english.value(sentence));
+        QCOMPARE(outcome.message,
+                 cause.isEmpty() ? texts.value(sentence) : texts.value(sentence) + "\n" + texts.value(cause));
     }
 
     void jpgPagesAreNotClaimedWhenNoneAreWritten()

@@ -19,6 +19,7 @@
 #include "devicesim.h"
 #include "projectenums.h"
 #include "recordsfixture.h"
+#include "reportmessages.h"
 #include "simconnection.h"
 #include "simdatabaseservice.h"
 #include "windowobjects.h"
@@ -417,8 +418,8 @@ private:
         for (const auto& [group, plan] : groups) {
             // The wizard opens in the options menu's stage, which the menu's shots make;
             // the Log header's shots need the device the settings shots connect.
-            if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard"))
-                || (std::strcmp(group, "settings") == 0 && wanted("logheader")))
+            if (wanted(group) || (std::strcmp(group, "menu") == 0 && wanted("wizard")) ||
+                (std::strcmp(group, "settings") == 0 && wanted("logheader")))
                 (this->*plan)();
         }
     }
@@ -690,7 +691,10 @@ private:
             shoot(QStringLiteral("wizard-busy-%1").arg(suffix));
             wizardCall("__showReady");
             shoot(QStringLiteral("wizard-ready-%1").arg(suffix));
-            wizardCall("__showFailure", {QStringLiteral("A report is already being made")});
+            // The report's own words on a PDF that could not go into a missing folder.
+            wizardCall("__showFailure",
+                       {ReportMessages::text(m_language, ReportMessages::Failure::PdfNotWritten,
+                                             QStringLiteral("/no/such/folder/r.pdf"))});
             shoot(QStringLiteral("wizard-failed-%1").arg(suffix));
             call("menuStage/hamburgerMenu", "menuClicked");
         }
@@ -1159,12 +1163,13 @@ private:
                       QVariant()});
             shoot(QStringLiteral("records-export-error") + suffix);
             call("warningExportingCsvMsg", "close");
-            for (const auto& [fault, name] : {std::pair{int(ProjectEnums::EXPORT_NO_FOLDER), "records-export-failed"},
-                                              {int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE),
-                                               "records-export-failed-not-writable"}}) {
+            for (const auto& [fault, name] :
+                 {std::pair{int(ProjectEnums::EXPORT_NO_FOLDER), "records-export-failed"},
+                  {int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE), "records-export-failed-not-writable"}}) {
                 step([this, fault = fault] {
                     QObject* controller = facade();
-                    if (!controller || !QMetaObject::invokeMethod(controller, "exportFailed", Q_ARG(int, fault)))
+                    if (!controller ||
+                        !QMetaObject::invokeMethod(controller, "exportFailed", Q_ARG(int, fault)))
                         m_failed = true;
                 });
                 shoot(QLatin1String(name) + suffix);

@@ -39,6 +39,9 @@ Item {
     property int __jpgPageCount: 0
     property int __jpgCurrentPage: 1
     property string __baseName: ""
+    // The folder chosen last when this export's dialogs began: a report that fails
+    // gives it back.
+    property string folderBeforeExport: ""
     // The DICOM content choice has just appeared: scroll it into view once laid out.
     property bool __revealDicom: false
 
@@ -98,6 +101,7 @@ Item {
         __jpgPageCount = computePageCount()
         __jpgCurrentPage = 1
         __baseName = baseName()
+        folderBeforeExport = ScreenFileUrls.saveFolder
         // A replace question left by an earlier chain goes unanswered.
         replaceQuestion.answer(false)
         if (platform === "android" || pdfBox.checked)
@@ -129,8 +133,8 @@ Item {
             __openNextJpgSaveDialog()
             return
         }
-        if (ScreenFileUrls.saveFolder !== "")
-            jpgFolderDialog.currentFolder = ScreenFileUrls.folderUrl(ScreenFileUrls.saveFolder)
+        jpgFolderDialog.currentFolder = ScreenFileUrls.folderUrl(
+                    ScreenFileUrls.existingSaveFolder(jpgFolderDialog.defaultFolder))
         dialogRequested("jpgFolderDialog", "")
         if (opensDialogs)
             jpgFolderDialog.open()
@@ -166,7 +170,7 @@ Item {
     // in the folder is replaced.
     function jpgFolderAccepted(url) {
         const folder = ScreenFileUrls.localPath(url.toString())
-        ScreenFileUrls.saveFolder = folder
+        ScreenFileUrls.chooseSaveFolder(folder)
         const name = ScreenFileUrls.freeName(folder, __baseName, __pageSuffixes(__jpgPageCount))
         const paths = []
         for (let n = 1; n <= __jpgPageCount; ++n)
@@ -448,38 +452,34 @@ Item {
         }
     }
 
-    // The dialogs name what they save.
-    readonly property string __reportTitle: VxLanguage.translatedText.PatientReportMenu.PatientReport
-
     SaveFileDialog {
         id: pdfSaveDialog
         objectName: "pdfSaveDialog"
-        title: root.__reportTitle + " (PDF)"
         defaultSuffix: "pdf"
-        nameFilters: ["PDF (*.pdf)"]
+        nameFilters: ["PDF files (*.pdf)"]
         onAccepted: root.pdfAccepted(selectedFile)
     }
     SaveFileDialog {
         id: dicomSaveDialog
         objectName: "dicomSaveDialog"
-        title: root.__reportTitle + " (DICOM)"
         defaultSuffix: "dcm"
-        nameFilters: ["DICOM (*.dcm)"]
+        nameFilters: ["DICOM files (*.dcm)"]
         onAccepted: root.dicomAccepted(selectedFile)
     }
     SaveFileDialog {
         id: jpgPageDialog
         objectName: "jpgPageDialog"
-        title: root.__reportTitle + " (JPG)"
         defaultSuffix: "jpg"
-        nameFilters: ["JPG (*.jpg)"]
+        nameFilters: ["JPG files (*.jpg)"]
         onAccepted: root.jpgPageAccepted(selectedFile)
     }
     FolderDialog {
         id: jpgFolderDialog
         objectName: "jpgFolderDialog"
-        title: root.__reportTitle + " (JPG)"
         acceptLabel: VxLanguage.translatedText.PatientRecord.Select
+        // The folder it starts in when none was chosen: the platform's choice.
+        property string defaultFolder: ""
+        Component.onCompleted: defaultFolder = ScreenFileUrls.localPath(currentFolder.toString())
         onAccepted: root.jpgFolderAccepted(selectedFolder)
     }
 

@@ -53,6 +53,9 @@ Item {
     property string __waitingFor: ""
     property bool __needDicom: false
     property string failureReason: ""
+    // The folder chosen last before the request's dialogs; a failed report does not
+    // leave its folders as the one chosen last.
+    property string __folderBeforeRequest: ""
 
     readonly property int __contentPadding: 15
     readonly property int __topMargin: 30
@@ -223,6 +226,7 @@ Item {
     }
 
     function __showFailure(reason) {
+        ScreenFileUrls.saveFolder = __folderBeforeRequest
         __waitingFor = ""
         failureReason = reason
         stackView.clear()
@@ -365,6 +369,7 @@ Item {
             onIncrementComponentHeigth: (extraHeigth) => root.incrementComponentHeigth(extraHeigth)
             onGeneratePdfReport: (pdfPath, jpgPaths, dicomPath, needPDF, needJPG, needDicom, dicomWithPDF,
                                   dicomWithJPG, pageCount) => {
+                root.__folderBeforeRequest = folderBeforeExport
                 root.__completeAndSend(pdfPath, jpgPaths, dicomPath, needPDF, needJPG, needDicom, dicomWithPDF,
                                        dicomWithJPG, pageCount)
             }

@@ -79,18 +79,21 @@ ToolBar {
             }
         }
 
+        // Starts at the left as the other sections' titles do, also in a right-to-left
+        // language, and wraps short of the options button.
         Text {
             objectName: "supportTitle"
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            width: content.width - Sizes.topNavBarButtonSize - Sizes.lateralPadding
-            height: root.__sectionNameContainerHeight
+            width: content.width - Sizes.topNavBarButtonSize - 2 * Sizes.lateralPadding
+            height: Math.max(root.__sectionNameContainerHeight, implicitHeight)
             text: VxLanguage.translatedText.Support.Support
             color: Colors.darkGray
             font.pixelSize: Sizes.h1FontSize
             font.family: Sizes.fontBold.font.family
+            horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignBottom
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
 
         HamburgerMenu {

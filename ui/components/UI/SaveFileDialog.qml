@@ -7,19 +7,22 @@ import "../../global/."
 // says (propose: in the folder chosen last in any of the program's save dialogs, kept
 // for the session, with a name proposed there; startIn: in a given folder with no
 // name), and gives the local path of the file chosen: a full path typed as the name is
-// taken as it is, and its folder is where the next proposing dialog starts. The owner
-// sets the title (what is saved), the suffix and the name filter.
+// taken as it is, and its folder, where it exists, is where the next proposing dialog
+// starts. A chosen folder that is gone gives way to the dialog's own first folder. The
+// owner sets the suffix, the name filter and any title.
 FileDialog {
     id: dialog
 
     fileMode: FileDialog.SaveFile
     acceptLabel: VxLanguage.translatedText.Screening.Save
 
+    // The folder the dialog starts in when none was chosen: the platform's choice.
+    property string __defaultFolder: ""
+    Component.onCompleted: __defaultFolder = ScreenFileUrls.localPath(currentFolder.toString())
+
     // Starts the dialog in the folder chosen last with `name` proposed in it.
     function propose(name) {
-        let folder = ScreenFileUrls.saveFolder
-        if (folder === "")
-            folder = ScreenFileUrls.localPath(currentFolder.toString())
+        const folder = ScreenFileUrls.existingSaveFolder(__defaultFolder)
         currentFolder = ScreenFileUrls.folderUrl(folder)
         selectedFile = ScreenFileUrls.folderUrl(folder + "/" + name)
     }
@@ -35,7 +38,7 @@ FileDialog {
     // The local path of `url`, the file the dialog answered with.
     function chosenPath(url) {
         const path = ScreenFileUrls.chosenPath(url.toString(), currentFolder.toString())
-        ScreenFileUrls.saveFolder = path.substring(0, path.lastIndexOf("/"))
+        ScreenFileUrls.chooseSaveFolder(path.substring(0, path.lastIndexOf("/")))
         return path
     }
 

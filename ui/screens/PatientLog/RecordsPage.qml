@@ -106,6 +106,9 @@ Page {
     property bool __screeningLoading: false
     // A CSV export runs.
     property bool __exportLoading: false
+    // The folder chosen last before the CSV save under way (null when none is): a
+    // failed save gives it back.
+    property var __folderBeforeSave: null
     readonly property bool __busy: __screeningLoading || __exportLoading
     // Batches are numbered; 0 while the listed rows have no batch of their own, and
     // then the controller's signals are not for them.
@@ -592,6 +595,7 @@ Page {
         }
         const start = () => {
             __exportLoading = true
+            __folderBeforeSave = null
             MainController.exportSelectionToCSV(list)
         }
         // The note on the selected patients without results comes before the export,
@@ -609,6 +613,7 @@ Page {
     function exportDatabase() {
         __showExportMessage(Message.Type.Warning, VxLanguage.translatedText.Messages.ExportCsvAllNoteMsg, () => {
             __exportLoading = true
+            __folderBeforeSave = null
             MainController.dbDownload()
         })
     }
@@ -626,6 +631,7 @@ Page {
     // The file the user chose, as the URL the dialog gives; an existing file is
     // replaced only after a Yes.
     function saveExportTo(fileUrl) {
+        __folderBeforeSave = ScreenFileUrls.saveFolder
         const path = exportCSVFileDialog.chosenPath(fileUrl)
         replaceCsvQuestion.confirmThen(path, () => MainController.saveDatabase(path))
     }
@@ -921,6 +927,10 @@ Page {
         }
         function onExportFailed(fault) {
             root.__exportLoading = false
+            // A save that failed does not leave its folder as the one chosen last.
+            if (root.__folderBeforeSave !== null)
+                ScreenFileUrls.saveFolder = root.__folderBeforeSave
+            root.__folderBeforeSave = null
             const cause = VxLanguage.exportFaultText(fault)
             root.__showExportMessage(Message.Type.Error, VxLanguage.translatedText.Messages.ExportCsvFailedMsg
                                      + (cause ? "\n" + cause : ""))

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// What a report's failure tells the user, in the report's language: one sentence of
+// the Messages table per failure, and, where a file could not be written, why on a line
+// of its own (the folder's fault in the program's words, else the system's text).
+namespace ReportMessages {
+
+enum class Failure {
+    NoSection,       // no section of the report was chosen
+    NoFile,          // the request names no file to write
+    FontsMissing,    // the report's fonts could not be loaded
+    PdfNotPainted,   // the PDF writer failed
+    PdfNotWritten,   // the PDF file could not be written
+    JpgNotWritten,   // the JPG pages could not be written
+    PicturesNotMade, // the report's pictures could not be made
+    PicturesTooLong, // the report's pictures took too long
+    DicomNotMade,    // the DICOM file could not be made
+    Busy,            // another report is being made
+};
+
+// The failure's sentence in `languageID` (English for an unknown code or a missing
+// text), then the cause of a failed write into `path` when one is given.
+QString text(const QString& languageID, Failure failure, const QString& path = QString(),
+             const QString& systemError = QString());
+
+// The English sentence, for the log.
+QString englishText(Failure failure);
+
+} // namespace ReportMessages
