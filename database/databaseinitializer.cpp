@@ -105,13 +105,6 @@ bool exec(QSqlDatabase& db, const QString& sql, QString* error = nullptr)
     return false;
 }
 
-void removeDatabaseFiles(const QString& path)
-{
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(path + suffix);
-    QFile::remove(path);
-}
-
 // Puts the backup taken by this run back in place of the database file. Only called
 // with every connection of this run closed.
 bool restoreBackup(const QString& path, const QString& backupPath)

@@ -12,11 +12,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -88,6 +92,54 @@ bool isLowerHex(const QString& text)
             return false;
     }
     return true;
+}
+
+// The catalogue and every row of every table of a database file, read without writing
+// anything (a journal beside the file makes it unreadable rather than being rolled back):
+// equal digests, equal content. Empty when the file cannot be read.
+QByteArray contentDigest(const QString& path)
+{
+    ScopedDbConnection connection(QStringLiteral("test_digest"), path,
+                                  QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!QFileInfo(path).isFile() || !connection.open())
+        return {};
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QSqlQuery catalogue(connection.db());
+    if (!catalogue.exec("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"))
+        return {};
+    QStringList tables;
+    while (catalogue.next()) {
+        for (int i = 0; i < 3; ++i)
+            digest.addData(catalogue.value(i).toString().toUtf8() + '\0');
+        if (catalogue.value(0).toString() == "table")
+            tables << catalogue.value(1).toString();
+    }
+    for (const QString& table : std::as_const(tables)) {
+        QSqlQuery query(connection.db());
+        query.setForwardOnly(true);
+        if (!query.exec(QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)))
+            return {};
+        while (query.next()) {
+            for (int i = 0; i < query.record().count(); ++i) {
+                const QVariant value = query.value(i);
+                digest.addData(QByteArray(value.isNull() ? "N" : value.typeName()) + ':' +
+                               value.toByteArray() + '\0');
+            }
+        }
+    }
+    return digest.result();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The start of the rollback journal SQLite writes beside a database it is writing.
+QByteArray journalHeader()
+{
+    return QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0');
 }
 
 QString writeScript(QTemporaryDir& dir, const QString& name, const QString& text)
@@ -754,6 +806,110 @@ private slots:
         QCOMPARE(runInit(dir.path()), "initializeDatabase: migration failed: " + reason);
         QVERIFY(noInitConnectionLeft());
         QCOMPARE(fileHash(path), before);
+    }
+
+    // ---------------------------------------------------------------- the backup
+    // What a program killed while it wrote the backup left, or a file that is no copy
+    // at all, is not taken for the backup: the backup is written again before the
+    // migration, and nothing of the unfinished copy stays. A complete backup, even of
+    // an earlier state, is kept byte for byte.
+    void unfinishedBackupIsWrittenAgain_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("an empty file and its journal") << "empty";
+        QTest::newRow("part of a copy and its journal") << "part";
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("part of a copy under the temporary name") << "temporary";
+        QTest::newRow("a complete backup of an earlier state") << "earlier";
+    }
+    void unfinishedBackupIsWrittenAgain()
+    {
+        QFETCH(QString, leftover);
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), halfCurrentFile({{"P-17", "Ana"}, {"P-18", "Rui"}}, {{1, "P-17", "C1"}},
+                                                     4, enc("ENCRYPTED DB"), "001")));
+        const QString path = databasePath(dir.path());
+        const QString backup = path + ".pre_002.bak";
+        const QString temporary = backup + ".tmp";
+        const QByteArray content = contentDigest(path);
+        QVERIFY(!content.isEmpty());
+
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath("copy.sqlite");
+        QVERIFY(execSql(path, {QString("VACUUM INTO '%1'").arg(copy)}));
+        QFile copyFile(copy);
+        QVERIFY(copyFile.open(QIODevice::ReadOnly));
+        const QByteArray part = copyFile.readAll().left(int(copyFile.size() / 2));
+        copyFile.close();
+        if (leftover == "empty") {
+            QVERIFY(writeFile(backup, {}) && writeFile(backup + "-journal", journalHeader()));
+        } else if (leftover == "part") {
+            QVERIFY(writeFile(backup, part) && writeFile(backup + "-journal", journalHeader()));
+        } else if (leftover == "garbage") {
+            QVERIFY(writeFile(backup, QByteArray(8192, 'x')));
+        } else if (leftover == "temporary") {
+            QVERIFY(writeFile(temporary, part) && writeFile(temporary + "-journal", journalHeader()));
+        } else {
+            QVERIFY(execSql(copy, {"DELETE FROM patients WHERE study_ID = 'P-18'"}));
+            QVERIFY(QFile::copy(copy, backup));
+        }
+        const QByteArray earlier = fileHash(backup);
+        if (leftover == "empty" || leftover == "part" || leftover == "garbage")
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^\\[migration\\] The backup is not a complete database "));
+
+        QCOMPARE(runInit(dir.path()), QString());
+        if (leftover == "earlier")
+            QCOMPARE(fileHash(backup), earlier);
+        else
+            QCOMPARE(contentDigest(backup), content);
+        for (const QString& unfinished : {backup + "-journal", temporary, temporary + "-journal"})
+            QVERIFY2(!QFile::exists(unfinished), qPrintable(unfinished));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+    }
+
+    // The program is killed while it writes the backup of a file of some 60 MB: the next
+    // start makes the backup whole before it migrates. The initialisation runs in a
+    // process of its own, killed as soon as a backup file appears beside the database;
+    // should the copy be done by then, the outcome is checked all the same.
+    void killDuringTheBackupLeavesNoIncompleteBackup()
+    {
+        QTemporaryDir dir;
+        QStringList sql = halfCurrentFile({{"P-17", "Ana"}, {"P-18", "Rui"}}, {{1, "P-17", "C1"}}, 4,
+                                          enc("ENCRYPTED DB"), "001");
+        sql << "CREATE TABLE filler (x BLOB)"
+            << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+               "INSERT INTO filler SELECT randomblob(1000) FROM n";
+        QVERIFY(makeFile(dir.path(), sql));
+        const QString path = databasePath(dir.path());
+        const QString backup = path + ".pre_002.bak";
+        const QByteArray content = contentDigest(path);
+        QVERIFY(!content.isEmpty());
+
+        const QString folder = QFileInfo(path).absolutePath();
+        QFileSystemWatcher watcher({folder});
+        QProcess child;
+        QStringList seen;
+        connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&] {
+            if (!seen.isEmpty() || child.state() != QProcess::Running)
+                return;
+            seen = QDir(folder).entryList({"*.pre_002.bak*"}, QDir::Files);
+            if (!seen.isEmpty())
+                child.kill();
+        });
+        QSignalSpy ended(&child, &QProcess::finished);
+        child.start(QStringLiteral(DBINIT_CHILD), {dir.path(), DeploymentSettings::filePath()});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        QVERIFY(ended.wait(120000));
+        qInfo() << (child.exitStatus() == QProcess::CrashExit ? "killed, leaving"
+                                                              : "ended before the kill, leaving")
+                << QDir(folder).entryList({"*.pre_002.bak*"}, QDir::Files);
+
+        QCOMPARE(runInit(dir.path()), QString());
+        QCOMPARE(contentDigest(backup), content);
+        QCOMPARE(QDir(folder).entryList({"*.pre_002.bak*"}, QDir::Files),
+                 QStringList{QFileInfo(backup).fileName()});
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
     }
 
     // Each file the program cannot use is reported with its cause and left byte for
