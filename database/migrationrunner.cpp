@@ -47,13 +47,13 @@ QStringList splitSqlStatements(const QString& script)
 namespace {
 const QString kSavepoint = QStringLiteral("brenvik_migration_script");
 
-bool exec(QSqlDatabase& db, const QString& sql, QString* error = nullptr)
+bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr)
 {
     QSqlQuery query(db);
     if (query.exec(sql))
         return true;
     if (error)
-        *error = query.lastError().text();
+        *error = query.lastError();
     return false;
 }
 
@@ -115,8 +115,8 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         script.replace(QStringLiteral("{{") + it.key() + QStringLiteral("}}"), it.value());
     const QStringList statements = splitSqlStatements(script);
 
-    if (!exec(db, QStringLiteral("SAVEPOINT ") + kSavepoint, &result.error)) {
-        result.error = QStringLiteral("%1: cannot start: %2").arg(resourcePath, result.error);
+    if (!exec(db, QStringLiteral("SAVEPOINT ") + kSavepoint, &result.sqlError)) {
+        result.error = QStringLiteral("%1: cannot start: %2").arg(resourcePath, result.sqlError.text());
         qWarning().noquote() << "[migration]" << result.error;
         return result;
     }
@@ -132,15 +132,16 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
             continue;
         result.error = QStringLiteral("%1: %2").arg(resourcePath, error);
         result.failedStatement = statement;
+        result.sqlError = query.lastError();
         break;
     }
 
     if (!result.failedStatement.isEmpty()) {
         // Undo every statement of the script; the caller's transaction (if any) stays open.
-        QString rollbackError;
+        QSqlError rollbackError;
         if (!exec(db, QStringLiteral("ROLLBACK TO ") + kSavepoint, &rollbackError) ||
             !exec(db, QStringLiteral("RELEASE ") + kSavepoint, &rollbackError)) {
-            result.error += QStringLiteral(" (undo failed: %1)").arg(rollbackError);
+            result.error += QStringLiteral(" (undo failed: %1)").arg(rollbackError.text());
         }
         // The scripts hold no patient data; long statements are cut for the log.
         QString shown = result.failedStatement;
@@ -151,9 +152,8 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         return result;
     }
 
-    QString releaseError;
-    if (!exec(db, QStringLiteral("RELEASE ") + kSavepoint, &releaseError)) {
-        result.error = QStringLiteral("%1: cannot finish: %2").arg(resourcePath, releaseError);
+    if (!exec(db, QStringLiteral("RELEASE ") + kSavepoint, &result.sqlError)) {
+        result.error = QStringLiteral("%1: cannot finish: %2").arg(resourcePath, result.sqlError.text());
         exec(db, QStringLiteral("ROLLBACK TO ") + kSavepoint);
         exec(db, QStringLiteral("RELEASE ") + kSavepoint);
         qWarning().noquote() << "[migration]" << result.error;

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@ struct MigrationResult
     int executed = 0;        // statements that succeeded
     QString error;           // why the script stopped; empty when ok
     QString failedStatement; // the statement that failed, when one did
+    QSqlError sqlError;      // SQLite's error, when a statement failed
 };
 
 // Splits a schema script into statements: a statement ends at a line

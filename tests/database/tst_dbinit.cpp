@@ -16,6 +16,7 @@
 #include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -35,13 +36,17 @@ QString databasePath(const QString& dataDir)
     return DbController::databaseFilePath(dataDir);
 }
 
-QString runInit(const QString& dataDir, int* emitted = nullptr)
+// The status of one start; `fault` the fault it reported (STORAGE_OK when none).
+QString runInit(const QString& dataDir, int* emitted = nullptr, int* fault = nullptr)
 {
     DbController controller(dataDir);
     QSignalSpy spy(&controller, &DbController::finished);
+    QSignalSpy faults(&controller, &DbController::databaseFaultFound);
     controller.initializeDatabase();
     if (emitted)
         *emitted = int(spy.count());
+    if (fault)
+        *fault = faults.isEmpty() ? int(ProjectEnums::STORAGE_OK) : faults.last().first().toInt();
     return spy.isEmpty() ? QStringLiteral("<no finished signal>") : spy.first().first().toString();
 }
 
@@ -716,11 +721,13 @@ private slots:
         const auto before = schema(path);
 
         int emitted = 0;
+        int fault = ProjectEnums::STORAGE_OK;
         expectMigrationFailureLog();
-        const QString status = runInit(dir.path(), &emitted);
+        const QString status = runInit(dir.path(), &emitted, &fault);
         QCOMPARE(emitted, 1);
         QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
         QVERIFY2(status.contains("UNIQUE"), qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_NOT_UPDATED));
         QVERIFY(noInitConnectionLeft());
 
         QCOMPARE(schema(path), before);
@@ -752,10 +759,12 @@ private slots:
         const auto before = schema(path);
         const auto resultsBefore = rows(path, "SELECT * FROM results ORDER BY rowid");
 
+        int fault = ProjectEnums::STORAGE_OK;
         expectMigrationFailureLog();
-        const QString status = runInit(dir.path());
+        const QString status = runInit(dir.path(), nullptr, &fault);
         QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
         QVERIFY2(status.contains("custom_id"), qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_NOT_UPDATED));
         QCOMPARE(schema(path), before);
         QCOMPARE(rows(path, "SELECT * FROM results ORDER BY rowid"), resultsBefore);
         QCOMPARE(rows(path, "SELECT study_ID, patient_name, uploaded FROM patients"),
@@ -803,9 +812,41 @@ private slots:
             QtWarningMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] initializeDatabase: "
                                              "migration failed: " +
                                              reason + "$"));
-        QCOMPARE(runInit(dir.path()), "initializeDatabase: migration failed: " + reason);
+        int fault = ProjectEnums::STORAGE_OK;
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), "initializeDatabase: migration failed: " + reason);
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_ROWS_LOST));
         QVERIFY(noInitConnectionLeft());
         QCOMPARE(fileHash(path), before);
+    }
+
+    // The disk fills while migration 002 writes (a limit on the file's pages stands in
+    // for the disk): the fault says the disk is full, the file keeps its bytes and the
+    // backup, written before, holds them.
+    void migrationOnAFullDiskIsReportedAsFull()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), halfCurrentFile({{"P-17", "Ana"}, {"P-18", "Rui"}}, {{1, "P-17", "C1"}},
+                                                     4, enc("ENCRYPTED DB"), "001")));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        const QByteArray content = contentDigest(path);
+        const int pages = scalar(path, "PRAGMA page_count").toInt();
+
+        qputenv("BRENVIK_DB_MAX_PAGE_COUNT", QByteArray::number(pages + 1));
+        const auto unlimit = qScopeGuard([] { qunsetenv("BRENVIK_DB_MAX_PAGE_COUNT"); });
+        int fault = ProjectEnums::STORAGE_OK;
+        expectMigrationFailureLog();
+        const QString status = runInit(dir.path(), nullptr, &fault);
+        QVERIFY2(status.contains("database or disk is full"), qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FULL));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(contentDigest(path + ".pre_002.bak"), content);
+
+        // With room again the next start migrates.
+        qunsetenv("BRENVIK_DB_MAX_PAGE_COUNT");
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
     }
 
     // ---------------------------------------------------------------- the backup
@@ -910,6 +951,43 @@ private slots:
         QCOMPARE(QDir(folder).entryList({"*.pre_002.bak*"}, QDir::Files),
                  QStringList{QFileInfo(backup).fileName()});
         QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+    }
+
+    // The disk fills while the backup is written (a limit on the size of the files this
+    // process writes, below the copy's size, stands in for it): no part of the copy stays
+    // under either name, the migration that follows cannot write either and is reported,
+    // and the file keeps its bytes.
+    void backupOnAFullDiskLeavesNoPartOfIt()
+    {
+        QTemporaryDir dir;
+        QStringList sql =
+            halfCurrentFile({{"P-17", "Ana"}}, {{1, "P-17", "C1"}}, 4, enc("ENCRYPTED DB"), "001");
+        sql << "CREATE TABLE filler (x BLOB)"
+            << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+               "INSERT INTO filler SELECT randomblob(1000) FROM n";
+        QVERIFY(makeFile(dir.path(), sql));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        const qint64 size = QFileInfo(path).size();
+
+        int fault = ProjectEnums::STORAGE_OK;
+        QString status;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^\\[migration\\] WARNING: pre-002 backup failed:"));
+        expectMigrationFailureLog(/*fromRunner*/ false);
+        {
+            FileSizeLimit limit(size / 2);
+            if (!limit.isSet())
+                QSKIP("no file-size limit on this platform");
+            status = runInit(dir.path(), nullptr, &fault);
+        }
+        QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
+        // SQLite names a write past the limit as a full disk or as a refused write.
+        QVERIFY2(fault == ProjectEnums::STORAGE_FULL || fault == ProjectEnums::STORAGE_NOT_WRITABLE,
+                 qPrintable(QString::number(fault) + ": " + status));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({"*.pre_002.bak*"}, QDir::Files),
+                 QStringList());
     }
 
     // Each file the program cannot use is reported with its cause and left byte for
