@@ -52,7 +52,11 @@ public:
         // The database holds other results under the device's serial number and reset
         // index than those the device lists, and not all of the device's own, which could
         // not be read again (once they were, what still lacks is DEVICE_RESULTS_MISSING).
-        OTHER_RESULTS_STORED = 6
+        OTHER_RESULTS_STORED = 6,
+        // The file could not be brought up to date: some of its data could not be converted.
+        STORAGE_NOT_UPDATED = 7,
+        // The file was not brought up to date: records in it would have been lost.
+        STORAGE_ROWS_LOST = 8
     };
     Q_ENUM(StorageFault)
 

@@ -4,6 +4,8 @@
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "migrationrunner.h"
+#include "patientdatabasecheck.h"
+#include "projectenums.h"
 
 #include <QDebug>
 #include <QDir>
@@ -95,21 +97,29 @@ int readRegister(QSqlDatabase& db)
     return ok ? number : 0;
 }
 
-bool exec(QSqlDatabase& db, const QString& sql, QString* error = nullptr)
+// Also for BEGIN and COMMIT: QSqlDatabase::transaction() and commit() keep SQLite's
+// message of a failure but not its code.
+bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr)
 {
     QSqlQuery query(db);
     if (query.exec(sql))
         return true;
     if (error)
-        *error = query.lastError().text();
+        *error = query.lastError();
     return false;
 }
 
-void removeDatabaseFiles(const QString& path)
+// The fault of a step of the scripts that failed with `error`: the storage's where
+// SQLite names it, a file that another program holds, else data that could not be
+// converted.
+int migrationFault(const QSqlError& error)
 {
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(path + suffix);
-    QFile::remove(path);
+    const int fault = PatientDatabaseCheck::writeFault(error);
+    if (fault != ProjectEnums::STORAGE_OK)
+        return fault;
+    // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 5 || code == 6 ? ProjectEnums::STORAGE_NOT_OPENED : ProjectEnums::STORAGE_NOT_UPDATED;
 }
 
 // Puts the backup taken by this run back in place of the database file. Only called
@@ -147,9 +157,11 @@ QString DatabaseInitializer::run()
     m_encNoPatientId = DbController::encryptField(QLatin1String(legacyNoPatientStudyId), m_passphrase);
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    if (!QFileInfo::exists(m_filePath))
-        return createNewFile();
-    return migrateExistingFile();
+    m_fault = ProjectEnums::STORAGE_OK;
+    const QString status = QFileInfo::exists(m_filePath) ? migrateExistingFile() : createNewFile();
+    if (!status.isEmpty() && m_fault == ProjectEnums::STORAGE_OK)
+        m_fault = ProjectEnums::STORAGE_NOT_OPENED;
+    return status;
 }
 
 QString DatabaseInitializer::createNewFile()
@@ -161,6 +173,7 @@ QString DatabaseInitializer::createNewFile()
             qWarning().noquote() << kLogTag << "Cannot create DB:" << connection.db().lastError().text();
             return kStatusPrefix + QStringLiteral("cannot create DB");
         }
+        DbController::applyStorageLimit(connection.db());
         status = createSchema(connection.db());
     }
     if (status.isEmpty())
@@ -175,13 +188,20 @@ QString DatabaseInitializer::createSchema(QSqlDatabase& db)
 {
     if (m_verbose)
         qDebug().noquote() << kLogTag << "New DB — applying initialize/load_db.sql";
-    if (!db.transaction())
-        return QStringLiteral("cannot start transaction: ") + db.lastError().text();
+    QSqlError error;
+    if (!exec(db, QStringLiteral("BEGIN"), &error)) {
+        m_fault = migrationFault(error);
+        return QStringLiteral("cannot start transaction: ") + error.text();
+    }
     const MigrationResult result = applyMigrationFile(
         db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
     QString status = result.ok ? verifyCurrentSchema(db, false) : result.error;
-    if (status.isEmpty() && !db.commit())
-        status = QStringLiteral("cannot commit: ") + db.lastError().text();
+    if (!status.isEmpty()) {
+        m_fault = migrationFault(result.sqlError);
+    } else if (!exec(db, QStringLiteral("COMMIT"), &error)) {
+        m_fault = migrationFault(error);
+        status = QStringLiteral("cannot commit: ") + error.text();
+    }
     if (!status.isEmpty()) {
         db.rollback();
         return status;
@@ -202,6 +222,7 @@ QString DatabaseInitializer::migrateExistingFile()
             return kStatusPrefix + QStringLiteral("cannot open DB");
         }
         QSqlDatabase& db = connection.db();
+        DbController::applyStorageLimit(db);
 
         // A file whose catalogue cannot be read (not a database, locked) is not taken
         // for a legacy file: nothing is run on it.
@@ -268,10 +289,14 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
     // The table rebuilds of 002 must not cascade: DROP TABLE results would delete the
     // frames of a half-migrated file. (A no-op inside a transaction, so set first.)
     exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
-    if (!db.transaction())
-        return QStringLiteral("cannot start transaction: ") + db.lastError().text();
+    QSqlError transactionError;
+    if (!exec(db, QStringLiteral("BEGIN"), &transactionError)) {
+        m_fault = migrationFault(transactionError);
+        return QStringLiteral("cannot start transaction: ") + transactionError.text();
+    }
 
-    auto fail = [&](const QString& why) {
+    auto fail = [&](const QString& why, int fault) {
+        m_fault = fault;
         if (!db.rollback()) {
             const QString error = db.lastError().text();
             // SQLite may already have rolled the transaction back itself (full disk,
@@ -298,7 +323,7 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
                                 {QStringLiteral("UNENCRYPTED_FLAG"), m_pendingMarker}},
                                m_verbose);
         if (!first.ok)
-            return fail(first.error);
+            return fail(first.error, migrationFault(first.sqlError));
 
         QString marker;
         {
@@ -306,25 +331,25 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
             if (query.exec(QStringLiteral("SELECT cache FROM quickstart LIMIT 1")) && query.next())
                 marker = DbController::decryptField(query.value(0).toString(), m_passphrase).trimmed();
         }
-        QString error;
+        QSqlError error;
         if (marker == QLatin1String(pendingMarkerText)) {
             if (m_verbose)
                 qDebug().noquote() << kLogTag << "Running one-time encryption migration";
             error = encipher(db, CipherMode::KnownPlain, infoHadStudyIds);
-            if (error.isEmpty()) {
+            if (!error.isValid()) {
                 QSqlQuery query(db);
                 query.prepare(QStringLiteral("UPDATE quickstart SET cache = ?"));
                 query.addBindValue(m_doneMarker);
                 if (!query.exec())
-                    error = query.lastError().text();
+                    error = query.lastError();
             }
-            if (error.isEmpty() && m_verbose)
+            if (!error.isValid() && m_verbose)
                 qDebug().noquote() << kLogTag << "Encryption migration complete";
         } else {
             error = encipher(db, CipherMode::Conservative, true);
         }
-        if (!error.isEmpty())
-            return fail(QStringLiteral("encipherment: ") + error);
+        if (error.isValid())
+            return fail(QStringLiteral("encipherment: ") + error.text(), migrationFault(error));
 
         if (m_verbose)
             qDebug().noquote() << kLogTag << "Applying migration 002";
@@ -332,11 +357,11 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
         resultsBefore = rowCount(db, QStringLiteral("results"));
         const MigrationResult second = applyMigrationFile(db, kMigration002, placeholders002, m_verbose);
         if (!second.ok)
-            return fail(second.error);
+            return fail(second.error, migrationFault(second.sqlError));
     } else {
-        const QString error = encipher(db, CipherMode::Conservative, true);
-        if (!error.isEmpty())
-            return fail(QStringLiteral("encipherment: ") + error);
+        const QSqlError error = encipher(db, CipherMode::Conservative, true);
+        if (error.isValid())
+            return fail(QStringLiteral("encipherment: ") + error.text(), migrationFault(error));
         patientsBefore = rowCount(db, QStringLiteral("patients"));
         resultsBefore =
             tableExists(db, QStringLiteral("results")) ? rowCount(db, QStringLiteral("results")) : 0;
@@ -348,40 +373,41 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
             const MigrationResult result = applyMigrationFile(
                 db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
             if (!result.ok)
-                return fail(result.error);
-            QString error2;
+                return fail(result.error, migrationFault(result.sqlError));
+            QSqlError error2;
             if (!exec(db, QStringLiteral("UPDATE __migrations SET last_migration = '002'"), &error2))
-                return fail(error2);
+                return fail(error2.text(), migrationFault(error2));
         } else {
             const MigrationResult result = applyMigrationFile(db, kMigration002, placeholders002, m_verbose);
             if (!result.ok)
-                return fail(result.error);
+                return fail(result.error, migrationFault(result.sqlError));
         }
     }
 
-    QString problem = verifyCurrentSchema(db, start == Start::HalfCurrent);
-    if (problem.isEmpty() && rowCount(db, QStringLiteral("patients")) != patientsBefore)
-        problem = QStringLiteral("patients rows were lost");
-    if (problem.isEmpty() && rowCount(db, QStringLiteral("results")) != resultsBefore)
-        problem = QStringLiteral("results rows were lost");
+    const QString problem = verifyCurrentSchema(db, start == Start::HalfCurrent);
     if (!problem.isEmpty())
-        return fail(problem);
-    if (!db.commit())
-        return fail(QStringLiteral("cannot commit: ") + db.lastError().text());
+        return fail(problem, ProjectEnums::STORAGE_NOT_UPDATED);
+    if (rowCount(db, QStringLiteral("patients")) != patientsBefore)
+        return fail(QStringLiteral("patients rows were lost"), ProjectEnums::STORAGE_ROWS_LOST);
+    if (rowCount(db, QStringLiteral("results")) != resultsBefore)
+        return fail(QStringLiteral("results rows were lost"), ProjectEnums::STORAGE_ROWS_LOST);
+    if (!exec(db, QStringLiteral("COMMIT"), &transactionError))
+        return fail(QStringLiteral("cannot commit: ") + transactionError.text(),
+                    migrationFault(transactionError));
     return QString();
 }
 
-QString DatabaseInitializer::encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo)
+QSqlError DatabaseInitializer::encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo)
 {
     const bool hasInfo = includeInfo && tableExists(db, QStringLiteral("info"));
     const bool resultsHaveStudyId =
         columnsOf(db, QStringLiteral("results")).contains(QStringLiteral("study_ID"));
-    QString error = encipherColumns(db, QStringLiteral("patients"), encryptedColumns, mode);
-    if (error.isEmpty() && hasInfo)
+    QSqlError error = encipherColumns(db, QStringLiteral("patients"), encryptedColumns, mode);
+    if (!error.isValid() && hasInfo)
         error = encipherColumns(db, QStringLiteral("info"), {QStringLiteral("study_ID")}, mode);
     // Only a half-migrated file can have assigned results already. Its study ids follow
     // the same per-value rule as patients.study_ID, so both stay equal.
-    if (error.isEmpty() && resultsHaveStudyId && mode == CipherMode::Conservative)
+    if (!error.isValid() && resultsHaveStudyId && mode == CipherMode::Conservative)
         error = encipherColumns(db, QStringLiteral("results"), {QStringLiteral("study_ID")}, mode);
     return error;
 }
@@ -394,8 +420,8 @@ QString DatabaseInitializer::encipher(QSqlDatabase& db, CipherMode mode, bool in
 // cipher text is put in lower case (same plain text).
 // Empty and NULL values are left as they are. Each changed row is updated by rowid
 // with bound values; the caller's transaction makes the pass all or nothing.
-QString DatabaseInitializer::encipherColumns(QSqlDatabase& db, const QString& table,
-                                             const QStringList& columns, CipherMode mode)
+QSqlError DatabaseInitializer::encipherColumns(QSqlDatabase& db, const QString& table,
+                                               const QStringList& columns, CipherMode mode)
 {
     const QStringList existing = columnsOf(db, table);
     QStringList present;
@@ -404,7 +430,7 @@ QString DatabaseInitializer::encipherColumns(QSqlDatabase& db, const QString& ta
             present << column;
     }
     if (present.isEmpty())
-        return QString();
+        return QSqlError();
 
     QStringList quoted;
     QStringList assignments;
@@ -416,7 +442,7 @@ QString DatabaseInitializer::encipherColumns(QSqlDatabase& db, const QString& ta
     select.setForwardOnly(true);
     if (!select.exec(
             QStringLiteral("SELECT rowid, %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), table)))
-        return select.lastError().text();
+        return select.lastError();
 
     struct Change
     {
@@ -449,15 +475,15 @@ QString DatabaseInitializer::encipherColumns(QSqlDatabase& db, const QString& ta
     QSqlQuery update(db);
     if (!changes.isEmpty() && !update.prepare(QStringLiteral("UPDATE \"%1\" SET %2 WHERE rowid = ?")
                                                   .arg(table, assignments.join(QStringLiteral(", ")))))
-        return update.lastError().text();
+        return update.lastError();
     for (const Change& change : std::as_const(changes)) {
         for (const QVariant& value : change.values)
             update.addBindValue(value);
         update.addBindValue(change.rowid);
         if (!update.exec())
-            return update.lastError().text();
+            return update.lastError();
     }
-    return QString();
+    return QSqlError();
 }
 
 QString DatabaseInitializer::verifyCurrentSchema(QSqlDatabase& db, bool allowLegacyInfo)

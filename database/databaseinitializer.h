@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ public:
     DatabaseInitializer(QString dataDir, QString passphrase, bool verbose = false);
 
     QString run();
+    // Why the last run() failed, as a ProjectEnums::StorageFault (STORAGE_NOT_OPENED where
+    // no finer cause is known); STORAGE_OK after one that succeeded.
+    int fault() const { return m_fault; }
     // True when run() on this existing file would write nothing into it: it has the
     // current schema, its write-ahead log and every index.
     static bool leavesFileAsItIs(const QString& filePath);
@@ -43,9 +47,9 @@ private:
     QString createSchema(QSqlDatabase& db);
     QString migrateExistingFile();
     QString migrate(QSqlDatabase& db, Start start, bool* rollbackFailed);
-    QString encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo);
-    QString encipherColumns(QSqlDatabase& db, const QString& table, const QStringList& columns,
-                            CipherMode mode);
+    QSqlError encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo);
+    QSqlError encipherColumns(QSqlDatabase& db, const QString& table, const QStringList& columns,
+                              CipherMode mode);
     // allowLegacyInfo: a half-migrated file completed without 002 may keep its unused
     // legacy `info` table.
     QString verifyCurrentSchema(QSqlDatabase& db, bool allowLegacyInfo);
@@ -59,4 +63,5 @@ private:
     QString m_pendingMarker;
     QString m_doneMarker;
     QString m_encNoPatientId;
+    int m_fault = 0;
 };

@@ -120,11 +120,10 @@ void DbController::initializeDatabase()
     }
     QString status;
     if (fault == ProjectEnums::STORAGE_OK) {
-        status =
-            DatabaseInitializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(), /*verbose*/ false)
-                .run();
-        fault = status.isEmpty() ? PatientDatabaseCheck::check(path, true, Scope::None)
-                                 : ProjectEnums::STORAGE_NOT_OPENED;
+        DatabaseInitializer initializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(),
+                                        /*verbose*/ false);
+        status = initializer.run();
+        fault = status.isEmpty() ? PatientDatabaseCheck::check(path, true, Scope::None) : initializer.fault();
     }
     if (fault != ProjectEnums::STORAGE_OK) {
         if (status.isEmpty()) {

@@ -114,6 +114,10 @@ public:
     // --- Connection settings and synchronisation queries ---
     // Busy time-out 5000 ms, WAL journal, normal synchronisation; each outcome ignored.
     static void configureSqliteForConcurrentAccess(QSqlDatabase& db);
+    // For trying the program against a full disk: with BRENVIK_DB_MAX_PAGE_COUNT set,
+    // the connection's file grows to that many pages at most, after which SQLite answers
+    // "database or disk is full" as it does when the disk runs out.
+    static void applyStorageLimit(QSqlDatabase& db);
     // (largest device_result_id, largest patient_id) of the device's results under the
     // reset index; (0, 0) when there are none or on failure.
     static QPair<int, int> getLastId(QString dataDir, QString serialNumber, int resetIndex);

@@ -1,9 +1,13 @@
 #include "migrationrunner.h"
 
+#include "dbconnection.h"
+
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 QStringList splitSqlStatements(const QString& script)
 {
@@ -43,16 +47,56 @@ QStringList splitSqlStatements(const QString& script)
 namespace {
 const QString kSavepoint = QStringLiteral("brenvik_migration_script");
 
-bool exec(QSqlDatabase& db, const QString& sql, QString* error = nullptr)
+bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr)
 {
     QSqlQuery query(db);
     if (query.exec(sql))
         return true;
     if (error)
-        *error = query.lastError().text();
+        *error = query.lastError();
     return false;
 }
+
+// Why the file at `path` is not a complete database, or empty when it is one. Reads the
+// file only: it is opened as immutable, so SQLite neither rolls a journal beside it back
+// into it nor makes a write-ahead log for it.
+QString whyNotComplete(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return QStringLiteral("it is not a file");
+    if (file.size() == 0)
+        return QStringLiteral("it is empty");
+    // A copy written to its end has neither: VACUUM INTO removes its journal when it
+    // commits, and nothing opens a backup to write it.
+    for (const QString& side : {path + QStringLiteral("-journal"), path + QStringLiteral("-wal")}) {
+        if (QFileInfo(side).size() > 0)
+            return QStringLiteral("%1 lies beside it").arg(QFileInfo(side).fileName());
+    }
+    ScopedDbConnection connection(QStringLiteral("backupProbe"),
+                                  QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                                      QStringLiteral("?mode=ro&immutable=1"),
+                                  QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    if (!connection.open())
+        return QStringLiteral("it cannot be opened: ") + connection.db().lastError().text();
+    QSqlQuery query(connection.db());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !query.next())
+        return QStringLiteral("its catalogue cannot be read: ") + query.lastError().text();
+    if (query.value(0).toInt() == 0)
+        return QStringLiteral("it holds no table");
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next() ||
+        query.value(0).toString() != QLatin1String("ok"))
+        return QStringLiteral("it fails its quick check");
+    return QString();
+}
 } // namespace
+
+void removeDatabaseFiles(const QString& path)
+{
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(path + suffix);
+    QFile::remove(path);
+}
 
 MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath,
                                    const QMap<QString, QString>& placeholders, bool verbose)
@@ -71,8 +115,8 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         script.replace(QStringLiteral("{{") + it.key() + QStringLiteral("}}"), it.value());
     const QStringList statements = splitSqlStatements(script);
 
-    if (!exec(db, QStringLiteral("SAVEPOINT ") + kSavepoint, &result.error)) {
-        result.error = QStringLiteral("%1: cannot start: %2").arg(resourcePath, result.error);
+    if (!exec(db, QStringLiteral("SAVEPOINT ") + kSavepoint, &result.sqlError)) {
+        result.error = QStringLiteral("%1: cannot start: %2").arg(resourcePath, result.sqlError.text());
         qWarning().noquote() << "[migration]" << result.error;
         return result;
     }
@@ -88,15 +132,16 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
             continue;
         result.error = QStringLiteral("%1: %2").arg(resourcePath, error);
         result.failedStatement = statement;
+        result.sqlError = query.lastError();
         break;
     }
 
     if (!result.failedStatement.isEmpty()) {
         // Undo every statement of the script; the caller's transaction (if any) stays open.
-        QString rollbackError;
+        QSqlError rollbackError;
         if (!exec(db, QStringLiteral("ROLLBACK TO ") + kSavepoint, &rollbackError) ||
             !exec(db, QStringLiteral("RELEASE ") + kSavepoint, &rollbackError)) {
-            result.error += QStringLiteral(" (undo failed: %1)").arg(rollbackError);
+            result.error += QStringLiteral(" (undo failed: %1)").arg(rollbackError.text());
         }
         // The scripts hold no patient data; long statements are cut for the log.
         QString shown = result.failedStatement;
@@ -107,9 +152,8 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         return result;
     }
 
-    QString releaseError;
-    if (!exec(db, QStringLiteral("RELEASE ") + kSavepoint, &releaseError)) {
-        result.error = QStringLiteral("%1: cannot finish: %2").arg(resourcePath, releaseError);
+    if (!exec(db, QStringLiteral("RELEASE ") + kSavepoint, &result.sqlError)) {
+        result.error = QStringLiteral("%1: cannot finish: %2").arg(resourcePath, result.sqlError.text());
         exec(db, QStringLiteral("ROLLBACK TO ") + kSavepoint);
         exec(db, QStringLiteral("RELEASE ") + kSavepoint);
         qWarning().noquote() << "[migration]" << result.error;
@@ -126,26 +170,42 @@ BackupResult backupBeforeMigration(QSqlDatabase& db, const QString& databaseFile
 {
     BackupResult result;
     result.path = databaseFilePath + QStringLiteral(".pre_") + migrationNumber + QStringLiteral(".bak");
-    if (QFile::exists(result.path)) {
-        result.alreadyExisted = true;
-        if (verbose)
-            qDebug().noquote() << "[migration] Backup already exists, skipping:" << result.path;
-        return result;
+    const QString temporary = result.path + QStringLiteral(".tmp");
+    removeDatabaseFiles(temporary);
+    if (QFileInfo::exists(result.path)) {
+        const QString why = whyNotComplete(result.path);
+        if (why.isEmpty()) {
+            result.alreadyExisted = true;
+            if (verbose)
+                qDebug().noquote() << "[migration] Backup already exists, skipping:" << result.path;
+            return result;
+        }
+        qWarning().noquote() << "[migration] The backup is not a complete database (" + why +
+                                    "), writing it again:"
+                             << result.path;
     }
     QSqlQuery query(db);
     if (query.prepare(QStringLiteral("VACUUM INTO ?"))) {
-        query.addBindValue(result.path);
+        query.addBindValue(temporary);
         if (query.exec()) {
-            result.created = true;
-            if (verbose)
-                qDebug().noquote() << "[migration] Pre-" + migrationNumber + " backup created:"
-                                   << result.path;
-            return result;
+            // The journal of an unfinished copy under the backup's name goes with it: left
+            // beside the complete copy, it would be rolled back into it.
+            removeDatabaseFiles(result.path);
+            QFile copy(temporary);
+            if (copy.rename(result.path)) {
+                removeDatabaseFiles(temporary);
+                result.created = true;
+                if (verbose)
+                    qDebug().noquote()
+                        << "[migration] Pre-" + migrationNumber + " backup created:" << result.path;
+                return result;
+            }
+            result.error = copy.errorString();
         }
     }
-    result.error = query.lastError().text();
-    // A half-written backup must not pass for the copy of the state before the first attempt.
-    QFile::remove(result.path);
+    if (result.error.isEmpty())
+        result.error = query.lastError().text();
+    removeDatabaseFiles(temporary);
     qWarning().noquote() << "[migration] WARNING: pre-" + migrationNumber + " backup failed:" << result.error;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@ struct MigrationResult
     int executed = 0;        // statements that succeeded
     QString error;           // why the script stopped; empty when ok
     QString failedStatement; // the statement that failed, when one did
+    QSqlError sqlError;      // SQLite's error, when a statement failed
 };
 
 // Splits a schema script into statements: a statement ends at a line
@@ -30,16 +32,24 @@ QStringList splitSqlStatements(const QString& script);
 MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath,
                                    const QMap<QString, QString>& placeholders, bool verbose);
 
-// The backup before a destructive migration: VACUUM INTO
-// "<database file>.pre_<number>.bak" on the open connection, the path bound as a
-// parameter. An existing backup is never overwritten (the copy of the state before
-// the first attempt survives). Must not run inside a transaction.
+// The backup before a destructive migration: "<database file>.pre_<number>.bak", a
+// complete copy of the open connection's database. VACUUM INTO writes it under a
+// temporary name beside it (the path bound as a parameter), which is renamed once the
+// copy is complete: a failure or a kill never leaves part of a copy under the backup's
+// name, and what a killed run left under the temporary name is removed first.
+// An existing backup that is a complete database is never overwritten (the copy of the
+// state before the first attempt survives). One that is not - empty, unreadable, or
+// with the journal of an unfinished write beside it, as a run killed during the copy
+// left it - is written again. Must not run inside a transaction.
 struct BackupResult
 {
     QString path;
-    bool created = false; // written now
-    bool alreadyExisted = false;
-    QString error; // when neither
+    bool created = false;        // written now
+    bool alreadyExisted = false; // a complete backup was there and is kept
+    QString error;               // when neither
 };
 BackupResult backupBeforeMigration(QSqlDatabase& db, const QString& databaseFilePath,
                                    const QString& migrationNumber, bool verbose);
+
+// Removes a database file with its journal, write-ahead log and shared-memory file.
+void removeDatabaseFiles(const QString& path);

@@ -142,6 +142,22 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
     return ProjectEnums::STORAGE_OK;
 }
 
+int PatientDatabaseCheck::writeFault(const QSqlError& error)
+{
+    if (isFull(error))
+        return ProjectEnums::STORAGE_FULL;
+    // SQLITE_READONLY, SQLITE_IOERR and SQLITE_CANTOPEN (a journal that cannot be made),
+    // with their extended codes.
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case 8:
+    case 10:
+    case 14:
+        return ProjectEnums::STORAGE_NOT_WRITABLE;
+    default:
+        return ProjectEnums::STORAGE_OK;
+    }
+}
+
 QString PatientDatabaseCheck::describe(int fault)
 {
     switch (fault) {
@@ -153,6 +169,10 @@ QString PatientDatabaseCheck::describe(int fault)
         return QStringLiteral("the file or its folder cannot be written");
     case ProjectEnums::STORAGE_DAMAGED:
         return QStringLiteral("the file fails its quick check");
+    case ProjectEnums::STORAGE_NOT_UPDATED:
+        return QStringLiteral("the file could not be brought up to date");
+    case ProjectEnums::STORAGE_ROWS_LOST:
+        return QStringLiteral("bringing the file up to date would lose rows");
     default:
         return QStringLiteral("the file cannot be opened as a patient database");
     }

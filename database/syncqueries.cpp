@@ -13,12 +13,15 @@ void DbController::configureSqliteForConcurrentAccess(QSqlDatabase& db)
     query.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    // A storage limit in pages, for trying the program against a full disk: SQLite
-    // then answers "database or disk is full" as it does when the disk runs out.
+    applyStorageLimit(db);
+}
+
+void DbController::applyStorageLimit(QSqlDatabase& db)
+{
     bool limited = false;
     const int maxPages = qEnvironmentVariableIntValue("BRENVIK_DB_MAX_PAGE_COUNT", &limited);
     if (limited && maxPages > 0)
-        query.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(maxPages));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA max_page_count = %1").arg(maxPages));
 }
 
 namespace {

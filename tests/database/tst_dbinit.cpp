@@ -12,11 +12,16 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -31,13 +36,17 @@ QString databasePath(const QString& dataDir)
     return DbController::databaseFilePath(dataDir);
 }
 
-QString runInit(const QString& dataDir, int* emitted = nullptr)
+// The status of one start; `fault` the fault it reported (STORAGE_OK when none).
+QString runInit(const QString& dataDir, int* emitted = nullptr, int* fault = nullptr)
 {
     DbController controller(dataDir);
     QSignalSpy spy(&controller, &DbController::finished);
+    QSignalSpy faults(&controller, &DbController::databaseFaultFound);
     controller.initializeDatabase();
     if (emitted)
         *emitted = int(spy.count());
+    if (fault)
+        *fault = faults.isEmpty() ? int(ProjectEnums::STORAGE_OK) : faults.last().first().toInt();
     return spy.isEmpty() ? QStringLiteral("<no finished signal>") : spy.first().first().toString();
 }
 
@@ -88,6 +97,54 @@ bool isLowerHex(const QString& text)
             return false;
     }
     return true;
+}
+
+// The catalogue and every row of every table of a database file, read without writing
+// anything (a journal beside the file makes it unreadable rather than being rolled back):
+// equal digests, equal content. Empty when the file cannot be read.
+QByteArray contentDigest(const QString& path)
+{
+    ScopedDbConnection connection(QStringLiteral("test_digest"), path,
+                                  QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!QFileInfo(path).isFile() || !connection.open())
+        return {};
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QSqlQuery catalogue(connection.db());
+    if (!catalogue.exec("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"))
+        return {};
+    QStringList tables;
+    while (catalogue.next()) {
+        for (int i = 0; i < 3; ++i)
+            digest.addData(catalogue.value(i).toString().toUtf8() + '\0');
+        if (catalogue.value(0).toString() == "table")
+            tables << catalogue.value(1).toString();
+    }
+    for (const QString& table : std::as_const(tables)) {
+        QSqlQuery query(connection.db());
+        query.setForwardOnly(true);
+        if (!query.exec(QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)))
+            return {};
+        while (query.next()) {
+            for (int i = 0; i < query.record().count(); ++i) {
+                const QVariant value = query.value(i);
+                digest.addData(QByteArray(value.isNull() ? "N" : value.typeName()) + ':' +
+                               value.toByteArray() + '\0');
+            }
+        }
+    }
+    return digest.result();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The start of the rollback journal SQLite writes beside a database it is writing.
+QByteArray journalHeader()
+{
+    return QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0');
 }
 
 QString writeScript(QTemporaryDir& dir, const QString& name, const QString& text)
@@ -664,11 +721,13 @@ private slots:
         const auto before = schema(path);
 
         int emitted = 0;
+        int fault = ProjectEnums::STORAGE_OK;
         expectMigrationFailureLog();
-        const QString status = runInit(dir.path(), &emitted);
+        const QString status = runInit(dir.path(), &emitted, &fault);
         QCOMPARE(emitted, 1);
         QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
         QVERIFY2(status.contains("UNIQUE"), qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_NOT_UPDATED));
         QVERIFY(noInitConnectionLeft());
 
         QCOMPARE(schema(path), before);
@@ -700,10 +759,12 @@ private slots:
         const auto before = schema(path);
         const auto resultsBefore = rows(path, "SELECT * FROM results ORDER BY rowid");
 
+        int fault = ProjectEnums::STORAGE_OK;
         expectMigrationFailureLog();
-        const QString status = runInit(dir.path());
+        const QString status = runInit(dir.path(), nullptr, &fault);
         QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
         QVERIFY2(status.contains("custom_id"), qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_NOT_UPDATED));
         QCOMPARE(schema(path), before);
         QCOMPARE(rows(path, "SELECT * FROM results ORDER BY rowid"), resultsBefore);
         QCOMPARE(rows(path, "SELECT study_ID, patient_name, uploaded FROM patients"),
@@ -751,9 +812,182 @@ private slots:
             QtWarningMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] initializeDatabase: "
                                              "migration failed: " +
                                              reason + "$"));
-        QCOMPARE(runInit(dir.path()), "initializeDatabase: migration failed: " + reason);
+        int fault = ProjectEnums::STORAGE_OK;
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), "initializeDatabase: migration failed: " + reason);
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_ROWS_LOST));
         QVERIFY(noInitConnectionLeft());
         QCOMPARE(fileHash(path), before);
+    }
+
+    // The disk fills while migration 002 writes (a limit on the file's pages stands in
+    // for the disk): the fault says the disk is full, the file keeps its bytes and the
+    // backup, written before, holds them.
+    void migrationOnAFullDiskIsReportedAsFull()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), halfCurrentFile({{"P-17", "Ana"}, {"P-18", "Rui"}}, {{1, "P-17", "C1"}},
+                                                     4, enc("ENCRYPTED DB"), "001")));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        const QByteArray content = contentDigest(path);
+        const int pages = scalar(path, "PRAGMA page_count").toInt();
+
+        qputenv("BRENVIK_DB_MAX_PAGE_COUNT", QByteArray::number(pages + 1));
+        const auto unlimit = qScopeGuard([] { qunsetenv("BRENVIK_DB_MAX_PAGE_COUNT"); });
+        int fault = ProjectEnums::STORAGE_OK;
+        expectMigrationFailureLog();
+        const QString status = runInit(dir.path(), nullptr, &fault);
+        QVERIFY2(status.contains("database or disk is full"), qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FULL));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(contentDigest(path + ".pre_002.bak"), content);
+
+        // With room again the next start migrates.
+        qunsetenv("BRENVIK_DB_MAX_PAGE_COUNT");
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+    }
+
+    // ---------------------------------------------------------------- the backup
+    // What a program killed while it wrote the backup left, or a file that is no copy
+    // at all, is not taken for the backup: the backup is written again before the
+    // migration, and nothing of the unfinished copy stays. A complete backup, even of
+    // an earlier state, is kept byte for byte.
+    void unfinishedBackupIsWrittenAgain_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("an empty file and its journal") << "empty";
+        QTest::newRow("part of a copy and its journal") << "part";
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("part of a copy under the temporary name") << "temporary";
+        QTest::newRow("a complete backup of an earlier state") << "earlier";
+    }
+    void unfinishedBackupIsWrittenAgain()
+    {
+        QFETCH(QString, leftover);
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), halfCurrentFile({{"P-17", "Ana"}, {"P-18", "Rui"}}, {{1, "P-17", "C1"}},
+                                                     4, enc("ENCRYPTED DB"), "001")));
+        const QString path = databasePath(dir.path());
+        const QString backup = path + ".pre_002.bak";
+        const QString temporary = backup + ".tmp";
+        const QByteArray content = contentDigest(path);
+        QVERIFY(!content.isEmpty());
+
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath("copy.sqlite");
+        QVERIFY(execSql(path, {QString("VACUUM INTO '%1'").arg(copy)}));
+        QFile copyFile(copy);
+        QVERIFY(copyFile.open(QIODevice::ReadOnly));
+        const QByteArray part = copyFile.readAll().left(int(copyFile.size() / 2));
+        copyFile.close();
+        if (leftover == "empty") {
+            QVERIFY(writeFile(backup, {}) && writeFile(backup + "-journal", journalHeader()));
+        } else if (leftover == "part") {
+            QVERIFY(writeFile(backup, part) && writeFile(backup + "-journal", journalHeader()));
+        } else if (leftover == "garbage") {
+            QVERIFY(writeFile(backup, QByteArray(8192, 'x')));
+        } else if (leftover == "temporary") {
+            QVERIFY(writeFile(temporary, part) && writeFile(temporary + "-journal", journalHeader()));
+        } else {
+            QVERIFY(execSql(copy, {"DELETE FROM patients WHERE study_ID = 'P-18'"}));
+            QVERIFY(QFile::copy(copy, backup));
+        }
+        const QByteArray earlier = fileHash(backup);
+        if (leftover == "empty" || leftover == "part" || leftover == "garbage")
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("^\\[migration\\] The backup is not a complete database "));
+
+        QCOMPARE(runInit(dir.path()), QString());
+        if (leftover == "earlier")
+            QCOMPARE(fileHash(backup), earlier);
+        else
+            QCOMPARE(contentDigest(backup), content);
+        for (const QString& unfinished : {backup + "-journal", temporary, temporary + "-journal"})
+            QVERIFY2(!QFile::exists(unfinished), qPrintable(unfinished));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+    }
+
+    // The program is killed while it writes the backup of a file of some 60 MB: the next
+    // start makes the backup whole before it migrates. The initialisation runs in a
+    // process of its own, killed as soon as a backup file appears beside the database;
+    // should the copy be done by then, the outcome is checked all the same.
+    void killDuringTheBackupLeavesNoIncompleteBackup()
+    {
+        QTemporaryDir dir;
+        QStringList sql = halfCurrentFile({{"P-17", "Ana"}, {"P-18", "Rui"}}, {{1, "P-17", "C1"}}, 4,
+                                          enc("ENCRYPTED DB"), "001");
+        sql << "CREATE TABLE filler (x BLOB)"
+            << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+               "INSERT INTO filler SELECT randomblob(1000) FROM n";
+        QVERIFY(makeFile(dir.path(), sql));
+        const QString path = databasePath(dir.path());
+        const QString backup = path + ".pre_002.bak";
+        const QByteArray content = contentDigest(path);
+        QVERIFY(!content.isEmpty());
+
+        const QString folder = QFileInfo(path).absolutePath();
+        QFileSystemWatcher watcher({folder});
+        QProcess child;
+        QStringList seen;
+        connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [&] {
+            if (!seen.isEmpty() || child.state() != QProcess::Running)
+                return;
+            seen = QDir(folder).entryList({"*.pre_002.bak*"}, QDir::Files);
+            if (!seen.isEmpty())
+                child.kill();
+        });
+        QSignalSpy ended(&child, &QProcess::finished);
+        child.start(QStringLiteral(DBINIT_CHILD), {dir.path(), DeploymentSettings::filePath()});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        QVERIFY(ended.wait(120000));
+        qInfo() << (child.exitStatus() == QProcess::CrashExit ? "killed, leaving"
+                                                              : "ended before the kill, leaving")
+                << QDir(folder).entryList({"*.pre_002.bak*"}, QDir::Files);
+
+        QCOMPARE(runInit(dir.path()), QString());
+        QCOMPARE(contentDigest(backup), content);
+        QCOMPARE(QDir(folder).entryList({"*.pre_002.bak*"}, QDir::Files),
+                 QStringList{QFileInfo(backup).fileName()});
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+    }
+
+    // The disk fills while the backup is written (a limit on the size of the files this
+    // process writes, below the copy's size, stands in for it): no part of the copy stays
+    // under either name, the migration that follows cannot write either and is reported,
+    // and the file keeps its bytes.
+    void backupOnAFullDiskLeavesNoPartOfIt()
+    {
+        QTemporaryDir dir;
+        QStringList sql =
+            halfCurrentFile({{"P-17", "Ana"}}, {{1, "P-17", "C1"}}, 4, enc("ENCRYPTED DB"), "001");
+        sql << "CREATE TABLE filler (x BLOB)"
+            << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+               "INSERT INTO filler SELECT randomblob(1000) FROM n";
+        QVERIFY(makeFile(dir.path(), sql));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        const qint64 size = QFileInfo(path).size();
+
+        int fault = ProjectEnums::STORAGE_OK;
+        QString status;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^\\[migration\\] WARNING: pre-002 backup failed:"));
+        expectMigrationFailureLog(/*fromRunner*/ false);
+        {
+            FileSizeLimit limit(size / 2);
+            if (!limit.isSet())
+                QSKIP("no file-size limit on this platform");
+            status = runInit(dir.path(), nullptr, &fault);
+        }
+        QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
+        // SQLite names a write past the limit as a full disk or as a refused write.
+        QVERIFY2(fault == ProjectEnums::STORAGE_FULL || fault == ProjectEnums::STORAGE_NOT_WRITABLE,
+                 qPrintable(QString::number(fault) + ": " + status));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({"*.pre_002.bak*"}, QDir::Files),
+                 QStringList());
     }
 
     // Each file the program cannot use is reported with its cause and left byte for

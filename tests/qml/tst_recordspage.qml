@@ -1254,7 +1254,13 @@ TestCase {
             { tag: "not writable", fault: ENUMS.STORAGE_NOT_WRITABLE,
               text: "The patient database or its folder cannot be written. It was left unchanged." },
             { tag: "disk full", fault: ENUMS.STORAGE_FULL,
-              text: "The patient database could not be opened: the disk is full. It was left unchanged." }
+              text: "The patient database could not be opened: the disk is full. It was left unchanged." },
+            { tag: "not brought up to date", fault: ENUMS.STORAGE_NOT_UPDATED,
+              text: "The patient database could not be brought up to date: some of its data could not be "
+                    + "converted. It was left unchanged." },
+            { tag: "records would be lost", fault: ENUMS.STORAGE_ROWS_LOST,
+              text: "The patient database could not be brought up to date: some of its records would have "
+                    + "been lost. It was left unchanged." }
         ]
     }
 

@@ -1141,6 +1141,11 @@ private:
             callPage("filterRecords");
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("records-database-full") + suffix);
+            // An older file that could not be brought up to date: the longest of the causes.
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_ROWS_LOST));
+            shoot(QStringLiteral("records-database-rows-lost") + suffix);
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_NOT_UPDATED));
+            shoot(QStringLiteral("records-database-not-updated") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());

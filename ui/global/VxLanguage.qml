@@ -15,6 +15,8 @@ QtObject {
         case ENUMS.STORAGE_FULL: return syncing ? t.SyncFailedFull : t.DatabaseFull
         case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
+        case ENUMS.STORAGE_NOT_UPDATED: return t.DatabaseNotUpdated
+        case ENUMS.STORAGE_ROWS_LOST: return t.DatabaseRowsLost
         case ENUMS.DEVICE_RESULTS_MISSING: return t.SyncIncomplete
         case ENUMS.OTHER_RESULTS_STORED: return t.SyncOtherResults
         default: return t.DatabaseNotOpened
@@ -47,7 +49,8 @@ QtObject {
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
-            DatabaseFull: "", SyncIncomplete: "", SyncOtherResults: "", CSVExportTitle: ""
+            DatabaseFull: "", DatabaseNotUpdated: "", DatabaseRowsLost: "", SyncIncomplete: "",
+            SyncOtherResults: "", CSVExportTitle: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",
