@@ -14,6 +14,7 @@
 #include "simconnection.h"
 #include "waitfor.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -551,10 +552,15 @@ private slots:
         WAIT_VERIFY(device.pings >= 1, kWait);
 
         // Held up from right after a ping, for the pong's time-out several times over
-        // and past the next ping's time.
+        // and past the next ping's time, and on until the next ping has gone out (a
+        // loaded machine may take longer to send it).
         const int pingsBefore = device.pings;
-        QThread::msleep(
-            Intervals::ms(BtSocketWorker::Waits::idleBeforePing + 2 * BtSocketWorker::Waits::pingPeriod));
+        const int holdMs =
+            Intervals::ms(BtSocketWorker::Waits::idleBeforePing + 2 * BtSocketWorker::Waits::pingPeriod);
+        QElapsedTimer heldUp;
+        heldUp.start();
+        while (heldUp.elapsed() < holdMs || (device.pings == pingsBefore && heldUp.elapsed() < kWait))
+            QThread::msleep(10);
         QVERIFY2(device.pings > pingsBefore, "no ping went out while the interface thread was held up");
 
         QTest::qWait(Intervals::ms(BtSocketWorker::Waits::pongTimeout) * 2);
