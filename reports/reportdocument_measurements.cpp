@@ -46,6 +46,12 @@ QString signedValue(double value)
     return (value > 0 ? QStringLiteral("+") : QString()) + DecimalRounding::fixed(value, 2);
 }
 
+// A cylinder the tables show as other than 0.00: its axis goes with it only then.
+bool isPrintedCylinder(double cylinder)
+{
+    return DecimalRounding::toDecimals(cylinder, 2) != 0.0;
+}
+
 // A result value with its unit, or the fallback when the result lacks the key.
 QString resultValue(const QVariantMap& result, const QString& key, const QString& unit,
                     const QString& fallback)
@@ -349,10 +355,8 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
         else
             currentCylinder = isDash(glasses.value(Sphere)) ? noDioptres : QStringLiteral("0.00 D");
         row(line, t("Cylinder"), exam("c"), currentCylinder, true);
-        // The axis goes with a cylinder the row above shows as other than 0.00.
-        const bool hasCylinder =
-            !keratometryOnly && result.contains(QStringLiteral("c")) &&
-            DecimalRounding::toDecimals(result.value(QStringLiteral("c")).toDouble(), 2) != 0.0;
+        const bool hasCylinder = !keratometryOnly && result.contains(QStringLiteral("c")) &&
+                                 isPrintedCylinder(result.value(QStringLiteral("c")).toDouble());
         const QString examAxis =
             hasCylinder ? result.value(QStringLiteral("a")).toString() + kOrdinal : kNoValue;
         const QString currentAxis =
@@ -371,8 +375,9 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
     caption(header, t("ExamResults"));
     row(header, t("Keratometry"), QString(), QString(), true);
     useBold();
-    const bool available =
-        result.value(QStringLiteral("kErrorType")).toInt() == 0 && measureMode(result) != 1;
+    // An eye without a result has no keratometry either.
+    const bool available = !result.isEmpty() && result.value(QStringLiteral("kErrorType")).toInt() == 0 &&
+                           measureMode(result) != 1;
     const auto k = [&](const char* key, const QString& unit) {
         return available ? resultValue(result, QString::fromLatin1(key), unit, QStringLiteral("- ") + unit)
                          : QStringLiteral("- ") + unit;
@@ -391,7 +396,7 @@ void ReportDocument::paintTable(QPainter* painter, double x, double y, double wi
         available ? DecimalRounding::fixed(cylinder, 2) + QStringLiteral(" D") : QStringLiteral("- D"),
         QString(), true);
     const QString cylinderAxis =
-        available && cylinder != 0.0
+        available && isPrintedCylinder(cylinder)
             ? QString::number(result.value(QStringLiteral("kCylAxis")).toInt()) + kOrdinal
             : QStringLiteral("- ");
     row(line, t("AxisCylinder"), cylinderAxis, QString(), false);

@@ -1,5 +1,6 @@
 #include "analysistestsupport.h"
 #include "detailedresults.h"
+#include "waitfor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -296,7 +297,7 @@ private slots:
                     return false;
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(firstKindWritten(), 10000);
+        WAIT_VERIFY(firstKindWritten(), 10000);
         {
             LockedFolder locked(path);
             QVERIFY(locked.active());

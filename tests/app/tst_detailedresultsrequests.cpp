@@ -2,6 +2,7 @@
 #include "detailedresultsrequests.h"
 #include "maincontroller.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,7 +71,7 @@ private slots:
         QVERIFY(requests.isRunning());
         requests.request(requestOf(overtaken));
         const int idB = requests.request(requestOf(b));
-        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 2, 20000);
+        WAIT_COMPARE(saved.size(), 2, 20000);
         QCOMPARE(ids(surfaces, 8), QList<int>({idA, idB}));
         QCOMPARE(ids(saved, 0), QList<int>({idA, idB}));
         const QVariantList listB = surfaces[1][7].toList();
@@ -100,7 +101,7 @@ private slots:
         for (int n = 1; n <= 3; ++n) {
             requests.request(requestOf(coefficients({{4, 0.2 * n}}), 3.0f));
             QCOMPARE(requests.findChildren<QThread*>().size(), 1);
-            QTRY_COMPARE_WITH_TIMEOUT(saved.size(), n, 10000);
+            WAIT_COMPARE(saved.size(), n, 10000);
             QTRY_VERIFY(!requests.isRunning());
             QVERIFY(requests.findChildren<QThread*>().isEmpty());
         }
@@ -135,7 +136,7 @@ private slots:
         QSignalSpy saved(&controller, &MainController::detailedResultsImagesSaved);
         const int id =
             controller.getDetailedResults(coefficients({{4, 0.5}}), {-1.0, -0.5, 90}, {}, {}, 4.0, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
+        WAIT_COMPARE(saved.size(), 1, 10000);
         QCOMPARE(saved[0][0].toInt(), id);
         QCOMPARE(surfaces.size(), 1);
         QCOMPARE(surfaces[0].size(), 9);
@@ -164,7 +165,7 @@ private slots:
         QSignalSpy saved(&controller, &MainController::detailedResultsImagesSaved);
         const QString letter = controller.detailedResultsDir() + "LetterConvUncorrected.png";
         controller.getDetailedResults(coefficients({{4, 0.5}, {7, 0.1}}), {}, {}, {}, 3.0, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
+        WAIT_COMPARE(saved.size(), 1, 10000);
         const QImage threeMillimetres = picture(letter);
         QVERIFY(!threeMillimetres.isNull());
 
@@ -177,7 +178,7 @@ private slots:
             engine.evaluate("facade.getDetailedResults([0, 0, 0, 0, 0.5, 0, 0, 0.1, 0, 0, 0, 0, 0, "
                             "0, 0, 0, 0, 0, 0, 0, 0], [], [], [], 'abc', 0)");
         QVERIFY2(id.isNumber(), qPrintable(id.toString()));
-        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 2, 10000);
+        WAIT_COMPARE(saved.size(), 2, 10000);
         QCOMPARE(saved[1][0].toInt(), id.toInt());
         QCOMPARE(picture(letter), threeMillimetres);
     }
@@ -191,7 +192,7 @@ private slots:
         requests->setJobPause(60000);
         QSignalSpy surfaces(controller.get(), &MainController::sendSurfaces2QML);
         controller->getDetailedResults(coefficients({{4, 0.5}}), {}, {}, {}, 5.0, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(surfaces.size(), 1, 10000);
+        WAIT_COMPARE(surfaces.size(), 1, 10000);
         QTest::failOnWarning(QRegularExpression(".*"));
         QElapsedTimer clock;
         clock.start();

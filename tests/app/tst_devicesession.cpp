@@ -11,6 +11,7 @@
 #include "storedcounts.h"
 #include "syncfixtures.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QDir>
 #include <QFile>
@@ -536,12 +537,14 @@ private slots:
                              QRegularExpression("saving a records packet failed, trying again"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saving a records packet failed 3 times"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation stopped"));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0 && session.idle(), kSyncTimeout);
+        // The status leaves SYNCING and says why; erasing the device stays refused.
+        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED), kSyncTimeout);
+        WAIT_VERIFY2(sync.isSyncSettled(), qPrintable(session.describe()), kSyncTimeout);
+        // Nothing asks the device again on its own.
         QTest::qWait(100);
         QCOMPARE(session.link->count("database"), 1);
-        // The status leaves SYNCING and says why; erasing the device stays refused.
-        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_NOT_WRITABLE));
         QVERIFY(!session.controller->getIsDbSynced());
         QCOMPARE(session.controller->dbLastSync(), QString());
@@ -551,7 +554,7 @@ private slots:
         QCOMPARE(status.last().at(0).toInt(), int(ProjectEnums::SYNC_FAILED));
         for (const QList<QVariant>& arguments : status)
             QVERIFY(arguments.at(0).toInt() != int(ProjectEnums::SYNCED));
-        QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
+        QCOMPARE(sync.state().lastId, 0);
         // Nothing syncs: the erase is refused because the device's data is not all stored.
         QSignalSpy refusal(session.controller.get(), &MainController::eraseRefusalChanged);
         QCOMPARE(session.controller->property("eraseRefusal").toInt(),
@@ -561,17 +564,17 @@ private slots:
         QVERIFY(!session.controller->restoreSettings());
 
         session.initialiseDatabase();
-        session.controller->deviceSession().synchronisation().dbConnected();
-        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING),
-                                  kSyncTimeout);
+        sync.dbConnected();
+        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCING), kSyncTimeout);
         QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_WHILE_SYNCING));
         QVERIFY(!refusal.isEmpty());
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused: a synchronisation runs"));
         QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        // The end is SYNCED, which the last save's completion publishes once queued.
+        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED), kSyncTimeout);
+        WAIT_VERIFY2(sync.isSyncSettled(), qPrintable(session.describe()), kSyncTimeout);
         session.verifyStoredExactlyOnce();
         QVERIFY(!session.controller->dbLastSync().isEmpty());
-        QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_OK));
         QVERIFY(session.controller->getIsDbSynced());
         QCOMPARE(fault.size(), 2);
@@ -1004,16 +1007,19 @@ private slots:
         QFETCH(QString, serial);
         QFETCH(int, resetIndex);
         Session session(SimDataSet(6, 8, "SIM42", 1));
+        const DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        const auto status = [&] {
+            return session.controller->getDatabaseStatus();
+        };
         const auto synced = [&] {
-            return QTest::qWaitFor([&] { return session.idle() && session.controller->getIsDbSynced(); },
-                                   kSyncTimeout);
+            return session.controller->getIsDbSynced() && sync.isSyncSettled();
         };
         session.connect();
-        QVERIFY(synced());
+        WAIT_VERIFY2(synced(), qPrintable(session.describe()), kSyncTimeout);
         // The device reports its shadow again, with nothing new: the connection's
         // synchronisations are over.
         session.link->sendShadow();
-        QVERIFY(synced());
+        WAIT_VERIFY2(synced(), qPrintable(session.describe()), kSyncTimeout);
         QVERIFY(session.holdsEverything());
 
         session.link->data = SimDataSet(6, 8, serial, resetIndex);
@@ -1023,10 +1029,14 @@ private slots:
         QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_WHILE_SYNCING));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
         QVERIFY(!session.controller->updateSettings(QString("eraseData"), true));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            session.idle() && storedCounts(session.controller->getPatientsDir()).results == 16, kSyncTimeout);
+        // The new one's synchronisation starts with the shadow and reads from its first id.
+        QCOMPARE(status(), int(ProjectEnums::SYNCING));
+        QCOMPARE(session.link->count("database"), 1);
         QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(session.controller->getIsDbSynced(), kSyncTimeout);
+        WAIT_COMPARE(status(), int(ProjectEnums::SYNCED), kSyncTimeout);
+        WAIT_VERIFY2(sync.isSyncSettled(), qPrintable(session.describe()), kSyncTimeout);
+        QCOMPARE(storedCounts(session.controller->getPatientsDir()).results, 16);
+        QVERIFY(session.controller->getIsDbSynced());
         QVERIFY(session.controller->updateSettings(QString("eraseData"), true));
     }
 

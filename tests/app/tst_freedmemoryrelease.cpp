@@ -2,6 +2,7 @@
 // screen that goes, done once, a while after the last request.
 #include "freedmemory.h"
 #include "freedmemoryrelease.h"
+#include "waitfor.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,9 +21,11 @@ private slots:
         FreedMemoryRelease release(200);
         QSignalSpy released(&release, &FreedMemoryRelease::released);
         release.releaseSoon();
-        QTest::qWait(120);
+        if (!TestWait::pauseWithin(120, 200))
+            QSKIP("held up past the delay: the second request came too late");
         release.releaseSoon();
-        QTest::qWait(120);
+        if (!TestWait::pauseWithin(120, 200))
+            QSKIP("held up past the delay after the second request");
         QCOMPARE(released.count(), 0);
         QVERIFY(released.wait(2000));
         QTest::qWait(300);

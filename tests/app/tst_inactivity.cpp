@@ -3,6 +3,7 @@
 #include "intervals.h"
 #include "maincontroller.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -83,7 +84,8 @@ private slots:
     {
         Facade f;
         f.controller.resetInactivityTimer();
-        QTest::qWait(f.period / 3);
+        if (!TestWait::pauseWithin(f.period / 3, f.period))
+            QSKIP("held up past the logout period before the input");
         deliver(QEvent::MouseMove);
         QCOMPARE(f.logout.count(), 0);
         QVERIFY(f.timer->remainingTime() > f.period / 2);

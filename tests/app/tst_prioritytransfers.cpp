@@ -17,6 +17,7 @@
 #include "storedcounts.h"
 #include "testenvironment.h"
 #include "transferchecks.h"
+#include "waitfor.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,9 +266,9 @@ private slots:
         session.link->flushAcks = flushAcks;
         QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
+        WAIT_VERIFY(session.link->count("database") > 0, kTimeout);
         session.controller->requestLogsExport();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeout);
+        WAIT_COMPARE(finished.size(), 1, kTimeout);
         QVERIFY(finished.first().at(0).toBool());
 
         QCOMPARE(session.link->device.exportChunksServed(), 3);
@@ -284,8 +285,7 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()), options.logArchive);
         QCOMPARE(entry.value("filename").toString(), options.logFileName);
 
-        QTRY_VERIFY_WITH_TIMEOUT(session.released() && session.syncIdle() && session.holdsEverything(),
-                                 kTimeout);
+        WAIT_VERIFY(session.released() && session.syncIdle() && session.holdsEverything(), kTimeout);
         QCOMPARE(session.link->databaseRequestsDuringTransfer, 0);
     }
 
@@ -296,11 +296,11 @@ private slots:
         QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
         QSignalSpy progress(session.controller.get(), &MainController::technicalSupportProgressChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to build encrypted export file"));
         session.controller->requestLogsExport();
-        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
+        WAIT_VERIFY(session.released(), kTimeout);
         QCOMPARE(finished.size(), 1);
         QVERIFY(!finished.first().at(0).toBool());
         QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
@@ -319,8 +319,8 @@ private slots:
         QSignalSpy progress(session.controller.get(), &MainController::technicalSupportProgressChanged);
         QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         const LogExport& logExport = session.controller->priorityTransfers().logExport();
         session.controller->requestLogsExport();
 
@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(last.value("request").toString(), QString("fileExport"));
         QVERIFY(last.value("payload").toObject().value("cancel").toBool());
 
-        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
+        WAIT_VERIFY(session.released(), kTimeout);
         QCOMPARE(finished.size(), 1);
         QVERIFY(!finished.first().at(0).toBool());
         QVERIFY(!QFile::exists(session.controller->priorityTransfers().technicalSupportFilePath()));
@@ -360,8 +360,8 @@ private slots:
         Session session(SimFileTransfer::Options{});
         QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         session.controller->requestLogsExport();
         session.sendExportChunk(1, 3, "first.tar", "abandoned 1|", true);
         session.sendExportChunk(2, 3, "first.tar", "abandoned 2|", true);
@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(entry.value("content").toString().toLatin1()),
                  QByteArray("kept 1|kept 2"));
         QCOMPARE(entry.value("filename").toString(), QString("second.tar"));
-        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
+        WAIT_VERIFY(session.released(), kTimeout);
     }
 
     void importedPackageReassemblesOnTheDevice_data()
@@ -397,10 +397,10 @@ private slots:
         QSignalSpy progress(session.controller.get(), &MainController::technicalSupportProgressChanged);
         const QByteArray content = randomBytes(size, 3);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
+        WAIT_VERIFY(session.link->count("database") > 0, kTimeout);
         session.controller->requestConfigurationImport(
             QUrl::fromLocalFile(session.writePackage(content)).toString());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kTimeout);
+        WAIT_COMPARE(finished.size(), 1, kTimeout);
         QVERIFY(finished.first().at(0).toBool());
 
         QCOMPARE(session.link->device.results(), QList<QString>({"OK"}));
@@ -428,13 +428,13 @@ private slots:
         QSignalSpy cancelled(session.controller.get(), &MainController::firmwareUpdateCancel);
         const QByteArray package = randomBytes(size, 9);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         session.controller->downloadFirmware();
         QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
         session.controller->requestNewFirmware(package);
-        QTRY_COMPARE_WITH_TIMEOUT(session.link->device.results().size(), 1, kTimeout);
+        WAIT_COMPARE(session.link->device.results().size(), 1, kTimeout);
 
         QCOMPARE(session.link->device.results().first(), QString("OK"));
         QCOMPARE(session.link->device.firmwareReceived(), package);
@@ -442,7 +442,7 @@ private slots:
         QCOMPARE(session.link->device.announcedFirmwareSize(), qint64(size));
         const int chunks = (size + 8191) / 8192;
         QCOMPARE(session.link->device.firmwareFramesReceived(), chunks + (fault == Fault::RepeatAck ? 1 : 0));
-        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
+        WAIT_VERIFY(session.released(), kTimeout);
         QCOMPARE(cancelled.size(), 0);
     }
 
@@ -479,11 +479,10 @@ private slots:
         if (kind == Kind::Firmware && fault == Fault::Refuse)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed update"));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
+        WAIT_VERIFY(session.link->count("database") > 0, kTimeout);
         session.startTransfer(kind);
         QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
-        QTRY_VERIFY_WITH_TIMEOUT(session.released() && session.syncIdle() && session.holdsEverything(),
-                                 kTimeout);
+        WAIT_VERIFY(session.released() && session.syncIdle() && session.holdsEverything(), kTimeout);
         QCOMPARE(session.link->databaseRequestsDuringTransfer, 0);
         // Every end but the user's cancel is told, as a failure.
         QCOMPARE(exported.size(), kind == Kind::Export ? 1 : 0);
@@ -514,11 +513,10 @@ private slots:
         QSignalSpy exported(session.controller.get(), &MainController::exportFileFinished);
         QSignalSpy imported(session.controller.get(), &MainController::importFileFinished);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         session.startTransfer(kind);
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->framesSent + session.link->device.exportChunksServed() >= 1,
-                                 kTimeout);
+        WAIT_VERIFY(session.link->framesSent + session.link->device.exportChunksServed() >= 1, kTimeout);
         QVERIFY(session.controller->priorityTransfers().isPriorityTransferActive());
         QVERIFY(session.link->ackSuppressed);
 
@@ -533,7 +531,7 @@ private slots:
 
         session.link->device = SimFileTransfer(SimFileTransfer::Options{});
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.syncIdle() && session.holdsEverything(), kTimeout);
+        WAIT_VERIFY(session.syncIdle() && session.holdsEverything(), kTimeout);
         QVERIFY(session.released());
     }
 
@@ -542,8 +540,8 @@ private slots:
     {
         Session session(SimFileTransfer::Options{});
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         emit session.link->serverResponded(
             QJsonObject{{"response", "fileTransfer"}, {"payload", QJsonObject{}}});
         const QJsonObject file{{"path", "/tmp"}, {"filename", "planted"}, {"content", "AAAA"}};
@@ -561,12 +559,11 @@ private slots:
         Session session(SimFileTransfer::Options{});
         QSignalSpy busy(session.controller.get(), &MainController::technicalSupportBusyChanged);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("too long for a chunk"));
         session.controller->requestConfigurationImport(session.writePackage("config", QString(600, 'n')));
-        QTRY_VERIFY_WITH_TIMEOUT(session.released() && !busy.isEmpty() && !busy.last().at(0).toBool(),
-                                 kTimeout);
+        WAIT_VERIFY(session.released() && !busy.isEmpty() && !busy.last().at(0).toBool(), kTimeout);
         QCOMPARE(session.link->framesSent, 0);
         QCOMPARE(session.link->device.importFramesReceived(), 0);
     }
@@ -580,8 +577,8 @@ private slots:
         Session session(options);
         QSignalSpy exported(session.controller.get(), &MainController::exportFileFinished);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         session.controller->requestLogsExport();
         session.controller->downloadFirmware();
         QTest::qWait(Intervals::ms(2000));
@@ -589,7 +586,7 @@ private slots:
         QVERIFY(session.link->ackSuppressed);
         QCOMPARE(session.link->count("fileExport"), 2); // the first request and its cancel
         session.controller->cancelFirmwareUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(session.released(), kTimeout);
+        WAIT_VERIFY(session.released(), kTimeout);
         QCOMPARE(exported.size(), 1);
         QVERIFY(!exported.first().at(0).toBool());
     }
@@ -609,13 +606,12 @@ private slots:
 
         // A synchronisation paused between records resumes and completes.
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kTimeout);
+        WAIT_VERIFY(session.link->count("database") > 0, kTimeout);
         session.controller->priorityTransfers().pauseDbSyncForPriorityTransfer();
         QVERIFY(session.controller->priorityTransfers().isSyncPausedForTransfer());
         session.controller->priorityTransfers().scheduleSyncResumeAfterPriorityTransfer();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.controller->priorityTransfers().isSyncPausedForTransfer(),
-                                 kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(session.syncIdle() && session.holdsEverything(), kTimeout);
+        WAIT_VERIFY(!session.controller->priorityTransfers().isSyncPausedForTransfer(), kTimeout);
+        WAIT_VERIFY(session.syncIdle() && session.holdsEverything(), kTimeout);
     }
 
     void userSelectedPaths_data()
@@ -649,8 +645,8 @@ private slots:
         options.logArchive = "logs";
         Session session(options);
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kTimeout);
+        WAIT_VERIFY(!session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
+                    kTimeout);
         QSignalSpy finished(session.controller.get(), &MainController::exportFileFinished);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no archive path"));
         session.controller->requestLogsExport("deviceLogs.enc");
@@ -680,7 +676,7 @@ private slots:
         Session session(options);
         if (!situation.endsWith("without a device")) {
             session.connect();
-            QTRY_VERIFY_WITH_TIMEOUT(
+            WAIT_VERIFY(
                 !session.controller->deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(),
                 kTimeout);
         }
@@ -702,7 +698,7 @@ private slots:
             QFile::remove(package);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds no file"));
             session.controller->requestConfigurationImport(package);
-            QTRY_COMPARE_WITH_TIMEOUT(imported.size(), 1, kTimeout);
+            WAIT_COMPARE(imported.size(), 1, kTimeout);
         }
         const bool isExport = situation.startsWith("export");
         QCOMPARE(exported.size(), isExport ? 1 : 0);

@@ -4,6 +4,7 @@
 #include "intervals.h"
 #include "oneshotbody.h"
 #include "testca.h"
+#include "waitfor.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -133,8 +134,7 @@ private slots:
         run.then(&ApiController::checkVersion, &ApiController::requestLanguageValidation);
         run.then(&ApiController::checkLanguageVersion, &ApiController::requestLanguageUrl);
         run.start();
-        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo("/release/language-database-duzurarov-app").size(), 1,
-                                  kWait);
+        WAIT_COMPARE(m_gateway->requestsTo("/release/language-database-duzurarov-app").size(), 1, kWait);
 
         const TestCloudServer::Request auth = m_gateway->requestsTo("/release/auth").value(0);
         QCOMPARE(auth.method, QByteArray("POST"));
@@ -616,8 +616,8 @@ private slots:
             run.start();
             QVERIFY(run.waitForEnd({"checkVersion"}));
         } // the job and its thread are gone
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1, kWait);
+        WAIT_COMPARE(m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1,
+                     kWait);
         const TestCloudServer::Request record =
             m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").first();
         QVERIFY2(record.query.startsWith("software-version=8.1.0&serial-number=N1234567&timestamp="),

@@ -15,6 +15,7 @@
 #include "simdatabaseservice.h"
 #include "testca.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -72,8 +73,7 @@ private slots:
     void cleanup()
     {
         m_sim.dropAll();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_sim.connection(Service::Control) && !m_sim.connection(Service::Database),
-                                 kE2eWait);
+        WAIT_VERIFY(!m_sim.connection(Service::Control) && !m_sim.connection(Service::Database), kE2eWait);
     }
 
     void packageToTheDevice_data()
@@ -140,8 +140,7 @@ private slots:
             if (service == Service::Control && control)
                 received = control->fileTransfers();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !controller.deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kE2eWait);
+        WAIT_VERIFY(!controller.deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kE2eWait);
 
         QSignalSpy available(&controller, &MainController::firmwareAvailable);
         QSignalSpy serverError(&controller, &MainController::firmwareServerError);
@@ -153,12 +152,12 @@ private slots:
         QVERIFY(update.isSessionOpen());
 
         if (delivered) {
-            QTRY_COMPARE_WITH_TIMEOUT(received.firmwareReceived().size(), file.body.size(), kE2eWait);
+            WAIT_COMPARE(received.firmwareReceived().size(), file.body.size(), kE2eWait);
             QCOMPARE(received.firmwareReceived(), file.body);
             QCOMPARE(received.results(), QList<QString>({"OK"}));
         } else {
             QVERIFY(serverError.wait(kE2eWait));
-            QTRY_VERIFY_WITH_TIMEOUT(!update.isOpen(), kE2eWait);
+            WAIT_VERIFY(!update.isOpen(), kE2eWait);
             const SimConnection* control = m_sim.connection(Service::Control);
             QVERIFY(control);
             // No handshake announced a package, no chunk came.
@@ -166,8 +165,8 @@ private slots:
             QVERIFY(control->fileTransfers().firmwareReceived().isEmpty());
             QCOMPARE(control->fileTransfers().firmwareFramesReceived(), 0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Firmware), kE2eWait);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kE2eWait);
+        WAIT_VERIFY(!controller.cloudJobs().has(CloudJobs::Kind::Firmware), kE2eWait);
+        WAIT_COMPARE(controller.cloudJobs().threadsAlive(), 0, kE2eWait);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "testca.h"
 #include "testenvironment.h"
 #include "versiontext.h"
+#include "waitfor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -292,8 +293,8 @@ private slots:
         controller.downloadApp(); // the package address is refused: the job ends
         QSignalSpy serverError(&controller, &MainController::appServerError);
         QVERIFY(serverError.wait(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::App), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+        WAIT_VERIFY(!controller.cloudJobs().has(CloudJobs::Kind::App), kWait);
+        WAIT_COMPARE(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
     void firmwareCheck_data()
@@ -354,19 +355,18 @@ private slots:
             setShadow(controller, serial, device);
         QSignalSpy available(&controller, &MainController::firmwareAvailable);
         controller.updateFirmware();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1, kWait);
+        WAIT_COMPARE(m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1,
+                     kWait);
         QCOMPARE(m_gateway->requestsTo("/release/software-version/brenvik-solo").value(0).query, query);
         if (answer.isEmpty()) {
             QVERIFY(!available.wait(300));
             QVERIFY(controller.cloudJobs().has(CloudJobs::Kind::Firmware));
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(available.size(), 1, kWait);
+        WAIT_COMPARE(available.size(), 1, kWait);
         QCOMPARE(available.first().value(0).toString(), answer);
         // Up to date ends the job; a newer firmware keeps it for the download.
-        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().has(CloudJobs::Kind::Firmware), answer != "upToDate",
-                                  kWait);
+        WAIT_COMPARE(controller.cloudJobs().has(CloudJobs::Kind::Firmware), answer != "upToDate", kWait);
     }
 
     void firmwareOfflineCheck_data()
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(offlineAvailable.size(), offline ? 1 : 0);
         QCOMPARE(ticketError.size(), 0);
         QVERIFY(m_gateway->requests().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+        WAIT_COMPARE(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
     void downloadFirmwareOpensTheSession()
@@ -429,7 +429,7 @@ private slots:
         // A refused download ends the session.
         QVERIFY(!update.isOpen());
         QCOMPARE(m_gateway->requestsTo("/pkg").size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+        WAIT_COMPARE(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
     // The token expires while the offer is open: one OK fetches the package once,
@@ -466,8 +466,8 @@ private slots:
             controller.downloadFirmware();
         else
             controller.downloadApp();
-        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo("/pkg").size(), 1, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+        WAIT_COMPARE(m_gateway->requestsTo("/pkg").size(), 1, kWait);
+        WAIT_COMPARE(controller.cloudJobs().threadsAlive(), 0, kWait);
         QCOMPARE(offer.size(), 1);
         QCOMPARE(m_gateway->requestsTo("/release/auth").size(), 2);
         QCOMPARE(m_gateway->requestsTo("/release/software-version" + product).size(), 1);
@@ -567,7 +567,7 @@ private slots:
         QCOMPARE(flags.value(3), 0); // FR: 1 is no true
         QCOMPARE(flags.value(4), 0); // DE: "true" is no true
         QCOMPARE(flags.value(8), 1); // SV
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
+        WAIT_VERIFY(!controller.cloudJobs().has(CloudJobs::Kind::Language), kWait);
         QCOMPARE(m_gateway->requestsTo("/db").size(), downloads ? 1 : 0);
         // The download's checks and copies do not hold up the interface (one refused by
         // the job never reaches them).
@@ -619,7 +619,7 @@ private slots:
         QSignalSpy results(&restarted, &MainController::getLanguageValidationConfigurationResults);
         restarted.updateLanguageValidation();
         QVERIFY(results.wait(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(!restarted.cloudJobs().has(CloudJobs::Kind::Language), kWait);
+        WAIT_VERIFY(!restarted.cloudJobs().has(CloudJobs::Kind::Language), kWait);
         QCOMPARE(m_gateway->requestsTo("/db").size(), 1);
     }
 
@@ -676,7 +676,7 @@ private slots:
         controller.sendComplainFormToWrike(R"({"Name":"Ann"})",
                                            QString(R"([{"path":"%1"}])").arg(file.fileName().mid(1)));
         QVERIFY(changed.wait(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Ticket), kWait);
+        WAIT_VERIFY(!controller.cloudJobs().has(CloudJobs::Kind::Ticket), kWait);
         QCOMPARE(networkError.size() + serverError.size() + finished.size(), 0);
         QCOMPARE(changed.size(), 1);
     }
@@ -722,12 +722,12 @@ private slots:
         QSignalSpy finished(&controller, &MainController::sendComplainFormToWrikeFinishedToQML);
         controller.sendComplainFormToWrike(R"({"Name":"Ann"})",
                                            QString(R"([{"path":"%1"}])").arg(log.mid(1)));
-        QTRY_VERIFY_WITH_TIMEOUT(networkError.size() + serverError.size() + finished.size() > 0, kWait);
+        WAIT_VERIFY(networkError.size() + serverError.size() + finished.size() > 0, kWait);
         QCOMPARE(serverError.size() + finished.size(), 0);
         QCOMPARE(networkError.first().value(0).toBool(), mayHaveArrived);
         QCOMPARE(m_gateway->requestsTo("/api/v4/folders/F1/tasks").size(), tasksSent);
         QVERIFY(m_gateway->requestsTo("/api/v4/tasks/T1/attachments").size() <= 1);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.cloudJobs().threadsAlive(), 0, kWait);
+        WAIT_COMPARE(controller.cloudJobs().threadsAlive(), 0, kWait);
     }
 
     void ticketFailureIsNoFirmwareError()
@@ -741,7 +741,7 @@ private slots:
         controller.sendComplainFormToWrike("{}", "[]");
         QVERIFY(ticketError.wait(kWait));
         QCOMPARE(firmwareError.size() + firmwareNetwork.size(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.cloudJobs().has(CloudJobs::Kind::Ticket), kWait);
+        WAIT_VERIFY(!controller.cloudJobs().has(CloudJobs::Kind::Ticket), kWait);
     }
 
     // A facade that goes while its jobs wait on a silent server ends them.
@@ -753,7 +753,7 @@ private slots:
         controller->updateApp();
         controller->updateLanguageValidation();
         controller->sendComplainFormToWrike("{}", "[]");
-        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo("/release/auth").size(), 3, kWait);
+        WAIT_COMPARE(m_gateway->requestsTo("/release/auth").size(), 3, kWait);
         QCOMPARE(controller->cloudJobs().threadsAlive(), 3);
         controller.reset();
     }

@@ -10,6 +10,7 @@
 #include "patientsfolder.h"
 #include "syncfixtures.h"
 #include "testca.h"
+#include "waitfor.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -160,7 +161,7 @@ class TestResultUpload : public QObject
     static void runUpload(MainController& controller)
     {
         controller.uploadPatientDbsToAWS();
-        QTRY_VERIFY_WITH_TIMEOUT(uploadIdle(controller), kWait);
+        WAIT_VERIFY(uploadIdle(controller), kWait);
     }
 
 private slots:
@@ -308,7 +309,7 @@ private slots:
         controller->uploadPatientDbsToAWS();
         controller->uploadPatientDbsToAWS();
         QCOMPARE(controller->cloudJobs().threadsAlive(), 2); // one reader, one writer
-        QTRY_COMPARE_WITH_TIMEOUT(m_gateway->requestsTo(kUpload).size(), 1, kWait);
+        WAIT_COMPARE(m_gateway->requestsTo(kUpload).size(), 1, kWait);
         QVERIFY(controller->cloudJobs().has(Kind::Upload));
         controller->uploadPatientDbsToAWS();
         QVERIFY(!controller->cloudJobs().has(Kind::UploadReader));
@@ -339,7 +340,7 @@ private slots:
         controller.setDataUsagePolicy(1);
         QSignalSpy faultChanged(&controller, &MainController::patientDatabaseFaultChanged);
         controller.loadDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kWait);
+        WAIT_COMPARE(faultChanged.size(), 1, kWait);
         runUpload(controller);
         QCOMPARE(m_gateway->requestsTo(kUpload).size(), 1);
         verifyNothingMarked();

@@ -4,6 +4,7 @@
 #include "btservices.h"
 #include "btsimulatedsocket.h"
 #include "btsimulatorconfig.h"
+#include "waitfor.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
@@ -105,8 +106,8 @@ private slots:
         const QBluetoothUuid uuid =
             knownService ? BtServices::controlServiceUuid() : QBluetoothUuid::createUuid();
         socket.connectToService(BtServices::serviceRecord(device, uuid, 2));
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QBluetoothSocket::SocketState::UnconnectedState, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 20000);
+        WAIT_COMPARE(socket.state(), QBluetoothSocket::SocketState::UnconnectedState, 20000);
+        WAIT_COMPARE(errors.count(), 1, 20000);
         QCOMPARE(errors.first().first().value<QBluetoothSocket::SocketError>(),
                  QBluetoothSocket::SocketError::ServiceNotFoundError);
         QCOMPARE(states.last().first().value<QBluetoothSocket::SocketState>(),
@@ -125,8 +126,8 @@ private slots:
         const QBluetoothDeviceInfo info(QBluetoothAddress(QStringLiteral("00:00:00:00:00:01")),
                                         QStringLiteral("Sim"), 0);
         socket.connectToService(BtServices::serviceRecord(info, BtServices::controlServiceUuid(), 2));
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QBluetoothSocket::SocketState::ConnectedState, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(device.hasPendingConnections(), 20000);
+        WAIT_COMPARE(socket.state(), QBluetoothSocket::SocketState::ConnectedState, 20000);
+        WAIT_VERIFY(device.hasPendingConnections(), 20000);
         QTcpSocket* peer = device.nextPendingConnection();
 
         const QByteArray frame = BtFrame::raw(QByteArrayLiteral(R"({"request":"ping"})"));
@@ -146,7 +147,7 @@ private slots:
         QVERIFY(socket.bytesToWrite() > 0);
         QCOMPARE(socket.write(frame), qint64(frame.size()));
         received.clear();
-        QTRY_COMPARE_WITH_TIMEOUT((received += peer->readAll()).size(), large.size() + frame.size(), 60000);
+        WAIT_COMPARE((received += peer->readAll()).size(), large.size() + frame.size(), 60000);
         QCOMPARE(received, large + frame);
     }
 

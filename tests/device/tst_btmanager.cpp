@@ -6,6 +6,7 @@
 #include "fakebtbackend.h"
 #include "intervals.h"
 #include "logcapture.h"
+#include "waitfor.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -232,8 +233,7 @@ private slots:
         Events events(m.get());
         m_backend.deviceDiscovery->fail(QBluetoothDeviceDiscoveryAgent::InputOutputError);
         QVERIFY(events.list.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(events.list, (QStringList{"started", status(ProjectEnums::SCANNING)}),
-                                  kWait);
+        WAIT_COMPARE(events.list, (QStringList{"started", status(ProjectEnums::SCANNING)}), kWait);
         QCOMPARE(m_backend.deviceDiscovery->starts, 1); // a new scanner
     }
 
@@ -248,7 +248,7 @@ private slots:
         discovery->finish();
         // The next cycle starts on the same scanner and keeps the list.
         QCOMPARE(discovery->starts, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(discovery->starts, 2, kWait);
+        WAIT_COMPARE(discovery->starts, 2, kWait);
         discovery->find(QStringLiteral("Brenvik Solo 7"), kDeviceA);
         const QString scanning = status(ProjectEnums::SCANNING);
         QCOMPARE(events.list, (QStringList{scanning + " Brenvik Solo 7 " + kDeviceA,
@@ -285,7 +285,7 @@ private slots:
         discovery->finish();
         // The discovery is cancelled before the next cycle: the scanner is released.
         emit discovery->canceled();
-        QTRY_VERIFY_WITH_TIMEOUT(discovery.isNull(), kWait);
+        WAIT_VERIFY(discovery.isNull(), kWait);
         QTest::qWait(Intervals::ms(BtManager::Waits::scanCycle) * 5);
         m->setScanningMode();
         QCOMPARE(m->getState(), int(ProjectEnums::SCANNING));

@@ -12,7 +12,9 @@
 #include "intervals.h"
 #include "logcapture.h"
 #include "simconnection.h"
+#include "waitfor.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -192,12 +194,12 @@ private slots:
                 [&](const QString& text) { events << "paired " + text; });
         manager.startScanning();
         const QString found = QStringLiteral("3 %1 %2").arg(kSimName, kSimMac);
-        QTRY_VERIFY_WITH_TIMEOUT(events.contains(found), kWait);
+        WAIT_VERIFY(events.contains(found), kWait);
 
         // Asked twice within the wait for the scan to stop: one connection.
         manager.connectToDevice(kSimMac);
         manager.connectToDevice(kSimMac);
-        QTRY_COMPARE_WITH_TIMEOUT(manager.getState(), int(ProjectEnums::CONNECTED), kWait);
+        WAIT_COMPARE(manager.getState(), int(ProjectEnums::CONNECTED), kWait);
         QCOMPARE(events, (QStringList{"3", found, "2", "2", "2", "paired " + kSimName + "," + kSimMac,
                                       "4 " + kSimName}));
         waitBeyond(BtManager::Waits::connectAfterScanStop);
@@ -210,7 +212,7 @@ private slots:
         QVERIFY(!manager.hasDbWorker());
 
         QVERIFY(manager.sendRequestToServer(request("shadowState")));
-        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Control), QStringList{"shadowState"}, kWait);
+        WAIT_COMPARE(requests(Service::Control), QStringList{"shadowState"}, kWait);
     }
 
     void disconnectWithinTheWaitCancelsTheStart()
@@ -219,7 +221,7 @@ private slots:
         QSignalSpy status(&manager, &BtManager::bluetoothStatusChanged);
         manager.startScanning();
         const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
-        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        WAIT_VERIFY(status.contains(found), kWait);
         manager.connectToDevice(kSimMac);
         QCOMPARE(manager.getState(), int(ProjectEnums::PAIRING));
         manager.disconnectFromDevice();
@@ -238,7 +240,7 @@ private slots:
         QCOMPARE(manager.getPairedDevices(false), kSimName + "," + kSimMac);
         manager.connectToDevice(kSimMac);
         QVERIFY(manager.hasUiWorker());
-        QTRY_COMPARE_WITH_TIMEOUT(manager.getState(), int(ProjectEnums::CONNECTED), kWait);
+        WAIT_COMPARE(manager.getState(), int(ProjectEnums::CONNECTED), kWait);
         QCOMPARE(opened(Service::Control), 2);
     }
 
@@ -251,7 +253,7 @@ private slots:
         QVERIFY(manager);
         QSignalSpy started(manager.get(), &BtManager::startScanningStarted);
         m_sim.connection(Service::Control)->drop();
-        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, kWait);
+        WAIT_COMPARE(started.count(), 1, kWait);
         QCOMPARE(manager->getState(), int(ProjectEnums::SCANNING));
         waitBeyond(BtManager::Waits::firstReconnect);
         QVERIFY(m_log->matching(QStringLiteral("[Bt Manager] Reconnect attempt")).isEmpty());
@@ -281,7 +283,7 @@ private slots:
         control->sendMessage(QStringLiteral("shadowAvailable"),
                              QJsonObject{{QStringLiteral("softwareVersion"), QStringLiteral("8.2.0")}});
         QVERIFY(established.wait(kWait) || established.count() == 1);
-        QTRY_COMPARE_WITH_TIMEOUT(control->acknowledgements(), QList<qint64>{-1}, kWait);
+        WAIT_COMPARE(control->acknowledgements(), QList<qint64>{-1}, kWait);
         for (const SimConnection::ReceivedRequest& received : control->receivedRequests())
             QVERIFY2(received.framing == DeviceSimOptions::Framing::Legacy,
                      qPrintable(received.request.value(QStringLiteral("request")).toString()));
@@ -299,11 +301,11 @@ private slots:
         QSignalSpy status(&manager, &BtManager::bluetoothStatusChanged);
         manager.startScanning();
         const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
-        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        WAIT_VERIFY(status.contains(found), kWait);
         manager.connectToDevice(kSimMac);
 
         const QString attempt = QStringLiteral("[Bt Manager] Control RFCOMM attempt");
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->matching(attempt).size(), 2, kWait);
+        WAIT_COMPARE(m_log->matching(attempt).size(), 2, kWait);
         QCOMPARE(m_log->matching(attempt),
                  (QStringList{attempt + " 1 in framing 0", attempt + " 2 in framing 1"}));
     }
@@ -374,13 +376,13 @@ private slots:
 
         QVERIFY(connectDatabase(*manager));
         QCOMPARE(events, (QStringList{"database", "databaseAbe", "databaseKer", "established"}));
-        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Database),
-                                  (QStringList{"database", "databaseAbe", "databaseKer"}), kWait);
+        WAIT_COMPARE(requests(Service::Database), (QStringList{"database", "databaseAbe", "databaseKer"}),
+                     kWait);
 
         // With the connection up, requests go straight out.
         QVERIFY(manager->sendRequestToServer(request("database")));
         QCOMPARE(events.last(), QStringLiteral("database"));
-        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Database).size(), 4, kWait);
+        WAIT_COMPARE(requests(Service::Database).size(), 4, kWait);
     }
 
     // What the synchronisation's watchdog asks: a database frame is being received,
@@ -401,20 +403,20 @@ private slots:
         QVERIFY(!manager->isDbFrameBeingReceived());
         QSignalSpy dropped(manager.get(), &BtManager::dbRxFrameDropped);
         m_sim.connection(Service::Database)->sendRaw(frame.left(20));
-        QTRY_VERIFY_WITH_TIMEOUT(manager->isDbFrameBeingReceived(), kWait);
+        WAIT_VERIFY(manager->isDbFrameBeingReceived(), kWait);
         QVERIFY(!manager->isDbFrameReceiveStalled(60000));
         QTest::qWait(300);
         QVERIFY(manager->isDbFrameReceiveStalled(200));
 
         manager->abortPartialDbFrame();
-        QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, kWait);
+        WAIT_COMPARE(dropped.count(), 1, kWait);
         QVERIFY(!manager->isDbFrameBeingReceived());
 
         m_sim.connection(Service::Database)->sendRaw(frame.left(20));
-        QTRY_VERIFY_WITH_TIMEOUT(manager->isDbFrameBeingReceived(), kWait);
+        WAIT_VERIFY(manager->isDbFrameBeingReceived(), kWait);
         QSignalSpy resetRequired(manager.get(), &BtManager::resetDatabaseConnectionRequired);
         m_sim.connection(Service::Database)->drop();
-        QTRY_COMPARE_WITH_TIMEOUT(resetRequired.count(), 1, kWait);
+        WAIT_COMPARE(resetRequired.count(), 1, kWait);
         QVERIFY(!manager->isDbFrameBeingReceived());
         QVERIFY(!manager->isDbFrameReceiveStalled(0));
     }
@@ -426,18 +428,18 @@ private slots:
         manager->lockProtocolFromFirmware(false);
         QVERIFY(manager->sendRequestToServer(request("database")));
         manager->disconnectFromDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(manager->getState(), int(ProjectEnums::SCANNING), kWait);
+        WAIT_COMPARE(manager->getState(), int(ProjectEnums::SCANNING), kWait);
         QVERIFY(!m_log->matching(QStringLiteral("[Bt Manager] Dropped 1 queued DB requests")).isEmpty());
 
         // The next session, on firmware with a database connection, gets only its own requests.
         QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
         const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
-        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        WAIT_VERIFY(status.contains(found), kWait);
         manager->connectToDevice(kSimMac);
-        QTRY_COMPARE_WITH_TIMEOUT(manager->getState(), int(ProjectEnums::CONNECTED), kWait);
+        WAIT_COMPARE(manager->getState(), int(ProjectEnums::CONNECTED), kWait);
         QVERIFY(connectDatabase(*manager));
         QVERIFY(manager->sendRequestToServer(request("databaseKer")));
-        QTRY_COMPARE_WITH_TIMEOUT(requests(Service::Database), QStringList{"databaseKer"}, kWait);
+        WAIT_COMPARE(requests(Service::Database), QStringList{"databaseKer"}, kWait);
     }
 
     void databaseDropIsRepairedBySoftResetThenReconnect()
@@ -460,7 +462,7 @@ private slots:
         });
         m_sim.connection(Service::Database)->drop();
 
-        QTRY_COMPARE_WITH_TIMEOUT(resetRequired.count(), 1, kWait);
+        WAIT_COMPARE(resetRequired.count(), 1, kWait);
         QVERIFY(established.wait(kWait) || established.count() == 1);
         disconnect(healOnFifth);
         QCOMPARE(opened(Service::Database) - openedBefore, 5);
@@ -477,7 +479,7 @@ private slots:
         // A later drop starts a new soft reset at 1000 ms.
         m_log->clear();
         m_sim.connection(Service::Database)->drop();
-        QTRY_COMPARE_WITH_TIMEOUT(established.count(), 2, kWait);
+        WAIT_COMPARE(established.count(), 2, kWait);
         QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] DB soft reset: reconnect in")),
                  QList<int>{1000});
     }
@@ -491,15 +493,14 @@ private slots:
         dropNewConnections(Service::Control);
         m_sim.connection(Service::Control)->drop();
 
-        QTRY_VERIFY_WITH_TIMEOUT(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(),
-                                 kWait);
+        WAIT_VERIFY(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(), kWait);
         QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] Reconnect attempt")),
                  (QList<int>{1000, 2000, 4000}));
         QCOMPARE(opened(Service::Control), 1 + 3);
         for (const QString& line : m_log->matching(QStringLiteral("[Bt Manager] Control RFCOMM attempt")))
             QVERIFY2(line.endsWith(QLatin1String("in framing 0")), qPrintable(line));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}), kWait);
+        WAIT_VERIFY(errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}),
+                    kWait);
 
         // Nothing more follows.
         waitBeyond(BtManager::Waits::firstReconnect << BtManager::kReconnectAttempts);
@@ -520,17 +521,16 @@ private slots:
         QSignalSpy errors(manager.get(), &BtManager::connectionErrorOccurred);
         manager->startScanning();
         const QList<QVariant> found{int(ProjectEnums::SCANNING), kSimName, kSimMac, QString()};
-        QTRY_VERIFY_WITH_TIMEOUT(status.contains(found), kWait);
+        WAIT_VERIFY(status.contains(found), kWait);
         dropNewConnections(Service::Control);
         manager->connectToDevice(kSimMac);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(),
-                                 kWait);
+        WAIT_VERIFY(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(), kWait);
         QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] Reconnect attempt")),
                  (QList<int>{1000, 2000, 4000}));
         QCOMPARE(opened(Service::Control), 1 + 3);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}), kWait);
+        WAIT_VERIFY(errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}),
+                    kWait);
         waitBeyond(BtManager::Waits::firstReconnect << BtManager::kReconnectAttempts);
         QCOMPARE(opened(Service::Control), 4);
     }
@@ -549,13 +549,18 @@ private slots:
         auto manager = connectedManager();
         QVERIFY(manager);
         QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(device.pings >= 1, kWait);
+        WAIT_VERIFY(device.pings >= 1, kWait);
 
         // Held up from right after a ping, for the pong's time-out several times over
-        // and past the next ping's time.
+        // and past the next ping's time, and on until the next ping has gone out (a
+        // loaded machine may take longer to send it).
         const int pingsBefore = device.pings;
-        QThread::msleep(
-            Intervals::ms(BtSocketWorker::Waits::idleBeforePing + 2 * BtSocketWorker::Waits::pingPeriod));
+        const int holdMs =
+            Intervals::ms(BtSocketWorker::Waits::idleBeforePing + 2 * BtSocketWorker::Waits::pingPeriod);
+        QElapsedTimer heldUp;
+        heldUp.start();
+        while (heldUp.elapsed() < holdMs || (device.pings == pingsBefore && heldUp.elapsed() < kWait))
+            QThread::msleep(10);
         QVERIFY2(device.pings > pingsBefore, "no ping went out while the interface thread was held up");
 
         QTest::qWait(Intervals::ms(BtSocketWorker::Waits::pongTimeout) * 2);
@@ -579,10 +584,10 @@ private slots:
             control->sendMessage(QStringLiteral("fileResult"));
             database->sendMessage(QStringLiteral("database"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(responded.count() > 0, kWait);
+        WAIT_VERIFY(responded.count() > 0, kWait);
 
         manager.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(control.isNull() && database.isNull(), kWait);
+        WAIT_VERIFY(control.isNull() && database.isNull(), kWait);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -592,8 +597,7 @@ private slots:
         QVERIFY(manager);
         QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
         m_sim.connection(Service::Control)->drop();
-        QTRY_VERIFY_WITH_TIMEOUT(status.contains(QList<QVariant>{int(ProjectEnums::BTON), "", "", ""}),
-                                 kWait);
+        WAIT_VERIFY(status.contains(QList<QVariant>{int(ProjectEnums::BTON), "", "", ""}), kWait);
         QCOMPARE(m_log->matching(QStringLiteral("[Bt Manager] Reconnect attempt 1")).size(), 1);
 
         manager->disconnectFromDevice();

@@ -10,6 +10,7 @@
 #include "devicesim.h"
 #include "intervals.h"
 #include "logcapture.h"
+#include "waitfor.h"
 
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -58,7 +59,7 @@ private slots:
             BtManager manager(m_dir.path());
             QSignalSpy status(&manager, &BtManager::bluetoothStatusChanged);
             manager.startScanning();
-            QTRY_VERIFY_WITH_TIMEOUT(
+            WAIT_VERIFY(
                 status.contains(QList<QVariant>{int(ProjectEnums::SCANNING),
                                                 QStringLiteral("Brenvik Solo SIM"), kSimMac, QString()}),
                 kWait);
@@ -67,7 +68,7 @@ private slots:
             manager.lockProtocolFromFirmware(true);
             QVERIFY(established.wait(kWait) || established.count() == 1);
             manager.disconnectFromDevice();
-            QTRY_COMPARE_WITH_TIMEOUT(manager.getState(), int(ProjectEnums::SCANNING), kWait);
+            WAIT_COMPARE(manager.getState(), int(ProjectEnums::SCANNING), kWait);
         }
         m_sim.dropAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -11,6 +11,7 @@
 #include "pacedrequest.h"
 #include "simconnection.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
@@ -229,25 +230,25 @@ private slots:
         Link link(worker, BtSocketWorker::NewRawFrame);
         link.worker.connectToDevice();
         if (wrongKey) {
-            QTRY_COMPARE_WITH_TIMEOUT(link.badCode.count(), 1, kWait);
+            WAIT_COMPARE(link.badCode.count(), 1, kWait);
             QCOMPARE(link.count("connected"), 0);
         } else if (!securityCode.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(link.securityRequested.count(), 1, kWait);
+            WAIT_COMPARE(link.securityRequested.count(), 1, kWait);
             QCOMPARE(link.count("connected"), 0);
             // What the manager does with the user's code: send it and reopen the window.
             link.worker.sendRequest(
                 QJsonObject{{QStringLiteral("request"), QStringLiteral("securityResponse")},
                             {QStringLiteral("payload"), securityCode}});
             link.worker.startPairingTimer();
-            QTRY_COMPARE_WITH_TIMEOUT(link.count("connected"), 1, kWait);
+            WAIT_COMPARE(link.count("connected"), 1, kWait);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(link.count("connected"), 1, kWait);
+            WAIT_COMPARE(link.count("connected"), 1, kWait);
         }
         // The pairing messages are the worker's own: neither passed on nor acknowledged.
         const Service service = worker == QLatin1String("DB") ? Service::Database : Service::Control;
-        QTRY_VERIFY_WITH_TIMEOUT(device(service), kWait);
+        WAIT_VERIFY(device(service), kWait);
         const qint64 id = device(service)->sendMessage(QStringLiteral("logMessagesAvailable"));
-        QTRY_COMPARE_WITH_TIMEOUT(device(service)->acknowledgements(), QList<qint64>{id}, kWait);
+        WAIT_COMPARE(device(service)->acknowledgements(), QList<qint64>{id}, kWait);
         QCOMPARE(link.responseIds(), QList<qint64>{id});
         QCOMPARE(link.count("disconnected"), 0);
     }
@@ -262,7 +263,7 @@ private slots:
 
         Link link(QStringLiteral("UI"), BtSocketWorker::NewRawFrame);
         link.worker.connectToDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(link.count("disconnected"), 1, kWait);
+        WAIT_COMPARE(link.count("disconnected"), 1, kWait);
         // The worker closed the link itself: no error.
         QCOMPARE(link.events, QStringList{"disconnected"});
     }
@@ -291,13 +292,13 @@ private slots:
         for (int i = 0; i < 3; ++i)
             sent << sim->sendMessage(QStringLiteral("fileResult"), QJsonObject{{QStringLiteral("n"), i}});
 
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements().size(), 3, kWait);
+        WAIT_COMPARE(sim->acknowledgements().size(), 3, kWait);
         QCOMPARE(link->responseIds(), sent);
         // Legacy connections acknowledge without the message id.
         const QList<qint64> expected = framing == Framing::Legacy ? QList<qint64>{-1, -1, -1} : sent;
         QCOMPARE(sim->acknowledgements(), expected);
         if (framing == Framing::Raw)
-            QTRY_VERIFY_WITH_TIMEOUT(link->flushed.count() >= 1, kWait);
+            WAIT_VERIFY(link->flushed.count() >= 1, kWait);
     }
 
     void acknowledgementCarriesTheMessageId_data()
@@ -317,7 +318,7 @@ private slots:
         auto link = linked(QStringLiteral("UI"));
         QVERIFY(link);
         device(Service::Control)->sendPayload(message);
-        QTRY_COMPARE_WITH_TIMEOUT(device(Service::Control)->acknowledgements(), QList<qint64>{ack}, kWait);
+        WAIT_COMPARE(device(Service::Control)->acknowledgements(), QList<qint64>{ack}, kWait);
         QCOMPARE(link->responses.size(), 1);
     }
 
@@ -350,7 +351,7 @@ private slots:
         SimConnection* sim = device(Service::Control);
         sim->sendMessage(QStringLiteral("shadowAvailable"),
                          QJsonObject{{QStringLiteral("softwareVersion"), QStringLiteral("8.2.0")}});
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements().size(), 1, kWait);
+        WAIT_COMPARE(sim->acknowledgements().size(), 1, kWait);
         QCOMPARE(int(worker->frameMode()), imposed);
         const QList<SimConnection::ReceivedRequest> received = sim->receivedRequests();
         QCOMPARE(received.last().request.value(QStringLiteral("request")).toString(),
@@ -372,9 +373,9 @@ private slots:
         qToBigEndian<quint32>(quint32(json.size()), frame.data() + 4);
         sim->sendRaw(frame + json);
         sim->sendMessage(QStringLiteral("fileResult"));
-        QTRY_COMPARE_WITH_TIMEOUT(link->responses.size(), 2, kWait);
+        WAIT_COMPARE(link->responses.size(), 2, kWait);
         QCOMPARE(link->responses.first().value(QStringLiteral("messageId")).toInt(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), (QList<qint64>{-1, -1}), kWait);
+        WAIT_COMPARE(sim->acknowledgements(), (QList<qint64>{-1, -1}), kWait);
     }
 
     // Whatever does not decode is neither passed on nor acknowledged, and the link
@@ -430,7 +431,7 @@ private slots:
 
         sim->sendRaw(bytes);
         const qint64 next = sim->sendMessage(QStringLiteral("fileResult"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), QList<qint64>{next}, kWait);
+        WAIT_COMPARE(sim->acknowledgements(), QList<qint64>{next}, kWait);
         QCOMPARE(link->responseIds(), QList<qint64>{next});
         QVERIFY(logContains(logged));
         QCOMPARE(link->count("disconnected"), 0);
@@ -445,7 +446,7 @@ private slots:
         QJsonObject record;
         record.insert(QStringLiteral("id"), 12);
         sim->sendPayload(BtDatabaseCodec::packPatientBatch(QJsonArray{record}, 501, false, true));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), QList<qint64>{501}, kWait);
+        WAIT_COMPARE(sim->acknowledgements(), QList<qint64>{501}, kWait);
 
         BtFileTransferCodec::ExportChunkMeta meta;
         meta.messageId = 502;
@@ -454,7 +455,7 @@ private slots:
         meta.sentBytes = 4;
         meta.filename = QStringLiteral("log.txt");
         sim->sendPayload(BtFileTransferCodec::packExportChunk(meta, "data"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), (QList<qint64>{501, 502}), kWait);
+        WAIT_COMPARE(sim->acknowledgements(), (QList<qint64>{501, 502}), kWait);
 
         QCOMPARE(link->responses.size(), 2);
         QCOMPARE(link->responses.at(0).value(QStringLiteral("response")).toString(),
@@ -473,7 +474,7 @@ private slots:
                 &BtSocketWorker::resetBlockSize);
 
         const qint64 id = sim->sendMessage(QStringLiteral("database"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), QList<qint64>{id}, kWait);
+        WAIT_COMPARE(sim->acknowledgements(), QList<qint64>{id}, kWait);
     }
 
     void suppressedAcknowledgementsAreDropped()
@@ -485,9 +486,9 @@ private slots:
                 [&link] { link->worker.setSuppressInfoAcks(link->responses.size() == 1); });
 
         sim->sendMessage(QStringLiteral("database"));
-        QTRY_COMPARE_WITH_TIMEOUT(link->responses.size(), 1, kWait);
+        WAIT_COMPARE(link->responses.size(), 1, kWait);
         const qint64 second = sim->sendMessage(QStringLiteral("database"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), QList<qint64>{second}, kWait);
+        WAIT_COMPARE(sim->acknowledgements(), QList<qint64>{second}, kWait);
         QCOMPARE(link->responses.size(), 2);
     }
 
@@ -535,7 +536,7 @@ private slots:
             connect(&link->worker, &BtSocketWorker::serverResponded, &link->worker, place,
                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         const qint64 page = sim->sendMessage(QStringLiteral("databaseAbe"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements(), QList<qint64>{page}, kWait);
+        WAIT_COMPARE(sim->acknowledgements(), QList<qint64>{page}, kWait);
         const auto probes = [&] {
             int n = 0;
             for (const SimConnection::ReceivedRequest& received : sim->receivedRequests())
@@ -563,7 +564,7 @@ private slots:
             QCOMPARE(beforeSendRuns, 0);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(probes(), 1, kWait);
+        WAIT_COMPARE(probes(), 1, kWait);
         QCOMPARE(beforeSendRuns, placedAnew ? 0 : 1);
         QCOMPARE(laterRuns, placedAnew ? 1 : 0);
         QVERIFY(!paced->takeBack());
@@ -588,19 +589,19 @@ private slots:
         QVERIFY(link);
         QPointer<SimConnection> sim = device(Service::Control);
         announceCurrentFirmware();
-        QTRY_VERIFY_WITH_TIMEOUT(link->worker.isKeepAliveAllowed(), kWait);
+        WAIT_VERIFY(link->worker.isKeepAliveAllowed(), kWait);
 
         // Ping after 3 s of silence, checked every 1.5 s; pong expected within 0.8 s.
         Intervals::setScale(0.1);
         link->worker.startKeepAlive();
         if (answerPings) {
             // A second ping shows that the link outlived the first pong's deadline.
-            QTRY_VERIFY_WITH_TIMEOUT(sim->pingsReceived() >= 2, kWait);
+            WAIT_VERIFY(sim->pingsReceived() >= 2, kWait);
             QCOMPARE(link->count("disconnected"), 0);
             QVERIFY(link->responses.size() == 1); // the shadow; pongs are not passed on
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(sim->pingsReceived(), 1, kWait);
-            QTRY_COMPARE_WITH_TIMEOUT(link->count("disconnected"), 1, kWait);
+            WAIT_COMPARE(sim->pingsReceived(), 1, kWait);
+            WAIT_COMPARE(link->count("disconnected"), 1, kWait);
             QCOMPARE(link->events, (QStringList{"connected", kUnknownError, "disconnected"}));
             QVERIFY(logContains(QStringLiteral("Pong timeout")));
         }
@@ -613,7 +614,7 @@ private slots:
         Intervals::setScale(0.05);
         link->worker.sendRequest(QJsonObject{{QStringLiteral("request"), QStringLiteral("newSettings")},
                                              {QStringLiteral("payload"), QJsonObject{}}});
-        QTRY_COMPARE_WITH_TIMEOUT(link->count("disconnected"), 1, kWait);
+        WAIT_COMPARE(link->count("disconnected"), 1, kWait);
         QCOMPARE(link->events, (QStringList{"connected", kUnknownError, "disconnected"}));
     }
 
@@ -684,7 +685,7 @@ private slots:
         SimConnection* sim = device(service);
         if (keepAlive) {
             announceCurrentFirmware();
-            QTRY_VERIFY_WITH_TIMEOUT(link->worker.isKeepAliveAllowed(), kWait);
+            WAIT_VERIFY(link->worker.isKeepAliveAllowed(), kWait);
             link->responses.clear();
         }
         Intervals::setScale(0.05);
@@ -694,25 +695,25 @@ private slots:
         sim->sendMessage(name);
         const QStringList expected = QStringList{"connected"} + events;
         if (events.contains(QLatin1String("disconnected"))) {
-            QTRY_COMPARE_WITH_TIMEOUT(link->count("disconnected"), 1, kWait);
+            WAIT_COMPARE(link->count("disconnected"), 1, kWait);
             QCOMPARE(link->events, expected);
             return;
         }
         if (fault == Fault::Stall) {
             if (worker == QLatin1String("DB"))
-                QTRY_COMPARE_WITH_TIMEOUT(link->dropped.count(), 1, kWait);
+                WAIT_COMPARE(link->dropped.count(), 1, kWait);
             else
-                QTRY_VERIFY_WITH_TIMEOUT(logContains(QStringLiteral("drop frame, keep link")), kWait);
+                WAIT_VERIFY(logContains(QStringLiteral("drop frame, keep link")), kWait);
             QVERIFY(link->responses.isEmpty());
             QCOMPARE(link->events, expected);
             return;
         }
         // The next message goes in an arrival of its own.
-        QTRY_VERIFY_WITH_TIMEOUT(!link->responses.isEmpty(), kWait);
+        WAIT_VERIFY(!link->responses.isEmpty(), kWait);
         const qint64 last = sim->sendMessage(name);
-        QTRY_VERIFY_WITH_TIMEOUT(link->responseIds().contains(last), kWait);
+        WAIT_VERIFY(link->responseIds().contains(last), kWait);
         QCOMPARE(link->responses.size(), passedOn);
-        QTRY_COMPARE_WITH_TIMEOUT(sim->acknowledgements().size(), passedOn, kWait);
+        WAIT_COMPARE(sim->acknowledgements().size(), passedOn, kWait);
         QCOMPARE(link->events, expected);
     }
 
@@ -737,8 +738,8 @@ private slots:
             sim->drop();
         else
             link->worker.disconnectFromDevice();
-        QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.isNull(), kWait); // the device saw the link close
+        WAIT_VERIFY(socket.isNull(), kWait);
+        WAIT_VERIFY(sim.isNull(), kWait); // the device saw the link close
         QCOMPARE(link->count("disconnected"), 1);
         // A worker without a socket does nothing.
         link->worker.connectToDevice();

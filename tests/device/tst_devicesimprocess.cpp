@@ -3,6 +3,7 @@
 #include "btservices.h"
 #include "btsocketworker.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
@@ -27,7 +28,7 @@ private slots:
         m_sim.start();
         QVERIFY2(m_sim.waitForStarted(20000), qPrintable(m_sim.errorString()));
         QByteArray setting;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        WAIT_VERIFY(
             [&] {
                 while (m_sim.canReadLine()) {
                     const QByteArray line = m_sim.readLine().trimmed();
@@ -67,7 +68,7 @@ private slots:
         QSignalSpy connected(&worker, &BtSocketWorker::deviceConnected);
         QSignalSpy detected(&worker, &BtSocketWorker::protocolFrameModeDetected);
         worker.connectToDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
+        WAIT_COMPARE(connected.count(), 1, 20000);
         QCOMPARE(detected.count(), 1);
         QCOMPARE(detected.first().first().toInt(), int(BtSocketWorker::LegacyQDataStreamFrame));
     }

@@ -17,6 +17,7 @@
 #include "simdatabaseservice.h"
 #include "testca.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -119,8 +120,7 @@ private slots:
                         controller.connectToDevice(mac);
                     }
                 });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !controller.deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kE2eWait);
+        WAIT_VERIFY(!controller.deviceSession().shadow().deviceShadow().softwareVersion.isEmpty(), kE2eWait);
 
         // The screens' objects, registered as the program registers them.
         ProjectEnums enums;
@@ -139,7 +139,7 @@ private slots:
         QVERIFY2(window, qPrintable(component.errorString()));
         QObject* page = window->property("page").value<QObject*>();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(page->property("__deviceConnected").toBool(), kE2eWait);
+        WAIT_VERIFY(page->property("__deviceConnected").toBool(), kE2eWait);
 
         const QString scan = m_dir.filePath(QString::fromUtf8("scan 1 é.jpg"));
         QFile file(scan);
@@ -160,9 +160,8 @@ private slots:
             page, "addAttachment", Q_ARG(QVariant, QUrl::fromLocalFile(scan).toString(QUrl::FullyEncoded))));
         QVERIFY(QMetaObject::invokeMethod(page, "startServiceRequest"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").size(), 2,
-                                  kE2eWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->property("__ticketPending").toBool(), kE2eWait);
+        WAIT_COMPARE(m_ticketing->requestsTo("/api/v4/tasks/T1/attachments").size(), 2, kE2eWait);
+        WAIT_VERIFY(!page->property("__ticketPending").toBool(), kE2eWait);
         QVERIFY(!page->property("__loadingPageEnabled").toBool());
         const QList<TestCloudServer::Request> sent = m_ticketing->requestsTo("/api/v4/tasks/T1/attachments");
         QVERIFY2(sent[0].body.contains(QString::fromUtf8("filename=\"scan 1 é.jpg\"").toUtf8()),
@@ -170,8 +169,8 @@ private slots:
         QVERIFY(sent[0].body.contains("the scan's bytes"));
         QVERIFY2(sent[1].body.contains("filename=\"deviceLogs.enc\""), sent[1].body.left(300));
         QCOMPARE(m_ticketing->requestsTo("/api/v4/folders/F1/tasks").size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            window->findChild<QObject*>("complaintFinishedMsg")->property("visible").toBool(), kE2eWait);
+        WAIT_VERIFY(window->findChild<QObject*>("complaintFinishedMsg")->property("visible").toBool(),
+                    kE2eWait);
     }
 };
 

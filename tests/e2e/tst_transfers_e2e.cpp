@@ -20,6 +20,7 @@
 #include "storedcounts.h"
 #include "testenvironment.h"
 #include "transferchecks.h"
+#include "waitfor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,8 +191,7 @@ private slots:
     void cleanup()
     {
         m_sim.dropAll();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_sim.connection(Service::Control) && !m_sim.connection(Service::Database),
-                                 kWait);
+        WAIT_VERIFY(!m_sim.connection(Service::Control) && !m_sim.connection(Service::Database), kWait);
     }
 
     void transferDuringSynchronisation_data()
@@ -293,13 +293,13 @@ private slots:
                 });
 
         QVERIFY2(QTest::qWaitFor([&] { return started; }, kWait), qPrintable(session.describe()));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.priorityTransfers().isPriorityTransferActive() &&
-                                     !controller.priorityTransfers().isResumeAfterExportAckPending(),
-                                 kWait);
+        WAIT_VERIFY(!controller.priorityTransfers().isPriorityTransferActive() &&
+                        !controller.priorityTransfers().isResumeAfterExportAckPending(),
+                    kWait);
         const qint64 releasedAt = caseClock.elapsed();
         // A device that accepted a package restarts: its state is taken as it closed.
         if (kind != Kind::Export && fault != Fault::Silent)
-            QTRY_VERIFY_WITH_TIMEOUT(session.restarted, kWait);
+            WAIT_VERIFY(session.restarted, kWait);
         const SimFileTransfer device = session.device();
 
         if (kind == Kind::Export) {

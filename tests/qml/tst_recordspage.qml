@@ -33,6 +33,9 @@ TestCase {
 
     ListModel { id: languages }
 
+    // The page's own reload delay while holdReloads() holds the reload back.
+    property int reloadDelay: 0
+
     Component {
         id: pageComponent
         RecordsPage {
@@ -107,6 +110,29 @@ TestCase {
 
     function loads() {
         return MainController.testCallsNamed("loadFilteredRecords").length
+    }
+
+    // Holds the debounced reload back for as long as the edits that follow take, and
+    // counts the reloads from now on.
+    function holdReloads() {
+        const debounce = child("filterDebounce")
+        const reloads = createTemporaryObject(signalSpy, testCase, { target: debounce, signalName: "triggered" })
+        reloadDelay = debounce.interval
+        debounce.interval = 3600000
+        return reloads
+    }
+
+    // The edits asked for a reload and queried nothing themselves; the reload, let go
+    // with the page's own delay, queries once, and no other is due.
+    function waitForTheOneReload(reloads) {
+        const debounce = child("filterDebounce")
+        verify(debounce.running)
+        compare(loads(), 0)
+        debounce.interval = reloadDelay
+        reloads.wait()
+        compare(reloads.count, 1)
+        compare(loads(), 1)
+        verify(!debounce.running)
     }
 
     function checkedIndexes() {
@@ -962,16 +988,14 @@ TestCase {
 
     function test_editsWithinTheDebounceMakeOneQuery() {
         createPage()
+        const reloads = holdReloads()
         page.checkAction(0, Qt.NoModifier)
         typeInto("dateFromField", "20250101")
         compare(page.__nChecked, 0)
         page.serialChosen(2)
         child("topNavBarPatientLog").searchRecordsChanged("K")
         typeInto("dateToField", "20251231")
-        compare(loads(), 0)
-        tryVerify(() => loads() === 1, 1000)
-        wait(400)
-        compare(loads(), 1)
+        waitForTheOneReload(reloads)
         compare(MainController.testCallsNamed("getDistinctSerialNumbers").length, 1)
         const args = MainController.testCallsNamed("loadFilteredRecords")[0].args
         compare(args[2], "K")
@@ -982,13 +1006,16 @@ TestCase {
         createPage()
         setScreening(true)
         screeningController.testFinished(batch())
+        MainController.testCalls = []
+        let reloads = holdReloads()
         typeInto("dateFromField", "20250101")
         typeInto("dateToField", "20250301")
         page.serialChosen(1)
         page.passFilterChosen(2)
-        tryVerify(() => loads() === 1, 1000)
+        waitForTheOneReload(reloads)
         verify(child("resetBtn").visible)
         MainController.testCalls = []
+        reloads = holdReloads()
         mouseClick(child("resetBtn"))
         compare(page.__snFilter, "")
         compare(page.__dateFrom, "")
@@ -999,9 +1026,7 @@ TestCase {
         for (const name of ["snFilterCombo", "snFilterComboSm", "screeningPassCombo", "screeningPassComboSm"])
             compare(child(name).currentIndex, 0, name)
         tryVerify(() => !child("resetBtn").visible)
-        tryVerify(() => loads() === 1, 1000)
-        wait(400)
-        compare(loads(), 1)
+        waitForTheOneReload(reloads)
     }
 
     function test_serialComboShowsTheFilteringSerial() {

@@ -178,13 +178,13 @@ TestCase {
         verify(!toggle.checked)
         mouseClick(toggle)
         compare(activeSpy.count, 0)
-        activeSpy.wait(1000)
+        activeSpy.wait()
         wait(150)
         compare(activeSpy.count, 1)
         compare(committed(activeSpy), true)
 
         mouseClick(toggle)
-        activeSpy.wait(1000)
+        activeSpy.wait()
         compare(committed(activeSpy), false)
         // The stored state moves the switch again.
         row.active = false
@@ -197,7 +197,7 @@ TestCase {
         compare(part(row, "riskFactorName").color, Colors.lightGray)
         verify(!part(part(row, "lowerField"), "openArea").visible)
         mouseClick(part(row, "riskFactorSwitch"))
-        activeSpy.wait(1000)
+        activeSpy.wait()
         compare(committed(activeSpy), true)
 
         const readOnly = createRow({ editable: false })

@@ -227,7 +227,7 @@ TestCase {
         mouseClick(part(part(list[0], "lowerField"), "openArea"))
         keyClick("5")
         mouseClick(part(list[1], "riskFactorSwitch"))
-        tryVerify(() => BVScreening.guidelinesForCategory("refraction")[2].riskFactors[1].active === false, 1000)
+        tryVerify(() => BVScreening.guidelinesForCategory("refraction")[2].riskFactors[1].active === false)
         compare(BVScreening.guidelinesForCategory("refraction")[2].riskFactors[0].cutoffLower, 5)
 
         list = rows(page)

@@ -245,7 +245,7 @@ TestCase {
         mouseClick(keratometry)
         mouseClick(aberrometry)
         // The first report rebuilds the list while the second is still pending.
-        tryVerify(() => BVScreening.categoryActive("aberrometry"), 1000)
+        tryVerify(() => BVScreening.categoryActive("aberrometry"))
         verify(!BVScreening.categoryActive("keratometry"))
         compare(row(editor, "aberrometry").categoryActive, true)
     }

@@ -318,21 +318,23 @@ TestCase {
     function test_holdingTheIconOpensTheDeveloperSettingsOnce() {
         const block = create(deviceStateComponent)
         listen(spy, block, "openDeveloperSettings")
-        // The hold is ten seconds; here a tenth of a second stands for it.
         const timer = findChild(block, "pressAndHoldTimer")
-        timer.interval = 100
+        compare(timer.interval, 10000)
         const icon = findChild(block, "holdArea")
+        // Released before the end of the hold: nothing opens.
         mousePress(icon)
-        wait(90)
+        verify(timer.running)
         mouseRelease(icon)
-        wait(100)
+        verify(!timer.running)
         compare(spy.count, 0)
 
+        // Held to its end (here a tenth of a second stands for the ten): the settings
+        // open once, and holding on opens nothing more.
+        timer.interval = 100
         mousePress(icon)
-        wait(300)
-        compare(spy.count, 1)
+        spy.wait()
+        verify(!timer.running)
         mouseRelease(icon)
-        wait(100)
         compare(spy.count, 1)
     }
 

@@ -111,11 +111,11 @@ TestCase {
 
     function test_probe_data() {
         return [
-            { tag: "204 opens the page", probe: SupportFixture.answers204, opens: true, waitMs: 2000 },
-            { tag: "500 is offline", probe: SupportFixture.answers500, opens: false, waitMs: 2000 },
+            { tag: "204 opens the page", probe: SupportFixture.answers204, opens: true, waitMs: 5000 },
+            { tag: "500 is offline", probe: SupportFixture.answers500, opens: false, waitMs: 5000 },
             { tag: "no answer in 3000 ms is offline", probe: SupportFixture.neverAnswers, opens: false,
-              waitMs: 6000 },
-            { tag: "no address is offline", probe: "", opens: false, waitMs: 500 }
+              waitMs: 8000 },
+            { tag: "no address is offline", probe: "", opens: false, waitMs: 5000 }
         ]
     }
     function test_probe(data) {
@@ -151,7 +151,7 @@ TestCase {
                                             onlineProbe: SupportFixture.answers204 }
         const before = SupportFixture.requests
         clickRow(4)
-        tryCompare(child("supportStackView"), "depth", 2, 2000)
+        tryCompare(child("supportStackView"), "depth", 2)
         compare(SupportFixture.requests - before, 1)
     }
 

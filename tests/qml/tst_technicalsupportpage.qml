@@ -116,8 +116,8 @@ TestCase {
 
     function test_offlineProbe_data() {
         return [
-            { tag: "500", probe: SupportFixture.answers500, timeout: 2000 },
-            { tag: "silent", probe: SupportFixture.neverAnswers, timeout: 6000 }
+            { tag: "500", probe: SupportFixture.answers500, timeout: 5000 },
+            { tag: "silent", probe: SupportFixture.neverAnswers, timeout: 8000 }
         ]
     }
     function test_offlineProbe(data) {

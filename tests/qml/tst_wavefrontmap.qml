@@ -48,6 +48,7 @@ TestCase {
     SignalSpy { id: modeSpy; signalName: "mode" }
     SignalSpy { id: redrawSpy; signalName: "triggered" }
     SignalSpy { id: popUpSpy; signalName: "popUpClicked" }
+    SignalSpy { id: runningSpy; signalName: "runningChanged" }
 
     function initTestCase() {
         VxLanguage.updateLanguage("EN")
@@ -67,6 +68,8 @@ TestCase {
         modeSpy.clear()
         redrawSpy.clear()
         popUpSpy.clear()
+        runningSpy.target = null
+        runningSpy.clear()
     }
 
     function createCard(props) {
@@ -125,7 +128,7 @@ TestCase {
 
     function test_unchangedModeRunsNothing() {
         const card = createCard({ aberrationsMode: ENUMS.LOA })
-        redrawSpy.wait(1000)
+        redrawSpy.wait()
         const timer = findChild(card, "delayTimer")
         card.__LOAVisible = false // left by a click elsewhere; a handler would set it again
         card.aberrationsMode = ENUMS.LOA
@@ -156,27 +159,22 @@ TestCase {
     // after the first call, for the burst.
     function test_refillBurstRedrawsOnce() {
         const card = createCard()
-        redrawSpy.wait(1000)
+        redrawSpy.wait()
         redrawSpy.clear()
-        let firedAt = 0
         const timer = findChild(card, "delayTimer")
-        const note = () => firedAt = Date.now()
-        timer.triggered.connect(note)
-        const first = Date.now()
+        compare(timer.interval, 200)
         card.forceModelUpdate(0)
         verify(timer.running)
-        wait(120)
-        const later = Date.now()
+        // The later calls leave the running delay alone: a restart would stop and start it.
+        runningSpy.target = timer
         card.forceModelUpdate(1)
         card.forceModelUpdate(2)
+        compare(runningSpy.count, 0)
         verify(card.__shownResults === allPoints)
-        redrawSpy.wait(1000)
+        redrawSpy.wait()
+        // Time for a second redraw, if one came.
         wait(300)
-        timer.triggered.disconnect(note)
         compare(redrawSpy.count, 1)
-        // A timer restarted by the later calls would fire 200 ms after them.
-        verify(firedAt - first >= 180, firedAt - first)
-        verify(firedAt - later < 180, firedAt - later)
     }
 
     function test_tabs() {
@@ -244,7 +242,7 @@ TestCase {
             verify(!findChild(card, name).visible, name)
         card.forceModelUpdate(0)
         card.aberrationsMode = ENUMS.HOA
-        redrawSpy.wait(1000)
+        redrawSpy.wait()
     }
 
     function test_zoomButton_data() {

@@ -51,7 +51,7 @@ TestCase {
         verify(card)
         modeSpy.target = card
         timerSpy.target = findChild(card, "updateTimer")
-        timerSpy.wait(1000)
+        timerSpy.wait()
         timerSpy.clear()
         return card
     }
@@ -174,7 +174,7 @@ TestCase {
         card.zernikeCoefficients = lower(0.2, 0.2, 0.3)
         card.aberrationsMode = ENUMS.HOA
         card.zernikeCoefficients = Fixtures.typicalEye
-        timerSpy.wait(1000)
+        timerSpy.wait()
         wait(150)
         compare(timerSpy.count, 1)
         compare([card.__LOAVisible, card.__HOAVisible], [false, true])

@@ -71,11 +71,11 @@ class TestReportMeasurements : public QObject
                30;
     }
 
-    // The first line of a text that holds the label; empty when none does.
-    static QString lineWith(const QString& text, const QString& label)
+    // The line of a text that holds the label, the first or the nth; empty when none does.
+    static QString lineWith(const QString& text, const QString& label, int nth = 0)
     {
         for (const QString& line : text.split('\n')) {
-            if (line.contains(label))
+            if (line.contains(label) && nth-- == 0)
                 return line;
         }
         return QString();
@@ -351,58 +351,104 @@ private slots:
         QCOMPARE(line("Axis"), expected("Axis 80º 15º Axis 90º 90º"));
     }
 
-    // A measured cylinder that prints as 0.00 has no axis: the axis follows the cylinder
-    // as the table shows it, at two decimals, not the unrounded value.
-    void theMeasuredAxisGoesWithAPrintedCylinder_data()
+    // Each table prints an axis beside a cylinder it shows as other than 0.00, at two
+    // decimals, not by the unrounded value; none beside a cylinder it does not measure.
+    // The right eye's cells close each line: its left eye has cylinders of its own.
+    void axisRowsFollowTheirCylinderAsPrinted_data()
     {
-        QTest::addColumn<double>("cylinder");
+        QTest::addColumn<int>("measureMode");
+        QTest::addColumn<QVariant>("cylinder");
+        QTest::addColumn<double>("cornealCylinder");
         QTest::addColumn<QString>("cylinderCell");
         QTest::addColumn<QString>("axisCell");
-        QTest::newRow("-0.50") << -0.5 << "-0.50 D"
-                               << "90º";
-        QTest::newRow("zero") << 0.0 << "0.00 D"
+        QTest::addColumn<QString>("cornealCylinderCell");
+        QTest::addColumn<QString>("cornealAxisCell");
+        QTest::newRow("-0.50 and -1.25") << 0 << QVariant(-0.5) << -1.25 << "-0.50 D"
+                                         << "90º"
+                                         << "-1.25 D"
+                                         << "10º";
+        QTest::newRow("zero") << 0 << QVariant(0.0) << 0.0 << "0.00 D"
+                              << "-"
+                              << "0.00 D"
                               << "-";
-        QTest::newRow("-0.004, printed 0.00") << -0.004 << "-0.00 D"
-                                              << "-";
-        QTest::newRow("-0.005, printed -0.01") << -0.005 << "-0.01 D"
-                                               << "90º";
+        QTest::newRow("-0.004, printed -0.00") << 0 << QVariant(-0.004) << -0.004 << "-0.00 D"
+                                               << "-"
+                                               << "-0.00 D"
+                                               << "-";
+        QTest::newRow("-0.005, printed -0.01") << 0 << QVariant(-0.005) << -0.005 << "-0.01 D"
+                                               << "90º"
+                                               << "-0.01 D"
+                                               << "10º";
+        QTest::newRow("no measured cylinder") << 0 << QVariant() << -1.25 << "- D"
+                                              << "-"
+                                              << "-1.25 D"
+                                              << "10º";
+        QTest::newRow("keratometry only") << 2 << QVariant(-0.5) << -1.25 << "- D"
+                                          << "-"
+                                          << "-1.25 D"
+                                          << "10º";
+        QTest::newRow("refraction only") << 1 << QVariant(-0.5) << -1.25 << "-0.50 D"
+                                         << "90º"
+                                         << "- D"
+                                         << "-";
     }
-    void theMeasuredAxisGoesWithAPrintedCylinder()
+    void axisRowsFollowTheirCylinderAsPrinted()
     {
-        QFETCH(double, cylinder);
+        QFETCH(int, measureMode);
+        QFETCH(QVariant, cylinder);
+        QFETCH(double, cornealCylinder);
         QFETCH(QString, cylinderCell);
         QFETCH(QString, axisCell);
-        ReportRequest request = ReportTest::request(path("axis.pdf"), components({1}));
-        request.autorrefractionOD.insert("c", cylinder);
+        QFETCH(QString, cornealCylinderCell);
+        QFETCH(QString, cornealAxisCell);
+        ReportRequest request = ReportTest::request(path("axis.pdf"), components({1, 2}));
+        request.autorrefractionOD.insert("measureMode", measureMode);
+        if (cylinder.isValid())
+            request.autorrefractionOD.insert("c", cylinder);
+        else
+            request.autorrefractionOD.remove("c");
+        request.autorrefractionOD.insert("kCylDiopter", cornealCylinder);
+        request.autorrefractionOS.insert("kCylDiopter", -0.75);
+        request.autorrefractionOS.insert("kCylAxis", 5);
         ReportDocument document;
         QVERIFY(make(document, request));
         const QString text = ReportTest::pdfText(request.pdfPath);
-        // Left eye first: the right eye's exam and current cells close each line.
-        const auto line = [&](const QString& label) {
-            return lineWith(text, label).simplified();
+        // Compared without blanks: pdftotext joins "- D" into one word.
+        const auto line = [&text](const QString& label, int nth = 0) {
+            return lineWith(text, label, nth).remove(' ');
         };
-        QVERIFY2(line("Cylinder").endsWith(cylinderCell + " -0.50 D"), qPrintable(line("Cylinder")));
-        QVERIFY2(line("Axis").endsWith(axisCell + " 90º"), qPrintable(line("Axis")));
+        const auto expected = [](const QString& cells) {
+            return QString(cells).remove(' ');
+        };
+        QCOMPARE(line("Cylinder"),
+                 expected("Cylinder -0.75 D -0.50 D Cylinder " + cylinderCell + " -0.50 D"));
+        QCOMPARE(line("Axis"), expected("Axis 80º 80º Axis " + axisCell + " 90º"));
+        QCOMPARE(line("Cylinder", 1), expected("Cylinder -0.75 D Cylinder " + cornealCylinderCell));
+        QCOMPARE(line("Axis cylinder"), expected("Axis cylinder 5º Axis cylinder " + cornealAxisCell));
     }
 
     // Each eye's tables print what its result measured and leave the rest out: a
     // keratometry that failed, or was not taken (refraction only), shows dashes for every
-    // corneal value; a keratometry-only result shows dashes for the refraction. The left
-    // eye, measured in full with corneal values of its own, keeps all of its values.
+    // corneal value; a keratometry-only result shows dashes for the refraction, and an
+    // eye without a result shows them for both. The left eye, measured in full with
+    // corneal values of its own, keeps all of its values.
     void measurementTablesLeaveOutWhatWasNotMeasured_data()
     {
+        QTest::addColumn<bool>("selected");
         QTest::addColumn<int>("measureMode");
         QTest::addColumn<int>("kErrorType");
         QTest::addColumn<bool>("refraction");
         QTest::addColumn<bool>("keratometry");
-        QTest::newRow("both measured") << 0 << 0 << true << true;
-        QTest::newRow("keratometry with an error") << 0 << 3 << true << false;
-        QTest::newRow("refraction only") << 1 << 0 << true << false;
-        QTest::newRow("keratometry only") << 2 << 0 << false << true;
-        QTest::newRow("keratometry only, with an error") << 2 << 3 << false << false;
+        QTest::newRow("both measured") << true << 0 << 0 << true << true;
+        QTest::newRow("keratometry with an error") << true << 0 << 3 << true << false;
+        QTest::newRow("refraction only") << true << 1 << 0 << true << false;
+        QTest::newRow("keratometry only") << true << 2 << 0 << false << true;
+        QTest::newRow("keratometry only, with an error") << true << 2 << 3 << false << false;
+        QTest::newRow("no result selected") << false << 0 << 0 << false << false;
     }
     void measurementTablesLeaveOutWhatWasNotMeasured()
     {
+        QFETCH(bool, selected);
         QFETCH(int, measureMode);
         QFETCH(int, kErrorType);
         QFETCH(bool, refraction);
@@ -410,6 +456,8 @@ private slots:
         ReportRequest request = ReportTest::request(path("tables.pdf"), components({1, 2}));
         request.autorrefractionOD.insert("measureMode", measureMode);
         request.autorrefractionOD.insert("kErrorType", kErrorType);
+        if (!selected)
+            request.autorrefractionOD.clear();
         request.autorrefractionOS.insert({{"k1Diopter", 42.5},
                                           {"k1Mm", 7.94},
                                           {"k1Axis", 5},
@@ -423,14 +471,10 @@ private slots:
                                           {"kPupilSize", 5.25}});
         ReportDocument document;
         QVERIFY(make(document, request));
-        const QStringList lines = ReportTest::pdfText(request.pdfPath).split('\n');
-        // The n-th line that holds the label, without blanks (pdftotext joins "- D").
-        const auto line = [&lines](const QString& label, int nth = 0) {
-            for (const QString& text : lines) {
-                if (text.contains(label) && nth-- == 0)
-                    return QString(text).remove(' ');
-            }
-            return QString();
+        const QString text = ReportTest::pdfText(request.pdfPath);
+        // Compared without blanks: pdftotext joins "- D" into one word.
+        const auto line = [&text](const QString& label, int nth = 0) {
+            return lineWith(text, label, nth).remove(' ');
         };
         const auto expected = [](const QString& left, const QString& right) {
             return QString(left + right).remove(' ');

@@ -5,6 +5,7 @@
 #include "intervals.h"
 #include "screeningdefaults.h"
 #include "testenvironment.h"
+#include "waitfor.h"
 
 #include <QDir>
 #include <QFile>
@@ -380,14 +381,15 @@ private slots:
 
     void aBurstOfEditsIsWrittenOnce()
     {
-        // Stretched, so that the 100 ms between the first two edits stays well inside
-        // the deferred save on a loaded machine.
+        // The store saves 300 ms after the first edit of a burst; stretched, so that
+        // the 100 ms between the first two edits stay well inside it on a loaded machine.
         Intervals::setScale(3.0);
         BVScreening store;
         store.load();
         QSignalSpy saved(&store, &BVScreening::fileSaved);
         store.updateRiskFactor("refraction", "Modified_Orinda_BVS", 0, "cutoffUpper", 1.25);
-        QTest::qWait(100);
+        if (!TestWait::pauseWithin(100, Intervals::ms(300)))
+            QSKIP("held up past the deferred save: the second edit came too late");
         store.setCategoryActive("aberrometry", true);
         QCOMPARE(saved.count(), 0);
         QVERIFY(saved.wait(5000));
