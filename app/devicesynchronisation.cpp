@@ -664,25 +664,25 @@ void DeviceSynchronisation::emitPhaseARecordsForPatientLog(const QJsonArray& rec
 void DeviceSynchronisation::postEmptyCompletion()
 {
     QMetaObject::invokeMethod(
-        this, [this] { completeJob(QString(), nullptr); }, Qt::QueuedConnection);
+        this, [this] { completeJob(QString(), ProjectEnums::STORAGE_OK, nullptr); }, Qt::QueuedConnection);
 }
 
-void DeviceSynchronisation::dbSavePatientFinished(QString status)
+void DeviceSynchronisation::dbSavePatientFinished(QString status, int fault)
 {
     if (m_sync.jobsAtWorker.isEmpty()) {
-        completeJob(status, nullptr);
+        completeJob(status, fault, nullptr);
         return;
     }
     const WorkerJob job = m_sync.jobsAtWorker.dequeue();
-    completeJob(status, &job);
+    completeJob(status, fault, &job);
 }
 
-void DeviceSynchronisation::completeJob(const QString& status, const WorkerJob* job)
+void DeviceSynchronisation::completeJob(const QString& status, int fault, const WorkerJob* job)
 {
     const bool saved = status.isEmpty();
     const bool recordsJob = job && job->kind == WorkerJob::Records;
     if (!saved)
-        m_lastSaveError = status;
+        m_lastSaveFault = fault;
 
     if (!saved && recordsJob) {
         QueuedRecordPacket packet = job->records;
@@ -806,9 +806,7 @@ int DeviceSynchronisation::storageFaultOfLastSave() const
     // A save the worker refused because the file failed its check has that cause.
     if (m_databaseFault != ProjectEnums::STORAGE_OK)
         return m_databaseFault;
-    return m_lastSaveError.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
-               ? ProjectEnums::STORAGE_FULL
-               : ProjectEnums::STORAGE_NOT_WRITABLE;
+    return m_lastSaveFault != ProjectEnums::STORAGE_OK ? m_lastSaveFault : ProjectEnums::STORAGE_NOT_WRITABLE;
 }
 
 void DeviceSynchronisation::setDatabaseFault(int fault)

@@ -105,7 +105,8 @@ public:
 
 public slots:
     void dbConnected();
-    void dbSavePatientFinished(QString status);
+    // `fault`: the storage fault of a failed save (ProjectEnums::StorageFault).
+    void dbSavePatientFinished(QString status, int fault = 0);
     void onDbRxFrameDropped();
     void handleResetDatabaseConnection();
 
@@ -142,7 +143,7 @@ private:
     void setDbUpdateTimer();
     bool handOverFramePage(FramePage page, int offset, int resultsId);
     void postEmptyCompletion();
-    void completeJob(const QString& status, const WorkerJob* job);
+    void completeJob(const QString& status, int fault, const WorkerJob* job);
     void scheduleNextRecordStep();
     void completePhaseA();
     void abandonSynchronisation(const char* why);
@@ -158,8 +159,7 @@ private:
     void noteStoreSucceeded();
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
-    // one (the worker refused the save), else STORAGE_FULL or STORAGE_NOT_WRITABLE from
-    // the save's status text.
+    // one (the worker refused the save), else the one the worker named by SQLite's code.
     int storageFaultOfLastSave() const;
     // True, with the failure published, when the database takes nothing.
     bool refuseForDatabaseFault();
@@ -199,10 +199,10 @@ private:
     int m_databaseStatus = ProjectEnums::SYNCED;
     bool m_isDbSynced = false;
     // Why the running synchronisation cannot end as finished (a failed store, or what
-    // the device did not send), and the text of the last failed save; "last synced" as
+    // the device did not send), and the fault of the last failed save; "last synced" as
     // it stood before this synchronisation began.
     int m_storageFault = ProjectEnums::STORAGE_OK;
-    QString m_lastSaveError;
+    int m_lastSaveFault = ProjectEnums::STORAGE_OK;
     QString m_lastSyncBefore;
     // What the change signals last announced.
     QString m_announcedLastSync;

@@ -122,11 +122,11 @@ void FramePhases::onRoutedFramePage(const FramePageRoute::Outcome& outcome)
     m_watchdog.stopDatabaseTimer();
     (phase == 2 ? m_state.hasMoreAbeFrames : m_state.hasMoreKerFrames) = outcome.hasMore && !outcome.empty;
     if (outcome.empty) {
-        m_sync.completeJob(QString(), nullptr);
+        m_sync.completeJob(QString(), ProjectEnums::STORAGE_OK, nullptr);
         return;
     }
     const WorkerJob job{WorkerJob::Frames, {}};
-    m_sync.completeJob(outcome.status, &job);
+    m_sync.completeJob(outcome.status, outcome.fault, &job);
 }
 
 // ---------------------------------------------------------------------------
