@@ -685,24 +685,17 @@ void DeviceSynchronisation::completeJob(const QString& status, int fault, const 
         m_lastSaveFault = fault;
 
     if (!saved && recordsJob) {
-        QueuedRecordPacket packet = job->records;
-        if (++packet.attempts < kSaveAttempts) {
-            qWarning() << "[SYNC] saving a records packet failed, trying again:" << status;
-            m_sync.dbPacketQueue.prepend(packet);
-            setDbUpdateTimer();
-            return;
-        }
-        qWarning() << "[SYNC] saving a records packet failed" << packet.attempts << "times:" << status;
-        if (packet.partOfSync)
-            abandonSynchronisation("records could not be saved");
-        if (!m_sync.dbPacketQueue.isEmpty())
-            setDbUpdateTimer();
+        retryFailedRecords(status, job->records);
         return;
     }
-    if (!saved)
+    if (!saved) {
         qWarning() << "[SYNC] saving a frame page failed:" << status;
-    else if (job)
+    } else if (job) {
         noteStoreSucceeded();
+        // The packet whose failure was shown is stored after all.
+        if (recordsJob && job->records.partOfSync && job->records.attempts >= kSaveAttempts)
+            clearStoreFailure();
+    }
 
     if (recordsJob && job->records.partOfSync && m_sync.pendingSaves > 0)
         --m_sync.pendingSaves;
@@ -747,6 +740,36 @@ void DeviceSynchronisation::completeJob(const QString& status, int fault, const 
     if (!m_sync.hasMoreRecords)
         m_sync.dbSyncInProgress = false;
     compareWithShadow();
+}
+
+void DeviceSynchronisation::retryFailedRecords(const QString& status, QueuedRecordPacket packet)
+{
+    ++packet.attempts;
+    if (packet.attempts < kSaveAttempts) {
+        qWarning() << "[SYNC] saving a records packet failed, trying again:" << status;
+        m_sync.dbPacketQueue.prepend(packet);
+        setDbUpdateTimer();
+        return;
+    }
+    // A full disk may get room again: the synchronisation is shown as failed while it
+    // waits for room, and goes on once the packet is stored.
+    const bool waitForRoom = packet.partOfSync && storageFaultOfLastSave() == ProjectEnums::STORAGE_FULL &&
+                             packet.attempts < kSaveAttempts + kFullDiskRechecks;
+    if (waitForRoom) {
+        if (packet.attempts == kSaveAttempts)
+            qWarning() << "[SYNC] saving a records packet failed" << packet.attempts
+                       << "times, the disk is full — trying again until there is room:" << status;
+        noteStoreFailure();
+        m_sync.dbPacketQueue.prepend(packet);
+        QTimer::singleShot(Intervals::ms(SessionWaits::fullDiskRecheck), this,
+                           &DeviceSynchronisation::dbUpdate);
+        return;
+    }
+    qWarning() << "[SYNC] saving a records packet failed" << packet.attempts << "times:" << status;
+    if (packet.partOfSync)
+        abandonSynchronisation("records could not be saved");
+    if (!m_sync.dbPacketQueue.isEmpty())
+        setDbUpdateTimer();
 }
 
 void DeviceSynchronisation::scheduleNextRecordStep()
@@ -826,7 +849,7 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
     return true;
 }
 
-void DeviceSynchronisation::noteFrameStoreFailure()
+void DeviceSynchronisation::noteStoreFailure()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK || m_storageFault == ProjectEnums::DEVICE_RESULTS_MISSING)
         setStorageFault(storageFaultOfLastSave());
@@ -849,7 +872,7 @@ void DeviceSynchronisation::noteStoreSucceeded()
         publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
 }
 
-void DeviceSynchronisation::clearFrameStoreFailure()
+void DeviceSynchronisation::clearStoreFailure()
 {
     setStorageFault(ProjectEnums::STORAGE_OK);
 }

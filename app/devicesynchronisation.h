@@ -32,6 +32,9 @@ class DeviceSynchronisation : public QObject
 public:
     // Limits of the retries that would otherwise go on without end.
     static constexpr int kSaveAttempts = 3;
+    // Further saves of a records packet that found the disk full, one each
+    // SessionWaits::fullDiskRecheck, before the synchronisation stops.
+    static constexpr int kFullDiskRechecks = 120;
     static constexpr int kUnconfirmedComparisons = 3;
     static constexpr int kPhaseABatchesWithoutNewId = 3;
     static constexpr int kSerialNumberWaits = 200;
@@ -144,16 +147,20 @@ private:
     bool handOverFramePage(FramePage page, int offset, int resultsId);
     void postEmptyCompletion();
     void completeJob(const QString& status, int fault, const WorkerJob* job);
+    // A records packet that could not be saved: tried again, and while the disk is full
+    // again and again, until the synchronisation stops.
+    void retryFailedRecords(const QString& status, QueuedRecordPacket packet);
     void scheduleNextRecordStep();
     void completePhaseA();
     void abandonSynchronisation(const char* why);
-    // A frame page could not be stored: the synchronisation can no longer end as
-    // complete, which is shown at once; the passes go on.
-    void noteFrameStoreFailure();
+    // A records packet or frame page could not be stored: the synchronisation can no
+    // longer end as complete, which is shown at once; it goes on.
+    void noteStoreFailure();
     // The passes stopped with frames the device announced and did not send.
     void noteFramesNotSent();
-    // Every result's frames were stored in a later pass.
-    void clearFrameStoreFailure();
+    // What could not be stored was stored later: every result's frames in a later
+    // pass, or the records packet once there was room.
+    void clearStoreFailure();
     // A save succeeded: a storage failure shown while the synchronisation goes on gives
     // way to SYNCING again. The failure still counts until a pass stores what it missed.
     void noteStoreSucceeded();

@@ -334,7 +334,7 @@ void FramePhases::onFramePageSaved(bool saved)
         }
         qWarning() << "[SYNC] a frame page could not be saved" << DeviceSynchronisation::kSaveAttempts
                    << "times — the result is left for a later pass";
-        m_sync.noteFrameStoreFailure();
+        m_sync.noteStoreFailure();
         if (phaseBefore == 2)
             m_state.hasMoreAbeFrames = false;
         else
@@ -490,7 +490,7 @@ void FramePhases::onBatchCycleComplete()
         return;
     rebuildSyncBatchFromLocalDb();
     if (m_state.syncBatch.isEmpty())
-        m_sync.clearFrameStoreFailure();
+        m_sync.clearStoreFailure();
     if (!m_state.syncBatch.isEmpty()) {
         // A device that keeps delivering fewer frames than it announced would make
         // passes without end.

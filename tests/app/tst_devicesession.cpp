@@ -585,7 +585,7 @@ private slots:
         QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_ALLOWED));
     }
 
-    // The disk fills while the frames are stored, and room comes back:
+    // The disk fills while the records or the frames are stored, and room comes back:
     // the failure is shown with its cause while storing fails, "Syncing" again as soon
     // as a save succeeds, and the synchronisation finishes by itself on the same link,
     // the database holding what an undisturbed one stores. The erase stays refused,
@@ -595,6 +595,7 @@ private slots:
         QTest::addColumn<QString>("request");
         QTest::addColumn<int>("nth");
         QTest::addColumn<int>("phase");
+        QTest::newRow("records") << "database" << 2 << 1;
         QTest::newRow("frames") << "databaseKer" << 1 << 3;
     }
     void storingAgainAfterAFullDiskShowsSyncingAgain()
