@@ -23,16 +23,30 @@ sqlite3_file* realOf(sqlite3_file* file)
     return reinterpret_cast<File*>(file)->real;
 }
 
+// A method of the real file, called on it.
+template <auto Method> struct ForwardFile;
+template <typename R, typename... Args, R (*sqlite3_io_methods::*Method)(sqlite3_file*, Args...)>
+struct ForwardFile<Method>
+{
+    static R call(sqlite3_file* file, Args... arguments)
+    {
+        sqlite3_file* real = realOf(file);
+        return (real->pMethods->*Method)(real, arguments...);
+    }
+};
+
+// A method of the real file system, called on it.
+template <auto Method> struct ForwardVfs;
+template <typename R, typename... Args, R (*sqlite3_vfs::*Method)(sqlite3_vfs*, Args...)>
+struct ForwardVfs<Method>
+{
+    static R call(sqlite3_vfs*, Args... arguments) { return (g_real->*Method)(g_real, arguments...); }
+};
+
 int fileClose(sqlite3_file* file)
 {
     sqlite3_file* real = realOf(file);
     return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
-}
-
-int fileRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xRead(real, buffer, amount, offset);
 }
 
 int fileWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset)
@@ -48,102 +62,24 @@ int fileWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
     return real->pMethods->xWrite(real, buffer, amount, offset);
 }
 
-int fileTruncate(sqlite3_file* file, sqlite3_int64 size)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xTruncate(real, size);
-}
-
-int fileSync(sqlite3_file* file, int flags)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xSync(real, flags);
-}
-
-int fileSize(sqlite3_file* file, sqlite3_int64* size)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xFileSize(real, size);
-}
-
-int fileLock(sqlite3_file* file, int level)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xLock(real, level);
-}
-
-int fileUnlock(sqlite3_file* file, int level)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xUnlock(real, level);
-}
-
-int fileCheckReservedLock(sqlite3_file* file, int* reserved)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xCheckReservedLock(real, reserved);
-}
-
-int fileControl(sqlite3_file* file, int op, void* argument)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xFileControl(real, op, argument);
-}
-
-int fileSectorSize(sqlite3_file* file)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xSectorSize(real);
-}
-
-int fileDeviceCharacteristics(sqlite3_file* file)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xDeviceCharacteristics(real);
-}
-
-int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** memory)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xShmMap(real, region, size, extend, memory);
-}
-
-int fileShmLock(sqlite3_file* file, int offset, int count, int flags)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xShmLock(real, offset, count, flags);
-}
-
-void fileShmBarrier(sqlite3_file* file)
-{
-    sqlite3_file* real = realOf(file);
-    real->pMethods->xShmBarrier(real);
-}
-
-int fileShmUnmap(sqlite3_file* file, int deleteFlag)
-{
-    sqlite3_file* real = realOf(file);
-    return real->pMethods->xShmUnmap(real, deleteFlag);
-}
-
 // Version 2: the shared memory of the write-ahead log, and no memory-mapped reads.
 const sqlite3_io_methods g_methods = {2,
                                       fileClose,
-                                      fileRead,
+                                      ForwardFile<&sqlite3_io_methods::xRead>::call,
                                       fileWrite,
-                                      fileTruncate,
-                                      fileSync,
-                                      fileSize,
-                                      fileLock,
-                                      fileUnlock,
-                                      fileCheckReservedLock,
-                                      fileControl,
-                                      fileSectorSize,
-                                      fileDeviceCharacteristics,
-                                      fileShmMap,
-                                      fileShmLock,
-                                      fileShmBarrier,
-                                      fileShmUnmap,
+                                      ForwardFile<&sqlite3_io_methods::xTruncate>::call,
+                                      ForwardFile<&sqlite3_io_methods::xSync>::call,
+                                      ForwardFile<&sqlite3_io_methods::xFileSize>::call,
+                                      ForwardFile<&sqlite3_io_methods::xLock>::call,
+                                      ForwardFile<&sqlite3_io_methods::xUnlock>::call,
+                                      ForwardFile<&sqlite3_io_methods::xCheckReservedLock>::call,
+                                      ForwardFile<&sqlite3_io_methods::xFileControl>::call,
+                                      ForwardFile<&sqlite3_io_methods::xSectorSize>::call,
+                                      ForwardFile<&sqlite3_io_methods::xDeviceCharacteristics>::call,
+                                      ForwardFile<&sqlite3_io_methods::xShmMap>::call,
+                                      ForwardFile<&sqlite3_io_methods::xShmLock>::call,
+                                      ForwardFile<&sqlite3_io_methods::xShmBarrier>::call,
+                                      ForwardFile<&sqlite3_io_methods::xShmUnmap>::call,
                                       nullptr,
                                       nullptr};
 
@@ -156,66 +92,6 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, 
     if (wrapper->real->pMethods)
         wrapper->base.pMethods = &g_methods;
     return rc;
-}
-
-int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
-{
-    return g_real->xDelete(g_real, name, syncDir);
-}
-
-int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* result)
-{
-    return g_real->xAccess(g_real, name, flags, result);
-}
-
-int vfsFullPathname(sqlite3_vfs*, const char* name, int size, char* out)
-{
-    return g_real->xFullPathname(g_real, name, size, out);
-}
-
-void* vfsDlOpen(sqlite3_vfs*, const char* name)
-{
-    return g_real->xDlOpen(g_real, name);
-}
-
-void vfsDlError(sqlite3_vfs*, int size, char* message)
-{
-    g_real->xDlError(g_real, size, message);
-}
-
-void (*vfsDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void)
-{
-    return g_real->xDlSym(g_real, handle, symbol);
-}
-
-void vfsDlClose(sqlite3_vfs*, void* handle)
-{
-    g_real->xDlClose(g_real, handle);
-}
-
-int vfsRandomness(sqlite3_vfs*, int size, char* out)
-{
-    return g_real->xRandomness(g_real, size, out);
-}
-
-int vfsSleep(sqlite3_vfs*, int microseconds)
-{
-    return g_real->xSleep(g_real, microseconds);
-}
-
-int vfsCurrentTime(sqlite3_vfs*, double* now)
-{
-    return g_real->xCurrentTime(g_real, now);
-}
-
-int vfsGetLastError(sqlite3_vfs*, int size, char* message)
-{
-    return g_real->xGetLastError(g_real, size, message);
-}
-
-int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now)
-{
-    return g_real->xCurrentTimeInt64(g_real, now);
 }
 
 bool install()
@@ -231,18 +107,18 @@ bool install()
         g_vfs.mxPathname = real->mxPathname;
         g_vfs.zName = "brenvik-full-disk";
         g_vfs.xOpen = vfsOpen;
-        g_vfs.xDelete = vfsDelete;
-        g_vfs.xAccess = vfsAccess;
-        g_vfs.xFullPathname = vfsFullPathname;
-        g_vfs.xDlOpen = vfsDlOpen;
-        g_vfs.xDlError = vfsDlError;
-        g_vfs.xDlSym = vfsDlSym;
-        g_vfs.xDlClose = vfsDlClose;
-        g_vfs.xRandomness = vfsRandomness;
-        g_vfs.xSleep = vfsSleep;
-        g_vfs.xCurrentTime = vfsCurrentTime;
-        g_vfs.xGetLastError = vfsGetLastError;
-        g_vfs.xCurrentTimeInt64 = vfsCurrentTimeInt64;
+        g_vfs.xDelete = ForwardVfs<&sqlite3_vfs::xDelete>::call;
+        g_vfs.xAccess = ForwardVfs<&sqlite3_vfs::xAccess>::call;
+        g_vfs.xFullPathname = ForwardVfs<&sqlite3_vfs::xFullPathname>::call;
+        g_vfs.xDlOpen = ForwardVfs<&sqlite3_vfs::xDlOpen>::call;
+        g_vfs.xDlError = ForwardVfs<&sqlite3_vfs::xDlError>::call;
+        g_vfs.xDlSym = ForwardVfs<&sqlite3_vfs::xDlSym>::call;
+        g_vfs.xDlClose = ForwardVfs<&sqlite3_vfs::xDlClose>::call;
+        g_vfs.xRandomness = ForwardVfs<&sqlite3_vfs::xRandomness>::call;
+        g_vfs.xSleep = ForwardVfs<&sqlite3_vfs::xSleep>::call;
+        g_vfs.xCurrentTime = ForwardVfs<&sqlite3_vfs::xCurrentTime>::call;
+        g_vfs.xGetLastError = ForwardVfs<&sqlite3_vfs::xGetLastError>::call;
+        g_vfs.xCurrentTimeInt64 = ForwardVfs<&sqlite3_vfs::xCurrentTimeInt64>::call;
         return sqlite3_vfs_register(&g_vfs, 1) == SQLITE_OK;
     }();
     return installed;
