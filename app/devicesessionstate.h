@@ -22,6 +22,7 @@ struct SessionWaits
     static constexpr int abeToKer = 200;
     static constexpr int kerToNextEntry = 400;
     static constexpr int newFramePass = 400;
+    static constexpr int fullDiskRecheck = 1000;
     static constexpr int watchdogPhaseA = 4000;
     static constexpr int watchdogFrames = 8000;
     static constexpr int databaseReset = 20000;

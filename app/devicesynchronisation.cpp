@@ -664,45 +664,38 @@ void DeviceSynchronisation::emitPhaseARecordsForPatientLog(const QJsonArray& rec
 void DeviceSynchronisation::postEmptyCompletion()
 {
     QMetaObject::invokeMethod(
-        this, [this] { completeJob(QString(), nullptr); }, Qt::QueuedConnection);
+        this, [this] { completeJob(QString(), ProjectEnums::STORAGE_OK, nullptr); }, Qt::QueuedConnection);
 }
 
-void DeviceSynchronisation::dbSavePatientFinished(QString status)
+void DeviceSynchronisation::dbSavePatientFinished(QString status, int fault)
 {
     if (m_sync.jobsAtWorker.isEmpty()) {
-        completeJob(status, nullptr);
+        completeJob(status, fault, nullptr);
         return;
     }
     const WorkerJob job = m_sync.jobsAtWorker.dequeue();
-    completeJob(status, &job);
+    completeJob(status, fault, &job);
 }
 
-void DeviceSynchronisation::completeJob(const QString& status, const WorkerJob* job)
+void DeviceSynchronisation::completeJob(const QString& status, int fault, const WorkerJob* job)
 {
     const bool saved = status.isEmpty();
     const bool recordsJob = job && job->kind == WorkerJob::Records;
     if (!saved)
-        m_lastSaveError = status;
+        m_lastSaveFault = fault;
 
     if (!saved && recordsJob) {
-        QueuedRecordPacket packet = job->records;
-        if (++packet.attempts < kSaveAttempts) {
-            qWarning() << "[SYNC] saving a records packet failed, trying again:" << status;
-            m_sync.dbPacketQueue.prepend(packet);
-            setDbUpdateTimer();
-            return;
-        }
-        qWarning() << "[SYNC] saving a records packet failed" << packet.attempts << "times:" << status;
-        if (packet.partOfSync)
-            abandonSynchronisation("records could not be saved");
-        if (!m_sync.dbPacketQueue.isEmpty())
-            setDbUpdateTimer();
+        retryFailedRecords(status, job->records);
         return;
     }
-    if (!saved)
+    if (!saved) {
         qWarning() << "[SYNC] saving a frame page failed:" << status;
-    else if (job)
+    } else if (job) {
         noteStoreSucceeded();
+        // The packet whose failure was shown is stored after all.
+        if (recordsJob && job->records.partOfSync && job->records.attempts >= kSaveAttempts)
+            clearStoreFailure();
+    }
 
     if (recordsJob && job->records.partOfSync && m_sync.pendingSaves > 0)
         --m_sync.pendingSaves;
@@ -747,6 +740,36 @@ void DeviceSynchronisation::completeJob(const QString& status, const WorkerJob* 
     if (!m_sync.hasMoreRecords)
         m_sync.dbSyncInProgress = false;
     compareWithShadow();
+}
+
+void DeviceSynchronisation::retryFailedRecords(const QString& status, QueuedRecordPacket packet)
+{
+    ++packet.attempts;
+    if (packet.attempts < kSaveAttempts) {
+        qWarning() << "[SYNC] saving a records packet failed, trying again:" << status;
+        m_sync.dbPacketQueue.prepend(packet);
+        setDbUpdateTimer();
+        return;
+    }
+    // A full disk may get room again: the synchronisation is shown as failed while it
+    // waits for room, and goes on once the packet is stored.
+    const bool waitForRoom = packet.partOfSync && storageFaultOfLastSave() == ProjectEnums::STORAGE_FULL &&
+                             packet.attempts < kSaveAttempts + kFullDiskRechecks;
+    if (waitForRoom) {
+        if (packet.attempts == kSaveAttempts)
+            qWarning() << "[SYNC] saving a records packet failed" << packet.attempts
+                       << "times, the disk is full — trying again until there is room:" << status;
+        noteStoreFailure();
+        m_sync.dbPacketQueue.prepend(packet);
+        QTimer::singleShot(Intervals::ms(SessionWaits::fullDiskRecheck), this,
+                           &DeviceSynchronisation::dbUpdate);
+        return;
+    }
+    qWarning() << "[SYNC] saving a records packet failed" << packet.attempts << "times:" << status;
+    if (packet.partOfSync)
+        abandonSynchronisation("records could not be saved");
+    if (!m_sync.dbPacketQueue.isEmpty())
+        setDbUpdateTimer();
 }
 
 void DeviceSynchronisation::scheduleNextRecordStep()
@@ -806,9 +829,7 @@ int DeviceSynchronisation::storageFaultOfLastSave() const
     // A save the worker refused because the file failed its check has that cause.
     if (m_databaseFault != ProjectEnums::STORAGE_OK)
         return m_databaseFault;
-    return m_lastSaveError.contains(QLatin1String("disk is full"), Qt::CaseInsensitive)
-               ? ProjectEnums::STORAGE_FULL
-               : ProjectEnums::STORAGE_NOT_WRITABLE;
+    return m_lastSaveFault != ProjectEnums::STORAGE_OK ? m_lastSaveFault : ProjectEnums::STORAGE_NOT_WRITABLE;
 }
 
 void DeviceSynchronisation::setDatabaseFault(int fault)
@@ -828,7 +849,7 @@ bool DeviceSynchronisation::refuseForDatabaseFault()
     return true;
 }
 
-void DeviceSynchronisation::noteFrameStoreFailure()
+void DeviceSynchronisation::noteStoreFailure()
 {
     if (m_storageFault == ProjectEnums::STORAGE_OK || m_storageFault == ProjectEnums::DEVICE_RESULTS_MISSING)
         setStorageFault(storageFaultOfLastSave());
@@ -851,7 +872,7 @@ void DeviceSynchronisation::noteStoreSucceeded()
         publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
 }
 
-void DeviceSynchronisation::clearFrameStoreFailure()
+void DeviceSynchronisation::clearStoreFailure()
 {
     setStorageFault(ProjectEnums::STORAGE_OK);
 }

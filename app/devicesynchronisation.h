@@ -32,6 +32,9 @@ class DeviceSynchronisation : public QObject
 public:
     // Limits of the retries that would otherwise go on without end.
     static constexpr int kSaveAttempts = 3;
+    // Further saves of a records packet that found the disk full, one each
+    // SessionWaits::fullDiskRecheck, before the synchronisation stops.
+    static constexpr int kFullDiskRechecks = 120;
     static constexpr int kUnconfirmedComparisons = 3;
     static constexpr int kPhaseABatchesWithoutNewId = 3;
     static constexpr int kSerialNumberWaits = 200;
@@ -105,7 +108,8 @@ public:
 
 public slots:
     void dbConnected();
-    void dbSavePatientFinished(QString status);
+    // `fault`: the storage fault of a failed save (ProjectEnums::StorageFault).
+    void dbSavePatientFinished(QString status, int fault = 0);
     void onDbRxFrameDropped();
     void handleResetDatabaseConnection();
 
@@ -142,24 +146,27 @@ private:
     void setDbUpdateTimer();
     bool handOverFramePage(FramePage page, int offset, int resultsId);
     void postEmptyCompletion();
-    void completeJob(const QString& status, const WorkerJob* job);
+    void completeJob(const QString& status, int fault, const WorkerJob* job);
+    // A records packet that could not be saved: tried again, and while the disk is full
+    // again and again, until the synchronisation stops.
+    void retryFailedRecords(const QString& status, QueuedRecordPacket packet);
     void scheduleNextRecordStep();
     void completePhaseA();
     void abandonSynchronisation(const char* why);
-    // A frame page could not be stored: the synchronisation can no longer end as
-    // complete, which is shown at once; the passes go on.
-    void noteFrameStoreFailure();
+    // A records packet or frame page could not be stored: the synchronisation can no
+    // longer end as complete, which is shown at once; it goes on.
+    void noteStoreFailure();
     // The passes stopped with frames the device announced and did not send.
     void noteFramesNotSent();
-    // Every result's frames were stored in a later pass.
-    void clearFrameStoreFailure();
+    // What could not be stored was stored later: every result's frames in a later
+    // pass, or the records packet once there was room.
+    void clearStoreFailure();
     // A save succeeded: a storage failure shown while the synchronisation goes on gives
     // way to SYNCING again. The failure still counts until a pass stores what it missed.
     void noteStoreSucceeded();
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
-    // one (the worker refused the save), else STORAGE_FULL or STORAGE_NOT_WRITABLE from
-    // the save's status text.
+    // one (the worker refused the save), else the one the worker named by SQLite's code.
     int storageFaultOfLastSave() const;
     // True, with the failure published, when the database takes nothing.
     bool refuseForDatabaseFault();
@@ -199,10 +206,10 @@ private:
     int m_databaseStatus = ProjectEnums::SYNCED;
     bool m_isDbSynced = false;
     // Why the running synchronisation cannot end as finished (a failed store, or what
-    // the device did not send), and the text of the last failed save; "last synced" as
+    // the device did not send), and the fault of the last failed save; "last synced" as
     // it stood before this synchronisation began.
     int m_storageFault = ProjectEnums::STORAGE_OK;
-    QString m_lastSaveError;
+    int m_lastSaveFault = ProjectEnums::STORAGE_OK;
     QString m_lastSyncBefore;
     // What the change signals last announced.
     QString m_announcedLastSync;

@@ -62,7 +62,7 @@ bool FramePageRoute::takeFramePage(FramePage& page)
     // interface thread's way fills them in.
     page.fillKeys(expected.patientId, expected.eye, expected.measurementNumber, expected.resultsId);
 
-    const Outcome outcome{page.kind(), page.hasMore, page.isEmpty(), QString()};
+    const Outcome outcome{page.kind(), page.hasMore, page.isEmpty(), QString(), 0};
     if (outcome.empty)
         deliver(outcome);
     else
@@ -79,8 +79,9 @@ void FramePageRoute::handOver(DbController& worker, FramePage&& page, const Expe
 {
     worker.queueFramePage(
         std::move(page), expected.serialNumber, expected.resetIndex, expected.frameOffset, expected.resultsId,
-        [route = shared_from_this(), outcome = Outcome(outcome)](const QString& status) mutable {
+        [route = shared_from_this(), outcome = Outcome(outcome)](const QString& status, int fault) mutable {
             outcome.status = status;
+            outcome.fault = fault;
             route->deliver(outcome);
         });
 }

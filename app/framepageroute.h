@@ -39,14 +39,15 @@ public:
         QString serialNumber;
         int resetIndex = 0;
     };
-    // What became of a page that took this way; `status` as the database worker's
-    // `finished` has it (an empty page is not stored and reports success).
+    // What became of a page that took this way; `status` and `fault` as the database
+    // worker's `finished` has them (an empty page is not stored and reports success).
     struct Outcome
     {
         FramePage::Kind kind = FramePage::Aberrometry;
         bool hasMore = false;
         bool empty = false;
         QString status;
+        int fault = 0;
     };
     using Report = std::function<void(const Outcome& outcome)>;
 

@@ -122,11 +122,11 @@ void FramePhases::onRoutedFramePage(const FramePageRoute::Outcome& outcome)
     m_watchdog.stopDatabaseTimer();
     (phase == 2 ? m_state.hasMoreAbeFrames : m_state.hasMoreKerFrames) = outcome.hasMore && !outcome.empty;
     if (outcome.empty) {
-        m_sync.completeJob(QString(), nullptr);
+        m_sync.completeJob(QString(), ProjectEnums::STORAGE_OK, nullptr);
         return;
     }
     const WorkerJob job{WorkerJob::Frames, {}};
-    m_sync.completeJob(outcome.status, &job);
+    m_sync.completeJob(outcome.status, outcome.fault, &job);
 }
 
 // ---------------------------------------------------------------------------
@@ -334,7 +334,7 @@ void FramePhases::onFramePageSaved(bool saved)
         }
         qWarning() << "[SYNC] a frame page could not be saved" << DeviceSynchronisation::kSaveAttempts
                    << "times — the result is left for a later pass";
-        m_sync.noteFrameStoreFailure();
+        m_sync.noteStoreFailure();
         if (phaseBefore == 2)
             m_state.hasMoreAbeFrames = false;
         else
@@ -490,7 +490,7 @@ void FramePhases::onBatchCycleComplete()
         return;
     rebuildSyncBatchFromLocalDb();
     if (m_state.syncBatch.isEmpty())
-        m_sync.clearFrameStoreFailure();
+        m_sync.clearStoreFailure();
     if (!m_state.syncBatch.isEmpty()) {
         // A device that keeps delivering fewer frames than it announced would make
         // passes without end.

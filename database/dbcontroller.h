@@ -42,6 +42,17 @@ public:
     QString dataDir() const { return m_dataDir; }
 
     // --- The persistent worker ---
+    // How a records or frames job ended: its status, empty on success, and for a
+    // failure the storage fault (ProjectEnums::StorageFault) that SQLite's result code
+    // names: STORAGE_FULL where the disk is full, else STORAGE_NOT_WRITABLE, or the
+    // fault of a file the worker leaves unused.
+    struct StoreStatus
+    {
+        QString text;
+        int fault = 0;
+        // A failure of an SQLite call that ended with the result code `code` (0: none).
+        static StoreStatus failure(QString text, int code);
+    };
     // True from a hand-over until the `finished` of the job that stores it, and while
     // any job runs. A receiver of `finished` that asks finds the worker idle unless
     // more hand-overs are waiting.
@@ -61,12 +72,13 @@ public:
                          int resultsId);
     // From any thread: stores the page in a job of its own on the worker's thread, after
     // the jobs queued before it, as "processFrameData" stores a hand-over, and calls
-    // `done` there with the status instead of emitting `finished`. Counted as work from now.
+    // `done` there with the status and fault instead of emitting `finished`. Counted as
+    // work from now.
     void queueFramePage(FramePage page, QString serialNumber, int resetIndex, int frameOffset, int resultsId,
-                        std::function<void(const QString& status)> done);
+                        std::function<void(const QString& status, int fault)> done);
     // The records job's storing step: stores the next records hand-over in one
-    // transaction and returns the status (empty on success).
-    QString updateDatabase();
+    // transaction and returns how that ended.
+    StoreStatus updateDatabase();
     // Queues the whole-file check (checkWholeFile) on the worker's thread: the
     // hand-overs queued after it are stored only when the file passes. Any thread.
     void requestWholeCheck();
@@ -348,8 +360,9 @@ public slots:
     void markUploadedPatientResults();
 
 signals:
-    // Status of the job that just ended; empty on success.
-    void finished(QString status);
+    // Status of the job that just ended; empty on success. A records or frames job that
+    // failed also gives its storage fault (StoreStatus).
+    void finished(QString status, int fault = 0);
     // The initialisation or the whole-file check found the file unusable
     // (ProjectEnums::StorageFault) and left it as it was; after the initialisation,
     // finished(status) follows.
@@ -371,7 +384,7 @@ private:
     // emits databaseFaultFound on failure.
     void checkWholeFile();
     // Why nothing may be stored: empty unless the whole-file check failed.
-    QString refusalOfWrites() const;
+    StoreStatus refusalOfWrites() const;
     // A write store() queued, on the worker's thread after the check.
     void runQueuedWrite(const std::function<void()>& write);
 
@@ -394,8 +407,8 @@ private:
     // Counts a hand-over as outstanding work; called before it is queued.
     void addOutstanding();
     void takeOutstanding();
-    // The frames job on a hand-over: stores it and returns the status.
-    QString runFramesJob(const FramesHandOver& handOver);
+    // The frames job on a hand-over: stores it and returns how that ended.
+    StoreStatus runFramesJob(const FramesHandOver& handOver);
     void setJobRunning(bool running);
     // The oldest waiting hand-over of the queue, or an empty one when none waits.
     template <typename HandOver> HandOver takeHandOver(QQueue<HandOver>& queue);
@@ -440,10 +453,10 @@ private:
     bool markUploaded(QSqlDatabase& db) const;
 
     // On `held` when it is open, else on a connection of their own.
-    static QString storeRecords(const QString& dataDir, const RecordsHandOver& handOver,
-                                StoreConnection* held = nullptr);
-    static QString storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
-                                  StoreConnection* held = nullptr);
+    static StoreStatus storeRecords(const QString& dataDir, const RecordsHandOver& handOver,
+                                    StoreConnection* held = nullptr);
+    static StoreStatus storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
+                                      StoreConnection* held = nullptr);
 
     QString m_dataDir;
     bool m_verbose = false;

@@ -9,6 +9,7 @@
 #include "intervals.h"
 #include "patientdatabasecheck.h"
 #include "projectenums.h"
+#include "sqlitefault.h"
 #include "storeconnection.h"
 
 #include <QDebug>
@@ -254,12 +255,18 @@ int DbController::takeQuickstart()
     return 0;
 }
 
-QString DbController::refusalOfWrites() const
+DbController::StoreStatus DbController::StoreStatus::failure(QString text, int code)
+{
+    return {std::move(text), SqliteFault::ofWrite(code)};
+}
+
+DbController::StoreStatus DbController::refusalOfWrites() const
 {
     const int fault = wholeCheckFault();
-    return fault == ProjectEnums::STORAGE_OK ? QString()
-                                             : QStringLiteral("the patient database is left unused: ") +
-                                                   PatientDatabaseCheck::describe(fault);
+    if (fault == ProjectEnums::STORAGE_OK)
+        return {};
+    return {QStringLiteral("the patient database is left unused: ") + PatientDatabaseCheck::describe(fault),
+            fault};
 }
 
 void DbController::processData()
@@ -273,38 +280,38 @@ void DbController::doWork()
         qDebug().noquote() << "[DbController::doWork] STARTING worker";
     setJobRunning(true);
     keepLogOpen();
-    const QString status = updateDatabase();
+    const StoreStatus status = updateDatabase();
     releaseLogLater();
     setJobRunning(false);
     if (m_verbose)
         qDebug().noquote() << "[DbController::doWork] FINISHED. Error:"
-                           << (status.isEmpty() ? QStringLiteral("None") : status);
-    emit finished(status);
+                           << (status.text.isEmpty() ? QStringLiteral("None") : status.text);
+    emit finished(status.text, status.fault);
 }
 
-QString DbController::updateDatabase()
+DbController::StoreStatus DbController::updateDatabase()
 {
     // Without a hand-over of its own (a "processData" queued twice) the job stores
     // nothing: every packet is stored by exactly one job.
     const RecordsHandOver handOver = takeHandOver(m_recordsHandOvers);
-    QString status = refusalOfWrites();
-    if (status.isEmpty())
+    StoreStatus status = refusalOfWrites();
+    if (status.text.isEmpty())
         status = storeRecords(m_dataDir, handOver, m_logKeeper.get());
-    if (!status.isEmpty())
-        qWarning().noquote() << "[DbController] Storing result records failed:" << status;
+    if (!status.text.isEmpty())
+        qWarning().noquote() << "[DbController] Storing result records failed:" << status.text;
     return status;
 }
 
 void DbController::processFrameData()
 {
     setJobRunning(true);
-    const QString status = runFramesJob(takeHandOver(m_framesHandOvers));
+    const StoreStatus status = runFramesJob(takeHandOver(m_framesHandOvers));
     setJobRunning(false);
-    emit finished(status);
+    emit finished(status.text, status.fault);
 }
 
 void DbController::queueFramePage(FramePage page, QString serialNumber, int resetIndex, int frameOffset,
-                                  int resultsId, std::function<void(const QString& status)> done)
+                                  int resultsId, std::function<void(const QString& status, int fault)> done)
 {
     addOutstanding();
     FramesHandOver handOver{{std::move(page)}, std::move(serialNumber), resetIndex, frameOffset, resultsId};
@@ -313,21 +320,21 @@ void DbController::queueFramePage(FramePage page, QString serialNumber, int rese
         [this, handOver = std::move(handOver), done = std::move(done)] {
             setJobRunning(true);
             takeOutstanding();
-            const QString status = runFramesJob(handOver);
+            const StoreStatus status = runFramesJob(handOver);
             setJobRunning(false);
-            done(status);
+            done(status.text, status.fault);
         },
         Qt::QueuedConnection);
 }
 
-QString DbController::runFramesJob(const FramesHandOver& handOver)
+DbController::StoreStatus DbController::runFramesJob(const FramesHandOver& handOver)
 {
     keepLogOpen();
-    QString status = refusalOfWrites();
-    if (status.isEmpty())
+    StoreStatus status = refusalOfWrites();
+    if (status.text.isEmpty())
         status = storeFramePage(m_dataDir, handOver, m_logKeeper.get());
-    if (!status.isEmpty())
-        qWarning().noquote() << "[DbController] Storing a frame page failed:" << status;
+    if (!status.text.isEmpty())
+        qWarning().noquote() << "[DbController] Storing a frame page failed:" << status.text;
     releaseLogLater();
     return status;
 }

@@ -1,10 +1,11 @@
 // Storing one synchronised frame page: DbController::storeFramePage.
 //
 // A page that cannot be stored, or that belongs to no stored result, ends with a
-// non-empty status and leaves the database as it was, so the page can be asked for
-// again instead of being counted as stored.
+// non-empty status (with the fault SQLite's result code names) and leaves the database
+// as it was, so the page can be asked for again instead of being counted as stored.
 #include "dbcontroller.h"
 #include "frametablewriter.h"
+#include "sqlitefault.h"
 #include "sqlwritetransaction.h"
 #include "storeconnection.h"
 
@@ -48,8 +49,8 @@ const QString& keyLookUpSql(int idColumn)
 }
 } // namespace
 
-QString DbController::storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
-                                     StoreConnection* held)
+DbController::StoreStatus DbController::storeFramePage(const QString& dataDir, const FramesHandOver& handOver,
+                                                       StoreConnection* held)
 {
     const FramePage keys = handOver.pages.value(0);
     const int patientId = keys.patientId;
@@ -62,21 +63,30 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
     if (resultsId < 1)
         resultsId = keys.resultsId;
     if (resultsId < 1 && !keyComplete)
-        return QStringLiteral("missing measurement key fields");
+        return StoreStatus::failure(QStringLiteral("missing measurement key fields"), 0);
 
     std::optional<StoreConnection> own;
     StoreConnection& connection =
         held && held->isOpen() ? *held : own.emplace(QStringLiteral("frameDB"), databaseFilePath(dataDir));
     if (!connection.open()) {
-        const QString error = connection.db().lastError().text();
-        return error.trimmed().isEmpty() ? QStringLiteral("processFrameData: cannot open the database")
-                                         : error;
+        const QSqlError error = connection.db().lastError();
+        return StoreStatus::failure(error.text().trimmed().isEmpty()
+                                        ? QStringLiteral("processFrameData: cannot open the database")
+                                        : error.text(),
+                                    SqliteFault::codeOf(error));
     }
+    // The code of the call that has just failed on the connection: read before the
+    // transaction's rollback.
+    const auto failed = [&connection](const QString& text) {
+        return StoreStatus::failure(text, SqliteFault::lastCode(connection.db()));
+    };
     // The result is looked up inside the page's transaction: the lookups need no read
     // transaction of their own, and the result cannot go between lookup and store.
     SqlWriteTransaction transaction(connection);
     if (!transaction.begin())
-        return QStringLiteral("processFrameData: failed to start transaction");
+        return StoreStatus::failure(
+            failure(QStringLiteral("failed to start transaction"), transaction.lastError()),
+            transaction.lastErrorCode());
 
     qint64 resolved = 0;
     QString lookupError;
@@ -88,8 +98,10 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
                           {handOver.serialNumber, handOver.resetIndex, patientId, eye, measurementNumber},
                           &lookupError);
     if (resolved == 0) {
-        return lookupError.isEmpty() ? QStringLiteral("processFrameData: no result matches the frame page")
-                                     : failure(QStringLiteral("result lookup failed"), lookupError);
+        if (lookupError.isEmpty())
+            return StoreStatus::failure(QStringLiteral("processFrameData: no result matches the frame page"),
+                                        0);
+        return failed(failure(QStringLiteral("result lookup failed"), lookupError));
     }
 
     {
@@ -97,12 +109,14 @@ QString DbController::storeFramePage(const QString& dataDir, const FramesHandOve
         const FrameTableWriter::Owner owner{patientId, eye, measurementNumber, int(resolved)};
         for (const FramePage& page : handOver.pages) {
             if (!page.isEmpty() && !writer.store(page, owner, handOver.frameOffset == 0))
-                return failure(QStringLiteral("failed to store the frames"), writer.lastError());
+                return failed(failure(QStringLiteral("failed to store the frames"), writer.lastError()));
         }
     }
     if (!transaction.commit()) {
         const QString error = transaction.lastError();
-        return error.trimmed().isEmpty() ? QStringLiteral("processFrameData: failed to commit") : error;
+        return StoreStatus::failure(
+            error.trimmed().isEmpty() ? QStringLiteral("processFrameData: failed to commit") : error,
+            transaction.lastErrorCode());
     }
-    return QString();
+    return {};
 }

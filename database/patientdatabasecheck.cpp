@@ -2,6 +2,7 @@
 
 #include "dbconnection.h"
 #include "projectenums.h"
+#include "sqlitefault.h"
 #include "sqlitestatement.h"
 
 #include <QFileInfo>
@@ -17,10 +18,7 @@
 namespace {
 bool isFull(const QSqlError& error)
 {
-    // SQLITE_FULL, and SQLITE_IOERR_SHMSIZE: the shared memory of the write-ahead log,
-    // which every reader needs, could not be given its room on disk.
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("13") || code == QLatin1String("4874");
+    return SqliteFault::isFull(SqliteFault::codeOf(error));
 }
 
 // The fault of a catalogue that cannot be read: garbage or a cut header is no patient

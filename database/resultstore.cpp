@@ -2,13 +2,15 @@
 // DbController::createResultInsertQuery.
 //
 // The packet is one transaction: when anything of it cannot be stored (a duplicate
-// check, a row, an inline frame) the whole packet is rolled back and the status says
-// why, so the synchronisation can ask for it again; nothing is half stored.
+// check, a row, an inline frame, the commit) the whole packet is rolled back and the
+// status says why, in SQLite's words, with the fault its result code names, so the
+// synchronisation can store it again; nothing is half stored.
 #include "columnnames.h"
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "frametablewriter.h"
 #include "jsonvalues.h"
+#include "sqlitefault.h"
 #include "sqlwritetransaction.h"
 #include "storeconnection.h"
 #include "storeddatetime.h"
@@ -103,23 +105,32 @@ DbController::ResultInsert DbController::createResultInsertQuery(const QJsonObje
     return {insertSql(), v};
 }
 
-QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver& handOver,
-                                   StoreConnection* held)
+DbController::StoreStatus DbController::storeRecords(const QString& dataDir, const RecordsHandOver& handOver,
+                                                     StoreConnection* held)
 {
     const QJsonValue database = handOver.packet.value(QStringLiteral("database"));
     if (!database.isArray() || database.toArray().isEmpty())
-        return QString();
+        return {};
     const QJsonArray records = database.toArray();
 
     std::optional<StoreConnection> own;
     StoreConnection& connection =
         held && held->isOpen() ? *held : own.emplace(QStringLiteral("patientDB"), databaseFilePath(dataDir));
     if (!connection.open())
-        return orFallback(connection.db().lastError().text(), QStringLiteral("Failed to open the database"));
+        return StoreStatus::failure(
+            orFallback(connection.db().lastError().text(), QStringLiteral("Failed to open the database")),
+            SqliteFault::codeOf(connection.db().lastError()));
+    // The code of the call that has just failed on the connection: read before the
+    // transaction's rollback.
+    const auto failed = [&connection](const QString& text) {
+        return StoreStatus::failure(text, SqliteFault::lastCode(connection.db()));
+    };
 
     SqlWriteTransaction transaction(connection);
     if (!transaction.begin())
-        return QStringLiteral("Failed to start database transaction");
+        return StoreStatus::failure(QStringLiteral("Failed to start database transaction: ") +
+                                        transaction.lastError(),
+                                    transaction.lastErrorCode());
 
     QString prepareError;
     QSqlQuery* const duplicateCheck = connection.prepared(
@@ -127,10 +138,10 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
                        "WHERE device_serial_number = ? AND reset_index = ? AND device_result_id = ?"),
         &prepareError);
     if (!duplicateCheck)
-        return orFallback(prepareError, QStringLiteral("Failed to prepare the duplicate check"));
+        return failed(orFallback(prepareError, QStringLiteral("Failed to prepare the duplicate check")));
     QSqlQuery* const resultInsert = connection.prepared(insertSql(), &prepareError);
     if (!resultInsert)
-        return orFallback(prepareError, QStringLiteral("Failed to prepare the result insert"));
+        return failed(orFallback(prepareError, QStringLiteral("Failed to prepare the result insert")));
     QSqlQuery& duplicate = *duplicateCheck;
     QSqlQuery& insert = *resultInsert;
     FrameTableWriter& frames = connection.frames();
@@ -146,8 +157,10 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
         // A check that cannot run says nothing about the record: inserting it anyway
         // could store it twice, so the packet fails instead.
         if (!duplicate.exec())
-            return QStringLiteral("Duplicate check failed: ") +
-                   orFallback(duplicate.lastError().text(), QStringLiteral("unknown error"));
+            return StoreStatus::failure(
+                QStringLiteral("Duplicate check failed: ") +
+                    orFallback(duplicate.lastError().text(), QStringLiteral("unknown error")),
+                SqliteFault::codeOf(duplicate.lastError()));
         qint64 resultsId = 0;
         bool idSeenBefore = false;
         while (resultsId == 0 && duplicate.next()) {
@@ -167,8 +180,9 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
             for (int i = 0; i < row.values.size(); ++i)
                 insert.bindValue(i, row.values.at(i));
             if (!insert.exec())
-                return orFallback(insert.lastError().text(),
-                                  QStringLiteral("Failed to insert a result record"));
+                return StoreStatus::failure(
+                    orFallback(insert.lastError().text(), QStringLiteral("Failed to insert a result record")),
+                    SqliteFault::codeOf(insert.lastError()));
             resultsId = insert.lastInsertId().toLongLong();
         }
 
@@ -178,11 +192,14 @@ QString DbController::storeRecords(const QString& dataDir, const RecordsHandOver
         for (const FramePage::Kind kind : {FramePage::Aberrometry, FramePage::Keratometry}) {
             const FramePage page = FramePage::fromJson(record, kind);
             if (!page.isEmpty() && !frames.store(page, owner, /*replace*/ true))
-                return QStringLiteral("Failed to store the frames of a result record: ") + frames.lastError();
+                return failed(QStringLiteral("Failed to store the frames of a result record: ") +
+                              frames.lastError());
         }
     }
 
     if (!transaction.commit())
-        return QStringLiteral("Failed to commit database transaction");
-    return QString();
+        return StoreStatus::failure(QStringLiteral("Failed to commit database transaction: ") +
+                                        transaction.lastError(),
+                                    transaction.lastErrorCode());
+    return {};
 }

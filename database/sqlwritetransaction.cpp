@@ -1,5 +1,6 @@
 #include "sqlwritetransaction.h"
 
+#include "sqlitefault.h"
 #include "storeconnection.h"
 
 #include <QSqlError>
@@ -23,17 +24,18 @@ bool SqlWriteTransaction::run(const QString& statement)
 {
     if (m_statements) {
         SqliteStatement* const prepared = m_statements->native(statement, &m_lastError);
-        if (!prepared)
-            return false;
-        if (prepared->exec())
+        if (prepared && prepared->exec())
             return true;
-        m_lastError = prepared->errorText();
+        if (prepared)
+            m_lastError = prepared->errorText();
+        m_lastErrorCode = SqliteFault::lastCode(m_db);
         return false;
     }
     QSqlQuery query(m_db);
     if (query.exec(statement))
         return true;
     m_lastError = query.lastError().text();
+    m_lastErrorCode = SqliteFault::codeOf(query.lastError());
     return false;
 }
 
@@ -63,7 +65,9 @@ void SqlWriteTransaction::rollback()
         return;
     m_active = false;
     const QString commitError = m_lastError;
+    const int commitErrorCode = m_lastErrorCode;
     // SQLite may have rolled back by itself already (I/O error, full disk).
     run(QStringLiteral("ROLLBACK"));
     m_lastError = commitError;
+    m_lastErrorCode = commitErrorCode;
 }

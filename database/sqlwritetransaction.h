@@ -27,8 +27,9 @@ public:
     // False when the commit failed; the transaction is then rolled back.
     bool commit();
     void rollback();
-    // The text of the last failure of begin or commit.
+    // The text and SQLite's extended result code of the last failure of begin or commit.
     QString lastError() const { return m_lastError; }
+    int lastErrorCode() const { return m_lastErrorCode; }
 
 private:
     bool run(const QString& statement);
@@ -37,4 +38,5 @@ private:
     StoreConnection* m_statements = nullptr;
     bool m_active = false;
     QString m_lastError;
+    int m_lastErrorCode = 0;
 };

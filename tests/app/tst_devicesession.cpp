@@ -5,6 +5,7 @@
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
 #include "filesizelimit.h"
+#include "fulldisk.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "simdataset.h"
@@ -49,6 +50,8 @@ public:
         const QString name = request.value("request").toString();
         const QJsonObject payload = request.value("payload").toObject();
         requests.append(request);
+        if (requestSeen)
+            requestSeen(name);
         if (name == "database" || name == "databaseAbe" || name == "databaseKer") {
             if (silentFrom >= 0 && requests.size() > silentFrom)
                 return true;
@@ -140,6 +143,7 @@ public:
     int kerFramesLost = 0;   // the last frames of every keratometry series the device never delivers
     int recordsWithheld = 0; // the newest records, shown in the shadow, that the device never sends
     std::function<void(QJsonObject&)> editShadowResults; // the shadow lists other than the data set
+    std::function<void(const QString&)> requestSeen;     // told the name of every request sent
     bool modernGate = false;
     bool controlConnectionAlive = false;
     QString holdIn; // answers to requests of this name wait for releaseHeld()
@@ -584,65 +588,116 @@ private slots:
         QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_ALLOWED));
     }
 
-    // The disk fills while the frames come, and space is freed again: the failure is
-    // shown while storing fails, "Syncing" again as soon as a save succeeds, and the
-    // synchronisation ends finished with everything stored. The erase stays refused
-    // until that end.
+    // The disk fills while the records or the frames are stored, and room comes back:
+    // the failure is shown with its cause while storing fails, "Syncing" again as soon
+    // as a save succeeds, and the synchronisation finishes by itself on the same link,
+    // the database holding what an undisturbed one stores. The erase stays refused,
+    // for the failure and then as while syncing, until the end.
+    void storingAgainAfterAFullDiskShowsSyncingAgain_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("phase");
+        QTest::newRow("records") << "database" << 2 << 1;
+        QTest::newRow("frames") << "databaseKer" << 1 << 3;
+    }
     void storingAgainAfterAFullDiskShowsSyncingAgain()
     {
-        Session session(SimDataSet(7, 12));
-        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
-        const auto exec = [&path](const QString& statement) {
-            bool ok = false;
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "full");
-                db.setDatabaseName(path);
-                ok = db.open() && QSqlQuery(db).exec(statement);
-            }
-            QSqlDatabase::removeDatabase("full");
-            return ok;
-        };
-        QVERIFY(exec("CREATE TABLE disk_full(x)"));
-        QVERIFY(exec("INSERT INTO disk_full VALUES (1)"));
-        QVERIFY(exec("CREATE TRIGGER frames_full BEFORE INSERT ON keratometry_db WHEN EXISTS "
-                     "(SELECT 1 FROM disk_full) BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        QFETCH(QString, request);
+        QFETCH(int, nth);
+        QFETCH(int, phase);
+        FullDisk disk;
+        if (!disk.isInstalled())
+            QSKIP("SQLite's file system cannot be wrapped here");
+        const SimDataSet data(5, 30);
+        QByteArray undisturbed;
+        {
+            Session session(data);
+            DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+            session.connect();
+            QVERIFY2(QTest::qWaitFor(
+                         [&] { return session.idle() && sync.isSyncSettled() && sync.getIsDbSynced(); },
+                         kSyncTimeout),
+                     qPrintable(session.describe()));
+            undisturbed = StoredCounts::contentDigestOfFramesInAnyOrder(session.controller->getPatientsDir());
+            QVERIFY(!undisturbed.isEmpty());
+        }
+
+        Session session(data);
         DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        // Full from the nth request of that name on.
+        int seen = 0;
+        session.link->requestSeen = [&](const QString& name) {
+            if (name == request && ++seen == nth)
+                disk.setFull(true);
+        };
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
         struct Shown
         {
             int status;
             int fault;
+            int phase;
             bool running;
-            bool erasable;
+            int eraseRefusal;
         };
         QList<Shown> shown;
+        bool eraseTriedWhileFull = false;
         connect(session.controller.get(), &MainController::dbStatusChanged, this, [&](int status, QString) {
-            shown.append({status, session.controller->syncFault(), sync.isRunning(),
-                          session.controller->getIsDbSynced()});
-            if (status == ProjectEnums::SYNC_FAILED && sync.isRunning())
-                exec("DELETE FROM disk_full");
+            shown.append({status, session.controller->syncFault(), sync.state().syncPhase, sync.isRunning(),
+                          session.controller->eraseRefusal()});
+            if (status == ProjectEnums::SYNC_FAILED && sync.isRunning() && disk.isFull()) {
+                QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Erase refused"));
+                eraseTriedWhileFull = !session.controller->updateSettings(QString("eraseData"), true);
+                disk.setFull(false);
+            }
         });
         session.connect();
+        // Until it has ended, finished or failed: the end is published by a completion
+        // queued once the passes are over.
         QVERIFY2(QTest::qWaitFor(
-                     [&] { return session.idle() && sync.isSyncSettled() && session.holdsEverything(); },
+                     [&] {
+                         return seen > 0 && session.idle() && sync.isSyncSettled() &&
+                                sync.databaseStatus() != ProjectEnums::SYNCING;
+                     },
                      kSyncTimeout),
                  qPrintable(session.describe()));
-        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED),
-                                  kSyncTimeout);
-        session.verifyStoredExactlyOnce();
+        QVERIFY(disk.refusedWrites() > 0);
+
         const auto failed = std::find_if(
             shown.begin(), shown.end(), [](const Shown& s) { return s.status == ProjectEnums::SYNC_FAILED; });
         QVERIFY(failed != shown.end());
         QCOMPARE(failed->fault, int(ProjectEnums::STORAGE_FULL));
         QVERIFY(failed->running);
+        QCOMPARE(failed->phase, phase);
+        QCOMPARE(failed->eraseRefusal, int(ProjectEnums::ERASE_NOT_ALL_STORED));
+        QVERIFY(eraseTriedWhileFull);
         const auto again = std::find_if(failed, shown.end(),
                                         [](const Shown& s) { return s.status == ProjectEnums::SYNCING; });
         QVERIFY2(again != shown.end(), "the failure stayed while the synchronisation went on");
         QVERIFY(again->running);
         QCOMPARE(again->fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(again->eraseRefusal, int(ProjectEnums::ERASE_WHILE_SYNCING));
         for (auto it = shown.begin(); it != shown.end() - 1; ++it)
-            QVERIFY(!it->erasable);
+            QVERIFY(it->eraseRefusal != ProjectEnums::ERASE_ALLOWED);
         QCOMPARE(shown.last().status, int(ProjectEnums::SYNCED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_OK));
+        QVERIFY(!session.controller->dbLastSync().isEmpty());
         QVERIFY(session.controller->getIsDbSynced());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_ALLOWED));
+
+        // On the same link: the database connection was not reset, and the records were
+        // not read again from the first.
+        QCOMPARE(resets.size(), 0);
+        int fromFirst = 0;
+        for (const QJsonObject& sent : session.link->requests)
+            fromFirst += sent.value("request") == "database" &&
+                         sent.value("payload").toObject().value("id").toInt() == 0;
+        QCOMPARE(fromFirst, 1);
+        session.verifyStoredExactlyOnce();
+        // A frame page that could not be stored is fetched in a later pass, after the
+        // frames of the results behind it.
+        QCOMPARE(StoredCounts::contentDigestOfFramesInAnyOrder(session.controller->getPatientsDir()),
+                 undisturbed);
     }
 
     // A patient database the start-up check refused is told to the user and written by

@@ -4,6 +4,7 @@
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "fulldisk.h"
 #include "intervals.h"
 #include "projectenums.h"
 #include "syncfixtures.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -199,6 +201,81 @@ private slots:
             QCOMPARE(worker->takeQuickstart(), 0);
         }
         QCOMPARE(done.size(), 1);
+    }
+
+    // A job that finds the disk full stores nothing and says so: SQLite's own words in
+    // its status, and the fault its result code names. The same job stores once there
+    // is room again, on the same connection. A refusal that is no full disk is not
+    // taken for one, whatever its words.
+    void aFullDiskIsNamedAndTheJobStoresOnceThereIsRoom_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("records") << "records" << true;
+        QTest::newRow("frame page") << "frames" << true;
+        QTest::newRow("frame page from the link") << "routed" << true;
+        QTest::newRow("records refused in a full disk's words") << "records" << false;
+    }
+    void aFullDiskIsNamedAndTheJobStoresOnceThereIsRoom()
+    {
+        QFETCH(QString, job);
+        QFETCH(bool, full);
+        FullDisk disk;
+        if (!disk.isInstalled())
+            QSKIP("SQLite's file system cannot be wrapped here");
+        WorkerHarness harness(m_db->dataDir());
+        QCOMPARE(harness.storeRecords(recordsPayload(records(1, 2)), "BV000001", 1), QString());
+        const qint64 resultId = scalar(path(), "SELECT MIN(id) FROM results").toLongLong();
+        const QJsonObject page = framePage(abePayload(abeFrames(400)), 1, "OD", 1);
+        QMutex routedMutex;
+        QList<std::pair<QString, int>> routed;
+        // The status and the fault of the job.
+        const auto store = [&]() -> std::pair<QString, int> {
+            if (job == "records") {
+                const QString status = harness.storeRecords(recordsPayload(records(3, 60)), "BV000001", 1);
+                return {status, harness.faults().value(harness.answers().size() - 1, -1)};
+            }
+            if (job == "frames") {
+                const QString status = harness.storeFrames(page, "BV000001", 1, 0, int(resultId));
+                return {status, harness.faults().value(harness.answers().size() - 1, -1)};
+            }
+            harness.worker()->queueFramePage(FramePage::fromJson(page, FramePage::Aberrometry), "BV000001", 1,
+                                             0, int(resultId), [&](const QString& status, int fault) {
+                                                 QMutexLocker locker(&routedMutex);
+                                                 routed.append({status, fault});
+                                             });
+            const auto answered = [&] {
+                QMutexLocker locker(&routedMutex);
+                return !routed.isEmpty();
+            };
+            if (!QTest::qWaitFor(answered, 20000))
+                return {QStringLiteral("<no answer>"), -1};
+            QMutexLocker locker(&routedMutex);
+            return routed.takeFirst();
+        };
+        const QString stored =
+            job == "records" ? "SELECT COUNT(*) FROM results" : "SELECT COUNT(*) FROM aberrometry_db";
+        const int before = scalar(path(), stored).toInt();
+
+        const QString refusal = "CREATE TRIGGER refused BEFORE INSERT ON results BEGIN "
+                                "SELECT RAISE(ABORT, 'database or disk is full'); END";
+        if (full)
+            disk.setFull(true);
+        else
+            QVERIFY(execSql(path(), {refusal}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed: .*database or disk is full"));
+        const auto [status, fault] = store();
+        QCOMPARE(disk.refusedWrites() > 0, full);
+        QVERIFY2(status.contains("database or disk is full"), qPrintable(status));
+        QCOMPARE(fault, int(full ? ProjectEnums::STORAGE_FULL : ProjectEnums::STORAGE_NOT_WRITABLE));
+        QCOMPARE(scalar(path(), stored).toInt(), before);
+
+        if (full)
+            disk.setFull(false);
+        else
+            QVERIFY(execSql(path(), {"DROP TRIGGER refused"}));
+        QCOMPARE(store(), std::make_pair(QString(), 0));
+        QVERIFY(scalar(path(), stored).toInt() > before);
     }
 
     void handOversMadeWhileBusyAreQueuedNotReplaced()

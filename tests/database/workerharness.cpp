@@ -8,7 +8,7 @@ WorkerHarness::WorkerHarness(const QString& dataDir)
     : m_worker(new DbController(dataDir))
 {
     m_worker->moveToThread(&m_thread);
-    connect(m_worker, SIGNAL(finished(QString)), this, SLOT(onFinished(QString)));
+    connect(m_worker, SIGNAL(finished(QString, int)), this, SLOT(onFinished(QString, int)));
     m_thread.start();
 }
 
@@ -19,9 +19,10 @@ WorkerHarness::~WorkerHarness()
     delete m_worker;
 }
 
-void WorkerHarness::onFinished(QString status)
+void WorkerHarness::onFinished(QString status, int fault)
 {
     m_answers << status;
+    m_faults << fault;
     m_idleAtAnswer << !m_worker->isWorking();
 }
 

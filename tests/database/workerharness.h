@@ -37,15 +37,18 @@ public:
     // Waits until `count` answers in all have arrived; false on time-out.
     bool waitForAnswers(int count, int timeoutMs = 20000);
     const QStringList& answers() const { return m_answers; }
+    // The storage fault of each answer (ProjectEnums::StorageFault).
+    const QList<int>& faults() const { return m_faults; }
     // Whether the worker reported idle when each answer arrived.
     const QList<bool>& idleAtAnswer() const { return m_idleAtAnswer; }
 
 private slots:
-    void onFinished(QString status);
+    void onFinished(QString status, int fault);
 
 private:
     QThread m_thread;
     DbController* m_worker = nullptr;
     QStringList m_answers;
+    QList<int> m_faults;
     QList<bool> m_idleAtAnswer;
 };

@@ -17,15 +17,21 @@
 // shown while the frame passes still run, not at their end. With --expect-link-kept the control link may not
 // close once it is up.
 // --expect-no-sync: a device that must not be synchronised (old firmware), which may be erased all the same.
+// With --full-during-records the disk fills as the second packet of records arrives and has room again
+// once the synchronisation is shown as failed because the disk is full, its erase refused; the
+// synchronisation must then finish, and may not be erasable before. --expect-content-of DIR asks that the
+// patient database holds what the one of the data folder DIR holds.
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
 //            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable|missing|other]
 //            [--expect-unchanged] [--expect-failure-shown-during-frames] [--expect-link-kept]
+//            [--full-during-records] [--expect-content-of DIR]
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
 #include "e2esession.h"
+#include "fulldisk.h"
 #include "maincontroller.h"
 #include "storedcounts.h"
 
@@ -39,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -75,8 +83,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption failureDuringFrames(
         QStringLiteral("expect-failure-shown-during-frames"),
         QStringLiteral("The failure must be shown while the frame passes run."));
+    const QCommandLineOption fullDuringRecords(
+        QStringLiteral("full-during-records"),
+        QStringLiteral("The disk fills during the records and has room again once that is shown."));
+    const QCommandLineOption expectContentOf(
+        QStringLiteral("expect-content-of"),
+        QStringLiteral("The patient database must hold what the one of this data folder holds."),
+        QStringLiteral("dir"));
     parser.addOptions({dataDir, timeout, expectResults, expectNoSync, roomPages, refuseWrites, expectFailure,
-                       expectUnchanged, expectLinkKept, failureDuringFrames});
+                       expectUnchanged, expectLinkKept, failureDuringFrames, fullDuringRecords,
+                       expectContentOf});
     parser.parse(arguments);
 
     QTemporaryDir temporary;
@@ -126,6 +142,11 @@ int main(int argc, char* argv[])
         : parser.value(expectFailure) == QLatin1String("other")      ? ProjectEnums::OTHER_RESULTS_STORED
                                                                      : -1;
 
+    // Before the database worker opens its connection.
+    std::optional<FullDisk> disk;
+    if (parser.isSet(fullDuringRecords))
+        disk.emplace();
+
     QElapsedTimer clock;
     clock.start();
     MainController controller;
@@ -147,11 +168,30 @@ int main(int argc, char* argv[])
     int syncedWhileFramesPending = 0;
     bool failureShown = false;
     bool failureShownDuringFrames = false;
+    // The disk full during the records: whether that was shown truthfully, and how often
+    // the device could have been erased before the synchronisation finished.
+    int recordPackets = 0;
+    bool fullShownDuringRecords = false;
+    int erasableBeforeTheEnd = 0;
+    QObject::connect(&controller, &MainController::patientLogRecordsArrived, &controller, [&] {
+        if (disk && ++recordPackets == 2)
+            disk->setFull(true);
+    });
     QObject::connect(&controller, &MainController::dbStatusChanged, &controller, [&](int status, QString) {
         const DeviceSessionState& sync = controller.deviceSession().synchronisation().state();
         if (status == ProjectEnums::SYNC_FAILED && !failureShown) {
             failureShown = true;
             failureShownDuringFrames = sync.syncPhase == 2 || sync.syncPhase == 3;
+        }
+        if (disk && status != ProjectEnums::SYNCED &&
+            controller.eraseRefusal() == ProjectEnums::ERASE_ALLOWED)
+            ++erasableBeforeTheEnd;
+        if (status == ProjectEnums::SYNC_FAILED && disk && disk->isFull()) {
+            fullShownDuringRecords = sync.syncPhase == 1 &&
+                                     controller.syncFault() == ProjectEnums::STORAGE_FULL &&
+                                     controller.eraseRefusal() == ProjectEnums::ERASE_NOT_ALL_STORED &&
+                                     !controller.updateSettings(QStringLiteral("eraseData"), true);
+            disk->setFull(false);
         }
         if (status != ProjectEnums::SYNCED || controller.bluetoothStatus() != ProjectEnums::CONNECTED)
             return;
@@ -209,6 +249,11 @@ int main(int argc, char* argv[])
                                      : QStringLiteral("its erase was refused");
                 app.quit();
             }
+        } else if (disk && idle && controller.getDatabaseStatus() == ProjectEnums::SYNC_FAILED &&
+                   ++settledPolls >= 3) {
+            // Over, and not finished: nothing more would come.
+            verdict = QStringLiteral("ended as failed with cause %1").arg(controller.syncFault());
+            app.quit();
         } else if (syncedAfterConnection && idle && controller.getDatabaseStatus() == ProjectEnums::SYNCED &&
                    DbController::listResultsWithPendingFrames(patientsDir, shadow.serialNumber,
                                                               shadow.resetIndex)
@@ -237,6 +282,15 @@ int main(int argc, char* argv[])
         exitCode = 1;
         verdict = QStringLiteral("the failure was shown only after the frame passes");
     }
+    if (exitCode == 0 && disk && !(disk->refusedWrites() > 0 && fullShownDuringRecords)) {
+        exitCode = 1;
+        verdict = QStringLiteral("the full disk was not shown as such during the records");
+    }
+    if (exitCode == 0 && erasableBeforeTheEnd > 0) {
+        exitCode = 1;
+        verdict =
+            QStringLiteral("erasable %1 times before the synchronisation finished").arg(erasableBeforeTheEnd);
+    }
     if (exitCode == 0 && parser.isSet(expectLinkKept) && linkDrops > 0) {
         exitCode = 1;
         verdict = QStringLiteral("the link closed %1 times").arg(linkDrops);
@@ -252,6 +306,16 @@ int main(int argc, char* argv[])
         if (fileBytes() != bytesBefore) {
             exitCode = 1;
             verdict = QStringLiteral("the database file changed");
+        }
+    }
+    if (exitCode == 0 && parser.isSet(expectContentOf)) {
+        const QString otherPatients =
+            QDir(parser.value(expectContentOf)).filePath(QDir(root).relativeFilePath(patientsDir));
+        const QByteArray expected = StoredCounts::contentDigest(otherPatients);
+        if (expected.isEmpty() || StoredCounts::contentDigest(patientsDir) != expected) {
+            exitCode = 1;
+            verdict = QStringLiteral("the database holds other than the one of %1")
+                          .arg(parser.value(expectContentOf));
         }
     }
     if (exitCode == 0 && stored.hasDuplicates()) {

@@ -38,9 +38,11 @@ StoredCounts StoredCounts::read(const QString& patientsDir)
     return counts;
 }
 
-QByteArray StoredCounts::contentDigest(const QString& patientsDir)
+namespace {
+QByteArray digestOf(const QString& patientsDir, bool framesInAnyOrder)
 {
     const QString connection = QStringLiteral("storedContent");
+    const QStringList frameTables{QStringLiteral("aberrometry_db"), QStringLiteral("keratometry_db")};
     QByteArray digest;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -54,14 +56,22 @@ QByteArray StoredCounts::contentDigest(const QString& patientsDir)
                     names << tables.value(0).toString();
             }
         }
+        if (framesInAnyOrder)
+            names.removeAll(QStringLiteral("sqlite_sequence"));
         QCryptographicHash hash(QCryptographicHash::Sha256);
         bool readable = !names.isEmpty();
         for (const QString& name : std::as_const(names)) {
+            const bool frames = framesInAnyOrder && frameTables.contains(name);
             hash.addData(name.toUtf8());
             QSqlQuery rows(db);
-            readable = readable && rows.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(name));
+            readable =
+                readable && rows.exec(QStringLiteral("SELECT * FROM \"%1\"%2")
+                                          .arg(name, frames ? QStringLiteral(" ORDER BY results_id, nframe")
+                                                            : QString()));
             while (readable && rows.next()) {
                 for (int column = 0; column < rows.record().count(); ++column) {
+                    if (frames && rows.record().fieldName(column) == QLatin1String("id"))
+                        continue;
                     const QVariant value = rows.value(column);
                     hash.addData(value.isNull() ? QByteArrayLiteral("\x1fnull") : value.toByteArray());
                     hash.addData(QByteArrayLiteral("\x1f"));
@@ -74,4 +84,15 @@ QByteArray StoredCounts::contentDigest(const QString& patientsDir)
     }
     QSqlDatabase::removeDatabase(connection);
     return digest;
+}
+} // namespace
+
+QByteArray StoredCounts::contentDigest(const QString& patientsDir)
+{
+    return digestOf(patientsDir, false);
+}
+
+QByteArray StoredCounts::contentDigestOfFramesInAnyOrder(const QString& patientsDir)
+{
+    return digestOf(patientsDir, true);
 }

@@ -23,4 +23,8 @@ struct StoredCounts
     // A hash of every row of every table: equal while nothing in the database changed.
     // Empty where the database could not be read.
     static QByteArray contentDigest(const QString& patientsDir);
+    // The same, but the frames are taken by their result and frame number, without the
+    // row ids their tables give them in the order they were stored (and without the
+    // tables' id counters): equal for the same frames stored in another order.
+    static QByteArray contentDigestOfFramesInAnyOrder(const QString& patientsDir);
 };

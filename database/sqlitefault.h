@@ -1,0 +1,23 @@
+#pragma once
+
+class QSqlDatabase;
+class QSqlError;
+
+// What a failed SQLite call says of the storage, told by its result code rather than
+// by its words: the one place that tells a full disk from a file that cannot be
+// written, for the checks of the patient database and for every write into it.
+class SqliteFault
+{
+public:
+    // SQLITE_FULL, and SQLITE_IOERR_SHMSIZE: the shared memory of the write-ahead log,
+    // which every reader needs, could not be given its room on disk.
+    static bool isFull(int code);
+    // The storage fault (ProjectEnums::StorageFault) of a write that failed with `code`:
+    // STORAGE_FULL where the disk is full, otherwise STORAGE_NOT_WRITABLE.
+    static int ofWrite(int code);
+    // The result code that a Qt SQL error of the SQLite driver carries; 0 without one.
+    static int codeOf(const QSqlError& error);
+    // The extended result code of the call that failed last on an open SQLite
+    // connection; to be read right after the failure, before any other call on it.
+    static int lastCode(const QSqlDatabase& db);
+};
