@@ -4,8 +4,8 @@
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "migrationrunner.h"
-#include "patientdatabasecheck.h"
 #include "projectenums.h"
+#include "sqlitefault.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,6 +16,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace {
 const QString kInitialScript = QStringLiteral(":/migrations/initialize/load_db.sql");
@@ -114,12 +116,13 @@ bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr)
 // converted.
 int migrationFault(const QSqlError& error)
 {
-    const int fault = PatientDatabaseCheck::writeFault(error);
+    const int fault = SqliteFault::ofStorage(SqliteFault::codeOf(error));
     if (fault != ProjectEnums::STORAGE_OK)
         return fault;
     // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == 5 || code == 6 ? ProjectEnums::STORAGE_NOT_OPENED : ProjectEnums::STORAGE_NOT_UPDATED;
+    const int code = SqliteFault::codeOf(error) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? ProjectEnums::STORAGE_NOT_OPENED
+                                                        : ProjectEnums::STORAGE_NOT_UPDATED;
 }
 
 // Puts the backup taken by this run back in place of the database file. Only called

@@ -140,22 +140,6 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
     return ProjectEnums::STORAGE_OK;
 }
 
-int PatientDatabaseCheck::writeFault(const QSqlError& error)
-{
-    if (isFull(error))
-        return ProjectEnums::STORAGE_FULL;
-    // SQLITE_READONLY, SQLITE_IOERR and SQLITE_CANTOPEN (a journal that cannot be made),
-    // with their extended codes.
-    switch (error.nativeErrorCode().toInt() & 0xff) {
-    case 8:
-    case 10:
-    case 14:
-        return ProjectEnums::STORAGE_NOT_WRITABLE;
-    default:
-        return ProjectEnums::STORAGE_OK;
-    }
-}
-
 QString PatientDatabaseCheck::describe(int fault)
 {
     switch (fault) {

@@ -3,7 +3,6 @@
 #include <QMutex>
 #include <QString>
 
-class QSqlError;
 struct sqlite3;
 
 // Whether the patient database file can be used, found out by reading it only: the
@@ -47,10 +46,6 @@ public:
     // interruption->interrupted().
     static int check(const QString& filePath, bool requireTables, Scope scope,
                      Interruption* interruption = nullptr);
-    // The fault of a write that SQLite refused: STORAGE_FULL for a full disk,
-    // STORAGE_NOT_WRITABLE for a read-only file or an input/output error, STORAGE_OK for
-    // an error of the statement or of the data rather than of the storage.
-    static int writeFault(const QSqlError& error);
     // The fault in words, for the log.
     static QString describe(int fault);
 };

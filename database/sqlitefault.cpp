@@ -17,6 +17,20 @@ int SqliteFault::ofWrite(int code)
     return isFull(code) ? ProjectEnums::STORAGE_FULL : ProjectEnums::STORAGE_NOT_WRITABLE;
 }
 
+int SqliteFault::ofStorage(int code)
+{
+    if (isFull(code))
+        return ProjectEnums::STORAGE_FULL;
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: // a journal that cannot be made
+        return ProjectEnums::STORAGE_NOT_WRITABLE;
+    default:
+        return ProjectEnums::STORAGE_OK;
+    }
+}
+
 int SqliteFault::codeOf(const QSqlError& error)
 {
     return error.nativeErrorCode().toInt();

@@ -15,6 +15,10 @@ public:
     // The storage fault (ProjectEnums::StorageFault) of a write that failed with `code`:
     // STORAGE_FULL where the disk is full, otherwise STORAGE_NOT_WRITABLE.
     static int ofWrite(int code);
+    // The storage fault named by `code`, if any: STORAGE_FULL for a full disk,
+    // STORAGE_NOT_WRITABLE for a read-only file or an input/output error, STORAGE_OK for
+    // an error of the statement or of the data rather than of the storage.
+    static int ofStorage(int code);
     // The result code that a Qt SQL error of the SQLite driver carries; 0 without one.
     static int codeOf(const QSqlError& error);
     // The extended result code of the call that failed last on an open SQLite

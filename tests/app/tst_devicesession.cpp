@@ -386,7 +386,7 @@ private slots:
         session.link->recordsPerPage = 3;
         session.connect();
         // Let the phase begin, then the device stops answering and the link goes.
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count(silentIn) >= 2, kSyncTimeout);
+        WAIT_VERIFY(session.link->count(silentIn) >= 2, kSyncTimeout);
         session.link->silentIn = silentIn;
         session.link->dropLink();
         session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
@@ -396,7 +396,7 @@ private slots:
 
         session.link->silentIn.clear();
         session.connect();
-        QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
+        WAIT_VERIFY2(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
                                   kSyncTimeout);
         session.verifyStoredExactlyOnce();
     }
@@ -413,15 +413,15 @@ private slots:
         QVERIFY(firstWithAbe != results.end() && firstWithAbe->abeFrames > 80);
         session.link->holdIn = "databaseAbe";
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 2, kSyncTimeout);
+        WAIT_VERIFY(session.link->count("databaseAbe") >= 2, kSyncTimeout);
         const QJsonObject repeated = session.link->requests.last();
         session.link->holdIn.clear();
         session.link->releaseHeld(1);
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->requests.last() != repeated, kSyncTimeout);
+        WAIT_VERIFY(session.link->requests.last() != repeated, kSyncTimeout);
         QCOMPARE(session.link->requests.last().value("payload").toObject().value("databaseOffset").toInt(),
                  80);
         session.link->releaseHeld();
-        QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
+        WAIT_VERIFY2(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
                                   kSyncTimeout);
         session.verifyStoredExactlyOnce();
     }
@@ -446,7 +446,7 @@ private slots:
         Session session(SimDataSet(7, results));
         session.connect();
         if (newResultDuringFrames) {
-            QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 3, kSyncTimeout);
+            WAIT_VERIFY(session.link->count("databaseAbe") >= 3, kSyncTimeout);
             session.link->data.addResult();
             session.link->sendShadow();
         }
@@ -774,7 +774,7 @@ private slots:
             if (damage == "full")
                 twentyKilobytes.emplace(20 * 1024);
             session.controller->loadDatabase();
-            QTRY_COMPARE_WITH_TIMEOUT(faultChanged.size(), 1, kSyncTimeout);
+            WAIT_COMPARE(faultChanged.size(), 1, kSyncTimeout);
         }
         QCOMPARE(session.controller->patientDatabaseFault(), fault);
 
@@ -784,7 +784,7 @@ private slots:
         session.controller->dbRestore();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
         session.connect();
-        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
+        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
                                   kSyncTimeout);
         QTest::qWait(200);
         QCOMPARE(session.controller->syncFault(), fault);
@@ -861,8 +861,8 @@ private slots:
         QFETCH(int, withheld);
         Session session(SimDataSet(7, 24));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(session.controller->getIsDbSynced(), kSyncTimeout);
+        WAIT_VERIFY(session.idle() && session.holdsEverything(), kSyncTimeout);
+        WAIT_VERIFY(session.controller->getIsDbSynced(), kSyncTimeout);
 
         SimDataSet other(8, 10);
         other.takeDaysLater(3);
@@ -875,8 +875,8 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("still lists results it did not send"));
         session.link->sendShadow();
         sync.dbConnected();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
-        QTRY_VERIFY2_WITH_TIMEOUT(session.idle() && sync.isSyncSettled() &&
+        WAIT_VERIFY(session.link->count("database") > 0, kSyncTimeout);
+        WAIT_VERIFY2(session.idle() && sync.isSyncSettled() &&
                                       session.controller->getDatabaseStatus() != ProjectEnums::SYNCING,
                                   qPrintable(session.describe()), kSyncTimeout);
         QTest::qWait(200);
@@ -1032,7 +1032,7 @@ private slots:
     {
         Session session(SimDataSet(6, 8, "SIM42", 1));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        WAIT_VERIFY(session.idle() && session.holdsEverything(), kSyncTimeout);
         QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 8);
 
         session.link->data = SimDataSet(8, 5, "SIM42", 2);
@@ -1040,9 +1040,9 @@ private slots:
         session.link->sendShadow();
         QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
         session.controller->deviceSession().synchronisation().dbConnected();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") > 0, kSyncTimeout);
+        WAIT_VERIFY(session.link->count("database") > 0, kSyncTimeout);
         QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(
+        WAIT_VERIFY(
             session.idle() && storedCounts(session.controller->getPatientsDir()).results == 13, kSyncTimeout);
         QCOMPARE(storedCounts(session.controller->getPatientsDir()).distinctResults, 13);
     }
@@ -1100,10 +1100,10 @@ private slots:
         // The newest patient has one result; the device adds a second for that patient.
         Session session(SimDataSet(3, 13));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 1, kSyncTimeout);
+        WAIT_VERIFY(session.link->count("databaseAbe") >= 1, kSyncTimeout);
         session.link->data.addResult();
         session.link->sendShadow();
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        WAIT_VERIFY(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
     }
 
@@ -1157,13 +1157,13 @@ private slots:
         session.link->kerFramesLost = 5;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("passes without progress"));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseKer") > 0, kSyncTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle(), kSyncTimeout);
+        WAIT_VERIFY(session.link->count("databaseKer") > 0, kSyncTimeout);
+        WAIT_VERIFY(session.idle(), kSyncTimeout);
         const StoredCounts counts = storedCounts(session.controller->getPatientsDir());
         QCOMPARE(counts.results, 3);
         QCOMPARE(counts.abeFrames, session.link->data.totalAbeFrames());
         // Frames of the device are missing: the synchronisation did not finish.
-        QTRY_COMPARE_WITH_TIMEOUT(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
+        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
                                   kSyncTimeout);
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::DEVICE_RESULTS_MISSING));
         QVERIFY(!session.controller->getIsDbSynced());
@@ -1175,10 +1175,10 @@ private slots:
     {
         Session session(SimDataSet(2, 2));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 1, kSyncTimeout);
+        WAIT_VERIFY(session.link->count("databaseAbe") >= 1, kSyncTimeout);
         session.link->silentIn = "databaseAbe";
         QSignalSpy reset(session.link, &BtManager::resetDatabaseConnectionRequired);
-        QTRY_VERIFY_WITH_TIMEOUT(reset.size() == 1, kSyncTimeout);
+        WAIT_VERIFY(reset.size() == 1, kSyncTimeout);
         QList<QJsonObject> pages;
         for (const QJsonObject& request : session.link->requests)
             if (request.value("request") == "databaseAbe")
@@ -1247,7 +1247,7 @@ private slots:
     {
         Session session(SimDataSet(12, 10));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("databaseAbe") >= 1, kSyncTimeout);
+        WAIT_VERIFY(session.link->count("databaseAbe") >= 1, kSyncTimeout);
         QSignalSpy bluetooth(session.controller.get(), &MainController::bluetoothStatusChanged);
         QSignalSpy status(session.controller.get(), &MainController::dbStatusChanged);
         const QString lastSync = session.controller->dbLastSync();
@@ -1275,12 +1275,12 @@ private slots:
         Session session(SimDataSet(14, 6));
         session.link->controlConnectionAlive = true;
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.link->count("database") >= 1, kSyncTimeout);
+        WAIT_VERIFY(session.link->count("database") >= 1, kSyncTimeout);
         QSignalSpy bluetooth(session.controller.get(), &MainController::bluetoothStatusChanged);
         session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
         QCOMPARE(bluetooth.size(), 0);
         QCOMPARE(session.controller->bluetoothStatus(), int(ProjectEnums::CONNECTED));
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        WAIT_VERIFY(session.idle() && session.holdsEverything(), kSyncTimeout);
 
         session.controller->manualDisconnectCheck();
         session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
@@ -1297,7 +1297,7 @@ private slots:
         session.link->recordsPerPage = 2;
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("without seconds"));
         session.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(session.idle() && session.holdsEverything(), kSyncTimeout);
+        WAIT_VERIFY(session.idle() && session.holdsEverything(), kSyncTimeout);
         session.verifyStoredExactlyOnce();
     }
 
@@ -1383,7 +1383,7 @@ private slots:
         controller.deviceSession().adoptBluetoothManager(link);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("names no serial number"));
         controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
-        QTRY_VERIFY_WITH_TIMEOUT(controller.deviceSession().synchronisation().state().serialNumberWaits >
+        WAIT_VERIFY(controller.deviceSession().synchronisation().state().serialNumberWaits >
                                      DeviceSynchronisation::kSerialNumberWaits,
                                  kSyncTimeout);
         QTest::qWait(100);
