@@ -120,9 +120,14 @@ void DbController::initializeDatabase()
     }
     QString status;
     if (fault == ProjectEnums::STORAGE_OK) {
-        status =
-            DatabaseInitializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(), /*verbose*/ false)
-                .run();
+        status = DatabaseInitializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(),
+                                     /*verbose*/ false, &m_checkInterruption)
+                     .run();
+        if (status == QLatin1String(DatabaseInitializer::interruptedStatus)) {
+            // The file is as it was, for the next start to migrate: no fault of the file.
+            emit finished(status);
+            return;
+        }
         fault = status.isEmpty() ? PatientDatabaseCheck::check(path, true, Scope::None)
                                  : ProjectEnums::STORAGE_NOT_OPENED;
     }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -995,6 +996,55 @@ private slots:
         QCOMPARE(file.readAll(), before);
         QVERIFY(!QFile::exists(path + ".pre_002.bak"));
         QVERIFY(noInitConnectionLeft());
+    }
+
+    // The program ends while an older file is being migrated: the migration is
+    // interrupted, its transaction rolled back, and the file keeps its content byte for
+    // byte. That is no failure of the file (no fault, no failure in the log); the next
+    // start migrates it.
+    void programEndDuringTheMigrationLeavesTheFileForTheNextStart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 10, false)));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        DbController controller(dir.path());
+        QSignalSpy faults(&controller, &DbController::databaseFaultFound);
+        QSignalSpy finished(&controller, &DbController::finished);
+        QTest::failOnWarning(QRegularExpression("migration failed|left unused"));
+        // The program ends as the migration begins, on the thread that runs it.
+        static DbController* ending = nullptr;
+        static QtMessageHandler previous = nullptr;
+        ending = &controller;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (ending &&
+                    message.startsWith("[DbController - initializeDatabase] Migrating the patient database"))
+                    ending->interruptChecks();
+                previous(type, context, message);
+            });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^\\[DbController - initializeDatabase\\] Migrating the "));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] The "
+                                                           "migration was interrupted by the program's end"));
+        controller.initializeDatabase();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toString(),
+                 QString("initializeDatabase: ended with the program during the migration"));
+        QCOMPARE(faults.size(), 0);
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFile::exists(path + "-journal"));
+        QVERIFY(noInitConnectionLeft());
+
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^\\[DbController - initializeDatabase\\] Migrating the "));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] The "
+                                                           "patient database was migrated"));
+        ending = nullptr;
+        QCOMPARE(runInit(dir.path()), QString());
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results WHERE study_ID IS NOT NULL").toInt(), 6);
     }
 
     void unwritableFolderCannotCreate()
