@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <functional>
+
 namespace {
 // The results table of the oldest files, and their `info` table.
 const char kResultsDdl[] =
@@ -36,41 +38,54 @@ QString studyId(int patient)
     return QStringLiteral("P-%1").arg(patient, 6, 10, QLatin1Char('0'));
 }
 
-bool insertRows(QSqlDatabase& db, int results)
+// Runs `sql` once for each of 1 to `count`, with the values `values` gives for it bound.
+bool insertEach(QSqlDatabase& db, const QString& sql, int count,
+                const std::function<QVariantList(int)>& values)
 {
-    QSqlQuery result(db);
-    if (!result.prepare(QStringLiteral(
-            "INSERT INTO results (id, device_serial_number, patient_id, datetime, eye, measurement_number, "
-            "sphere, cylinder, axis, se, k_error_type, k1_mm, k2_mm, k1_diopter, k2_diopter, k1_axis, "
-            "k2_axis, pupil, zk4, measure_mode, reset_index, softwareVersion) VALUES (?, ?, ?, ?, ?, ?, ?, "
-            "-0.5, 90, ?, 0, 7.8, 7.6, 43.27, 44.41, 10, 100, 4.5, 0.125, 0, 1, '5.2.1')")))
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
         return false;
-    for (int i = 1; i <= results; ++i) {
-        const double sphere = -0.25 * (i % 24);
-        for (const QVariant& value :
-             QVariantList{i, QLatin1String(kSerial), (i + 1) / 2,
-                          QStringLiteral("%1/%2/2019 10:%3:00")
-                              .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                              .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                              .arg(i % 60, 2, 10, QLatin1Char('0')),
-                          i % 2 ? QStringLiteral("OD") : QStringLiteral("OS"), i, sphere, sphere - 0.25})
-            result.addBindValue(value);
-        if (!result.exec())
-            return false;
-    }
-    QSqlQuery info(db);
-    if (!info.prepare(QStringLiteral("INSERT INTO info (id, device_serial_number, patient_id, last_datetime, "
-                                     "patient_gender, patient_birthday, custom_id, reset_index, study_ID) "
-                                     "VALUES (?, ?, ?, '11/01/2019 10:00:00', 'F', '02/03/1990', ?, 1, ?)")))
-        return false;
-    for (int patient = 1; patient <= (results + 1) / 2; ++patient) {
-        for (const QVariant& value : QVariantList{patient, QLatin1String(kSerial), patient,
-                                                  QStringLiteral("C%1").arg(patient), studyId(patient)})
-            info.addBindValue(value);
-        if (!info.exec())
+    for (int i = 1; i <= count; ++i) {
+        for (const QVariant& value : values(i))
+            query.addBindValue(value);
+        if (!query.exec())
             return false;
     }
     return true;
+}
+
+bool insertRows(QSqlDatabase& db, int results)
+{
+    return insertEach(db,
+                      QStringLiteral(
+                          "INSERT INTO results (id, device_serial_number, patient_id, datetime, eye, "
+                          "measurement_number, sphere, cylinder, axis, se, k_error_type, k1_mm, k2_mm, "
+                          "k1_diopter, k2_diopter, k1_axis, k2_axis, pupil, zk4, measure_mode, reset_index, "
+                          "softwareVersion) VALUES (?, ?, ?, ?, ?, ?, ?, -0.5, 90, ?, 0, 7.8, 7.6, 43.27, "
+                          "44.41, 10, 100, 4.5, 0.125, 0, 1, '5.2.1')"),
+                      results,
+                      [](int i) {
+                          const double sphere = -0.25 * (i % 24);
+                          return QVariantList{i,
+                                              QLatin1String(kSerial),
+                                              (i + 1) / 2,
+                                              QStringLiteral("%1/%2/2019 10:%3:00")
+                                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                                  .arg(i % 60, 2, 10, QLatin1Char('0')),
+                                              i % 2 ? QStringLiteral("OD") : QStringLiteral("OS"),
+                                              i,
+                                              sphere,
+                                              sphere - 0.25};
+                      }) &&
+           insertEach(db,
+                      QStringLiteral("INSERT INTO info (id, device_serial_number, patient_id, last_datetime, "
+                                     "patient_gender, patient_birthday, custom_id, reset_index, study_ID) "
+                                     "VALUES (?, ?, ?, '11/01/2019 10:00:00', 'F', '02/03/1990', ?, 1, ?)"),
+                      (results + 1) / 2, [](int patient) {
+                          return QVariantList{patient, QLatin1String(kSerial), patient,
+                                              QStringLiteral("C%1").arg(patient), studyId(patient)};
+                      });
 }
 
 // The shape migration 001 gives a legacy file, with each device patient in it.
@@ -83,20 +98,14 @@ bool makeHalfCurrent(QSqlDatabase& db, int results)
          {QStringLiteral("UNENCRYPTED_FLAG"),
           DbController::encryptField(QStringLiteral("ENCRYPTED DB"), passphrase)}},
         false);
-    if (!first.ok)
-        return false;
-    QSqlQuery patient(db);
-    if (!patient.prepare(QStringLiteral("INSERT INTO patients (study_ID, patient_name, last_datetime, "
-                                        "patient_birthday, patient_gender, country) VALUES (?, ?, "
-                                        "'11/01/2019 10:00:00', '02/03/1990', 1, 'NO')")))
-        return false;
-    for (int p = 1; p <= (results + 1) / 2; ++p) {
-        patient.addBindValue(studyId(p));
-        patient.addBindValue(QStringLiteral("Patient %1").arg(p));
-        if (!patient.exec())
-            return false;
-    }
-    return true;
+    return first.ok &&
+           insertEach(db,
+                      QStringLiteral("INSERT INTO patients (study_ID, patient_name, last_datetime, "
+                                     "patient_birthday, patient_gender, country) VALUES (?, ?, "
+                                     "'11/01/2019 10:00:00', '02/03/1990', 1, 'NO')"),
+                      (results + 1) / 2, [](int patient) {
+                          return QVariantList{studyId(patient), QStringLiteral("Patient %1").arg(patient)};
+                      });
 }
 } // namespace
 
