@@ -19,7 +19,11 @@ DatabaseInitJob::~DatabaseInitJob()
     if (!m_thread->wait(kStopWaitMs)) {
         qWarning() << "[Main Controller] The database initialisation did not end in time, terminating it";
         m_thread->terminate();
-        m_thread->wait();
+        if (!m_thread->wait(kTerminateWaitMs)) {
+            // Neither may go while the thread might still use them: left to the process's end.
+            qWarning() << "[Main Controller] The database initialisation's thread did not end";
+            return;
+        }
     }
     delete m_worker;
     delete m_thread;

@@ -9,7 +9,8 @@ class QThread;
 // The start-up initialisation of the patient database: one DbController worker on a
 // thread of its own creates the file or brings it to the current schema. One job at a
 // time; its thread is ended and released when the worker has finished, before the
-// outcome is handled. Destroying the job waits for a running worker within a bound.
+// outcome is handled. Destroying the job interrupts a running worker (a check or a
+// migration of the file ends, leaving it as it was) and waits for it within bounds.
 class DatabaseInitJob : public QObject
 {
     Q_OBJECT
@@ -28,8 +29,10 @@ public:
     // whole-file check (DbController::wholeCheckLeft).
     bool wholeCheckLeft() const { return m_wholeCheckLeft; }
 
-    // How long destruction waits for a running worker.
-    static constexpr int kStopWaitMs = 10000;
+    // How long destruction waits for a running worker, which the program's end has
+    // interrupted; and, when it has not ended by then, for its terminated thread.
+    static constexpr int kStopWaitMs = 5000;
+    static constexpr int kTerminateWaitMs = 2000;
 
 signals:
     // The job succeeded: the database is ready to be read.

@@ -65,6 +65,9 @@ class MainController : public QObject
     Q_PROPERTY(QString lastSync READ dbLastSync NOTIFY lastSyncChanged)
     Q_PROPERTY(int syncFault READ syncFault NOTIFY syncFaultChanged)
     Q_PROPERTY(int eraseRefusal READ eraseRefusal NOTIFY eraseRefusalChanged)
+    // The patient database is being opened, created or brought up to date (from
+    // loadDatabase until its job has ended): the login waits for it.
+    Q_PROPERTY(bool patientDatabaseLoading READ patientDatabaseLoading NOTIFY patientDatabaseLoadingChanged)
 
 public:
     explicit MainController(QObject* parent = nullptr);
@@ -262,6 +265,8 @@ public:
     // Starts the initialisation of the patient database (one job at a time); a
     // successful job emits databaseUpdated().
     Q_INVOKABLE void loadDatabase();
+    bool patientDatabaseLoading() const;
+    Q_SIGNAL void patientDatabaseLoadingChanged();
     // The CSV export (patientDB.csv in the patients directory) in the current unit
     // display options, of every result or of the records page's checked rows
     // {"patientId", "serialNumber", "resetIndex", "studyId"}, on the thread pool; each

@@ -242,8 +242,17 @@ void MainController::loadDatabase()
         connect(m_dbInitJob, &DatabaseInitJob::databaseUpdated, this, &MainController::databaseUpdated);
         connect(m_dbInitJob, &DatabaseInitJob::databaseFaultChanged, this,
                 &MainController::onPatientDatabaseFaultChanged);
+        connect(m_dbInitJob, &DatabaseInitJob::ended, this, &MainController::patientDatabaseLoadingChanged);
     }
+    const bool wasLoading = patientDatabaseLoading();
     m_dbInitJob->loadDatabase();
+    if (patientDatabaseLoading() != wasLoading)
+        emit patientDatabaseLoadingChanged();
+}
+
+bool MainController::patientDatabaseLoading() const
+{
+    return m_dbInitJob && m_dbInitJob->isRunning();
 }
 
 void MainController::onPatientDatabaseFaultChanged()

@@ -19,6 +19,9 @@
 #   bench/run.sh report [runs]                                         bench_report
 #   bench/run.sh databasecheck [runs] [results]                        bench_databasecheck
 #   bench/run.sh login [runs] [results] [--compare OTHER_BENCH_LOGIN]   bench_login
+#   bench/run.sh migration [results ...]   bench_migration: an older file (legacy and
+#       half-current) of that many results brought up by the start, beside VACUUM INTO
+#       of the same file (20000 and 300000 when none is given)
 #   bench/run.sh sync [results] [time scale]          bench_sync against devicesim
 #   bench/run.sh syncpair OTHER_BUILD [runs] [results ...]   bench_sync of this build and of
 #       another build dir (the same bench built from another commit), alternating, runs
@@ -32,7 +35,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_dbworker bench_records bench_screening bench_csvexport bench_analysis \
-  bench_recordspage bench_report bench_databasecheck bench_login \
+  bench_recordspage bench_report bench_databasecheck bench_login bench_migration \
   --parallel "${JOBS:-8}"
 case "${1:-}" in
 sync | syncpair)
@@ -86,7 +89,7 @@ memory)
   xvfb-run -a -s "-screen 0 1920x1200x24" \
     env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/bench/bench_memorypeer" --program "$readings"
   ;;
-records | screening | csvexport | analysis | recordspage | report | databasecheck | login)
+records | screening | csvexport | analysis | recordspage | report | databasecheck | login | migration)
   name=$1
   shift
   "$build/bench/bench_$name" "$@"
@@ -109,6 +112,8 @@ records | screening | csvexport | analysis | recordspage | report | databasechec
   "$build/bench/bench_databasecheck"
   # The login on 10,000 results with their frames, headless.
   "$build/bench/bench_login"
+  # An older file of 20,000 and of 300,000 results brought up by the start.
+  "$build/bench/bench_migration"
   ;;
 *)
   "$build/bench/bench_dbworker" "$@"

@@ -6,6 +6,7 @@
 #include "migrationrunner.h"
 #include "projectenums.h"
 #include "sqlitefault.h"
+#include "sqlitestatement.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -145,10 +147,12 @@ bool restoreBackup(const QString& path, const QString& backupPath)
 }
 } // namespace
 
-DatabaseInitializer::DatabaseInitializer(QString dataDir, QString passphrase, bool verbose)
+DatabaseInitializer::DatabaseInitializer(QString dataDir, QString passphrase, bool verbose,
+                                         PatientDatabaseCheck::Interruption* interruption)
     : m_dataDir(std::move(dataDir))
     , m_passphrase(std::move(passphrase))
     , m_verbose(verbose)
+    , m_interruption(interruption)
 {}
 
 QString DatabaseInitializer::run()
@@ -266,13 +270,32 @@ QString DatabaseInitializer::migrateExistingFile()
             qDebug().noquote() << kLogTag << "patients not found — applying from migration 001";
         }
 
+        if (m_interruption)
+            m_interruption->attach(SqliteStatement::handleOf(db));
+        const auto detach = qScopeGuard([this] {
+            if (m_interruption)
+                m_interruption->attach(nullptr);
+        });
         backup = backupBeforeMigration(db, m_filePath, QStringLiteral("002"), m_verbose);
-        status = migrate(db, start, &rollbackFailed);
+        if (interrupted()) {
+            status = QStringLiteral("interrupted");
+        } else {
+            qInfo().noquote() << kLogTag << "Migrating the patient database to the current schema";
+            status = migrate(db, start, &rollbackFailed);
+        }
         if (status.isEmpty())
             finishOpenFile(db);
     }
-    if (status.isEmpty())
+    if (status.isEmpty()) {
+        qInfo().noquote() << kLogTag << "The patient database was migrated";
         return QString();
+    }
+    if (interrupted() && !rollbackFailed) {
+        qInfo().noquote() << kLogTag
+                          << "The migration was interrupted by the program's end: the file keeps its older "
+                             "content, and the next start migrates it";
+        return QLatin1String(interruptedStatus);
+    }
 
     QString report = kStatusPrefix + QStringLiteral("migration failed: ") + status;
     if (rollbackFailed) {
@@ -300,6 +323,8 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
 
     auto fail = [&](const QString& why, int fault) {
         m_fault = fault;
+        if (m_interruption)
+            m_interruption->attach(nullptr);
         if (!db.rollback()) {
             const QString error = db.lastError().text();
             // SQLite may already have rolled the transaction back itself (full disk,
@@ -394,6 +419,9 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
         return fail(QStringLiteral("patients rows were lost"), ProjectEnums::STORAGE_ROWS_LOST);
     if (rowCount(db, QStringLiteral("results")) != resultsBefore)
         return fail(QStringLiteral("results rows were lost"), ProjectEnums::STORAGE_ROWS_LOST);
+    // A statement too short to be interrupted may have run to its end.
+    if (interrupted())
+        return fail(QStringLiteral("interrupted"), ProjectEnums::STORAGE_OK);
     if (!exec(db, QStringLiteral("COMMIT"), &transactionError))
         return fail(QStringLiteral("cannot commit: ") + transactionError.text(),
                     migrationFault(transactionError));

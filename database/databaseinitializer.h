@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patientdatabasecheck.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -13,10 +15,15 @@
 // the result commit together or not at all, so a file is left either as it was or
 // current. The backup "<file>.pre_002.bak" is taken before the transaction (for a
 // legacy file: before migration 001, so it is the untouched legacy file).
+//
+// The program's end (`interruption`) interrupts the backup and the migration: the
+// transaction is rolled back, run() answers interruptedStatus, and the next run
+// migrates the file again.
 class DatabaseInitializer
 {
 public:
-    DatabaseInitializer(QString dataDir, QString passphrase, bool verbose = false);
+    DatabaseInitializer(QString dataDir, QString passphrase, bool verbose = false,
+                        PatientDatabaseCheck::Interruption* interruption = nullptr);
 
     QString run();
     // Why the last run() failed, as a ProjectEnums::StorageFault (STORAGE_NOT_OPENED where
@@ -31,6 +38,9 @@ public:
     static constexpr const char* doneMarkerText = "ENCRYPTED DB";
     static constexpr const char* defaultStudyIdText = "-";
     static constexpr const char* legacyNoPatientStudyId = "00";
+    // What run() answers when the program's end interrupted the migration.
+    static constexpr const char* interruptedStatus =
+        "initializeDatabase: ended with the program during the migration";
 
     // Expected column counts of the current tables.
     static constexpr int patientsColumnCount = 58;
@@ -47,6 +57,7 @@ private:
     QString createSchema(QSqlDatabase& db);
     QString migrateExistingFile();
     QString migrate(QSqlDatabase& db, Start start, bool* rollbackFailed);
+    bool interrupted() const { return m_interruption && m_interruption->interrupted(); }
     QSqlError encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo);
     QSqlError encipherColumns(QSqlDatabase& db, const QString& table, const QStringList& columns,
                               CipherMode mode);
@@ -58,6 +69,7 @@ private:
     QString m_dataDir;
     QString m_passphrase;
     bool m_verbose;
+    PatientDatabaseCheck::Interruption* m_interruption;
     QString m_filePath;
     QString m_encDefaultId;
     QString m_pendingMarker;

@@ -121,8 +121,13 @@ void DbController::initializeDatabase()
     QString status;
     if (fault == ProjectEnums::STORAGE_OK) {
         DatabaseInitializer initializer(m_dataDir, DeploymentSettings::fieldCipherPassphrase(),
-                                        /*verbose*/ false);
+                                        /*verbose*/ false, &m_checkInterruption);
         status = initializer.run();
+        if (status == QLatin1String(DatabaseInitializer::interruptedStatus)) {
+            // The file is as it was, for the next start to migrate: no fault of the file.
+            emit finished(status);
+            return;
+        }
         fault = status.isEmpty() ? PatientDatabaseCheck::check(path, true, Scope::None) : initializer.fault();
     }
     if (fault != ProjectEnums::STORAGE_OK) {

@@ -88,7 +88,9 @@ public:
     // The program is ending: a check of the file running on this worker (the whole-file
     // check, or the initialisation's) ends now and one yet to run ends at once, both
     // finding nothing; the writes queued behind the whole-file check are then stored,
-    // as the start-up's own check of the records passed. Any thread.
+    // as the start-up's own check of the records passed. A migration of the
+    // initialisation is interrupted and rolled back, leaving the file as it was for the
+    // next start. Any thread.
     void interruptChecks();
 
     // --- The screens' writes beside the whole-file check ---

@@ -121,6 +121,7 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         return result;
     }
 
+    bool interrupted = false;
     for (const QString& statement : statements) {
         QSqlQuery query(db);
         if (query.exec(statement)) {
@@ -133,6 +134,7 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         result.error = QStringLiteral("%1: %2").arg(resourcePath, error);
         result.failedStatement = statement;
         result.sqlError = query.lastError();
+        interrupted = query.lastError().nativeErrorCode() == QLatin1String("9"); // SQLITE_INTERRUPT
         break;
     }
 
@@ -142,6 +144,11 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         if (!exec(db, QStringLiteral("ROLLBACK TO ") + kSavepoint, &rollbackError) ||
             !exec(db, QStringLiteral("RELEASE ") + kSavepoint, &rollbackError)) {
             result.error += QStringLiteral(" (undo failed: %1)").arg(rollbackError.text());
+        }
+        if (interrupted) {
+            // The program ends: no fault of the script or of the file.
+            qInfo().noquote() << "[migration]" << resourcePath << "interrupted";
+            return result;
         }
         // The scripts hold no patient data; long statements are cut for the log.
         QString shown = result.failedStatement;

@@ -74,14 +74,25 @@ void PatientDatabaseCheck::Interruption::interrupt()
 
 bool PatientDatabaseCheck::Interruption::interrupted() const
 {
-    QMutexLocker locker(&m_mutex);
     return m_interrupted;
 }
 
 void PatientDatabaseCheck::Interruption::attach(sqlite3* handle)
 {
-    QMutexLocker locker(&m_mutex);
-    m_handle = handle;
+    sqlite3* previous = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        previous = m_handle;
+        m_handle = handle;
+    }
+    // sqlite3_interrupt() reaches only the statements running at the time; the
+    // progress handler fails those begun after it too.
+    if (previous)
+        sqlite3_progress_handler(previous, 0, nullptr, nullptr);
+    if (handle)
+        sqlite3_progress_handler(
+            handle, 1000, [](void* self) { return static_cast<Interruption*>(self)->interrupted() ? 1 : 0; },
+            this);
 }
 
 int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Scope scope,

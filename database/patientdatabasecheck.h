@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+
 struct sqlite3;
 
 // Whether the patient database file can be used, found out by reading it only: the
@@ -20,22 +22,25 @@ public:
         WholeFile
     };
 
-    // Ends a check from another thread through SQLite's interrupt; a check that
-    // begins after interrupt() ends at once. For the program's end: it is not undone.
+    // Ends the work on a connection from another thread, for the program's end (it is
+    // not undone): from interrupt() on, the statement that runs on the attached
+    // connection fails with SQLITE_INTERRUPT at once, and one begun later within a
+    // thousand of SQLite's steps. The work asks interrupted() before a step it must not
+    // take then (a commit, a check yet to begin).
     class Interruption
     {
     public:
         void interrupt();
         bool interrupted() const;
-
-    private:
-        friend class PatientDatabaseCheck;
-        // The connection of the check that runs, or none.
+        // The connection of the work that runs (a check, a migration), or none; on the
+        // connection's thread, with no statement running. Detach before undoing work:
+        // a rollback must not be interrupted.
         void attach(sqlite3* handle);
 
+    private:
         mutable QMutex m_mutex;
         sqlite3* m_handle = nullptr;
-        bool m_interrupted = false;
+        std::atomic_bool m_interrupted = false;
     };
 
     // A missing or empty file is STORAGE_OK: the initialisation makes it new. Anything

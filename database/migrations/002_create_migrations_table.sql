@@ -463,6 +463,11 @@ END;
 ALTER TABLE results ADD COLUMN study_ID VARCHAR(50) DEFAULT NULL REFERENCES patients(study_ID);
 ALTER TABLE results ADD COLUMN custom_id VARCHAR(20) DEFAULT NULL;
 
+-- The assignment below looks for the first `info` row of each result: with this index
+-- that is one search per result instead of a scan of the whole table per result, and
+-- the rows of one key come in rowid order. It goes with the table at the end.
+CREATE INDEX IF NOT EXISTS idx_info_device_patient ON info (patient_id, device_serial_number, reset_index);
+
 -- Assignment from the first matching `info` row; the legacy id of a measurement that
 -- belonged to no patient ("00", plain or enciphered) becomes NULL.
 UPDATE results SET

@@ -1,11 +1,16 @@
 // Starts the real program the way the README does (offscreen, fresh data folder)
 // and checks what a first start leaves behind.
+#include "olderdatabase.h"
+
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +28,23 @@ private:
         env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         return env;
+    }
+
+    static QByteArray fileHash(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
+    // Starts the program on `dir`, its log gathered in `log`.
+    static void start(QProcess& app, const QTemporaryDir& dir, QByteArray& log)
+    {
+        app.setProcessEnvironment(environmentFor(dir));
+        QObject::connect(&app, &QProcess::readyReadStandardError, &app,
+                         [&app, &log] { log += app.readAllStandardError(); });
+        app.start(APP_EXECUTABLE, {});
     }
 
 private slots:
@@ -106,6 +128,61 @@ private slots:
         QVERIFY2(errors.contains("received: the program ends"), errors.constData());
         // The last connection's close folds the write-ahead log into the file.
         QVERIFY(!QFile::exists(data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite-wal"));
+    }
+
+    // Ending the program (SIGTERM) while it migrates an older patient database ends it
+    // within the database worker's bounds (5000 ms, then terminated and 2000 ms more):
+    // the migration is interrupted and rolled back, the file keeps its older content
+    // byte for byte, and the next start migrates it.
+    void programEndDuringAMigrationEndsItAndTheNextStartMigrates()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data/Brenvik-Solo-Duzurarov");
+        const QString db = data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite";
+        QVERIFY(QDir().mkpath(QFileInfo(db).absolutePath()));
+        // Large enough that its migration takes seconds.
+        QVERIFY(OlderDatabase::write(db, 200000, OlderDatabase::Kind::Legacy));
+        const QByteArray before = fileHash(db);
+
+        QByteArray log;
+        {
+            QProcess app;
+            start(app, dir, log);
+            QVERIFY(app.waitForStarted());
+            QTRY_VERIFY2_WITH_TIMEOUT(log.contains("Migrating the patient database"), log.constData(), 60000);
+            QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+            QVERIFY2(app.waitForFinished(5000 + 2000 + 3000), log.constData());
+            log += app.readAllStandardError();
+            QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(app.exitCode(), 0);
+        }
+        QVERIFY2(log.contains("The migration was interrupted by the program's end"), log.constData());
+        QVERIFY2(!log.contains("migration failed") && !log.contains("terminating"), log.constData());
+        QCOMPARE(fileHash(db), before);
+        QVERIFY(!QFile::exists(db + "-journal"));
+
+        log.clear();
+        {
+            QProcess app;
+            start(app, dir, log);
+            QVERIFY(app.waitForStarted());
+            QTRY_VERIFY2_WITH_TIMEOUT(log.contains("The patient database was migrated"), log.constData(),
+                                      60000);
+            app.terminate();
+            QVERIFY2(app.waitForFinished(5000 + 2000 + 3000), log.constData());
+            QCOMPARE(app.exitCode(), 0);
+        }
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase("QSQLITE", "migrated");
+            connection.setDatabaseName(db);
+            QVERIFY(connection.open());
+            QSqlQuery query(connection);
+            QVERIFY(query.exec("SELECT (SELECT last_migration FROM __migrations), COUNT(*) FROM results"));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QString("002"));
+            QCOMPARE(query.value(1).toInt(), 200000);
+        }
+        QSqlDatabase::removeDatabase("migrated");
     }
 
     void brokenMainDocumentEndsWithMinusOne()

@@ -558,6 +558,104 @@ private slots:
         QCOMPARE(scalar(path, "SELECT MAX(id) FROM results").toInt(), 11);
     }
 
+    // Migration 002 assigns each result the first `info` row of its device patient (same
+    // patient number, serial number and reset index) in rowid order. It finds that row
+    // through an index, and stores what the scan of the whole table stored: the first of
+    // several rows, none for another device or reset index, NULL for the no-patient id
+    // (plain or enciphered) and for a result without a row.
+    void assignmentFindsTheFirstInfoRowByIndexAndStoresWhatAScanStores()
+    {
+        QTemporaryDir dir;
+        QStringList sql = halfCurrentFile({}, {}, 0, enc("ENCRYPTED DB"), "001");
+        // Results: legacy id, serial, patient number, reset index.
+        const struct
+        {
+            int id;
+            const char* serial;
+            int patient;
+            int reset;
+        } results[] = {{1, "BV1", 1, 1}, {2, "BV1", 1, 1}, {3, "BV2", 1, 1},
+                       {4, "BV1", 1, 2}, {5, "BV1", 2, 1}, {6, "BV1", 3, 1},
+                       {7, "BV1", 4, 1}, {8, "BV3", 1, 1}, {9, "BV1", 5, 1}};
+        for (const auto& r : results)
+            sql << legacyResultInsert(r.id, r.serial, r.patient, "10/01/2026 10:00:00", "OD", r.id)
+                << QString("UPDATE results SET reset_index = %1 WHERE id = %2").arg(r.reset).arg(r.id);
+        // Info rows in rowid order: serial, patient number, reset index, study id, custom id.
+        const QList<QStringList> info{{"BV1", "9", "1", enc("X9"), "X9"},
+                                      {"BV2", "1", "1", enc("B1"), "B1"},
+                                      {"BV1", "1", "2", enc("R2"), "R2"},
+                                      {"BV1", "1", "1", enc("A1"), "A1 first"},
+                                      {"BV1", "1", "1", enc("A2"), "A1 second"},
+                                      {"BV1", "2", "1", "00", "no patient"},
+                                      {"BV1", "3", "1", enc("00"), "no patient enciphered"},
+                                      {"BV2", "1", "1", enc("B2"), "B1 second"},
+                                      {"BV1", "5", "1", "NULL", "NULL"},
+                                      {"BV1", "5", "1", enc("E5"), "E5"}};
+        for (const QStringList& row : info) {
+            const auto text = [](const QString& v) {
+                return v == "NULL" ? v : "'" + v + "'";
+            };
+            sql << QString("INSERT INTO info (device_serial_number, patient_id, reset_index, study_ID, "
+                           "custom_id) VALUES ('%1', %2, %3, %4, %5)")
+                       .arg(row[0], row[1], row[2], text(row[3]), text(row[4]));
+        }
+        QVERIFY(makeFile(dir.path(), sql));
+        const QString path = databasePath(dir.path());
+
+        // The assignment step of the script, on the file as the steps before it leave it.
+        QFile script(QStringLiteral(":/migrations/002_create_migrations_table.sql"));
+        QVERIFY(script.open(QIODevice::ReadOnly | QIODevice::Text));
+        QString assignment;
+        QStringList infoIndexes;
+        for (const QString& statement : splitSqlStatements(QString::fromUtf8(script.readAll()))) {
+            if (statement.startsWith("UPDATE results SET"))
+                assignment = statement;
+            if (statement.startsWith("CREATE INDEX") && statement.contains(" ON info "))
+                infoIndexes << statement;
+        }
+        QVERIFY(!assignment.isEmpty());
+        assignment.replace("{{ENC_NO_PATIENT_ID}}", enc("00"));
+        QTemporaryDir planDir;
+        const QString planFile = planDir.filePath("plan.sqlite");
+        QVERIFY(QFile::copy(path, planFile));
+        QVERIFY(execSql(planFile, QStringList{"ALTER TABLE results ADD COLUMN study_ID VARCHAR(50)",
+                                              "ALTER TABLE results ADD COLUMN custom_id VARCHAR(20)"} +
+                                      infoIndexes));
+        QStringList plan;
+        for (const QVariantList& row : rows(planFile, "EXPLAIN QUERY PLAN " + assignment))
+            plan << row.last().toString();
+        const QString planText = plan.join(" | ");
+        QVERIFY2(plan.filter(QRegularExpression("^SEARCH i USING INDEX .*\\(patient_id=\\? AND "
+                                                "device_serial_number=\\? AND reset_index=\\?\\)$"))
+                         .size() == 2,
+                 qPrintable(planText));
+        QVERIFY2(plan.filter(QRegularExpression("SCAN i\\b|TEMP B-TREE")).isEmpty(), qPrintable(planText));
+
+        QCOMPARE(runInit(dir.path()), QString());
+        // The values of the statement that scans `info`, on the untouched file.
+        const QString scanned =
+            "SELECT r.id, (SELECT CASE WHEN i.study_ID IN ('00', ?) THEN NULL ELSE i.study_ID END FROM info "
+            "AS i NOT INDEXED WHERE i.patient_id = r.patient_id AND i.device_serial_number = "
+            "r.device_serial_number AND i.reset_index = r.reset_index ORDER BY i.rowid LIMIT 1), (SELECT "
+            "i.custom_id FROM info AS i NOT INDEXED WHERE i.patient_id = r.patient_id AND "
+            "i.device_serial_number = r.device_serial_number AND i.reset_index = r.reset_index ORDER BY "
+            "i.rowid LIMIT 1) FROM results AS r ORDER BY r.rowid";
+        const auto expected = rows(path + ".pre_002.bak", scanned, {enc("00")});
+        const auto stored =
+            rows(path, "SELECT device_result_id, study_ID, custom_id FROM results ORDER BY id");
+        QCOMPARE(stored, expected);
+        const QVariant none; // NULL
+        QCOMPARE(stored, (QList<QVariantList>{{1, enc("A1"), "A1 first"},
+                                              {2, enc("A1"), "A1 first"},
+                                              {3, enc("B1"), "B1"},
+                                              {4, enc("R2"), "R2"},
+                                              {5, none, "no patient"},
+                                              {6, none, "no patient enciphered"},
+                                              {7, none, none},
+                                              {8, none, none},
+                                              {9, none, none}}));
+    }
+
     void failedLegacyMigrationUndoesMigration001AndTheEncipherment()
     {
         // A legacy file in which migration 002 cannot copy the patients (a view holds
@@ -1131,6 +1229,55 @@ private slots:
         QCOMPARE(file.readAll(), before);
         QVERIFY(!QFile::exists(path + ".pre_002.bak"));
         QVERIFY(noInitConnectionLeft());
+    }
+
+    // The program ends while an older file is being migrated: the migration is
+    // interrupted, its transaction rolled back, and the file keeps its content byte for
+    // byte. That is no failure of the file (no fault, no failure in the log); the next
+    // start migrates it.
+    void programEndDuringTheMigrationLeavesTheFileForTheNextStart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 10, false)));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        DbController controller(dir.path());
+        QSignalSpy faults(&controller, &DbController::databaseFaultFound);
+        QSignalSpy finished(&controller, &DbController::finished);
+        QTest::failOnWarning(QRegularExpression("migration failed|left unused"));
+        // The program ends as the migration begins, on the thread that runs it.
+        static DbController* ending = nullptr;
+        static QtMessageHandler previous = nullptr;
+        ending = &controller;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (ending &&
+                    message.startsWith("[DbController - initializeDatabase] Migrating the patient database"))
+                    ending->interruptChecks();
+                previous(type, context, message);
+            });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^\\[DbController - initializeDatabase\\] Migrating the "));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] The "
+                                                           "migration was interrupted by the program's end"));
+        controller.initializeDatabase();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toString(),
+                 QString("initializeDatabase: ended with the program during the migration"));
+        QCOMPARE(faults.size(), 0);
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFile::exists(path + "-journal"));
+        QVERIFY(noInitConnectionLeft());
+
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^\\[DbController - initializeDatabase\\] Migrating the "));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] The "
+                                                           "patient database was migrated"));
+        ending = nullptr;
+        QCOMPARE(runInit(dir.path()), QString());
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results WHERE study_ID IS NOT NULL").toInt(), 6);
     }
 
     void unwritableFolderCannotCreate()

@@ -17,10 +17,17 @@
 // does: the program ends through its teardown, the check is ended rather than waited
 // for, and the edit is in the file afterwards.
 //
-//   e2e_storage [--timeout SECONDS] [--case damaged|read-only|quit-during-check]
+// With --case older-file the data folder holds an older patient database of 300,000
+// results, which the start brings up in seconds. The user sets up a PIN and logs in
+// while it is being migrated: the login page says that it is working until the
+// database is ready, then the discovery page shows and the Patient Log lists every
+// result set.
+//
+//   e2e_storage [--timeout SECONDS] [--case damaged|read-only|quit-during-check|older-file]
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "maincontroller.h"
+#include "olderdatabase.h"
 #include "recordsfixture.h"
 #include "uiscript.h"
 
@@ -55,6 +62,16 @@ bool readOnlyCase()
 {
     return UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("read-only");
 }
+
+// Read while the application object exists, kept for the end, as the quit case.
+bool g_olderFileCase = false;
+
+bool olderFileCase()
+{
+    return g_olderFileCase;
+}
+
+constexpr int kOlderResults = 300000;
 
 // Read while the application object exists, kept for the end.
 bool g_quitCase = false;
@@ -165,6 +182,13 @@ bool growFrames(qint64 bytes)
 int prepare(const QString& patientsDir)
 {
     g_patientsDir = patientsDir;
+    if (olderFileCase()) {
+        g_databaseFile = DbController::databaseFilePath(patientsDir);
+        return QDir().mkpath(QFileInfo(g_databaseFile).absolutePath()) &&
+                       OlderDatabase::write(g_databaseFile, kOlderResults, OlderDatabase::Kind::Legacy)
+                   ? 0
+                   : 2;
+    }
     if (!writeDatabase(patientsDir))
         return 2;
     if (quitCase()) {
@@ -265,6 +289,43 @@ private:
     }
 };
 
+// Logs in while an older patient database is being brought up.
+class OlderFileRun : public UiScript
+{
+public:
+    OlderFileRun()
+        : UiScript(QStringLiteral("e2e_storage"))
+    {}
+
+private:
+    void plan() override
+    {
+        const QString pin = QString::number(kPin);
+        planPinSetUp(pin);
+        until(QStringLiteral("the PIN login shows while the patient database is brought up"),
+              [this] { return find(QStringLiteral("loginButton")) && loading(); });
+        act(QStringLiteral("log in"), [this, pin] {
+            return set(QStringLiteral("passwordInput/passwordField"), "text", pin) &&
+                   invoke(QStringLiteral("loginButton"), "clicked");
+        });
+        until(QStringLiteral("the login page says that it is working"), [this] {
+            return shown(QStringLiteral("loginPage/databaseWorkingText")) &&
+                   read(QStringLiteral("loginPage/databaseWorkingText"), "text").toString() ==
+                       QString::fromUtf8("Preparing the patient database…");
+        });
+        until(QStringLiteral("the discovery page shows once the database is ready"),
+              [this] { return !loading() && sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
+        act(QStringLiteral("open the Patient Log"),
+            [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
+        until(QStringLiteral("the records page lists every result set"), [this] {
+            QObject* model = read(QStringLiteral("recordsPage"), "__myDeviceRecords").value<QObject*>();
+            return model && model->property("count").toInt() == kOlderResults / 2;
+        });
+    }
+
+    bool loading() const { return facade() && facade()->property("patientDatabaseLoading").toBool(); }
+};
+
 // 0 when the quit case ended as it should.
 int quitOutcome()
 {
@@ -293,6 +354,7 @@ int quitOutcome()
 void scheduleRun()
 {
     g_quitCase = UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("quit-during-check");
+    g_olderFileCase = UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("older-file");
     if (quitCase())
         g_previousHandler = qInstallMessageHandler(noteLogLine);
     const int prepared = prepare(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
@@ -304,7 +366,9 @@ void scheduleRun()
                             << "\n";
         ::_exit(prepared);
     }
-    if (quitCase())
+    if (olderFileCase())
+        UiScript::startSoon(new OlderFileRun);
+    else if (quitCase())
         UiScript::startSoon(new QuitDuringCheckRun);
     else
         UiScript::startSoon(new StorageRun);
@@ -328,6 +392,8 @@ int main(int argc, char* argv[])
         return result;
     if (quitCase())
         return quitOutcome();
+    if (olderFileCase())
+        return 0;
     if (!kept) {
         QTextStream(stdout) << "e2e_storage: FAILED: the patient database file changed\n";
         return 1;

@@ -193,6 +193,12 @@ void UiScript::releaseReadAndUnderstood(const QString& what, const QString& mark
 
 void UiScript::planLogin(const QString& pin)
 {
+    planPinSetUp(pin);
+    planPinLogin(pin);
+}
+
+void UiScript::planPinSetUp(const QString& pin)
+{
     releaseReadAndUnderstood(QStringLiteral("the instructions"), QStringLiteral("countDownText"));
     until(QStringLiteral("the PIN set-up shows"),
           [this] { return find(QStringLiteral("retypePasswordInput/passwordField")); });
@@ -202,7 +208,6 @@ void UiScript::planLogin(const QString& pin)
                invoke(QStringLiteral("okButton"), "clicked");
     });
     releaseReadAndUnderstood(QStringLiteral("the recovery code"), QStringLiteral("recoveryCodeField"));
-    planPinLogin(pin);
 }
 
 void UiScript::planPinLogin(const QString& pin)

@@ -60,6 +60,8 @@ protected:
 
     // The first PIN set-up and the login with that PIN, up to the discovery page.
     void planLogin(const QString& pin);
+    // The first PIN set-up alone, up to the PIN login.
+    void planPinSetUp(const QString& pin);
     // The login with a PIN set up by an earlier run in the same data folder.
     void planPinLogin(const QString& pin);
     // From the discovery page: taps the simulated device under "Other available

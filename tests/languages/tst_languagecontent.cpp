@@ -199,7 +199,7 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
                                      << QStringList{"WavefrontText"};
     QTest::newRow("TechnicalSupport")
         << "TechnicalSupport" << 48 << 48 << QStringList{} << 0 << QStringList{};
-    QTest::newRow("Login") << "Login" << 29 << 30 << QStringList{} << 0 << QStringList{"ReadAndUndersttod"};
+    QTest::newRow("Login") << "Login" << 30 << 31 << QStringList{} << 0 << QStringList{"ReadAndUndersttod"};
     QTest::newRow("Screening") << "Screening" << 39 << 39 << QStringList{} << 0 << QStringList{};
 }
 

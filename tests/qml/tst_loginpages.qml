@@ -123,6 +123,37 @@ TestCase {
         verify(!findChild(page, "loginErrorMsg").visible)
     }
 
+    // A right PIN while the patient database is still being opened or brought up to
+    // date: the page stays and says that it is working, takes no second attempt, and
+    // logs in once the database is ready. A wrong PIN meanwhile is answered as ever.
+    function test_rightPinWaitsForThePatientDatabaseAndSaysSo() {
+        MainController.testPatientDatabaseLoading = true
+        const page = createLoginPage()
+        const working = findChild(page, "databaseWorkingText")
+        verify(!working.visible)
+        typePin(page, "0000")
+        failAndAcknowledge(page, "loginButton", "loginErrorMsg")
+        verify(!working.visible)
+
+        typePin(page, "1234")
+        mouseClick(findChild(page, "loginButton"))
+        compare(loginSpy.count, 0)
+        verify(working.visible)
+        compare(working.text, VxLanguage.translatedText.Login.PreparingDatabase)
+        verify(working.text !== "")
+        verify(findChild(page, "databaseWorkingIndicator").running)
+        mouseClick(findChild(page, "loginButton"))
+        compare(checkedPins(), ["0000", "1234"])
+
+        VxLanguage.updateLanguage("ES")
+        compare(working.text, VxLanguage.translatedText.Login.PreparingDatabase)
+        verify(working.text !== "Preparing the patient database…")
+
+        MainController.testPatientDatabaseLoading = false
+        compare(loginSpy.count, 1)
+        verify(!working.visible)
+    }
+
     function test_wrongPinsAreCheckedAsTyped_data() {
         return [
             { tag: "empty field", pin: "" },

@@ -165,8 +165,9 @@ private:
     }
 
     // The program starts without login files: the PIN setup, then the PIN login
-    // with its error message and lock-out, the recovery page with its error message
-    // and the options menu.
+    // (also waiting for the patient database after a right PIN) with its error
+    // message and lock-out, the recovery page with its error message and the options
+    // menu.
     // The reading countdowns are skipped by releasing their buttons at once.
     void planLoginShots()
     {
@@ -184,6 +185,10 @@ private:
         releaseReadAndUnderstood();
 
         shootAtEverySize(QStringLiteral("login-pin"));
+        // A right PIN while the patient database is still being brought up.
+        set("loginPage", "__waitingForDatabase", true);
+        shootAtEverySize(QStringLiteral("login-pin-database-working"));
+        set("loginPage", "__waitingForDatabase", false);
         set("passwordInput/passwordField", "text", QStringLiteral("0000"));
         for (int attempt = 0; attempt < 3; ++attempt) {
             call("loginButton", "clicked");

@@ -167,7 +167,7 @@ QtObject {
             RepeatIntroducedPasswordText: "", PasswordConfigurationText: "",
             QuickStartLoginInformativeText2: "", QuickStartLoginInformativeText3: "", RecoveryCodeText2: "",
             Important: "", PasswordIntroducedNotValid: "", Tarnholm: "", RecoveryCodeExplanation: "",
-            TryAgainIn: "", Seconds: ""
+            TryAgainIn: "", Seconds: "", PreparingDatabase: ""
         },
         Screening: {
             Screening: "", Pass: "", Fail: "", EnableMode: "", Save: "", Load: "", Refraction: "",

@@ -55,6 +55,7 @@ FakeFacadeBase {
         testSyncFault = 0
         testLastSync = ""
         testPatientDatabaseFault = 0
+        testPatientDatabaseLoading = false
 
         testUnitDisplayOptions = testDefaultUnitDisplayOptions
         testDetailedResultsFolderUrl = ""
@@ -109,8 +110,11 @@ FakeFacadeBase {
     signal firmwareOfflineAvailable()
     signal firmwareUpdateCancel()
 
-    // The fake has no database to open: recorded only.
+    // The fake has no database to open: recorded only. A test steers whether one is
+    // being opened.
     function loadDatabase() { testRecord("loadDatabase", arguments) }
+    property bool testPatientDatabaseLoading: false
+    readonly property bool patientDatabaseLoading: testPatientDatabaseLoading
     // The deletions change the records store and announce it, as the real ones do.
     function dbDeleteRecord(patientId: int, serialNumber: string, resetIndex: int) {
         testRecord("dbDeleteRecord", arguments)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Fusion as Fusion
 import BrenvikSolo.Cpp.Extensions 1.0
 import "../../global/."
 import "../../store/."
@@ -10,6 +11,9 @@ import "../../components/LoginSection/."
 // The PIN login. Wrong PINs are answered by a message; once three are
 // acknowledged, the next one locks the page for a countdown. The count and the
 // lock-out live in LoginStore, so leaving the page or the section keeps them.
+// A right PIN while the patient database is still being opened or brought up to
+// date (an older one can take seconds) logs in once it is ready; until then the
+// page says that it is working.
 Page {
     id: root
     objectName: "loginPage"
@@ -29,13 +33,25 @@ Page {
     readonly property int __triesNumber: __lockout.triesNumber
     readonly property bool __isLocked: __lockout.isLocked
     readonly property int __countdownValue: __lockout.countdownValue
+    readonly property bool __databaseLoading: MainController.patientDatabaseLoading
+    property bool __waitingForDatabase: false
+
+    on__DatabaseLoadingChanged: {
+        if (!__databaseLoading && __waitingForDatabase) {
+            __waitingForDatabase = false
+            root.login()
+        }
+    }
 
     function __attemptLogin() {
-        if (__isLocked)
+        if (__isLocked || __waitingForDatabase)
             return
         if (MainController.checkPIN(__enteredPassword)) {
             __lockout.succeeded()
-            root.login()
+            if (__databaseLoading)
+                __waitingForDatabase = true
+            else
+                root.login()
         } else if (!__lockout.failed()) {
             errorMsg.open()
         }
@@ -146,6 +162,31 @@ Page {
                     width: root.__passwordInputWidth
                     visible: root.__isLocked
                     countdownValue: root.__countdownValue
+                }
+
+                Column {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: root.__passwordInputWidth
+                    spacing: 6
+                    visible: root.__waitingForDatabase
+
+                    Fusion.BusyIndicator {
+                        objectName: "databaseWorkingIndicator"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 32
+                        height: 32
+                        running: root.__waitingForDatabase
+                    }
+
+                    Text {
+                        objectName: "databaseWorkingText"
+                        width: parent.width
+                        text: VxLanguage.translatedText.Login.PreparingDatabase
+                        color: Colors.darkGray
+                        font.pixelSize: Sizes.b1FontSize
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                    }
                 }
             }
         }
