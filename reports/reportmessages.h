@@ -3,8 +3,9 @@
 #include <QString>
 
 // What a report's failure tells the user, in the report's language: one sentence of
-// the Messages table per failure, and, where a file could not be written, why on a line
-// of its own (the folder's fault in the program's words, else the system's text).
+// the Messages table per failure and, on a line of its own, why where that is known:
+// the cause of a failed write (the folder's fault, a full disk, the file-size limit in
+// the program's words, else the system's text).
 namespace ReportMessages {
 
 enum class Failure {
@@ -21,9 +22,10 @@ enum class Failure {
 };
 
 // The failure's sentence in `languageID` (English for an unknown code or a missing
-// text), then the cause of a failed write into `path` when one is given.
+// text), then the cause of a failed write into `path` when one is given; `writeError`
+// is the failed write's error text.
 QString text(const QString& languageID, Failure failure, const QString& path = QString(),
-             const QString& systemError = QString());
+             const QString& writeError = QString());
 
 // The English sentence, for the log.
 QString englishText(Failure failure);

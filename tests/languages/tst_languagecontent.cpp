@@ -181,7 +181,7 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};
     // The facade's own messages (the settings folder, a report's failures) are not the screens'.
-    QTest::newRow("Messages") << "Messages" << 109 << 98
+    QTest::newRow("Messages") << "Messages" << 111 << 100
                               << QStringList{"ReportNoSectionMsg",       "ReportNoFileMsg",
                                              "ReportFontsMissingMsg",    "ReportNotPaintedMsg",
                                              "ReportPdfNotWrittenMsg",   "ReportJpgNotWrittenMsg",
@@ -331,6 +331,7 @@ void TestLanguageContent::tellingRows_data()
     add("Messages", "ExportTextFailedMsg", "The text file could not be written. Please try again.");
     add("Messages", "ExportFolderMissingMsg", "The folder does not exist.");
     add("Messages", "ExportFolderNotWritableMsg", "The folder cannot be written to.");
+    add("Messages", "ExportDiskFullMsg", "The disk is full.");
     add("Support", "ManualTxt", "Get the Brenvik Solo / Solo Max manual");
     add("Support", "ContactTxt", "Contact Tarnholm");
     add("Settings", "AxisPrecision_10", QStringLiteral("10") + QChar(0x00BA));

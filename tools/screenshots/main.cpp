@@ -1165,7 +1165,8 @@ private:
             call("warningExportingCsvMsg", "close");
             for (const auto& [fault, name] :
                  {std::pair{int(ProjectEnums::EXPORT_NO_FOLDER), "records-export-failed"},
-                  {int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE), "records-export-failed-not-writable"}}) {
+                  {int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE), "records-export-failed-not-writable"},
+                  {int(ProjectEnums::EXPORT_FILE_TOO_LARGE), "records-export-failed-too-large"}}) {
                 step([this, fault = fault] {
                     QObject* controller = facade();
                     if (!controller ||
