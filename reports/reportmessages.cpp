@@ -40,6 +40,26 @@ Sentence sentenceOf(ReportMessages::Failure failure)
     return {"", ""};
 }
 
+const char* causeId(ReportMessages::DicomCause cause)
+{
+    using C = ReportMessages::DicomCause;
+    switch (cause) {
+    case C::NoEyeData:
+        return "ReportDicomNoEyeDataMsg";
+    case C::PdfUnreadable:
+        return "ReportDicomPdfUnreadableMsg";
+    case C::PdfTooLarge:
+        return "ReportDicomPdfTooLargeMsg";
+    case C::PageUnreadable:
+        return "ReportDicomJpgUnreadableMsg";
+    case C::PageTooLarge:
+        return "ReportDicomJpgTooLargeMsg";
+    case C::NoPages:
+        return "ReportDicomNoJpgMsg";
+    }
+    return "";
+}
+
 // The Messages text of a write's fault; none for a fault the program has no words for.
 const char* faultId(int fault)
 {
@@ -93,4 +113,10 @@ QString ReportMessages::text(const QString& languageID, Failure failure, const Q
     if (cause.isEmpty())
         cause = writeError;
     return withCause(message, cause);
+}
+
+QString ReportMessages::text(const QString& languageID, Failure failure, DicomCause cause)
+{
+    const QMap<QString, QString> texts = messagesIn(languageID);
+    return withCause(sentence(texts, failure), texts.value(QLatin1String(causeId(cause))));
 }

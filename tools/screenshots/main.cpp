@@ -696,6 +696,11 @@ private:
                        {ReportMessages::text(m_language, ReportMessages::Failure::PdfNotWritten,
                                              QStringLiteral("/no/such/folder/r.pdf"))});
             shoot(QStringLiteral("wizard-failed-%1").arg(suffix));
+            // The DICOM step's longest reason.
+            wizardCall("__showFailure",
+                       {ReportMessages::text(m_language, ReportMessages::Failure::DicomNotMade,
+                                             ReportMessages::DicomCause::PageTooLarge)});
+            shoot(QStringLiteral("wizard-failed-dicom-%1").arg(suffix));
             call("menuStage/hamburgerMenu", "menuClicked");
         }
     }
