@@ -407,6 +407,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
+    // The stored birthday is day first, and the file's birth date is what an archive
+    // matches its patients by.
+    void theBirthDateIsReadDayFirst_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("birthDate");
+        QTest::newRow("day and month differ") << "03/04/2010"
+                                              << "20100403";
+        QTest::newRow("day above 12") << "25/11/1999"
+                                      << "19991125";
+    }
+    void theBirthDateIsReadDayFirst()
+    {
+        QFETCH(QString, birthday);
+        QFETCH(QString, birthDate);
+        const QString path = nextPath();
+        DicomReportInputs in = inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, path);
+        in.patientBirthday = birthday;
+        const auto [ok, message] = run(in);
+        QVERIFY2(ok, qPrintable(message));
+        QCOMPARE(value(dump(path), "0010,0030"), birthDate);
+    }
+
     void successRemovesOnlyTheWorkingFiles_data()
     {
         QTest::addColumn<bool>("withPdf");
