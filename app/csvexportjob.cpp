@@ -23,7 +23,7 @@ CsvExportJob::~CsvExportJob()
 {
     // A task holds copies only; waiting keeps it from writing while the program ends.
     const QDeadlineTimer deadline(kStopWaitMs);
-    for (QFutureWatcher<bool>* watcher : std::as_const(m_running)) {
+    for (QFutureWatcher<int>* watcher : std::as_const(m_running)) {
         while (!watcher->isFinished() && !deadline.hasExpired())
             QThread::msleep(5);
     }
@@ -31,27 +31,28 @@ CsvExportJob::~CsvExportJob()
 
 void CsvExportJob::exportSelection(const t_UnitDisplayOptions& options, const QJsonArray& selection)
 {
-    auto* watcher = new QFutureWatcher<bool>(this);
+    auto* watcher = new QFutureWatcher<int>(this);
     m_running.append(watcher);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<int>::finished, this, [this, watcher] {
         m_running.removeOne(watcher);
         watcher->deleteLater();
         report(watcher->result());
     });
     watcher->setFuture(
         QtConcurrent::run(QThreadPool::globalInstance(), [patientsDir = m_patientsDir, options, selection] {
-            return DbController::exportToCSV(patientsDir, options, selection);
+            int fault = ProjectEnums::EXPORT_NOT_MADE;
+            return DbController::exportToCSV(patientsDir, options, selection, &fault) ? kWritten : fault;
         }));
 }
 
-void CsvExportJob::report(bool written)
+void CsvExportJob::report(int fault)
 {
-    if (written) {
+    if (fault == kWritten) {
         emit databaseSaved();
         return;
     }
     qWarning() << "[Main Controller] The CSV export failed; the previous export file is kept";
-    emit exportFailed(ProjectEnums::EXPORT_NOT_MADE);
+    emit exportFailed(fault);
 }
 
 void CsvExportJob::saveDatabase(const QString& pathFromScreen)
@@ -64,14 +65,23 @@ void CsvExportJob::saveDatabase(const QString& pathFromScreen)
         return;
     }
     const QByteArray content = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        qWarning() << "[Main Controller] The CSV export could not be saved to the chosen file";
+        emit exportFailed(ProjectEnums::EXPORT_NOT_MADE);
+        return;
+    }
     const QString target = ScreenPath::toLocalPath(pathFromScreen);
     QSaveFile destination(target);
-    if (source.error() != QFileDevice::NoError || !destination.open(QIODevice::WriteOnly) ||
-        destination.write(content) != content.size() || !SavedFile::commit(destination)) {
-        const int fault = source.error() != QFileDevice::NoError
-                              ? int(ProjectEnums::EXPORT_NOT_MADE)
-                              : SavedFile::folderFault(QFileInfo(target).absolutePath());
+    QString writeError;
+    bool saved = false;
+    if (!destination.open(QIODevice::WriteOnly))
+        writeError = destination.errorString();
+    else if (SavedFile::write(destination, content))
+        saved = SavedFile::commit(destination, &writeError);
+    else
+        writeError = SavedFile::cancel(destination);
+    if (!saved) {
         qWarning() << "[Main Controller] The CSV export could not be saved to the chosen file";
-        emit exportFailed(fault);
+        emit exportFailed(SavedFile::writeFault(target, writeError));
     }
 }

@@ -37,8 +37,10 @@ signals:
     void exportFailed(int fault);
 
 private:
-    void report(bool written);
+    // What an export task gives: kWritten, or why it failed (a ProjectEnums::ExportFault).
+    static constexpr int kWritten = -1;
+    void report(int fault);
 
     QString m_patientsDir;
-    QList<QFutureWatcher<bool>*> m_running;
+    QList<QFutureWatcher<int>*> m_running;
 };

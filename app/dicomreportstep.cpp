@@ -40,18 +40,35 @@ QString zernikeText(const QVariantMap& row)
     return any ? values.join(QLatin1Char(';')) : QString();
 }
 
-QString readFile(const QString& path, qint64 maxSize, QByteArray& bytes)
+// Why a file cannot go into the DICOM file.
+enum class Problem { None, Unreadable, Empty, TooLarge };
+
+Problem readFile(const QString& path, qint64 maxSize, QByteArray& bytes)
 {
-    const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return name + QStringLiteral(" is missing or cannot be read");
+        return Problem::Unreadable;
     if (file.size() > maxSize)
-        return name + QStringLiteral(" is larger than 10 MiB");
+        return Problem::TooLarge;
     bytes = file.readAll();
-    if (bytes.isEmpty())
-        return name + QStringLiteral(" is empty");
-    return QString();
+    if (file.error() != QFileDevice::NoError)
+        return Problem::Unreadable;
+    return bytes.isEmpty() ? Problem::Empty : Problem::None;
+}
+
+const char* logText(Problem problem)
+{
+    switch (problem) {
+    case Problem::Unreadable:
+        return "it is missing or cannot be read";
+    case Problem::Empty:
+        return "it is empty";
+    case Problem::TooLarge:
+        return "it is larger than 10 MiB";
+    case Problem::None:
+        break;
+    }
+    return "";
 }
 
 QVariantMap attachment(const QByteArray& bytes, const QString& path, const char* mimeType)
@@ -193,33 +210,41 @@ QVariantMap DicomReportStep::inputMap(const DicomReportInputs& in)
 }
 
 bool DicomReportStep::makeAttachments(const DicomReportInputs& in, QVariantList& attachments,
-                                      QString& reason) const
+                                      ReportMessages::DicomCause& cause) const
 {
+    using Cause = ReportMessages::DicomCause;
+    // The log names a file by what it is, never by its name, which may name the patient.
+    const auto refuse = [&cause](const QString& what, Problem problem, Cause unreadable, Cause tooLarge) {
+        qWarning().noquote() << "[DICOM]" << what << "cannot go into the DICOM file:" << logText(problem);
+        cause = problem == Problem::TooLarge ? tooLarge : unreadable;
+        return false;
+    };
     if (in.dicomWithPDF) {
         QByteArray bytes;
-        const QString problem = readFile(in.pdfPath, maxAttachmentSize, bytes);
-        if (!problem.isEmpty()) {
-            reason = QStringLiteral("The PDF report cannot go into the DICOM file: ") + problem;
-            return false;
-        }
+        const Problem problem = readFile(in.pdfPath, maxAttachmentSize, bytes);
+        if (problem != Problem::None)
+            return refuse(QStringLiteral("The report's PDF"), problem, Cause::PdfUnreadable,
+                          Cause::PdfTooLarge);
         attachments << attachment(bytes, in.pdfPath, "application/pdf");
     }
     if (in.dicomWithJPG) {
+        int page = 0;
         for (const QString& path : in.jpgPaths) {
             if (path.isEmpty())
                 continue;
+            ++page;
             QByteArray bytes;
-            const QString problem = readFile(path, maxAttachmentSize, bytes);
-            if (!problem.isEmpty()) {
-                reason = QStringLiteral("A JPG page cannot go into the DICOM file: ") + problem;
-                return false;
-            }
+            const Problem problem = readFile(path, maxAttachmentSize, bytes);
+            if (problem != Problem::None)
+                return refuse(QStringLiteral("JPG page %1").arg(page), problem, Cause::PageUnreadable,
+                              Cause::PageTooLarge);
             attachments << attachment(bytes, path, "image/jpeg");
             if (m_verbose)
                 qDebug() << "[DICOM] Added JPG attachment (" << bytes.size() << "bytes)";
         }
-        if (attachments.isEmpty() || (in.dicomWithPDF && attachments.size() == 1)) {
-            reason = QStringLiteral("The DICOM file was to carry the report's JPG pages, but there are none");
+        if (page == 0) {
+            qWarning() << "[DICOM] The DICOM file was to carry the report's JPG pages, but there are none";
+            cause = Cause::NoPages;
             return false;
         }
     }
@@ -228,18 +253,17 @@ bool DicomReportStep::makeAttachments(const DicomReportInputs& in, QVariantList&
 
 void DicomReportStep::start(const DicomReportInputs& inputs)
 {
+    using ReportMessages::Failure;
     if (!eyeHasData(inputs.selectedResultsOD) && !eyeHasData(inputs.selectedResultsOS)) {
         qWarning() << "[DICOM] No eye measurement data available. Aborting DICOM generation.";
-        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade),
-                      QStringLiteral("No eye measurement data available"));
+        emit finished(false, ReportMessages::text(inputs.languageID, Failure::DicomNotMade,
+                                                  ReportMessages::DicomCause::NoEyeData));
         return;
     }
     QVariantList attachments;
-    QString reason;
-    if (!makeAttachments(inputs, attachments, reason)) {
-        qWarning() << "[DICOM] The report's files for the DICOM file are missing or too large";
-        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade),
-                      reason);
+    ReportMessages::DicomCause cause{};
+    if (!makeAttachments(inputs, attachments, cause)) {
+        emit finished(false, ReportMessages::text(inputs.languageID, Failure::DicomNotMade, cause));
         return;
     }
     QVariantMap map = inputMap(inputs);
@@ -247,8 +271,7 @@ void DicomReportStep::start(const DicomReportInputs& inputs)
         map.insert(QStringLiteral("attachments"), attachments);
     if (!m_worker) {
         qWarning() << "[DICOM] The DICOM worker is not running";
-        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade),
-                      QStringLiteral("The DICOM worker is not running"));
+        emit finished(false, ReportMessages::text(inputs.languageID, Failure::DicomNotMade));
         return;
     }
     m_running.append(inputs);
@@ -282,12 +305,10 @@ void DicomReportStep::onWorkerFinished(bool success, const QString& message)
     const DicomReportInputs inputs = m_running.takeFirst();
     if (!success) {
         // The writer's log lines say why; the user learns which file failed, and the folder's fault.
-        emit finished(
-            false,
-            ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade, inputs.dicomPath),
-            QString());
+        emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade,
+                                                  inputs.dicomPath));
         return;
     }
     removeWorkingFiles(inputs);
-    emit finished(true, message, QString());
+    emit finished(true, message);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reportmessages.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -64,14 +66,15 @@ public:
     static QString modelOfSerial(const QString& serialNumber);
 
 signals:
-    // message: what the user is told, in the report's language; reason: on a failure
-    // before the worker was asked, the step's own words on what was wrong.
-    void finished(bool success, QString message, QString reason);
+    // message: on a failure what the user is told, in the report's language, with why
+    // where the step knows it.
+    void finished(bool success, QString message);
 
 private:
-    // Reads the files the DICOM file is to carry; false with the reason when one is
-    // missing, unreadable or too large.
-    bool makeAttachments(const DicomReportInputs& inputs, QVariantList& attachments, QString& reason) const;
+    // Reads the files the DICOM file is to carry; false with the cause, which it logs,
+    // when one is missing, empty, unreadable or too large, or there are no pages.
+    bool makeAttachments(const DicomReportInputs& inputs, QVariantList& attachments,
+                         ReportMessages::DicomCause& cause) const;
     void removeWorkingFiles(const DicomReportInputs& inputs) const;
 
     QObject* m_worker;

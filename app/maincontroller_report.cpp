@@ -129,6 +129,7 @@ void MainController::onPdfGenerationCompleted(bool success)
     // A DICOM file that carries the report's PDF or pages is made only from files written
     // for this request.
     if (!success && (kept.outputs.dicomWithPDF || kept.outputs.dicomWithJPG)) {
+        qWarning() << "[DICOM] The report's files were not written, so no DICOM file is made";
         emit dicomReportFinished(
             false, ReportMessages::text(kept.request.languageID, ReportMessages::Failure::DicomNotMade));
         return;

@@ -68,12 +68,14 @@ public:
     };
     Q_ENUM(EraseRefusal)
 
-    // Why a CSV export did not reach the file the user chose.
+    // Why a file the user chose (a CSV export, a report) was not written.
     enum ExportFault {
         EXPORT_NOT_MADE = 0,            // no export file was made to be copied
         EXPORT_NO_FOLDER = 1,           // the chosen folder does not exist
         EXPORT_FOLDER_NOT_WRITABLE = 2, // the chosen folder takes no new file
-        EXPORT_NOT_WRITTEN = 3          // the folder takes files; this one was not written (a full disk)
+        EXPORT_NOT_WRITTEN = 3,         // the folder takes files; this one failed for another cause
+        EXPORT_DISK_FULL = 4,           // the disk is full
+        EXPORT_FILE_TOO_LARGE = 5       // the file is larger than the system lets a file be
     };
     Q_ENUM(ExportFault)
 

@@ -179,7 +179,7 @@ public:
         const QByteArray bytes = m_text.toUtf8();
         m_text.clear();
         m_fields = 0;
-        return file.write(bytes) == bytes.size();
+        return SavedFile::write(file, bytes);
     }
 
 private:
@@ -396,13 +396,27 @@ QString DbController::csvEscapeField(const QString& field, QChar separator)
            QLatin1Char('"');
 }
 
-bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options, QJsonArray selection)
+bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options, QJsonArray selection,
+                               int* fault)
 {
     QMutexLocker oneAtATime(&exportMutex());
 
-    QSaveFile file(patientsDir + QStringLiteral("/patientDB.csv"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (fault)
+        *fault = ProjectEnums::EXPORT_NOT_MADE;
+    // A write the disk did not take says why; any other failure is the export's own.
+    const auto notWritten = [fault](const QString& error) {
+        const int cause = SavedFile::errorFault(error);
+        if (fault && cause != ProjectEnums::EXPORT_NOT_WRITTEN)
+            *fault = cause;
         return false;
+    };
+    QSaveFile file(patientsDir + QStringLiteral("/patientDB.csv"));
+    const auto commit = [&file, &notWritten] {
+        QString error;
+        return SavedFile::commit(file, &error) || notWritten(error);
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return notWritten(file.errorString());
     RecordConnection connection(QStringLiteral("patientDB"), patientsDir, RecordConnection::Use::Read);
     if (!connection.open())
         return false;
@@ -426,12 +440,12 @@ bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options
     if (screening)
         line.add(screening->header());
     if (!line.writeTo(file))
-        return false;
+        return notWritten(SavedFile::cancel(file));
 
     const CsvSelection chosen(selection, FieldCipher(DeploymentSettings::fieldCipherPassphrase()));
     const bool everything = selection.isEmpty();
     if (!everything && chosen.isEmpty())
-        return SavedFile::commit(file); // no usable entry: the header alone
+        return commit(); // no usable entry: the header alone
 
     if (screening) {
         // The pre-pass: every covered result, for the ages, the pairs of eyes and the
@@ -477,7 +491,7 @@ bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options
         if (screening)
             line.add(screening->columns(screeningReader->read(rows)));
         if (!line.writeTo(file))
-            return false;
+            return notWritten(SavedFile::cancel(file));
     }
-    return SavedFile::commit(file);
+    return commit();
 }

@@ -304,8 +304,11 @@ public:
     // {"patientId", "serialNumber", "resetIndex", "studyId"} name, in the units of
     // `options`, with the screening columns when the screening mode is on. Exports run
     // one at a time and the file is replaced only by a complete export: true when it was,
-    // false (the previous file kept) otherwise. No signal, no log line.
-    static bool exportToCSV(QString patientsDir, t_UnitDisplayOptions options, QJsonArray selection);
+    // false (the previous file kept) otherwise, with `fault` (when given) set to why: a
+    // ProjectEnums::ExportFault, EXPORT_DISK_FULL or EXPORT_FILE_TOO_LARGE where the file
+    // could not take the export, else EXPORT_NOT_MADE. No signal, no log line.
+    static bool exportToCSV(QString patientsDir, t_UnitDisplayOptions options, QJsonArray selection,
+                            int* fault = nullptr);
     // The field as one CSV cell: quoted, with inner quotes doubled, when it holds the
     // separator, a quote, a line feed or a carriage return; otherwise unchanged.
     static QString csvEscapeField(const QString& field, QChar separator);

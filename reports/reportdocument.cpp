@@ -346,8 +346,9 @@ void ReportDocument::doReportPdf()
         file.cancelWriting();
         return fail(ReportMessages::Failure::PdfNotPainted);
     }
-    if (!SavedFile::commit(file))
-        return fail(ReportMessages::Failure::PdfNotWritten, QString(), request.pdfPath, file.errorString());
+    QString writeError;
+    if (!SavedFile::commit(file, &writeError))
+        return fail(ReportMessages::Failure::PdfNotWritten, QString(), request.pdfPath, writeError);
 
     if (!request.needJPG)
         return finish(true, QString());
@@ -358,7 +359,9 @@ void ReportDocument::doReportPdf()
     }
     const JpgPages jpgPages = convertPdfToJpgPages(request.pdfPath, jpgPaths, kJpgDpi);
     if (!jpgPages.ok)
-        return fail(ReportMessages::Failure::JpgNotWritten, jpgPages.error, jpgPaths.first());
+        return fail(ReportMessages::Failure::JpgNotWritten, jpgPages.error,
+                    jpgPages.failedPath.isEmpty() ? jpgPaths.first() : jpgPages.failedPath,
+                    jpgPages.writeError);
     if (!request.needPDF)
         QFile::remove(request.pdfPath);
     emit jpgPagesWritten(jpgPages.written);

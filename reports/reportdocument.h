@@ -60,6 +60,8 @@ public:
         bool ok = false;
         QStringList written; // the files written, one per page in page order
         QString error;
+        QString failedPath; // the page file that could not be written
+        QString writeError; // and its write's error text
     };
     // Renders every page of a PDF into its own baseline JPG file (quality 90, dots per
     // inch stored, all pages the size of the first). Paths missing at the end are derived

@@ -2,6 +2,8 @@
 // DICOM export, which wraps them as they are.
 #include "reportdocument.h"
 
+#include "savedfile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QImageWriter>
@@ -97,19 +99,25 @@ ReportDocument::JpgPages ReportDocument::convertPdfToJpgPages(const QString& pdf
         picture.setDotsPerMeterY(dotsPerMetre);
 
         QSaveFile file(paths.at(page));
-        bool saved = file.open(QIODevice::WriteOnly);
-        if (saved) {
+        bool saved = false;
+        if (file.open(QIODevice::WriteOnly)) {
             QImageWriter writer(&file, "jpg");
             writer.setQuality(kQuality);
             writer.setProgressiveScanWrite(false);
             writer.setOptimizedWrite(false);
-            saved = writer.write(picture) && file.commit();
+            if (writer.write(picture))
+                saved = SavedFile::commit(file, &outcome.writeError);
+            else
+                outcome.writeError = SavedFile::cancel(file);
+        } else {
+            outcome.writeError = file.errorString();
         }
         if (!saved) {
             qWarning().noquote() << kTag << "A JPG page could not be written:" << page + 1 << "of" << pages;
             removeAll(outcome.written);
             outcome.written.clear();
             outcome.error = QStringLiteral("page %1 of %2 could not be written").arg(page + 1).arg(pages);
+            outcome.failedPath = paths.at(page);
             return outcome;
         }
         outcome.written << paths.at(page);

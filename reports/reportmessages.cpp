@@ -4,8 +4,6 @@
 #include "reportdocument.h"
 #include "savedfile.h"
 
-#include <QFileInfo>
-
 namespace {
 
 struct Sentence
@@ -42,6 +40,61 @@ Sentence sentenceOf(ReportMessages::Failure failure)
     return {"", ""};
 }
 
+const char* causeId(ReportMessages::DicomCause cause)
+{
+    using C = ReportMessages::DicomCause;
+    switch (cause) {
+    case C::NoEyeData:
+        return "ReportDicomNoEyeDataMsg";
+    case C::PdfUnreadable:
+        return "ReportDicomPdfUnreadableMsg";
+    case C::PdfTooLarge:
+        return "ReportDicomPdfTooLargeMsg";
+    case C::PageUnreadable:
+        return "ReportDicomJpgUnreadableMsg";
+    case C::PageTooLarge:
+        return "ReportDicomJpgTooLargeMsg";
+    case C::NoPages:
+        return "ReportDicomNoJpgMsg";
+    }
+    return "";
+}
+
+// The Messages text of a write's fault; none for a fault the program has no words for.
+const char* faultId(int fault)
+{
+    switch (fault) {
+    case ProjectEnums::EXPORT_NO_FOLDER:
+        return "ExportFolderMissingMsg";
+    case ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE:
+        return "ExportFolderNotWritableMsg";
+    case ProjectEnums::EXPORT_DISK_FULL:
+        return "ExportDiskFullMsg";
+    case ProjectEnums::EXPORT_FILE_TOO_LARGE:
+        return "ExportFileTooLargeMsg";
+    default:
+        return "";
+    }
+}
+
+QString sentence(const QMap<QString, QString>& texts, ReportMessages::Failure failure)
+{
+    const Sentence sentence = sentenceOf(failure);
+    // The log's English stands in only where the database cannot be read.
+    const QString message = texts.value(QString::fromLatin1(sentence.textId));
+    return message.isEmpty() ? QString::fromLatin1(sentence.english) : message;
+}
+
+QString withCause(const QString& message, const QString& cause)
+{
+    return cause.isEmpty() ? message : message + QLatin1Char('\n') + cause;
+}
+
+QMap<QString, QString> messagesIn(const QString& languageID)
+{
+    return ReportDocument::getTextsFromDatabase(languageID, QStringLiteral("Messages"));
+}
+
 } // namespace
 
 QString ReportMessages::englishText(Failure failure)
@@ -50,29 +103,20 @@ QString ReportMessages::englishText(Failure failure)
 }
 
 QString ReportMessages::text(const QString& languageID, Failure failure, const QString& path,
-                             const QString& systemError)
+                             const QString& writeError)
 {
-    const QMap<QString, QString> texts =
-        ReportDocument::getTextsFromDatabase(languageID, QStringLiteral("Messages"));
-    const Sentence sentence = sentenceOf(failure);
-    // The log's English stands in only where the database cannot be read.
-    QString message = texts.value(QString::fromLatin1(sentence.textId));
-    if (message.isEmpty())
-        message = QString::fromLatin1(sentence.english);
+    const QMap<QString, QString> texts = messagesIn(languageID);
+    const QString message = sentence(texts, failure);
     if (path.isEmpty())
         return message;
-    QString cause;
-    switch (SavedFile::folderFault(QFileInfo(path).absolutePath())) {
-    case ProjectEnums::EXPORT_NO_FOLDER:
-        cause = texts.value(QStringLiteral("ExportFolderMissingMsg"));
-        break;
-    case ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE:
-        cause = texts.value(QStringLiteral("ExportFolderNotWritableMsg"));
-        break;
-    default:
-        break;
-    }
+    QString cause = texts.value(QLatin1String(faultId(SavedFile::writeFault(path, writeError))));
     if (cause.isEmpty())
-        cause = systemError;
-    return cause.isEmpty() ? message : message + QLatin1Char('\n') + cause;
+        cause = writeError;
+    return withCause(message, cause);
+}
+
+QString ReportMessages::text(const QString& languageID, Failure failure, DicomCause cause)
+{
+    const QMap<QString, QString> texts = messagesIn(languageID);
+    return withCause(sentence(texts, failure), texts.value(QLatin1String(causeId(cause))));
 }

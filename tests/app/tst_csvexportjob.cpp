@@ -3,6 +3,8 @@
 // copy of the export file to the place the user chose.
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "filesizelimit.h"
+#include "fullfolder.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "pythoncsv.h"
@@ -18,6 +20,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 using namespace DbTest;
 
@@ -173,6 +176,71 @@ private slots:
         QCOMPARE(failed.count(), 2);
         QCOMPARE(failed.at(1).at(0).toInt(), int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE));
         QCOMPARE(contentOf(destination), QByteArray("the user's file"));
+    }
+
+    // A save the disk cannot take says why: the disk is full, or the file is larger than
+    // the system lets it be. The user's file at the target stays as it was.
+    void aSaveTheDiskCannotTakeSaysWhy_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("full disk") << true << int(ProjectEnums::EXPORT_DISK_FULL);
+        QTest::newRow("file-size limit") << false << int(ProjectEnums::EXPORT_FILE_TOO_LARGE);
+    }
+    void aSaveTheDiskCannotTakeSaysWhy()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(int, fault);
+        constexpr qint64 limitBytes = 8 * 1024;
+        addResults(50);
+        exportAll();
+        QVERIFY(QFileInfo(csvPath()).size() > limitBytes);
+        const QByteArray older = "the user's file";
+        QTemporaryDir folder;
+        QString destination = folder.filePath("records.csv");
+        std::optional<FullFolder> full;
+        if (fullDisk) {
+            full.emplace(QMap<QString, QByteArray>{{"records.csv", older}}, 4 * 1024); // fills up part way
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            destination = full->filePath("records.csv");
+        } else {
+            write(destination, older);
+        }
+        QSignalSpy failed(m_controller.get(), &MainController::exportFailed);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "[Main Controller] The CSV export could not be saved to the chosen file");
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!fullDisk) {
+                limit.emplace(limitBytes);
+                QVERIFY(limit->isSet());
+            }
+            m_controller->saveDatabase(QUrl::fromLocalFile(destination).toString());
+        }
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toInt(), fault);
+        QCOMPARE(contentOf(destination), older);
+        QCOMPARE(QDir(QFileInfo(destination).absolutePath()).entryList(QDir::Files),
+                 QStringList{"records.csv"});
+    }
+
+    // An export file the disk cannot take says why as well, and the previous one stays.
+    void anExportTheDiskCannotTakeSaysWhy()
+    {
+        addResults(300);
+        write(csvPath(), "previous\n");
+        QSignalSpy failed(m_controller.get(), &MainController::exportFailed);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "[Main Controller] The CSV export failed; the previous export file is kept");
+        {
+            FileSizeLimit limit(64 * 1024); // beyond the database's shared-memory file
+            QVERIFY(limit.isSet());
+            m_controller->exportSelectionToCSV({});
+            QTRY_COMPARE(failed.count(), 1);
+        }
+        QCOMPARE(failed.at(0).at(0).toInt(), int(ProjectEnums::EXPORT_FILE_TOO_LARGE));
+        QCOMPARE(contentOf(csvPath()), QByteArray("previous\n"));
     }
 
     // A folder that is not there (a desktop folder a new profile lacks) is named as the

@@ -181,14 +181,17 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};
     // The facade's own messages (the settings folder, a report's failures) are not the screens'.
-    QTest::newRow("Messages") << "Messages" << 109 << 98
-                              << QStringList{"ReportNoSectionMsg",       "ReportNoFileMsg",
-                                             "ReportFontsMissingMsg",    "ReportNotPaintedMsg",
-                                             "ReportPdfNotWrittenMsg",   "ReportJpgNotWrittenMsg",
-                                             "ReportPicturesNotMadeMsg", "ReportPicturesTooLongMsg",
-                                             "ReportDicomNotMadeMsg",    "ReportBusyMsg",
+    QTest::newRow("Messages") << "Messages" << 117 << 100
+                              << QStringList{"ReportNoSectionMsg",          "ReportNoFileMsg",
+                                             "ReportFontsMissingMsg",       "ReportNotPaintedMsg",
+                                             "ReportPdfNotWrittenMsg",      "ReportJpgNotWrittenMsg",
+                                             "ReportPicturesNotMadeMsg",    "ReportPicturesTooLongMsg",
+                                             "ReportDicomNotMadeMsg",       "ReportDicomNoEyeDataMsg",
+                                             "ReportDicomPdfUnreadableMsg", "ReportDicomPdfTooLargeMsg",
+                                             "ReportDicomJpgUnreadableMsg", "ReportDicomJpgTooLargeMsg",
+                                             "ReportDicomNoJpgMsg",         "ReportBusyMsg",
                                              "SettingsFolderFailedMsg"}
-                              << 11 << QStringList{};
+                              << 17 << QStringList{};
     QTest::newRow("Support") << "Support" << 8 << 8 << QStringList{} << 0 << QStringList{};
     QTest::newRow("Settings") << "Settings" << 55 << 55 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientReportMenu")
@@ -331,6 +334,8 @@ void TestLanguageContent::tellingRows_data()
     add("Messages", "ExportTextFailedMsg", "The text file could not be written. Please try again.");
     add("Messages", "ExportFolderMissingMsg", "The folder does not exist.");
     add("Messages", "ExportFolderNotWritableMsg", "The folder cannot be written to.");
+    add("Messages", "ExportDiskFullMsg", "The disk is full.");
+    add("Messages", "ReportDicomNoEyeDataMsg", "No eye measurement data available");
     add("Support", "ManualTxt", "Get the Brenvik Solo / Solo Max manual");
     add("Support", "ContactTxt", "Contact Tarnholm");
     add("Settings", "AxisPrecision_10", QStringLiteral("10") + QChar(0x00BA));

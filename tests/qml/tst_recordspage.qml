@@ -612,6 +612,9 @@ TestCase {
               folder: "/gone" },
             { tag: "folder not writable", fault: ENUMS.EXPORT_FOLDER_NOT_WRITABLE,
               cause: "\nThe folder cannot be written to.", folder: "csv refused" },
+            { tag: "disk full", fault: ENUMS.EXPORT_DISK_FULL, cause: "\nThe disk is full.", folder: "csv full" },
+            { tag: "file too large", fault: ENUMS.EXPORT_FILE_TOO_LARGE,
+              cause: "\nThe file is larger than the system allows.", folder: "csv too large" },
             { tag: "not written", fault: ENUMS.EXPORT_NOT_WRITTEN, cause: "", folder: "csv not written" },
             { tag: "no export", fault: ENUMS.EXPORT_NOT_MADE, cause: "", folder: "csv no export" }
         ]

@@ -89,9 +89,6 @@ class TestDicomExport : public QObject
     DicomReportStep* m_step = nullptr;
     int m_count = 0;
 
-    // The step's own words on the last failure run() saw.
-    QString m_lastReason;
-
     QString nextPath() { return m_dir.filePath(QStringLiteral("export%1.dcm").arg(++m_count)); }
 
     // Runs one step to its end; its (ok, message).
@@ -104,7 +101,6 @@ class TestDicomExport : public QObject
         QTest::qWait(50);
         if (finished.count() != 1)
             return {false, QStringLiteral("%1 answers").arg(finished.count())};
-        m_lastReason = finished.first().at(2).toString();
         return {finished.first().at(0).toBool(), finished.first().at(1).toString()};
     }
 
@@ -335,20 +331,38 @@ private slots:
     void stepFailuresWriteNothing_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("no eye data") << 0 << "No eye measurement data available";
-        QTest::newRow("missing PDF") << 1 << "missing.pdf";
-        QTest::newRow("PDF over 10 MiB") << 2 << "large.pdf is larger than 10 MiB";
-        QTest::newRow("missing page") << 3 << "page2.jpg";
-        QTest::newRow("no pages") << 4 << "there are none";
+        QTest::addColumn<QString>("cause");   // the second line's text
+        QTest::addColumn<QString>("logLine"); // what the log says of it
+        QTest::newRow("no eye data")
+            << 0 << "ReportDicomNoEyeDataMsg"
+            << "[DICOM] No eye measurement data available. Aborting DICOM generation.";
+        QTest::newRow("missing PDF")
+            << 1 << "ReportDicomPdfUnreadableMsg"
+            << "[DICOM] The report's PDF cannot go into the DICOM file: it is missing or cannot be read";
+        QTest::newRow("PDF over 10 MiB")
+            << 2 << "ReportDicomPdfTooLargeMsg"
+            << "[DICOM] The report's PDF cannot go into the DICOM file: it is larger than 10 MiB";
+        QTest::newRow("missing page")
+            << 3 << "ReportDicomJpgUnreadableMsg"
+            << "[DICOM] JPG page 2 cannot go into the DICOM file: it is missing or cannot be read";
+        QTest::newRow("no pages")
+            << 4 << "ReportDicomNoJpgMsg"
+            << "[DICOM] The DICOM file was to carry the report's JPG pages, but there are none";
+        QTest::newRow("empty page") << 5 << "ReportDicomJpgUnreadableMsg"
+                                    << "[DICOM] JPG page 1 cannot go into the DICOM file: it is empty";
+        QTest::newRow("page over 10 MiB")
+            << 6 << "ReportDicomJpgTooLargeMsg"
+            << "[DICOM] JPG page 1 cannot go into the DICOM file: it is larger than 10 MiB";
     }
 
-    // The user is told in the report's language; the step's own words say what was wrong.
+    // The user is told in the report's language why no DICOM file was asked for, the log
+    // says which file and what was wrong with it, and nothing is written.
     void stepFailuresWriteNothing()
     {
         QVERIFY(ReportTest::installTranslations());
         QFETCH(int, kind);
-        QFETCH(QString, reason);
+        QFETCH(QString, cause);
+        QFETCH(QString, logLine);
         const QString path = nextPath();
         DicomReportInputs in = inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, path);
         switch (kind) {
@@ -371,14 +385,49 @@ private slots:
             in.dicomWithJPG = true;
             in.jpgPaths = {QString()};
             break;
+        case 5:
+            in.dicomWithJPG = true;
+            in.jpgPaths = {file("empty.jpg", QByteArray())};
+            break;
+        case 6:
+            in.dicomWithJPG = true;
+            in.jpgPaths = {file("large.jpg", QByteArray(10485761, '\xff'))};
+            break;
         }
         in.languageID = "DE";
+        capturedLog().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
         const auto [ok, message] = run(in);
+        qInstallMessageHandler(previous);
         QVERIFY(!ok);
-        QVERIFY2(m_lastReason.contains(reason), qPrintable(m_lastReason));
-        QCOMPARE(message,
-                 ReportDocument::getTextsFromDatabase("DE", "Messages").value("ReportDicomNotMadeMsg"));
+        const auto texts = ReportDocument::getTextsFromDatabase("DE", "Messages");
+        QVERIFY(texts.value(cause) != ReportDocument::getTextsFromDatabase("EN", "Messages").value(cause));
+        QCOMPARE(message, texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value(cause));
+        QVERIFY2(capturedLog().contains(logLine), qPrintable(capturedLog().join('\n')));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // The stored birthday is day first, and the file's birth date is what an archive
+    // matches its patients by.
+    void theBirthDateIsReadDayFirst_data()
+    {
+        QTest::addColumn<QString>("birthday");
+        QTest::addColumn<QString>("birthDate");
+        QTest::newRow("day and month differ") << "03/04/2010"
+                                              << "20100403";
+        QTest::newRow("day above 12") << "25/11/1999"
+                                      << "19991125";
+    }
+    void theBirthDateIsReadDayFirst()
+    {
+        QFETCH(QString, birthday);
+        QFETCH(QString, birthDate);
+        const QString path = nextPath();
+        DicomReportInputs in = inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, path);
+        in.patientBirthday = birthday;
+        const auto [ok, message] = run(in);
+        QVERIFY2(ok, qPrintable(message));
+        QCOMPARE(value(dump(path), "0010,0030"), birthDate);
     }
 
     void successRemovesOnlyTheWorkingFiles_data()

@@ -1,5 +1,7 @@
 #include "bvscreening.h"
 #include "clock.h"
+#include "filesizelimit.h"
+#include "fullfolder.h"
 #include "patientage.h"
 #include "reportdocument.h"
 #include "reportpages.h"
@@ -83,6 +85,9 @@ QStringList pagesOf(const QString& text)
 class TestReportDocument : public QObject
 {
     Q_OBJECT
+
+    // Why a report is not written, in aFailureIsToldInTheReportLanguage.
+    enum Failure { NoFolder, LockedFolder, NoSection, FullDisk, PagesOnAFullDisk, FileSizeLimited };
 
     std::unique_ptr<TestEnvironment> env;
     QTemporaryDir out;
@@ -340,22 +345,30 @@ private slots:
         QVERIFY(!QFile::exists(pdf("none.pdf")));
     }
 
-    // A failed report is told wholly in the report's language: the sentence, and the
-    // folder's fault where the PDF could not be written.
+    // A failed report is told wholly in the report's language: the sentence, and why the
+    // file could not be written (its folder's fault, a full disk, the file-size limit).
+    // The file that was at the target before stays as it was.
     void aFailureIsToldInTheReportLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("kind"); // 0 no folder, 1 a folder that takes no files, 2 no section
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("German, no folder") << "DE" << 0 << "ReportPdfNotWrittenMsg"
+        QTest::newRow("German, no folder") << "DE" << int(NoFolder) << "ReportPdfNotWrittenMsg"
                                            << "ExportFolderMissingMsg";
-        QTest::newRow("Arabic, no folder") << "AR" << 0 << "ReportPdfNotWrittenMsg"
+        QTest::newRow("Arabic, no folder") << "AR" << int(NoFolder) << "ReportPdfNotWrittenMsg"
                                            << "ExportFolderMissingMsg";
-        QTest::newRow("German, locked folder") << "DE" << 1 << "ReportPdfNotWrittenMsg"
+        QTest::newRow("German, locked folder") << "DE" << int(LockedFolder) << "ReportPdfNotWrittenMsg"
                                                << "ExportFolderNotWritableMsg";
-        QTest::newRow("German, no section") << "DE" << 2 << "ReportNoSectionMsg"
+        QTest::newRow("German, no section") << "DE" << int(NoSection) << "ReportNoSectionMsg"
                                             << "";
+        QTest::newRow("German, full disk") << "DE" << int(FullDisk) << "ReportPdfNotWrittenMsg"
+                                           << "ExportDiskFullMsg";
+        QTest::newRow("Arabic, JPG pages on a full disk")
+            << "AR" << int(PagesOnAFullDisk) << "ReportJpgNotWrittenMsg"
+            << "ExportDiskFullMsg";
+        QTest::newRow("German, file-size limit") << "DE" << int(FileSizeLimited) << "ReportPdfNotWrittenMsg"
+                                                 << "ExportFileTooLargeMsg";
     }
 
     void aFailureIsToldInTheReportLanguage()
@@ -364,25 +377,57 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, sentence);
         QFETCH(QString, cause);
+        const QByteArray older = "an older patient's report";
         QTemporaryDir folder;
         std::optional<UnwritableFolder> locked;
+        std::optional<FullFolder> full;
+        std::optional<FileSizeLimit> limit;
         QString target = folder.path() + "/no/such/folder/r.pdf";
-        if (kind == 1) {
+        if (kind == LockedFolder) {
             target = folder.path() + "/r.pdf";
             locked.emplace(folder.path());
             if (!locked->isUnwritable())
                 QSKIP("the folder cannot be made unwritable here");
         }
-        ReportRequest request = ReportTest::request(target, kind == 2 ? components({}) : components({0}));
+        QString written = target; // the file the failure is about
+        if (kind == FullDisk || kind == PagesOnAFullDisk) {
+            const QString name = kind == FullDisk ? "r.pdf" : "r_page_1.jpg";
+            // The PDF fills the disk part way through; the first JPG page finds it full.
+            full.emplace(QMap<QString, QByteArray>{{name, older}}, kind == FullDisk ? 8 * 1024 : 0);
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            written = full->filePath(name);
+            target = kind == FullDisk ? written : pdf("pages.pdf");
+        }
+        if (kind == FileSizeLimited) {
+            target = written = folder.path() + "/r.pdf";
+            QVERIFY(writeFile(target, older));
+        }
+        ReportRequest request =
+            ReportTest::request(target, kind == NoSection ? components({}) : components({0}));
         request.languageID = language;
+        if (kind == PagesOnAFullDisk) {
+            request.needJPG = true;
+            request.jpgPaths = {written};
+        }
         ReportDocument document;
+        if (kind == FileSizeLimited) {
+            limit.emplace(8 * 1024);
+            QVERIFY(limit->isSet());
+        }
         const Outcome outcome = make(document, request);
+        limit.reset();
         QVERIFY(!outcome.ok);
         const auto texts = document.getTextsFromDatabase(language, "Messages");
         const auto english = document.getTextsFromDatabase("EN", "Messages");
         QVERIFY(!texts.value(sentence).isEmpty() && texts.value(sentence) != english.value(sentence));
+        QVERIFY(cause.isEmpty() || texts.value(cause) != english.value(cause));
         QCOMPARE(outcome.message,
                  cause.isEmpty() ? texts.value(sentence) : texts.value(sentence) + "\n" + texts.value(cause));
+        if (kind == FullDisk || kind == PagesOnAFullDisk || kind == FileSizeLimited) {
+            QCOMPARE(readAll(written), older);
+            QCOMPARE(QDir(QFileInfo(written).absolutePath()).entryList(QDir::Files).size(), 1);
+        }
     }
 
     void jpgPagesAreNotClaimedWhenNoneAreWritten()

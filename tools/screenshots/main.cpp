@@ -701,6 +701,11 @@ private:
                        {ReportMessages::text(m_language, ReportMessages::Failure::PdfNotWritten,
                                              QStringLiteral("/no/such/folder/r.pdf"))});
             shoot(QStringLiteral("wizard-failed-%1").arg(suffix));
+            // The DICOM step's longest reason.
+            wizardCall("__showFailure",
+                       {ReportMessages::text(m_language, ReportMessages::Failure::DicomNotMade,
+                                             ReportMessages::DicomCause::PageTooLarge)});
+            shoot(QStringLiteral("wizard-failed-dicom-%1").arg(suffix));
             call("menuStage/hamburgerMenu", "menuClicked");
         }
     }
@@ -1175,7 +1180,8 @@ private:
             call("warningExportingCsvMsg", "close");
             for (const auto& [fault, name] :
                  {std::pair{int(ProjectEnums::EXPORT_NO_FOLDER), "records-export-failed"},
-                  {int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE), "records-export-failed-not-writable"}}) {
+                  {int(ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE), "records-export-failed-not-writable"},
+                  {int(ProjectEnums::EXPORT_FILE_TOO_LARGE), "records-export-failed-too-large"}}) {
                 step([this, fault = fault] {
                     QObject* controller = facade();
                     if (!controller ||

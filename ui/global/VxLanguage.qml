@@ -30,6 +30,8 @@ QtObject {
         switch (fault) {
         case ENUMS.EXPORT_NO_FOLDER: return t.ExportFolderMissingMsg
         case ENUMS.EXPORT_FOLDER_NOT_WRITABLE: return t.ExportFolderNotWritableMsg
+        case ENUMS.EXPORT_DISK_FULL: return t.ExportDiskFullMsg
+        case ENUMS.EXPORT_FILE_TOO_LARGE: return t.ExportFileTooLargeMsg
         default: return ""
         }
     }
@@ -126,7 +128,8 @@ QtObject {
             LoginFileDamagedMsg_2: "", ServiceRequestMayHaveArrived: "",
             ServiceRequestAttachmentChanged: "", ServiceRequestAttachmentChanged_2: "", ScreeningFileUnusableMsg: "",
             ScreeningFileUnusableMsg_2: "", EraseNotAllStored: "",
-            ExportFolderMissingMsg: "", ExportFolderNotWritableMsg: ""
+            ExportFolderMissingMsg: "", ExportFolderNotWritableMsg: "", ExportDiskFullMsg: "",
+            ExportFileTooLargeMsg: ""
         },
         DetailedResults: {
             Patient: "", WavefrontMaps: "", RetinalImageQuality: "", ZernikeCoefs: "",
