@@ -296,7 +296,7 @@ void DicomReportStep::removeWorkingFiles(const DicomReportInputs& in) const
     }
 }
 
-void DicomReportStep::onWorkerFinished(bool success, const QString& message)
+void DicomReportStep::onWorkerFinished(bool success, const QString& message, const QString& writeError)
 {
     if (m_running.isEmpty()) {
         qWarning() << "[DICOM] A DICOM result arrived without a request";
@@ -304,9 +304,10 @@ void DicomReportStep::onWorkerFinished(bool success, const QString& message)
     }
     const DicomReportInputs inputs = m_running.takeFirst();
     if (!success) {
-        // The writer's log lines say why; the user learns which file failed, and the folder's fault.
+        // The writer's log lines say why; the user learns which file failed, and why it
+        // could not be written where the folder or the system says.
         emit finished(false, ReportMessages::text(inputs.languageID, ReportMessages::Failure::DicomNotMade,
-                                                  inputs.dicomPath));
+                                                  inputs.dicomPath, writeError));
         return;
     }
     removeWorkingFiles(inputs);

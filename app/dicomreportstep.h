@@ -47,12 +47,13 @@ class DicomReportStep : public QObject
     Q_OBJECT
 public:
     // `worker` lives on a thread of its own and answers each request with one
-    // dicomCreated(bool, QString), which the owner passes to onWorkerFinished.
+    // dicomCreated(bool, QString, QString), which the owner passes to onWorkerFinished.
     explicit DicomReportStep(QObject* worker, QObject* parent = nullptr);
 
     void setVerbose(bool verbose) { m_verbose = verbose; }
     void start(const DicomReportInputs& inputs);
-    void onWorkerFinished(bool success, const QString& message);
+    // writeError: the system's text of why the file could not be saved, when it says.
+    void onWorkerFinished(bool success, const QString& message, const QString& writeError = QString());
 
     // The largest file the DICOM file carries.
     static constexpr qint64 maxAttachmentSize = 10485760;

@@ -461,7 +461,7 @@ public:
     void generateDicomReport(const DicomReportInputs& inputs);
 
 private:
-    void onDicomGenerationCompleted(bool success, QString message);
+    void onDicomGenerationCompleted(bool success, QString message, QString writeError);
     DicomReportStep& dicomReportStep();
     DicomReportStep* m_dicomStep = nullptr;
 

@@ -55,7 +55,7 @@ void MainController::generateDicomReport(const DicomReportInputs& inputs)
     dicomReportStep().start(inputs);
 }
 
-void MainController::onDicomGenerationCompleted(bool success, QString message)
+void MainController::onDicomGenerationCompleted(bool success, QString message, QString writeError)
 {
-    dicomReportStep().onWorkerFinished(success, message);
+    dicomReportStep().onWorkerFinished(success, message, writeError);
 }

@@ -4,12 +4,16 @@
 #include "dicomlogger.h"
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcostrmf.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/dcmdata/dcwcache.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
@@ -234,6 +238,7 @@ public:
     {}
 
     bool write(const std::string& outputPath, std::string& error);
+    int saveErrno() const { return m_saveErrno; }
 
 private:
     void report(int percent, const std::string& stage) const
@@ -265,6 +270,7 @@ private:
     void fillVisualAcuityData(DcmItem& item, const BVVisualAcuityData& acuity);
     bool fillPdf(std::string& error);
     bool fillPages(std::string& error);
+    OFCondition saveTo(const std::filesystem::path& temporary, E_TransferSyntax syntax);
     bool save(const std::string& outputPath, std::string& error);
 
     const BVDicomData& m_data;
@@ -280,6 +286,7 @@ private:
     std::string m_studyUid;
     std::string m_seriesUid;
     std::vector<const BVExternalFileData*> m_pages;
+    int m_saveErrno = 0;
 };
 
 const BVEyeMeasurements& Writer::studyEye() const
@@ -649,6 +656,37 @@ bool Writer::fillPages(std::string& error)
     return true;
 }
 
+// The toolkit's own file stream reports neither a failed write of its last buffer nor
+// a failed close, so a file cut short by a full disk would pass for saved: the file is
+// opened here and flushed before the stream closes it, and the system's error number
+// of a failed write is kept, as the toolkit says only that its stream ended early.
+OFCondition Writer::saveTo(const std::filesystem::path& temporary, E_TransferSyntax syntax)
+{
+    m_saveErrno = 0;
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        m_saveErrno = errno;
+        return makeOFCondition(OFM_dcmdata, 19, OF_error, std::strerror(m_saveErrno));
+    }
+    DcmOutputFileStream stream(file); // closes the file
+    DcmWriteCache cache;
+    errno = 0;
+    m_file.transferInit();
+    OFCondition status = m_file.write(stream, syntax, EET_ExplicitLength, &cache, EGL_recalcGL, EPD_noChange,
+                                      0, 0, 0, EWM_createNewMeta);
+    m_file.transferEnd();
+    if (status.good()) {
+        stream.flush();
+        if (!stream.isFlushed() || std::fflush(file) != 0 || std::ferror(file)) {
+            m_saveErrno = errno ? errno : EIO;
+            status = makeOFCondition(OFM_dcmdata, 19, OF_error, std::strerror(m_saveErrno));
+        }
+    } else {
+        m_saveErrno = errno;
+    }
+    return status;
+}
+
 bool Writer::save(const std::string& outputPath, std::string& error)
 {
     report(95, "Saving DICOM file");
@@ -657,16 +695,16 @@ bool Writer::save(const std::string& outputPath, std::string& error)
     fs::path temporary = target;
     temporary += ".part";
     const E_TransferSyntax syntax = m_content == Content::Pages ? EXS_JPEGProcess1 : EXS_LittleEndianExplicit;
-    const OFCondition status = m_file.saveFile(OFFilename(temporary.c_str()), syntax, EET_ExplicitLength,
-                                               EGL_recalcGL, EPD_noChange, 0, 0, EWM_createNewMeta);
+    const OFCondition status = saveTo(temporary, syntax);
     std::error_code ec;
     if (status.good())
         fs::rename(temporary, target, ec);
     if (status.bad() || ec) {
         fs::remove(temporary, ec);
         report(0, "Error: Failed to save file");
+        const std::string why = m_saveErrno ? std::strerror(m_saveErrno) : status.text();
         return fail(error, std::string("Failed to save the DICOM file: ") +
-                               (status.bad() ? status.text() : "could not replace the target"));
+                               (status.bad() ? why : "could not replace the target"));
     }
     log(DicomLogger::INFO, "DICOM file generated successfully");
     return true;
@@ -735,12 +773,14 @@ bool Writer::write(const std::string& outputPath, std::string& error)
 } // namespace
 
 bool generateOphthalmicDicom(const std::string& outputPath, const BVDicomData& data, BVDicomProgress progress,
-                             std::string* error)
+                             std::string* error, int* saveErrno)
 {
     std::string reason;
     Writer writer(data, std::move(progress));
     const bool ok = writer.write(outputPath, reason);
     if (error)
         *error = reason;
+    if (saveErrno)
+        *saveErrno = writer.saveErrno();
     return ok;
 }

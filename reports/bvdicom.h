@@ -108,9 +108,11 @@ using BVDicomProgress = std::function<void(int, const std::string&, bool)>;
 // Writes one DICOM Part 10 file: an Encapsulated PDF when the record carries a PDF,
 // else a Multi-frame True Color Secondary Capture of the JPEG pages, else
 // Autorefraction or Keratometry Measurements. False, with the reason in `error`, when
-// nothing was written; the target is replaced only by a complete file.
+// nothing was written; the target is replaced only by a complete file. Where the file
+// could not be saved, `saveErrno` gets the system's error number of that (0 when it
+// has none).
 bool generateOphthalmicDicom(const std::string& outputPath, const BVDicomData& data, BVDicomProgress progress,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, int* saveErrno = nullptr);
 
 // --- identifiers ---
 // The UTC time to the millisecond, 17 digits.

@@ -207,11 +207,12 @@ bool BVDicomWrapper::generateDicom(QString outputPath, QVariantMap data)
 {
     const QString failure = QStringLiteral("[ERROR] There was an error trying to generate DICOM");
     if (!dcmDataDict.isDictionaryLoaded()) {
-        emit dicomCreated(false, failure + QStringLiteral(": no DICOM data dictionary is loaded"));
+        emit dicomCreated(false, failure + QStringLiteral(": no DICOM data dictionary is loaded"), QString());
         return false;
     }
     const BVDicomData record = convertToBVDicomData(data);
     std::string reason;
+    int saveErrno = 0;
     const bool ok = generateOphthalmicDicom(
         outputPath.toStdString(), record,
         [this](int percentage, const std::string& stage, bool logLine) {
@@ -220,8 +221,10 @@ bool BVDicomWrapper::generateDicom(QString outputPath, QVariantMap data)
             if (logLine)
                 qDebug() << "Progress:" << percentage << "%" << text;
         },
-        &reason);
-    emit dicomCreated(ok, ok ? QStringLiteral("DICOM generated successfully: ") + outputPath
-                             : failure + QStringLiteral(": ") + QString::fromStdString(reason));
+        &reason, &saveErrno);
+    emit dicomCreated(ok,
+                      ok ? QStringLiteral("DICOM generated successfully: ") + outputPath
+                         : failure + QStringLiteral(": ") + QString::fromStdString(reason),
+                      saveErrno ? qt_error_string(saveErrno) : QString());
     return ok;
 }

@@ -29,7 +29,8 @@ public:
 
 signals:
     void progressChanged(int percentage, QString stage);
-    void dicomCreated(bool success, QString message);
+    // writeError: the system's text of why the file could not be saved, when it says.
+    void dicomCreated(bool success, QString message, QString writeError);
 
 private:
     static bool installLoggerHook();

@@ -1,17 +1,22 @@
 #include "bvdicomwrapper.h"
 #include "dicomchecks.h"
 #include "dicomreportstep.h"
+#include "filesizelimit.h"
+#include "fullfolder.h"
 #include "maincontroller.h"
 #include "reportdocument.h"
 #include "reporttestsupport.h"
 #include "testenvironment.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 using namespace DicomChecks;
 
@@ -88,6 +93,8 @@ class TestDicomExport : public QObject
     BVDicomWrapper* m_worker = nullptr;
     DicomReportStep* m_step = nullptr;
     int m_count = 0;
+
+    enum WriteFailure { MissingFolder, FullDisk, FileSizeLimited };
 
     QString nextPath() { return m_dir.filePath(QStringLiteral("export%1.dcm").arg(++m_count)); }
 
@@ -313,19 +320,49 @@ private slots:
 
     // A DICOM file the writer could not make is told in the report's language, with the
     // folder's fault, and none of the writer's own words.
+    void aFailedDicomFileIsToldInTheReportLanguage_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("cause"); // the second line's text
+        QTest::newRow("missing folder") << int(MissingFolder) << "ExportFolderMissingMsg";
+        QTest::newRow("full disk") << int(FullDisk) << "ExportDiskFullMsg";
+        QTest::newRow("file-size limit") << int(FileSizeLimited) << "ExportFileTooLargeMsg";
+    }
+
+    // The file that could not be written is named, and why, in the report's language;
+    // a file of that name that was there before is left as it was.
     void aFailedDicomFileIsToldInTheReportLanguage()
     {
         QVERIFY(ReportTest::installTranslations());
-        DicomReportInputs in =
-            inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, m_dir.filePath("no/such/folder/r.dcm"));
+        QFETCH(int, kind);
+        QFETCH(QString, cause);
+        const QByteArray older = "an older patient's file";
+        std::optional<FullFolder> full;
+        std::optional<FileSizeLimit> limit;
+        QString path = m_dir.filePath("no/such/folder/r.dcm");
+        if (kind == FullDisk) {
+            full.emplace(QMap<QString, QByteArray>{{"r.dcm", older}});
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            path = full->filePath("r.dcm");
+        } else if (kind == FileSizeLimited) {
+            path = file("limited.dcm", older);
+            limit.emplace(1024); // below the size of a measurement's file
+        }
+        DicomReportInputs in = inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, path);
         in.languageID = "DE";
         const auto [ok, message] = run(in);
+        limit.reset();
         QVERIFY(!ok);
         const auto texts = ReportDocument::getTextsFromDatabase("DE", "Messages");
-        QVERIFY(!texts.value("ReportDicomNotMadeMsg").isEmpty() &&
-                !texts.value("ExportFolderMissingMsg").isEmpty());
-        QCOMPARE(message,
-                 texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value("ExportFolderMissingMsg"));
+        QVERIFY(!texts.value("ReportDicomNotMadeMsg").isEmpty() && !texts.value(cause).isEmpty());
+        QCOMPARE(message, texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value(cause));
+        if (kind != MissingFolder) {
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), older);
+            QVERIFY(!QFileInfo::exists(path + ".part"));
+        }
     }
 
     void stepFailuresWriteNothing_data()
