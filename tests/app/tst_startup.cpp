@@ -1,6 +1,7 @@
 // Starts the real program the way the README does (offscreen, fresh data folder)
 // and checks what a first start leaves behind.
 #include "olderdatabase.h"
+#include "waitfor.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -59,9 +60,8 @@ private slots:
 
         const QString data = dir.filePath("data/Brenvik-Solo-Duzurarov");
         const QString db = data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.sqlite";
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.ini"), 5000);
+        WAIT_VERIFY(QFile::exists(db), 20000);
+        WAIT_VERIFY(QFile::exists(data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.ini"), 5000);
         for (const char* sub : {"bluetooth", "detailedResults", "pdfReport", "deviceLogs"})
             QVERIFY2(QDir(data + '/' + sub).exists(), sub);
 
@@ -118,8 +118,8 @@ private slots:
         QVERIFY(app.waitForStarted());
         const QString data = dir.filePath("data/Brenvik-Solo-Duzurarov");
         // The patient database is made once the window is up.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite"), 20000);
+        WAIT_VERIFY(QFile::exists(data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite"),
+                    20000);
         QVERIFY(::kill(pid_t(app.processId()), signalNumber) == 0);
         QVERIFY(app.waitForFinished(20000));
         const QByteArray errors = app.readAllStandardError();
@@ -149,7 +149,7 @@ private slots:
             QProcess app;
             start(app, dir, log);
             QVERIFY(app.waitForStarted());
-            QTRY_VERIFY2_WITH_TIMEOUT(log.contains("Migrating the patient database"), log.constData(), 60000);
+            WAIT_VERIFY2(log.contains("Migrating the patient database"), log.constData(), 60000);
             QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
             QVERIFY2(app.waitForFinished(5000 + 2000 + 3000), log.constData());
             log += app.readAllStandardError();
@@ -166,8 +166,7 @@ private slots:
             QProcess app;
             start(app, dir, log);
             QVERIFY(app.waitForStarted());
-            QTRY_VERIFY2_WITH_TIMEOUT(log.contains("The patient database was migrated"), log.constData(),
-                                      60000);
+            WAIT_VERIFY2(log.contains("The patient database was migrated"), log.constData(), 60000);
             app.terminate();
             QVERIFY2(app.waitForFinished(5000 + 2000 + 3000), log.constData());
             QCOMPARE(app.exitCode(), 0);
