@@ -6,6 +6,7 @@
 #include "deviceshadowkeys.h"
 #include "displayunits.h"
 #include "filedialogreturnkey.h"
+#include "filesizesignal.h"
 #include "freedmemory.h"
 #include "freedmemoryrelease.h"
 #include "graphicsdefaults.h"
@@ -49,6 +50,7 @@ QIcon windowIcon()
 
 int runApplication(int argc, char* argv[], const QUrl& mainUrl)
 {
+    FileSizeSignal::ignore();
     FreedMemory::returnLargeBlocks();
     GraphicsDefaults::apply();
     const QString softwareVersion =

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 
 class TestStartup : public QObject
 {
@@ -98,6 +99,34 @@ private slots:
         QVERIFY(app.waitForFinished(10000));
         QVERIFY(QFileInfo(settings).isFile());
         QCOMPARE(QFileInfo(settings).size(), 0);
+    }
+
+    // A file-size limit (ulimit -f) far below the translation database it installs: the
+    // start's writes fail instead of the system ending the program with SIGXFSZ, which a
+    // child starts with at its default action as under a shell.
+    void aFileSizeLimitNeverEndsTheProgram()
+    {
+        QTemporaryDir dir;
+        QProcess app;
+        app.setProcessEnvironment(environmentFor(dir));
+        app.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QByteArray log;
+        start(app, dir, log);
+        QVERIFY(app.waitForStarted());
+        const bool ended = app.waitForFinished(8000);
+        QVERIFY2(!ended, qPrintable(QStringLiteral("exit status %1, code %2\n%3")
+                                        .arg(int(app.exitStatus()))
+                                        .arg(app.exitCode())
+                                        .arg(QString::fromLocal8Bit(log))));
+        QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     }
 
     // Logging out of the desktop (SIGTERM) and the terminal's interrupt (SIGINT) end the

@@ -1,7 +1,8 @@
 #include "filesizelimit.h"
 
+#include "filesizesignal.h"
+
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <sys/resource.h>
 #endif
 
@@ -12,11 +13,9 @@ FileSizeLimit::FileSizeLimit(qint64 bytes)
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
         return;
     m_previousLimit = limit.rlim_cur;
-    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    FileSizeSignal::ignore();
     limit.rlim_cur = rlim_t(bytes);
     m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    if (!m_set)
-        std::signal(SIGXFSZ, m_previousHandler);
 #else
     Q_UNUSED(bytes);
 #endif
@@ -31,6 +30,5 @@ FileSizeLimit::~FileSizeLimit()
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(m_previousLimit);
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, m_previousHandler);
 #endif
 }

@@ -2,8 +2,9 @@
 
 #include <QtGlobal>
 
-// For as long as it lives, writing a file past `bytes` fails as on a full disk (the
-// process's file-size limit, with the signal it would raise ignored).
+// For as long as it lives, writing a file past `bytes` fails as on a full disk: the
+// process's file-size limit, with SIGXFSZ ignored as the program ignores it from its
+// start (FileSizeSignal::ignore), never by a handler of the test's own.
 class FileSizeLimit
 {
 public:
@@ -19,6 +20,5 @@ private:
     bool m_set = false;
 #ifdef Q_OS_UNIX
     unsigned long long m_previousLimit = 0;
-    void (*m_previousHandler)(int) = nullptr;
 #endif
 };
