@@ -1,11 +1,16 @@
 #include "duzurarovsettings.h"
 
 #include "languagetable.h"
+#include "savedfile.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryFile>
 
 namespace {
 const char* kDisplay = "DISPLAY_CONFIGURATION";
@@ -17,6 +22,125 @@ const char* kScreening = "SCREENING";
 int readInt(const QSettings& s, const char* key, int fallback)
 {
     return s.value(QLatin1String(key), fallback).toInt();
+}
+
+// One key of the file and the value written for it.
+struct Entry
+{
+    QString group;
+    QString key;
+    QVariant value;
+
+    QString name() const { return group + QLatin1Char('/') + key; }
+};
+
+// Every key, in the order of the file.
+QList<Entry> entriesOf(const DuzurarovSettings& d)
+{
+    QList<Entry> entries{
+        {kDisplay, "AXIS_PRECISION", d.units.axisPrecision},
+        {kDisplay, "CYL_NOTATION", d.units.cylinderNotation},
+        {kDisplay, "EYE_NOTATION", d.units.eyeNotation},
+        {kDisplay, "DIOPTER_PRECISION", d.units.diopterPrecision},
+        {kDisplay, "KERATOMETRY_UNIT", d.units.keratometryUnit},
+        {kDisplay, "KERATOMETRIC_INDEX", d.units.keratometryIndex},
+        {kDisplay, "MATCH_CURRENT_DEVICE", d.units.matchCurrentDevice},
+        {kDisplay, "VA_NOTATION", d.units.vaNotation},
+        {kPdf, "STORE_NAME", d.pdfReport.storeName},
+        {kPdf, "STORE_ADDRESS", d.pdfReport.storeAddress},
+        {kPdf, "STORE_LOGO_DIR", d.pdfReport.storeLogoDir},
+        {kPdf, "VISUAL_EXAM_HANDLE_1", d.pdfReport.visualExamHandle1},
+        {kPdf, "VISUAL_EXAM_HANDLE_2", d.pdfReport.visualExamHandle2},
+        {kPdf, "CUSTOM_MESSAGE", d.pdfReport.customMessage},
+        {kPdf, "CUSTOM_MESSAGE_CHECK", d.pdfReport.customMessageCheck},
+        {kGeneral, "LANGUAGE", d.currentLanguage},
+        {kGeneral, "DATA_PROTECTION_POLICY", d.dataUsagePolicy},
+    };
+    const QStringList codes = LanguageTable::codes();
+    for (int i = 0; i < codes.size(); ++i)
+        entries.append({kValidation, codes[i], d.languageValidation.value(i, 0)});
+    entries.append({kValidation, "languageVersion", d.languageVersion});
+    entries.append({kScreening, "SCREENING_MODE", d.screeningMode});
+    entries.append({kScreening, "SCREENING_POP_UP", d.screeningPopUp});
+    return entries;
+}
+
+// Whether the file at `path` holds every entry as written. QSettings reads each value back
+// as text: it is taken in the type it was written in and compared as text (so that a
+// number that is no number equals itself).
+bool holdsEntries(const QString& path, const QList<Entry>& entries)
+{
+    const QSettings s(path, QSettings::IniFormat);
+    if (s.status() != QSettings::NoError)
+        return false;
+    for (const Entry& entry : entries) {
+        QVariant read = s.value(entry.name());
+        if (!read.isValid() || !read.convert(entry.value.metaType()) ||
+            read.toString() != entry.value.toString())
+            return false;
+    }
+    return true;
+}
+
+// The system's error of a write in the settings' folder as large as the settings: QSettings
+// keeps none of its own. The write is given up, so nothing under `path` changes. Empty when
+// it went through.
+QString errorOfAWriteAt(const QString& path, const QList<Entry>& entries)
+{
+    QByteArray text;
+    for (const Entry& entry : entries)
+        text += (entry.name() + QLatin1Char('=') + entry.value.toString() + QLatin1Char('\n')).toUtf8();
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return probe.errorString();
+    // A write taken in part is named by the write of the rest, in the cancellation.
+    if (!SavedFile::write(probe, text) || !probe.flush())
+        return SavedFile::cancel(probe);
+    probe.cancelWriting();
+    return QString();
+}
+
+// QSettings may report a file the disk took only in part as written (Qt 6.4: NoError and
+// an empty file): it writes a scratch file beside settings.ini, which is read back under
+// another name (never from QSettings's cache of the one it wrote) and only then written
+// over settings.ini whole.
+bool saveEntries(const QString& path, const QList<Entry>& entries, QString* error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QTemporaryFile reserved(folder + QStringLiteral("/.settings-XXXXXX.ini"));
+    if (!reserved.open()) {
+        *error = reserved.errorString();
+        return false;
+    }
+    reserved.close();
+    const QString scratch = reserved.fileName();
+    const QString readBack = scratch + QStringLiteral(".read");
+    const auto removeScratch = qScopeGuard([&readBack] { QFile::remove(readBack); });
+
+    bool written = false;
+    {
+        QSettings s(scratch, QSettings::IniFormat);
+        for (const Entry& entry : entries)
+            s.setValue(entry.name(), entry.value);
+        s.sync();
+        written = s.status() == QSettings::NoError;
+    }
+    QByteArray bytes;
+    if (written && QFile::rename(scratch, readBack) && holdsEntries(readBack, entries)) {
+        QFile file(readBack);
+        written = file.open(QIODevice::ReadOnly);
+        bytes = file.readAll();
+        written = written && file.error() == QFileDevice::NoError && bytes.size() == file.size();
+    } else {
+        written = false;
+    }
+    if (!written) {
+        *error = errorOfAWriteAt(path, entries);
+        if (error->isEmpty())
+            *error = QStringLiteral("the settings written could not be read back");
+        return false;
+    }
+    return WholeFile::write(path, bytes, error);
 }
 } // namespace
 
@@ -80,55 +204,12 @@ bool DuzurarovSettings::load(const QString& path, DuzurarovSettings& out)
     return true;
 }
 
-bool DuzurarovSettings::save(const QString& path, const DuzurarovSettings& d)
+bool DuzurarovSettings::save(const QString& path, const DuzurarovSettings& d, QString* error)
 {
-    if (!QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.close();
-    }
-
-    QSettings s(path, QSettings::IniFormat);
-
-    s.beginGroup(QLatin1String(kDisplay));
-    s.setValue(QStringLiteral("AXIS_PRECISION"), d.units.axisPrecision);
-    s.setValue(QStringLiteral("CYL_NOTATION"), d.units.cylinderNotation);
-    s.setValue(QStringLiteral("EYE_NOTATION"), d.units.eyeNotation);
-    s.setValue(QStringLiteral("DIOPTER_PRECISION"), d.units.diopterPrecision);
-    s.setValue(QStringLiteral("KERATOMETRY_UNIT"), d.units.keratometryUnit);
-    s.setValue(QStringLiteral("KERATOMETRIC_INDEX"), d.units.keratometryIndex);
-    s.setValue(QStringLiteral("MATCH_CURRENT_DEVICE"), d.units.matchCurrentDevice);
-    s.setValue(QStringLiteral("VA_NOTATION"), d.units.vaNotation);
-    s.endGroup();
-
-    s.beginGroup(QLatin1String(kPdf));
-    s.setValue(QStringLiteral("STORE_NAME"), d.pdfReport.storeName);
-    s.setValue(QStringLiteral("STORE_ADDRESS"), d.pdfReport.storeAddress);
-    s.setValue(QStringLiteral("STORE_LOGO_DIR"), d.pdfReport.storeLogoDir);
-    s.setValue(QStringLiteral("VISUAL_EXAM_HANDLE_1"), d.pdfReport.visualExamHandle1);
-    s.setValue(QStringLiteral("VISUAL_EXAM_HANDLE_2"), d.pdfReport.visualExamHandle2);
-    s.setValue(QStringLiteral("CUSTOM_MESSAGE"), d.pdfReport.customMessage);
-    s.setValue(QStringLiteral("CUSTOM_MESSAGE_CHECK"), d.pdfReport.customMessageCheck);
-    s.endGroup();
-
-    s.beginGroup(QLatin1String(kGeneral));
-    s.setValue(QStringLiteral("LANGUAGE"), d.currentLanguage);
-    s.setValue(QStringLiteral("DATA_PROTECTION_POLICY"), d.dataUsagePolicy);
-    s.endGroup();
-
-    s.beginGroup(QLatin1String(kValidation));
-    const QStringList codes = LanguageTable::codes();
-    for (int i = 0; i < codes.size(); ++i)
-        s.setValue(codes[i], d.languageValidation.value(i, 0));
-    s.setValue(QStringLiteral("languageVersion"), d.languageVersion);
-    s.endGroup();
-
-    s.beginGroup(QLatin1String(kScreening));
-    s.setValue(QStringLiteral("SCREENING_MODE"), d.screeningMode);
-    s.setValue(QStringLiteral("SCREENING_POP_UP"), d.screeningPopUp);
-    s.endGroup();
-
-    s.sync();
-    return s.status() == QSettings::NoError;
+    const QList<Entry> entries = entriesOf(d);
+    QString why;
+    const bool saved = saveEntries(path, entries, &why);
+    if (!saved && error)
+        *error = why;
+    return saved;
 }

@@ -27,6 +27,8 @@ struct DuzurarovSettings
     // False when the file does not exist (nothing is read then).
     static bool load(const QString& path, DuzurarovSettings& out);
 
-    // Writes every key. False when the file cannot be created or written.
-    static bool save(const QString& path, const DuzurarovSettings& settings);
+    // Writes every key, the whole file or nothing: an older file keeps its bytes when the
+    // new one cannot be written whole. False then, with why in `error` (the system's text
+    // of its error where it gave one: a full disk, a file past the size limit).
+    static bool save(const QString& path, const DuzurarovSettings& settings, QString* error = nullptr);
 };

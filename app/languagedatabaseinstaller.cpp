@@ -3,15 +3,15 @@
 #include "dbconnection.h"
 #include "languagetable.h"
 #include "requiredlanguagetexts.h"
-#include "savedfile.h"
+#include "wholefile.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -31,6 +31,18 @@ QByteArray readAll(const QString& path, bool* ok = nullptr)
     if (ok)
         *ok = opened && bytes.size() == file.size();
     return bytes;
+}
+
+// Writes `bytes` as a temporary file that SQLite can read by its name: the name is taken
+// first, then written whole. False, with the system's text of why in `error`, when not.
+bool writeWhole(QTemporaryFile& file, const QByteArray& bytes, QString* error)
+{
+    if (!file.open()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    return WholeFile::write(file.fileName(), bytes, error);
 }
 
 // The names of the scratch files: the stem of a scratch database, a copy of the
@@ -187,6 +199,10 @@ bool LanguageDatabaseInstaller::install()
         switch (fitOf(installed)) {
         case Fit::Complete:
             break;
+        case Fit::Unchecked:
+            qWarning() << "[LangDbCheck] the installed translation database stays in use: whether it lacks "
+                          "texts added by this program cannot be checked";
+            break;
         case Fit::LacksAddedTexts: {
             bool read = false;
             const QByteArray bytes = readAll(installed, &read);
@@ -213,16 +229,10 @@ bool LanguageDatabaseInstaller::install()
     }
 
     const QString description = installedDescriptionPath();
-    if (!QFileInfo::exists(description)) {
-        if (QFile::copy(m_sourceDescription, description)) {
-            QFile::setPermissions(description, kInstalledPermissions);
-        } else {
-            qWarning() << "[LangDb] Failed to copy the database description to" << description;
-            // Local storage refuses a database without its description.
-            if (m_databaseInUse.isEmpty())
-                useOwnCopy(readAll(installed),
-                           QStringLiteral("has no description file, and none can be put beside it"));
-        }
+    if (!QFileInfo::exists(description) && !writeDescription(description) && m_databaseInUse.isEmpty()) {
+        // Local storage refuses a database without its description.
+        useOwnCopy(readAll(installed),
+                   QStringLiteral("has no description file, and none can be put beside it"));
     }
 
     // A backup is only dropped once a database is in place again.
@@ -232,38 +242,29 @@ bool LanguageDatabaseInstaller::install()
     return ok;
 }
 
+// The shipped copy takes the installed one's place in one rename, once it is written whole:
+// a failure leaves the installed one as it was.
 bool LanguageDatabaseInstaller::replaceDatabase()
 {
-    const QString installed = installedDatabasePath();
-    const QString backup = backupPath();
-    const bool hadInstalled = QFileInfo::exists(installed);
+    const QByteArray bytes = shippedBytes();
+    if (bytes.isEmpty() || !putInPlace(bytes, installedDatabasePath()))
+        return false;
+    qInfo() << "[LangDb] Translation database installed at" << installedDatabasePath();
+    return true;
+}
 
-    if (hadInstalled) {
-        QFile::remove(backup);
-        QFile current(installed);
-        if (!current.rename(backup)) {
-            qWarning().noquote() << "[LangDb] Could not set the installed translation database aside:"
-                                 << current.errorString();
-            return false;
-        }
-    }
-
-    QFile source(m_sourceDatabase);
-    if (source.copy(installed)) {
-        QFile::setPermissions(installed, kInstalledPermissions);
-        qInfo() << "[LangDb] Translation database installed at" << installed;
+bool LanguageDatabaseInstaller::writeDescription(const QString& path) const
+{
+    bool read = false;
+    const QByteArray bytes = readAll(m_sourceDescription, &read);
+    QString error;
+    if (read && WholeFile::write(path, bytes, &error)) {
+        QFile::setPermissions(path, kInstalledPermissions);
         return true;
     }
-
-    qWarning().noquote() << "[LangDb] Failed to copy the translation database from" << m_sourceDatabase
-                         << "to" << installed << "-" << source.errorString();
-    if (hadInstalled) {
-        QFile::remove(installed);
-        if (QFile::rename(backup, installed))
-            qWarning() << "[LangDb] Restored the previous translation database";
-        else
-            qWarning() << "[LangDb] Could not restore the previous translation database from" << backup;
-    }
+    qWarning().noquote() << "[LangDb] Could not write the database description" << path + ':'
+                         << (read ? WholeFile::cause(error)
+                                  : QStringLiteral("the shipped one cannot be read"));
     return false;
 }
 
@@ -281,8 +282,11 @@ LanguageDatabaseInstaller::Fit LanguageDatabaseInstaller::fitOf(const QString& d
                           << required.mid(0, 5).join(QStringLiteral(", "));
         return Fit::LacksRequiredTexts;
     }
-    // Without a readable shipped copy there is nothing to fill in.
-    const QStringList added = missingFrom(held, shippedTextIds());
+    // Without a readable shipped copy nothing tells which texts this program added.
+    const QSet<QString> shipped = shippedTextIds();
+    if (shipped.isEmpty())
+        return Fit::Unchecked;
+    const QStringList added = missingFrom(held, shipped);
     if (!added.isEmpty()) {
         qInfo().noquote() << "[LangDbCheck]" << added.size() << "texts added by this program are missing:"
                           << added.mid(0, 5).join(QStringLiteral(", "));
@@ -296,22 +300,27 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
 {
     QTemporaryFile scratch(
         QDir(scratchFolder).filePath(scratchDatabaseName(QLatin1String(fileStem), QStringLiteral("XXXXXX"))));
-    if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush()) {
-        qWarning().noquote() << "[LangDb] Could not write a translation database in" << scratchFolder << "-"
-                             << scratch.errorString();
+    QString error;
+    if (!writeWhole(scratch, bytes, &error)) {
+        qWarning().noquote() << "[LangDb] Could not write a translation database in" << scratchFolder + ':'
+                             << WholeFile::cause(error);
         return false;
     }
-    scratch.close();
     Fit fit = fitOf(scratch.fileName());
     if (fit == Fit::LacksAddedTexts && fillInAddedTexts(scratch.fileName()))
         fit = fitOf(scratch.fileName());
+    if (fit == Fit::Unchecked)
+        qWarning() << "[LangDb] The translation database is refused: it cannot be checked against the "
+                      "shipped one";
     if (fit != Fit::Complete)
         return false;
     bool read = false;
     const QByteArray complete = readAll(scratch.fileName(), &read);
-    if (!read)
-        return false;
+    return read && putInPlace(complete, target);
+}
 
+bool LanguageDatabaseInstaller::putInPlace(const QByteArray& bytes, const QString& target) const
+{
     // The installed copy may be read-only; the new file keeps its permissions.
     const bool existed = QFileInfo::exists(target);
     const QFileDevice::Permissions permissions = QFile::permissions(target);
@@ -321,11 +330,10 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
         qWarning() << "[LangDb] The translation database" << target << "cannot be made writable";
         return false;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(complete) != complete.size() ||
-        !SavedFile::commit(file)) {
-        qWarning().noquote() << "[LangDb] Could not write the translation database" << target << "-"
-                             << file.errorString();
+    QString error;
+    if (!WholeFile::write(target, bytes, &error)) {
+        qWarning().noquote() << "[LangDb] Could not write the translation database" << target + ':'
+                             << WholeFile::cause(error);
         if (existed)
             QFile::setPermissions(target, permissions);
         return false;
@@ -368,14 +376,17 @@ bool LanguageDatabaseInstaller::fillInAddedTexts(const QString& databasePath) co
         }
         if (ok)
             ok = db.commit();
-        else if (db.isOpen())
-            db.rollback();
+        if (!ok) {
+            const QSqlError error = query.lastError().isValid() ? query.lastError() : db.lastError();
+            qWarning().noquote() << "[LangDb] The texts added by this program could not be filled in:"
+                                 << error.text();
+            if (db.isOpen())
+                db.rollback();
+        }
         query = QSqlQuery();
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    if (!ok)
-        qWarning() << "[LangDb] The texts added by this program could not be filled in";
     return ok;
 }
 
@@ -391,8 +402,7 @@ bool LanguageDatabaseInstaller::useOwnCopy(const QByteArray& bytes, const QStrin
                                     QStringLiteral("; no copy of the program's own could be made either");
         return false;
     }
-    QFile::copy(m_sourceDescription,
-                folder + QLatin1Char('/') + QLatin1String(fileStem) + QStringLiteral(".ini"));
+    writeDescription(folder + QLatin1Char('/') + QLatin1String(fileStem) + QStringLiteral(".ini"));
     m_ownCopy = std::move(own);
     m_databaseInUse = database;
     qWarning().noquote() << problem + QStringLiteral(
@@ -418,11 +428,14 @@ QString LanguageDatabaseInstaller::shippedCopyPath() const
     auto copy = std::make_unique<QTemporaryFile>(
         QDir(QDir::tempPath()).filePath(shippedCopyName(QStringLiteral("XXXXXX"))));
     const QByteArray bytes = shippedBytes();
-    if (bytes.isEmpty() || !copy->open() || copy->write(bytes) != bytes.size() || !copy->flush()) {
-        qWarning() << "[LangDbCheck] the shipped translation database cannot be read";
+    if (bytes.isEmpty())
+        return QString();
+    QString error;
+    if (!writeWhole(*copy, bytes, &error)) {
+        qWarning().noquote() << "[LangDbCheck] the shipped translation database cannot be copied into"
+                             << QDir::tempPath() + " to check against:" << WholeFile::cause(error);
         return QString();
     }
-    copy->close();
     m_shippedCopy = std::move(copy);
     return m_shippedCopy->fileName();
 }

@@ -64,7 +64,9 @@ public:
     static constexpr int kStaleScratchSeconds = 3600;
 
 private:
-    enum class Fit { Unusable, LacksRequiredTexts, LacksAddedTexts, Complete };
+    // Unchecked: whether it lacks texts this program added cannot be told, as the shipped
+    // database cannot be read to compare (its copy in the temporary folder cannot be made).
+    enum class Fit { Unusable, LacksRequiredTexts, LacksAddedTexts, Unchecked, Complete };
 
     // Removes the scratch files that an install cut short left behind: its scratch
     // databases in the target folder and its copies of the shipped one.
@@ -72,10 +74,15 @@ private:
 
     Fit fitOf(const QString& databasePath) const;
     bool replaceDatabase();
+    // Writes `bytes` over `target` whole (also a read-only one, whose permissions it keeps),
+    // or leaves it as it was and says why in the log.
+    bool putInPlace(const QByteArray& bytes, const QString& target) const;
+    // Writes the shipped description file at `path`, whole or not at all; the log says why not.
+    bool writeDescription(const QString& path) const;
     // Writes `bytes` to `target` as a complete database: rows this program added that
     // they lack are first filled in from the shipped copy, in a scratch file in
-    // `scratchFolder`. False, with `target` untouched, when they are not complete then
-    // or a file cannot be written.
+    // `scratchFolder`. False, with `target` untouched, when they are not complete then,
+    // cannot be checked, or a file cannot be written (the log says which and why).
     bool writeComplete(const QByteArray& bytes, const QString& scratchFolder, const QString& target) const;
     bool fillInAddedTexts(const QString& databasePath) const;
     // Makes the program read a complete database made from `bytes` in a folder of its

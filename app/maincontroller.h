@@ -508,7 +508,8 @@ private:
     bool usesOwnTranslationCopy() const;
     void loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
-    void showSettingsFolderFailure() const;
+    // `writeError`: the system's text of why settings.ini could not be written.
+    void showSettingsFolderFailure(const QString& writeError) const;
     void saveDuzurarovSettings();
     void wireDeviceSession();
     void wirePriorityTransfers();

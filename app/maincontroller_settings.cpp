@@ -4,7 +4,9 @@
 
 #include "languagedatabaseinstaller.h"
 #include "languagetable.h"
+#include "savedfile.h"
 #include "screenpath.h"
+#include "wholefile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,22 +36,38 @@ void MainController::loadDuzurarovSettings()
     qWarning() << "[Main Controller - loadDuzurarovSettings] settings.ini missing, writing the defaults to"
                << path;
     createDefaultDuzurarovSettings();
-    if (!DuzurarovSettings::save(path, m_settings)) {
-        qCritical() << "[Main Controller - loadDuzurarovSettings] could not create" << path;
-        showSettingsFolderFailure();
+    QString error;
+    if (!DuzurarovSettings::save(path, m_settings, &error)) {
+        qCritical().noquote() << "[Main Controller - loadDuzurarovSettings] could not create" << path + ':'
+                              << WholeFile::cause(error);
+        showSettingsFolderFailure(error);
         std::exit(-1);
     }
 }
 
 // The program cannot go on without its settings; the user is told which folder
-// refused them before it ends. The language is the system's: none is stored yet.
-void MainController::showSettingsFolderFailure() const
+// refused them, and why where the disk is full or the file too large, before it ends.
+// The language is the system's: none is stored yet.
+void MainController::showSettingsFolderFailure(const QString& writeError) const
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
+    // Each line by its TextID, in English until the translation is read.
+    QList<std::pair<QString, QString>> lines{
+        {QStringLiteral("SettingsFolderFailedMsg"),
+         QStringLiteral("The settings could not be created in this folder. The program will close.")}};
+    switch (SavedFile::errorFault(writeError)) {
+    case ProjectEnums::EXPORT_DISK_FULL:
+        lines.append({QStringLiteral("ExportDiskFullMsg"), QStringLiteral("The disk is full.")});
+        break;
+    case ProjectEnums::EXPORT_FILE_TOO_LARGE:
+        lines.append({QStringLiteral("ExportFileTooLargeMsg"),
+                      QStringLiteral("The file is larger than the system allows.")});
+        break;
+    default:
+        break;
+    }
     const QString column = LanguageTable::columnForCode(LanguageTable::codeForLocale(QLocale::system()));
-    QString text =
-        QStringLiteral("The settings could not be created in this folder. The program will close.");
     const QString connection = QStringLiteral("settings_failure_texts");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -58,15 +76,21 @@ void MainController::showSettingsFolderFailure() const
         if (db.open()) {
             QSqlQuery query(db);
             query.prepare(QStringLiteral("SELECT %1 FROM Messages WHERE TextID = ?").arg(column));
-            query.addBindValue(QStringLiteral("SettingsFolderFailedMsg"));
-            if (query.exec() && query.next() && !query.value(0).toString().isEmpty())
-                text = query.value(0).toString();
+            for (auto& [textId, text] : lines) {
+                query.bindValue(0, textId);
+                if (query.exec() && query.next() && !query.value(0).toString().isEmpty())
+                    text = query.value(0).toString();
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    QStringList paragraphs;
+    for (const auto& line : lines)
+        paragraphs << line.second;
+    paragraphs << QDir::toNativeSeparators(m_settingsDir);
     QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
-                          text + QStringLiteral("\n\n") + QDir::toNativeSeparators(m_settingsDir));
+                          paragraphs.join(QStringLiteral("\n\n")));
 }
 
 void MainController::createDefaultDuzurarovSettings()
@@ -76,8 +100,10 @@ void MainController::createDefaultDuzurarovSettings()
 
 void MainController::saveDuzurarovSettings()
 {
-    if (!DuzurarovSettings::save(settingsFilePath(), m_settings))
-        qCritical() << "[Main Controller - saveDuzurarovSettings] could not write" << settingsFilePath();
+    QString error;
+    if (!DuzurarovSettings::save(settingsFilePath(), m_settings, &error))
+        qCritical().noquote() << "[Main Controller - saveDuzurarovSettings] could not write"
+                              << settingsFilePath() + ':' << WholeFile::cause(error);
 }
 
 void MainController::setUnitDisplayConfiguration(int diopterPrecision, int axisPrecision,
@@ -162,11 +188,13 @@ void MainController::setPdfConfig(QString storeName, QString storeAddress, QStri
     r.visualExamHandle2 = visualExamHandle2;
     r.customMessage = customMessage;
     r.customMessageCheck = customMessageCheck;
-    const bool ok = DuzurarovSettings::save(settingsFilePath(), changed);
+    QString error;
+    const bool ok = DuzurarovSettings::save(settingsFilePath(), changed, &error);
     if (ok)
         m_settings = changed;
     else
-        qCritical() << "[Main Controller - setPdfConfig] could not write" << settingsFilePath();
+        qCritical().noquote() << "[Main Controller - setPdfConfig] could not write"
+                              << settingsFilePath() + ':' << WholeFile::cause(error);
     emit saveFinished(ok);
 }
 

@@ -5,6 +5,7 @@
 #include "screeningconfigcheck.h"
 #include "screeningdefaults.h"
 #include "setaside.h"
+#include "wholefile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -39,7 +39,8 @@ BVScreening::~BVScreening()
     // No signal from here: the receivers may be going too.
     QString error;
     if (!writeJson(m_configFilePath, QJsonObject::fromVariantMap(m_config), &error))
-        qWarning().noquote() << "[BVScreening] The last edits could not be written:" << error;
+        qWarning().noquote() << "[BVScreening] The last edits could not be written:"
+                             << WholeFile::cause(error);
 }
 
 bool BVScreening::load()
@@ -217,38 +218,31 @@ bool BVScreening::keepInvalidFileAside(const QString& path)
 
 bool BVScreening::writeToFile(const QString& path)
 {
-    QString error;
-    if (writeJson(path, QJsonObject::fromVariantMap(m_config), &error))
-        return true;
-    emit errorOccurred(QStringLiteral("Cannot write: %1 \u2014 %2").arg(path, error));
-    return false;
+    return writeConfigFile(path, QJsonObject::fromVariantMap(m_config));
 }
 
 bool BVScreening::writeToFile(const QString& path, const QJsonObject& json)
 {
-    QString error;
-    if (!writeJson(path, json, &error)) {
-        emit errorOccurred(QStringLiteral("Cannot write: %1 \u2014 %2").arg(path, error));
+    if (!writeConfigFile(path, json))
         return false;
-    }
     replaceConfig(json.toVariantMap());
     return true;
+}
+
+bool BVScreening::writeConfigFile(const QString& path, const QJsonObject& json)
+{
+    QString error;
+    if (writeJson(path, json, &error))
+        return true;
+    qWarning().noquote() << "[BVScreening] Cannot write" << path + ':' << WholeFile::cause(error);
+    emit errorOccurred(QStringLiteral("Cannot write: %1 \u2014 %2").arg(path, error));
+    return false;
 }
 
 bool BVScreening::writeJson(const QString& path, const QJsonObject& json, QString* error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        *error = file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(json).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WholeFile::write(path, QJsonDocument(json).toJson(QJsonDocument::Indented), error);
 }
 
 void BVScreening::rebuildCategoryList()

@@ -140,6 +140,9 @@ private:
     // Writes the configuration file; reports a failure with "Cannot write: ...".
     bool writeToFile(const QString& path);
     bool writeToFile(const QString& path, const QJsonObject& json);
+    // Writes the configuration file whole or not at all; a failure is logged with its
+    // cause and told by errorOccurred.
+    bool writeConfigFile(const QString& path, const QJsonObject& json);
     static bool writeJson(const QString& path, const QJsonObject& json, QString* error);
     void rebuildCategoryList();
     void scheduleSave();

@@ -1,3 +1,4 @@
+#include "fullfolder.h"
 #include "languagedatabaseinstaller.h"
 #include "languagesource.h"
 #include "languagetable.h"
@@ -437,6 +438,90 @@ private slots:
         QCOMPARE(LanguageTable::databasePath(), read);
         controller.reset();
         QCOMPARE(LanguageTable::databasePath(), installed);
+    }
+
+    // A first install into a full disk leaves neither the database nor its description
+    // file under their names, not even empty ones, and says the disk is full; the program
+    // reads its own copy meanwhile. With room the next install writes both whole.
+    void aFirstInstallIntoAFullDiskLeavesNoFile()
+    {
+        FullFolder full({}, 0, 2 * 1024 * 1024);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        LanguageDatabaseInstaller installer(full.path());
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("Could not write the translation database .*: the disk is full"));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("Could not write the database description .*: the disk is full"));
+        QVERIFY(!installer.install());
+        QCOMPARE(QDir(full.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(installer.databasePathInUse() != installer.installedDatabasePath());
+
+        QVERIFY(full.makeRoom());
+        QVERIFY(installer.install());
+        QCOMPARE(readAll(installer.installedDatabasePath()), readAll(kShipped));
+        QCOMPARE(readAll(installer.installedDescriptionPath()),
+                 readAll(":/assets/languages/" + kStem + ".ini"));
+    }
+
+    // A download that the disk cannot take, where it is installed or where the shipped
+    // database is copied to be checked against, is refused with that cause and leaves the
+    // installed database as it was, with nothing beside it; with room it is installed.
+    void aDownloadTheDiskCannotTakeLeavesTheInstalledOne_data()
+    {
+        QTest::addColumn<bool>("temporaryFolderFull"); // else the installed database's own folder
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("its folder's disk full") << false
+                                                << "Could not write a translation database in .*: the "
+                                                   "disk is full";
+        QTest::newRow("the temporary folder's disk full")
+            << true
+            << "the shipped translation database cannot be copied into .* to check against: the disk is full";
+    }
+    void aDownloadTheDiskCannotTakeLeavesTheInstalledOne()
+    {
+        QFETCH(bool, temporaryFolderFull);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QByteArray shipped = readAll(kShipped);
+        const QMap<QString, QByteArray> installedFiles{
+            {kStem + ".sqlite", shipped}, {kStem + ".ini", readAll(":/assets/languages/" + kStem + ".ini")}};
+        // The download as the cloud serves it: without the texts this program added.
+        makeFromShipped(
+            dir.filePath("download.sqlite"),
+            withoutAddedTexts() +
+                QStringList{"UPDATE Device SET French = 'Appareil (nuage)' WHERE TextID = 'Device'"});
+        const QByteArray download = readAll(dir.filePath("download.sqlite"));
+
+        FullFolder full(temporaryFolderFull ? QMap<QString, QByteArray>() : installedFiles, 0,
+                        2 * 1024 * 1024);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        QString folder = full.path();
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&oldTemporary] { qputenv("TMPDIR", oldTemporary); });
+        if (temporaryFolderFull) {
+            folder = dir.filePath("Databases");
+            QVERIFY(QDir().mkpath(folder));
+            for (auto file = installedFiles.cbegin(); file != installedFiles.cend(); ++file)
+                writeFile(folder + '/' + file.key(), file.value());
+            qputenv("TMPDIR", full.path().toUtf8());
+        }
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(cause));
+        QVERIFY(!LanguageDatabaseInstaller(folder).installDownload(download));
+        QCOMPARE(readAll(folder + '/' + kStem + ".sqlite"), shipped);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(installedFiles.keys()));
+        QCOMPARE(QDir(full.path()).entryList(QDir::Files),
+                 temporaryFolderFull ? QStringList() : QStringList(installedFiles.keys()));
+
+        QVERIFY(full.makeRoom());
+        QVERIFY(LanguageDatabaseInstaller(folder).installDownload(download));
+        const QMap<QString, QStringList> rows = rowsOf(folder + '/' + kStem + ".sqlite");
+        QCOMPARE(cell(rows, "Device.Device", "French"), QString("Appareil (nuage)"));
+        QVERIFY(rows.contains("PatientLog.DatabaseFull"));
     }
 
     void sourceCellsAndErrors()

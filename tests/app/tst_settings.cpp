@@ -1,5 +1,9 @@
 #include "duzurarovsettings.h"
+#include "filesizelimit.h"
+#include "fullfolder.h"
+#include "wholefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSettings>
@@ -142,6 +146,67 @@ private slots:
         QVERIFY(!DuzurarovSettings::load(path("does-not-exist.ini"), r));
         QCOMPARE(r.currentLanguage, QString("untouched"));
         QVERIFY(!DuzurarovSettings::save(path("no/such/folder/settings.ini"), r));
+    }
+
+    // A save the disk takes only in part (QSettings says nothing of it) fails with the
+    // system's cause, and settings.ini is left as it was, or absent, with nothing beside it:
+    // no room at all, the disk filling inside the write, the file-size limit.
+    void aSaveTheDiskCannotTakeLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("place"); // full, fills, limit
+        QTest::addColumn<bool>("older");    // an older settings.ini is there
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("no room, first save") << "full" << false << "the disk is full";
+        QTest::newRow("no room, older file") << "full" << true << "the disk is full";
+        QTest::newRow("the disk fills inside the write") << "fills" << true << "the disk is full";
+        QTest::newRow("file-size limit") << "limit" << true << "the file is larger than the system allows";
+    }
+    void aSaveTheDiskCannotTakeLeavesTheFileAsItWas()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, older);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString olderPath = dir.filePath("older.ini");
+        QVERIFY(DuzurarovSettings::save(olderPath, DuzurarovSettings::defaults(QLocale("en_US"))));
+        QMap<QString, QByteArray> files;
+        if (older) {
+            QFile file(olderPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            files.insert("settings.ini", file.readAll());
+        }
+        // Larger than the room left and than the limit, and than a block of either.
+        DuzurarovSettings changed = DuzurarovSettings::defaults(QLocale("en_US"));
+        changed.pdfReport.customMessage = QString(12000, 'm');
+
+        std::unique_ptr<FullFolder> full;
+        std::unique_ptr<FileSizeLimit> limit;
+        QString folder = dir.filePath("settings");
+        if (place == "limit") {
+            QVERIFY(QDir().mkpath(folder));
+            for (auto file = files.cbegin(); file != files.cend(); ++file)
+                writeRaw(folder + '/' + file.key(), file.value());
+            limit = std::make_unique<FileSizeLimit>(4096);
+            if (!limit->isSet())
+                QSKIP("no file-size limit here");
+        } else {
+            full = std::make_unique<FullFolder>(files, place == "fills" ? 4096 : 0);
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            folder = full->path();
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        QString error;
+        QVERIFY(!DuzurarovSettings::save(folder + "/settings.ini", changed, &error));
+        limit.reset();
+        QCOMPARE(WholeFile::cause(error), cause);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        if (older) {
+            QFile file(folder + "/settings.ini");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), files.value("settings.ini"));
+        }
     }
 };
 

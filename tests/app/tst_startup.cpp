@@ -1,13 +1,17 @@
 // Starts the real program the way the README does (offscreen, fresh data folder)
 // and checks what a first start leaves behind.
+#include "fullfolder.h"
 #include "olderdatabase.h"
 #include "waitfor.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -99,6 +103,90 @@ private slots:
         QVERIFY(app.waitForFinished(10000));
         QVERIFY(QFileInfo(settings).isFile());
         QCOMPARE(QFileInfo(settings).size(), 0);
+    }
+
+    // A first start into a data home whose disk is full leaves no empty or cut file under
+    // the names of the settings, the translation database, its description file and the
+    // screening guidelines, and the log says why each could not be written. settings.ini
+    // cannot be made: the program says so before it ends. The next start with room writes
+    // each whole.
+    void aFirstStartOnAFullDiskLeavesNoEmptyFile()
+    {
+        QTemporaryDir dir;
+        FullFolder full({}, 0, 16 * 1024 * 1024);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        const QString data = full.filePath("Brenvik-Solo-Duzurarov");
+        const QString settings = data + "/settings/settings.ini";
+        const QString translations = data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.sqlite";
+        const QString description = data + "/patients/Databases/4994a8ffeba4ac3140beb89e8d41f174.ini";
+        const QString screening = data + "/screening/screening.json";
+        QProcessEnvironment env = environmentFor(dir);
+        env.insert("XDG_DATA_HOME", full.path());
+        // The program's own copy of the translations goes there while it cannot install them.
+        QVERIFY(QDir().mkpath(dir.filePath("tmp")));
+        env.insert("TMPDIR", dir.filePath("tmp"));
+        const auto run = [&env](QProcess& app, QByteArray& log) {
+            app.setProcessEnvironment(env);
+            QObject::connect(&app, &QProcess::readyReadStandardError, &app,
+                             [&app, &log] { log += app.readAllStandardError(); });
+            app.start(APP_EXECUTABLE, {});
+        };
+
+        QByteArray log;
+        {
+            QProcess app;
+            run(app, log);
+            QVERIFY(app.waitForStarted());
+            // An empty settings.ini let the program go on as far as the screening file.
+            TestWait::until([&] { return log.contains("could not create") || QFile::exists(screening); },
+                            30000);
+            app.kill();
+            QVERIFY(app.waitForFinished(10000));
+        }
+        QStringList written;
+        for (QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            it.next();
+            written << it.filePath() + ' ' + QString::number(it.fileInfo().size());
+        }
+        for (const QString& file : {settings, translations, description, screening})
+            QVERIFY2(!QFile::exists(file), qPrintable(written.join('\n')));
+        for (const QString& line :
+             {"could not create " + settings + ": the disk is full",
+              "Could not write the translation database " + translations + ": the disk is full",
+              "Could not write the database description " + description + ": the disk is full"})
+            QVERIFY2(log.contains(line.toUtf8()), log.constData());
+
+        QVERIFY(full.makeRoom());
+        log.clear();
+        {
+            QProcess app;
+            run(app, log);
+            QVERIFY(app.waitForStarted());
+            // The patient database is made once the window is up.
+            WAIT_VERIFY2(QFile::exists(data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite"),
+                         log.constData(), 30000);
+            app.terminate();
+            QVERIFY(app.waitForFinished(20000));
+        }
+        QCOMPARE(QSettings(settings, QSettings::IniFormat).childGroups().size(), 5);
+        QFile descriptionFile(description);
+        QVERIFY(descriptionFile.open(QIODevice::ReadOnly));
+        QVERIFY(descriptionFile.readAll().contains("Name=Language"));
+        QFile screeningFile(screening);
+        QVERIFY(screeningFile.open(QIODevice::ReadOnly));
+        QVERIFY(!QJsonDocument::fromJson(screeningFile.readAll()).object().isEmpty());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "translations");
+            db.setDatabaseName(translations);
+            db.setConnectOptions("QSQLITE_OPEN_READONLY");
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("PRAGMA quick_check") && query.next());
+            QCOMPARE(query.value(0).toString(), QString("ok"));
+            QVERIFY(db.tables().contains("TechnicalSupport"));
+        }
+        QSqlDatabase::removeDatabase("translations");
     }
 
     // A file-size limit (ulimit -f) far below the translation database it installs: the

@@ -410,6 +410,15 @@ private slots:
             << "%G/f" << checked << Reply::cutShort(package.left(150000)) << "networkError";
         QTest::newRow("unreadable size") << "%G/f"
                                          << R"(,"size":"big")" << good << "serverError";
+        // A checksum that is there but is not one refuses the file, as a wrong one does.
+        QTest::newRow("checksum of 63 hex digits")
+            << "%G/f" << QStringLiteral(R"(,"size":200000,"sha256":"%1")").arg(sha.left(63)) << good
+            << "serverError";
+        QTest::newRow("checksum not hex")
+            << "%G/f" << QStringLiteral(R"(,"size":200000,"sha256":"g%1")").arg(sha.mid(1)) << good
+            << "serverError";
+        QTest::newRow("checksum as a number") << "%G/f"
+                                              << R"(,"size":200000,"sha256":12345)" << good << "serverError";
         QTest::newRow("http") << "http://%A/f"
                               << "" << good << "serverError";
         QTest::newRow("host not configured") << "%R/f"
