@@ -2,14 +2,15 @@
 
 #include "deploymentsettings.h"
 #include "keystream.h"
+#include "savedfile.h"
 #include "setaside.h"
+#include "wholesavefile.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 constexpr int kRecoveryCodeLength = 12;
@@ -49,10 +50,8 @@ QString PinLogin::generatePUK(const QString& pin)
 
     // Written whole or not at all: a failed write leaves an earlier PIN working and
     // must not show a code that no check would accept.
-    QSaveFile cache(systemCachePath());
-    const QByteArray checkValue = checkValueOf(code);
-    if (!cache.open(QIODevice::WriteOnly) || cache.write(checkValue) != checkValue.size() ||
-        !cache.commit()) {
+    WholeSaveFile cache(systemCachePath());
+    if (!cache.open(QIODevice::WriteOnly) || !SavedFile::writeAndCommit(cache, checkValueOf(code))) {
         qWarning().noquote() << "[Main Controller - generatePUK] Could not write system.cache to:"
                              << systemCachePath();
         return QString();
@@ -112,14 +111,14 @@ bool PinLogin::checkifLoginFileExists()
 
 bool PinLogin::encryptContentToFile(const QString& path, const QString& passphrase, const QString& content)
 {
-    const QByteArray scrambled = KeyStream::apply(content.toUtf8(), passphrase);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole or not at all: a failed write leaves the earlier file as it was.
+    WholeSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (m_verbose)
             qDebug() << "[Main Controller] Cannot open file for writing.";
         return false;
     }
-    return file.write(scrambled) == scrambled.size();
+    return SavedFile::writeAndCommit(file, KeyStream::apply(content.toUtf8(), passphrase));
 }
 
 QString PinLogin::decryptFileToString(const QString& path, const QString& passphrase) const

@@ -3,6 +3,8 @@
 
 #include "btservices.h"
 #include "clock.h"
+#include "savedfile.h"
+#include "wholesavefile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -101,8 +103,9 @@ void BtManager::keepUnreadablePairedDevicesFile(const QString& reason)
 
 bool BtManager::savePairedDevices()
 {
-    QFile file(pairedDevicesPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole under a temporary name: a failed save leaves the stored list as it was.
+    WholeSaveFile file(pairedDevicesPath());
+    if (!file.open(QIODevice::WriteOnly)) {
         qWarning().noquote() << "[Bt Manager] Cannot write" << file.fileName() << file.errorString();
         return false;
     }
@@ -112,12 +115,11 @@ bool BtManager::savePairedDevices()
         devInfoToJson(info, object);
         array.append(object);
     }
-    const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.flush()) {
-        qWarning().noquote() << "[Bt Manager] Cannot write" << file.fileName() << file.errorString();
+    QString error;
+    if (!SavedFile::writeAndCommit(file, QJsonDocument(array).toJson(QJsonDocument::Indented), &error)) {
+        qWarning().noquote() << "[Bt Manager] Cannot write" << pairedDevicesPath() << error;
         return false;
     }
-    file.close();
     getPairedDevices(true);
     return true;
 }
