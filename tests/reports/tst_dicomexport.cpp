@@ -3,6 +3,7 @@
 #include "dicomreportstep.h"
 #include "filesizelimit.h"
 #include "fullfolder.h"
+#include "languagetable.h"
 #include "maincontroller.h"
 #include "reportdocument.h"
 #include "reporttestsupport.h"
@@ -12,7 +13,10 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -104,6 +108,23 @@ class TestDicomExport : public QObject
         LimitInsideAWrite,
         FolderAtName
     };
+
+    // Changes the German text of a Messages row in the installed translation database.
+    static bool setGermanText(const QString& textId, const QString& text)
+    {
+        bool changed = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "germanText");
+            db.setDatabaseName(LanguageTable::databasePath());
+            QSqlQuery query(db);
+            changed = db.open() && query.prepare("UPDATE Messages SET German = ? WHERE TextID = ?");
+            query.addBindValue(text);
+            query.addBindValue(textId);
+            changed = changed && query.exec() && query.numRowsAffected() == 1;
+        }
+        QSqlDatabase::removeDatabase("germanText");
+        return changed;
+    }
 
     QString nextPath() { return m_dir.filePath(QStringLiteral("export%1.dcm").arg(++m_count)); }
 
@@ -473,6 +494,14 @@ private slots:
         QCOMPARE(message, texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value(cause));
         QVERIFY2(capturedLog().contains(logLine), qPrintable(capturedLog().join('\n')));
         QVERIFY(!QFileInfo::exists(path));
+
+        // A language that lacks the cause's text tells it in English, as it does the sentence.
+        QVERIFY(setGermanText(cause, QString()));
+        const auto restore = qScopeGuard([&] { setGermanText(cause, texts.value(cause)); });
+        const auto [okLacking, lacking] = run(in);
+        QVERIFY(!okLacking);
+        QCOMPARE(lacking, texts.value("ReportDicomNotMadeMsg") + "\n" +
+                              ReportDocument::getTextsFromDatabase("EN", "Messages").value(cause));
     }
 
     // The stored birthday is day first, and the file's birth date is what an archive
