@@ -4,6 +4,11 @@
 #include "reportdocument.h"
 #include "savedfile.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cerrno>
+
 namespace {
 
 struct Sentence
@@ -112,7 +117,15 @@ QString ReportMessages::text(const QString& languageID, Failure failure, const Q
     const QString message = textOf(texts, sentenceOf(failure));
     if (path.isEmpty())
         return message;
-    QString cause = texts.value(QLatin1String(faultId(SavedFile::writeFault(path, writeError))));
+    const int fault = SavedFile::writeFault(path, writeError);
+    QString cause;
+    // A folder on a read-only file system reads as not writable; the program has no words
+    // for that cause, the system has.
+    if (fault == ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE &&
+        QStorageInfo(QFileInfo(path).absolutePath()).isReadOnly())
+        cause = qt_error_string(EROFS);
+    else
+        cause = texts.value(QLatin1String(faultId(fault)));
     if (cause.isEmpty())
         cause = writeError;
     return withCause(message, cause);

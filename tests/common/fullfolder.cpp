@@ -104,3 +104,13 @@ bool FullFolder::fill(qint64 room)
     return false;
 #endif
 }
+
+bool FullFolder::makeReadOnly()
+{
+#ifdef Q_OS_LINUX
+    return m_mounted && ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr,
+                                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+#else
+    return false;
+#endif
+}

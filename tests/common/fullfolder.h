@@ -26,6 +26,9 @@ public:
     QString whyNot() const { return m_whyNot; }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Remounts the file system read-only, as `mount -o remount,ro` does: from then on a
+    // file cannot be made in the folder ("Read-only file system"). False when it could not.
+    bool makeReadOnly();
 
 private:
     bool mount(qint64 size);

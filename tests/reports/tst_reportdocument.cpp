@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 
 using ReportTest::components;
@@ -566,6 +567,45 @@ private slots:
         QCOMPARE(readAll(request.pdfPath), older);
         QCOMPARE(QDir(QFileInfo(request.pdfPath).absolutePath()).entryList(QDir::Files),
                  QStringList{"r.pdf"});
+    }
+
+    // A cause the program has no words of its own for is told in the system's words on
+    // the second line, never left out nor put in the program's words for another cause.
+    // (An input/output error is not made here: no file system on this machine makes one
+    // on demand.)
+    void aCauseWithoutWordsOfItsOwnIsToldInTheSystemsWords_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a folder at the file's name") << false << "Filename refers to a directory";
+        QTest::newRow("a read-only file system") << true << qt_error_string(EROFS);
+    }
+    void aCauseWithoutWordsOfItsOwnIsToldInTheSystemsWords()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, cause);
+        const QByteArray older = "an older patient's report";
+        std::optional<FullFolder> mounted;
+        QString target = pdf("taken.pdf");
+        if (readOnly) {
+            mounted.emplace(QMap<QString, QByteArray>{{"r.pdf", older}}, 64 * 1024, 128 * 1024);
+            if (!mounted->isFull() || !mounted->makeReadOnly())
+                QSKIP(qPrintable(mounted->whyNot()));
+            target = mounted->filePath("r.pdf");
+        } else {
+            QVERIFY(QDir().mkpath(target + "/inside"));
+        }
+        ReportRequest request = ReportTest::request(target, components({0}));
+        request.languageID = "DE";
+        ReportDocument document;
+        const Outcome outcome = make(document, request);
+        QVERIFY(!outcome.ok);
+        const auto texts = document.getTextsFromDatabase("DE", "Messages");
+        QCOMPARE(outcome.message, texts.value("ReportPdfNotWrittenMsg") + "\n" + cause);
+        if (readOnly)
+            QCOMPARE(readAll(target), older);
+        else
+            QVERIFY(QFileInfo(target + "/inside").isDir());
     }
 
     void jpgPagesAreNotClaimedWhenNoneAreWritten()
