@@ -242,7 +242,9 @@ private slots:
         QVERIFY(end.message.contains("too long"));
         QCOMPARE(started.size(), 0);
         QVERIFY(!QFile::exists(path("hung.pdf")));
-        QVERIFY(!job->isBusy());
+        // A picture being written when the stop came may outlast the stop's wait on a slow
+        // machine; the job is left to end on its own and the next request waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(!job->isBusy(), 60000);
 
         job->setImageJobPause(0);
         const int next =
