@@ -2,17 +2,20 @@
 
 #include "decimalrounding.h"
 #include "pngencoder.h"
+#include "savedfile.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -73,19 +76,28 @@ int colourBarDecimals(double largest)
 // Writes the bytes under a temporary name beside the target and renames it over the
 // target, so that readers and other jobs see the earlier file or the whole new one, never
 // half a picture. (No flush to the disk: nothing is lost if these pictures are, and three
-// jobs write many of them.) The rename replaces an existing file as POSIX systems do.
-bool writeWhole(const QString& path, const std::vector<uchar>& bytes)
+// jobs write many of them.) The rename replaces an existing file as POSIX systems do. On a
+// failure `error` gets the system's text of why, where it says.
+bool writeWhole(const QString& path, const std::vector<uchar>& bytes, QString& error)
 {
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open())
+    if (!file.open()) {
+        error = file.errorString();
         return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file.flush())
+    }
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    if (!SavedFile::write(file, data) || !file.flush()) {
+        error = SavedFile::writeError(file);
         return false;
+    }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        error = qt_error_string(errno);
         return false;
+    }
     file.setAutoRemove(false);
     return true;
 }
@@ -237,7 +249,7 @@ void DetailedResults::processKinds(bool reportNames)
 
 void DetailedResults::generateImagesforDetailedResultsPage()
 {
-    stages = {};
+    startRun();
     processKinds(false);
     const bool saved = finishPictures();
     emit allImagesSaved(saved && !stopRequested);
@@ -245,7 +257,7 @@ void DetailedResults::generateImagesforDetailedResultsPage()
 
 void DetailedResults::generateImagesFromPrescription()
 {
-    stages = {};
+    startRun();
     // Pictures of an earlier patient must never stand for this one's, whatever happens below.
     const bool removed = removeReportFiles(eye);
     processKinds(true);
@@ -745,7 +757,29 @@ bool DetailedResults::writePicture(const cv::Mat& pixels, const QString& fileNam
         return false;
     const std::vector<uchar> png =
         PngEncoder::encode(pixels.data, pixels.cols, pixels.rows, pixels.channels(), pixels.step[0]);
-    return !png.empty() && writeWhole(imagesDir + fileName, png);
+    if (png.empty())
+        return false;
+    QString error;
+    if (writeWhole(imagesDir + fileName, png, error))
+        return true;
+    // The pictures are written side by side: the first failure is the one told.
+    QMutexLocker lock(&failureMutex);
+    if (!failure)
+        failure = PictureFailure{imagesDir + fileName, error};
+    return false;
+}
+
+DetailedResults::PictureFailure DetailedResults::pictureFailure() const
+{
+    QMutexLocker lock(&failureMutex);
+    return failure.value_or(PictureFailure{});
+}
+
+void DetailedResults::startRun()
+{
+    stages = {};
+    QMutexLocker lock(&failureMutex);
+    failure.reset();
 }
 
 bool DetailedResults::writePicture(const QImage& picture, const QString& fileName) const

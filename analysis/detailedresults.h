@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -126,6 +127,15 @@ public:
     // lets tests act while a job runs.
     void setPauseBetweenKinds(int milliseconds) { pauseBetweenKindsMs = milliseconds; }
     StageTimes stageTimes() const { return stages; }
+    // The first picture of the latest run that could not be written, and the system's
+    // text of why where it says (a full disk, the file-size limit); both empty when every
+    // write went through. Read once the run has ended.
+    struct PictureFailure
+    {
+        QString path;
+        QString error;
+    };
+    PictureFailure pictureFailure() const;
 
 public slots:
     // Inputs of the screen's road (the pupil as its diameter in mm).
@@ -187,6 +197,8 @@ private:
     bool writePicture(const QImage& picture, const QString& fileName) const;
     void writeLetterAndPointSpread(const cv::Mat& letter, const QString& letterName, bool reportNames);
     bool removeReportFiles(int eye);
+    // Clears what the latest run measured and the failure it met.
+    void startRun();
 
     QString imagesDir;
     AberrometryMathLibrary mathLibrary;
@@ -227,4 +239,6 @@ private:
     std::atomic<bool> stopRequested{false};
     std::atomic<int> pauseBetweenKindsMs{0};
     StageTimes stages;
+    mutable QMutex failureMutex;
+    mutable std::optional<PictureFailure> failure;
 };

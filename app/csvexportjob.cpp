@@ -4,12 +4,12 @@
 #include "projectenums.h"
 #include "savedfile.h"
 #include "screenpath.h"
+#include "wholesavefile.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -71,15 +71,13 @@ void CsvExportJob::saveDatabase(const QString& pathFromScreen)
         return;
     }
     const QString target = ScreenPath::toLocalPath(pathFromScreen);
-    QSaveFile destination(target);
+    WholeSaveFile destination(target);
     QString writeError;
     bool saved = false;
     if (!destination.open(QIODevice::WriteOnly))
         writeError = destination.errorString();
-    else if (SavedFile::write(destination, content))
-        saved = SavedFile::commit(destination, &writeError);
     else
-        writeError = SavedFile::cancel(destination);
+        saved = SavedFile::writeAndCommit(destination, content, &writeError);
     if (!saved) {
         qWarning() << "[Main Controller] The CSV export could not be saved to the chosen file";
         emit exportFailed(SavedFile::writeFault(target, writeError));

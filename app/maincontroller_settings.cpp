@@ -7,6 +7,7 @@
 #include "savedfile.h"
 #include "screenpath.h"
 #include "wholefile.h"
+#include "wholesavefile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -213,16 +213,22 @@ bool MainController::copyStoreLogoToLocalFolder(QString sourcePath)
         // The copy is written beside the old one and renamed over it, so a failed copy
         // leaves the logo the reports use as it was.
         QFile in(source);
-        QSaveFile out(destination);
+        WholeSaveFile out(destination);
+        QString writeError;
         ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
         while (ok && !in.atEnd()) {
             const QByteArray block = in.read(1 << 16);
-            ok = !block.isEmpty() && out.write(block) == block.size();
+            ok = !block.isEmpty() && SavedFile::write(out, block);
         }
-        ok = ok && out.commit();
+        if (ok)
+            ok = SavedFile::commit(out, &writeError);
+        else if (out.isOpen())
+            writeError = SavedFile::cancel(out);
         if (!ok)
             qWarning() << "[Main Controller - copyStoreLogoToLocalFolder] could not copy the logo:"
-                       << (in.error() != QFile::NoError ? in.errorString() : out.errorString());
+                       << (in.error() != QFile::NoError ? in.errorString()
+                           : writeError.isEmpty()       ? out.errorString()
+                                                        : writeError);
     }
     if (!ok)
         emit saveFinished(false);
@@ -339,7 +345,7 @@ bool MainController::exportToTextFile(QString filename, QString content)
     // Written under a temporary name and renamed: a failed export leaves an
     // existing file as it was.
     const QString path = ScreenPath::toLocalPath(filename);
-    QSaveFile file(path);
+    WholeSaveFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qWarning() << "[Main Controller - exportToTextFile] Could not open the file for writing:"
                    << file.errorString();
@@ -349,8 +355,14 @@ bool MainController::exportToTextFile(QString filename, QString content)
     out.setEncoding(QStringConverter::Utf8);
     out << content;
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
-        qWarning() << "[Main Controller - exportToTextFile] Could not write the file:" << file.errorString();
+    QString writeError;
+    bool written = false;
+    if (out.status() == QTextStream::Ok)
+        written = SavedFile::commit(file, &writeError);
+    else
+        writeError = SavedFile::cancel(file);
+    if (!written) {
+        qWarning() << "[Main Controller - exportToTextFile] Could not write the file:" << writeError;
         return false;
     }
     if (m_verbose)

@@ -104,35 +104,37 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
     }
     // The pictures of both eyes are made for every such report, so that it never shows
     // pictures left by another.
-    m_finishedOD = m_finishedOS = false;
+    m_picturesOD = m_picturesOS = {};
     m_imagesOD->start(request.autorrefractionOD, request.subjectiveRefractionOD, request.currentGlassesOD);
     m_imagesOS->start(request.autorrefractionOS, request.subjectiveRefractionOS, request.currentGlassesOS);
     m_imageStageTimer.start(Intervals::ms(imageStageTimeoutMs));
     return id;
 }
 
-void PdfReportJob::ODDetailedResultFinished(bool saved)
+void PdfReportJob::ODDetailedResultFinished(bool saved, const QString& failedPath, const QString& writeError)
 {
-    m_finishedOD = true;
-    m_savedOD = saved;
+    m_picturesOD = {true, saved, failedPath, writeError};
     bothEyesDetailedResultFinished();
 }
 
-void PdfReportJob::OSDetailedResultFinished(bool saved)
+void PdfReportJob::OSDetailedResultFinished(bool saved, const QString& failedPath, const QString& writeError)
 {
-    m_finishedOS = true;
-    m_savedOS = saved;
+    m_picturesOS = {true, saved, failedPath, writeError};
     bothEyesDetailedResultFinished();
 }
 
 void PdfReportJob::bothEyesDetailedResultFinished()
 {
-    if (!m_finishedOD || !m_finishedOS || m_runningId == 0)
+    if (!m_picturesOD.finished || !m_picturesOS.finished || m_runningId == 0)
         return;
     m_imageStageTimer.stop();
-    if (!m_savedOD || !m_savedOS)
+    if (!m_picturesOD.saved || !m_picturesOS.saved) {
+        // Why the first picture that could not be written failed, where known.
+        const Pictures& failed = m_picturesOD.failedPath.isEmpty() ? m_picturesOS : m_picturesOD;
         return end(false,
-                   ReportMessages::text(m_document.languageID, ReportMessages::Failure::PicturesNotMade));
+                   ReportMessages::text(m_document.languageID, ReportMessages::Failure::PicturesNotMade,
+                                        failed.failedPath, failed.writeError));
+    }
     m_document.imagesWritten = true;
     emit pdfReportStart();
     startGenerator();

@@ -71,8 +71,16 @@ signals:
     void finished(bool ok, QString message, int requestId);
 
 private:
-    void ODDetailedResultFinished(bool saved);
-    void OSDetailedResultFinished(bool saved);
+    // What one eye's picture job ended with.
+    struct Pictures
+    {
+        bool finished = false;
+        bool saved = false;
+        QString failedPath;
+        QString writeError;
+    };
+    void ODDetailedResultFinished(bool saved, const QString& failedPath, const QString& writeError);
+    void OSDetailedResultFinished(bool saved, const QString& failedPath, const QString& writeError);
     void bothEyesDetailedResultFinished();
     void imageStageTimedOut();
     void startGenerator();
@@ -93,10 +101,8 @@ private:
 
     ReportImageJob* m_imagesOD = nullptr;
     ReportImageJob* m_imagesOS = nullptr;
-    bool m_finishedOD = false;
-    bool m_finishedOS = false;
-    bool m_savedOD = false;
-    bool m_savedOS = false;
+    Pictures m_picturesOD;
+    Pictures m_picturesOS;
     QTimer m_imageStageTimer;
 
     PdfGenerator* m_generator = nullptr;

@@ -3,13 +3,13 @@
 #include "deploymentsettings.h"
 #include "keystream.h"
 #include "setaside.h"
+#include "wholefile.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 constexpr int kRecoveryCodeLength = 12;
@@ -49,12 +49,10 @@ QString PinLogin::generatePUK(const QString& pin)
 
     // Written whole or not at all: a failed write leaves an earlier PIN working and
     // must not show a code that no check would accept.
-    QSaveFile cache(systemCachePath());
-    const QByteArray checkValue = checkValueOf(code);
-    if (!cache.open(QIODevice::WriteOnly) || cache.write(checkValue) != checkValue.size() ||
-        !cache.commit()) {
+    QString error;
+    if (!WholeFile::write(systemCachePath(), checkValueOf(code), &error)) {
         qWarning().noquote() << "[Main Controller - generatePUK] Could not write system.cache to:"
-                             << systemCachePath();
+                             << systemCachePath() + ':' << WholeFile::cause(error);
         return QString();
     }
 
@@ -112,14 +110,13 @@ bool PinLogin::checkifLoginFileExists()
 
 bool PinLogin::encryptContentToFile(const QString& path, const QString& passphrase, const QString& content)
 {
-    const QByteArray scrambled = KeyStream::apply(content.toUtf8(), passphrase);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (m_verbose)
-            qDebug() << "[Main Controller] Cannot open file for writing.";
-        return false;
-    }
-    return file.write(scrambled) == scrambled.size();
+    // Written whole or not at all: a failed write leaves the earlier file as it was.
+    QString error;
+    if (WholeFile::write(path, KeyStream::apply(content.toUtf8(), passphrase), &error))
+        return true;
+    if (m_verbose)
+        qDebug().noquote() << "[Main Controller] Cannot write" << path + ':' << WholeFile::cause(error);
+    return false;
 }
 
 QString PinLogin::decryptFileToString(const QString& path, const QString& passphrase) const

@@ -39,8 +39,10 @@ void ReportImageJob::release()
 {
     if (!m_thread)
         return;
+    // The job's thread has ended: what it met can be read.
+    const DetailedResults::PictureFailure failure = m_job->pictureFailure();
     JobThread::release(std::exchange(m_thread, nullptr), std::exchange(m_job, nullptr));
-    emit finished(m_saved);
+    emit finished(m_saved, failure.path, failure.error);
 }
 
 bool ReportImageJob::stop(int waitMs)

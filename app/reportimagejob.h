@@ -31,8 +31,9 @@ public:
     void setPause(int milliseconds) { m_pauseMs = milliseconds; }
 
 signals:
-    // True only when every picture of the eye was written.
-    void finished(bool saved);
+    // True only when every picture of the eye was written; otherwise the picture that
+    // could not be written and the system's text of why, where known.
+    void finished(bool saved, QString failedPath, QString writeError);
 
 private:
     void release();

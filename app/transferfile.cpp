@@ -1,12 +1,13 @@
 #include "transferfile.h"
 
 #include "keystream.h"
+#include "savedfile.h"
+#include "wholesavefile.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 bool TransferFile::save(const QJsonObject& object, const QString& passphrase, const QString& path,
                         bool append)
@@ -24,14 +25,13 @@ bool TransferFile::save(const QJsonObject& object, const QString& passphrase, co
             return false;
         }
     }
-    QSaveFile file(path);
+    WholeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning().noquote() << "[Main Controller - saveEncryptedJsonObject] Cannot write:" << path;
         return false;
     }
     const QByteArray scrambled = KeyStream::apply(text, passphrase, existing.size());
-    if (file.write(existing) != existing.size() || file.write(scrambled) != scrambled.size() ||
-        !file.commit()) {
+    if (!SavedFile::write(file, existing) || !SavedFile::writeAndCommit(file, scrambled)) {
         file.cancelWriting();
         qWarning().noquote() << "[Main Controller - saveEncryptedJsonObject] Cannot write:" << path;
         return false;

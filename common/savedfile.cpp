@@ -7,16 +7,23 @@
 
 #include <cerrno>
 
-bool SavedFile::write(QSaveFile& file, const QByteArray& bytes)
+bool SavedFile::writeAll(const std::function<qint64(const char*, qint64)>& write, const char* data,
+                         qint64 size)
 {
     qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 part = file.write(bytes.constData() + written, bytes.size() - written);
+    while (written < size) {
+        const qint64 part = write(data + written, size - written);
         if (part <= 0)
             return false;
         written += part;
     }
     return true;
+}
+
+bool SavedFile::write(QFileDevice& file, const QByteArray& bytes)
+{
+    return writeAll([&file](const char* part, qint64 size) { return file.write(part, size); },
+                    bytes.constData(), bytes.size());
 }
 
 bool SavedFile::commit(QSaveFile& file, QString* error)
@@ -35,10 +42,25 @@ bool SavedFile::commit(QSaveFile& file, QString* error)
     return false;
 }
 
-QString SavedFile::cancel(QSaveFile& file)
+bool SavedFile::writeAndCommit(QSaveFile& file, const QByteArray& bytes, QString* error)
+{
+    if (write(file, bytes))
+        return commit(file, error);
+    const QString cause = cancel(file);
+    if (error)
+        *error = cause;
+    return false;
+}
+
+QString SavedFile::writeError(QFileDevice& file)
 {
     file.flush();
-    const QString error = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
+}
+
+QString SavedFile::cancel(QSaveFile& file)
+{
+    const QString error = writeError(file);
     file.cancelWriting(); // the temporary file goes with the object
     return error;
 }

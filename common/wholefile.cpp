@@ -2,25 +2,20 @@
 
 #include "projectenums.h"
 #include "savedfile.h"
+#include "wholesavefile.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 bool WholeFile::write(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    QString why;
-    bool written = false;
-    if (!file.open(QIODevice::WriteOnly))
-        why = file.errorString();
-    else if (SavedFile::write(file, bytes))
-        written = SavedFile::commit(file, &why);
-    else
-        why = SavedFile::cancel(file);
-    if (!written && error)
-        *error = why;
-    return written;
+    WholeSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return SavedFile::writeAndCommit(file, bytes, error);
 }
 
 QString WholeFile::cause(const QString& error)

@@ -6,7 +6,7 @@ class QString;
 namespace WholeFile {
 
 // Writes `bytes` as the file at `path`, whole or not at all: they go to a temporary file
-// beside it, which takes the name only once every byte reached it (SavedFile). False when
+// beside it (WholeSaveFile), which takes the name only once every byte reached it. False when
 // they could not be written; `error` then gets the system's text of why (a full disk, a
 // file past the size limit), and a file that held the name keeps its bytes.
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -2,7 +2,7 @@
 // line per result with its patient's columns, in the units the user chose, and the
 // screening columns when the screening mode is on.
 //
-// The file is written through QSaveFile, so it is always one complete export (a failed
+// The file is written through WholeSaveFile, so it is always one complete export (a failed
 // export leaves the previous one), and exports run one at a time.
 #include "columnnames.h"
 #include "csvscreening.h"
@@ -14,6 +14,7 @@
 #include "recordconnection.h"
 #include "savedfile.h"
 #include "unitdisplayconversion.h"
+#include "wholesavefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -410,7 +411,7 @@ bool DbController::exportToCSV(QString patientsDir, t_UnitDisplayOptions options
             *fault = cause;
         return false;
     };
-    QSaveFile file(patientsDir + QStringLiteral("/patientDB.csv"));
+    WholeSaveFile file(patientsDir + QStringLiteral("/patientDB.csv"));
     const auto commit = [&file, &notWritten] {
         QString error;
         return SavedFile::commit(file, &error) || notWritten(error);

@@ -3,6 +3,7 @@
 
 #include "btservices.h"
 #include "clock.h"
+#include "wholefile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -101,23 +102,19 @@ void BtManager::keepUnreadablePairedDevicesFile(const QString& reason)
 
 bool BtManager::savePairedDevices()
 {
-    QFile file(pairedDevicesPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning().noquote() << "[Bt Manager] Cannot write" << file.fileName() << file.errorString();
-        return false;
-    }
+    // Written whole under a temporary name: a failed save leaves the stored list as it was.
     QJsonArray array;
     for (const PairedDeviceInfo& info : std::as_const(pairedDevices)) {
         QJsonObject object;
         devInfoToJson(info, object);
         array.append(object);
     }
-    const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || !file.flush()) {
-        qWarning().noquote() << "[Bt Manager] Cannot write" << file.fileName() << file.errorString();
+    QString error;
+    if (!WholeFile::write(pairedDevicesPath(), QJsonDocument(array).toJson(QJsonDocument::Indented),
+                          &error)) {
+        qWarning().noquote() << "[Bt Manager] Cannot write" << pairedDevicesPath() << error;
         return false;
     }
-    file.close();
     getPairedDevices(true);
     return true;
 }

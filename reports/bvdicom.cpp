@@ -697,10 +697,14 @@ bool Writer::save(const std::string& outputPath, std::string& error)
     const E_TransferSyntax syntax = m_content == Content::Pages ? EXS_JPEGProcess1 : EXS_LittleEndianExplicit;
     const OFCondition status = saveTo(temporary, syntax);
     std::error_code ec;
-    if (status.good())
+    if (status.good()) {
         fs::rename(temporary, target, ec);
+        if (ec)
+            m_saveErrno = ec.value(); // a folder at the name, say: the system's cause is told
+    }
     if (status.bad() || ec) {
-        fs::remove(temporary, ec);
+        std::error_code removed;
+        fs::remove(temporary, removed);
         report(0, "Error: Failed to save file");
         const std::string why = m_saveErrno ? std::strerror(m_saveErrno) : status.text();
         return fail(error, std::string("Failed to save the DICOM file: ") +

@@ -2,7 +2,7 @@
 
 #include "deploymentsettings.h"
 #include "dicomlogger.h"
-#include "savedfile.h"
+#include "wholefile.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdict.h>
@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTime>
 #include <QVariantList>
@@ -135,10 +134,8 @@ bool BVDicomWrapper::prepareDictionary()
     const QFileInfo info(path);
     if (!info.exists() || info.size() == 0) {
         QFile resource(QStringLiteral(":/dicom/dicom.dic"));
-        QSaveFile file(path);
         const bool copied = QDir().mkpath(info.absolutePath()) && resource.open(QIODevice::ReadOnly) &&
-                            file.open(QIODevice::WriteOnly) &&
-                            file.write(resource.readAll()) == resource.size() && SavedFile::commit(file);
+                            WholeFile::write(path, resource.readAll());
         if (!copied) {
             qWarning() << "[DICOM] Failed to extract bundled dicom.dic to" << path;
             return false;

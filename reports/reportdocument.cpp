@@ -9,6 +9,7 @@
 #include "reportmessages.h"
 #include "savedfile.h"
 #include "screeningderivedvalues.h"
+#include "wholesavefile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -338,7 +338,8 @@ void ReportDocument::doReportPdf()
                        QStringLiteral("/detailedResults/storeLogo.png"));
 
     // Written under a temporary name: the PDF's name is taken only by a complete file.
-    QSaveFile file(request.pdfPath);
+    // The writer ignores counts; the file fails a write the system takes only in part.
+    WholeSaveFile file(request.pdfPath);
     if (!file.open(QIODevice::WriteOnly))
         return fail(ReportMessages::Failure::PdfNotWritten, QString(), request.pdfPath, file.errorString());
     const bool painted = paintPages(&file, pages);

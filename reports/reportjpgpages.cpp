@@ -3,6 +3,7 @@
 #include "reportdocument.h"
 
 #include "savedfile.h"
+#include "wholesavefile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 const char* const kTag = "[PDF]";
@@ -98,7 +98,7 @@ ReportDocument::JpgPages ReportDocument::convertPdfToJpgPages(const QString& pdf
         picture.setDotsPerMeterX(dotsPerMetre);
         picture.setDotsPerMeterY(dotsPerMetre);
 
-        QSaveFile file(paths.at(page));
+        WholeSaveFile file(paths.at(page));
         bool saved = false;
         if (file.open(QIODevice::WriteOnly)) {
             QImageWriter writer(&file, "jpg");

@@ -4,6 +4,11 @@
 #include "reportdocument.h"
 #include "savedfile.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cerrno>
+
 namespace {
 
 struct Sentence
@@ -40,24 +45,27 @@ Sentence sentenceOf(ReportMessages::Failure failure)
     return {"", ""};
 }
 
-const char* causeId(ReportMessages::DicomCause cause)
+Sentence causeOf(ReportMessages::DicomCause cause)
 {
     using C = ReportMessages::DicomCause;
     switch (cause) {
     case C::NoEyeData:
-        return "ReportDicomNoEyeDataMsg";
+        return {"ReportDicomNoEyeDataMsg", "No eye measurement data available"};
     case C::PdfUnreadable:
-        return "ReportDicomPdfUnreadableMsg";
+        return {"ReportDicomPdfUnreadableMsg", "The report's PDF is missing, empty or cannot be read."};
     case C::PdfTooLarge:
-        return "ReportDicomPdfTooLargeMsg";
+        return {"ReportDicomPdfTooLargeMsg",
+                "The report's PDF is larger than the 10\xA0MiB a DICOM file can hold."};
     case C::PageUnreadable:
-        return "ReportDicomJpgUnreadableMsg";
+        return {"ReportDicomJpgUnreadableMsg",
+                "A JPG page of the report is missing, empty or cannot be read."};
     case C::PageTooLarge:
-        return "ReportDicomJpgTooLargeMsg";
+        return {"ReportDicomJpgTooLargeMsg",
+                "A JPG page of the report is larger than the 10\xA0MiB a DICOM file can hold."};
     case C::NoPages:
-        return "ReportDicomNoJpgMsg";
+        return {"ReportDicomNoJpgMsg", "The report has no JPG pages for the DICOM file."};
     }
-    return "";
+    return {"", ""};
 }
 
 // The Messages text of a write's fault; none for a fault the program has no words for.
@@ -77,10 +85,10 @@ const char* faultId(int fault)
     }
 }
 
-QString sentence(const QMap<QString, QString>& texts, ReportMessages::Failure failure)
+// The text in the report's language; English where the database cannot be read or the
+// language lacks the text.
+QString textOf(const QMap<QString, QString>& texts, const Sentence& sentence)
 {
-    const Sentence sentence = sentenceOf(failure);
-    // The log's English stands in only where the database cannot be read.
     const QString message = texts.value(QString::fromLatin1(sentence.textId));
     return message.isEmpty() ? QString::fromLatin1(sentence.english) : message;
 }
@@ -106,10 +114,18 @@ QString ReportMessages::text(const QString& languageID, Failure failure, const Q
                              const QString& writeError)
 {
     const QMap<QString, QString> texts = messagesIn(languageID);
-    const QString message = sentence(texts, failure);
+    const QString message = textOf(texts, sentenceOf(failure));
     if (path.isEmpty())
         return message;
-    QString cause = texts.value(QLatin1String(faultId(SavedFile::writeFault(path, writeError))));
+    const int fault = SavedFile::writeFault(path, writeError);
+    QString cause;
+    // A folder on a read-only file system reads as not writable; the program has no words
+    // for that cause, the system has.
+    if (fault == ProjectEnums::EXPORT_FOLDER_NOT_WRITABLE &&
+        QStorageInfo(QFileInfo(path).absolutePath()).isReadOnly())
+        cause = qt_error_string(EROFS);
+    else
+        cause = texts.value(QLatin1String(faultId(fault)));
     if (cause.isEmpty())
         cause = writeError;
     return withCause(message, cause);
@@ -118,5 +134,5 @@ QString ReportMessages::text(const QString& languageID, Failure failure, const Q
 QString ReportMessages::text(const QString& languageID, Failure failure, DicomCause cause)
 {
     const QMap<QString, QString> texts = messagesIn(languageID);
-    return withCause(sentence(texts, failure), texts.value(QLatin1String(causeId(cause))));
+    return withCause(textOf(texts, sentenceOf(failure)), textOf(texts, causeOf(cause)));
 }

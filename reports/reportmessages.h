@@ -37,7 +37,8 @@ enum class DicomCause {
 // is the failed write's error text.
 QString text(const QString& languageID, Failure failure, const QString& path = QString(),
              const QString& writeError = QString());
-// The failure's sentence, then the DICOM step's cause.
+// The failure's sentence, then the DICOM step's cause, each in English where the language
+// lacks it.
 QString text(const QString& languageID, Failure failure, DicomCause cause);
 
 // The English sentence, for the log.

@@ -1,4 +1,5 @@
 #include "deploymentsettings.h"
+#include "fullfolder.h"
 #include "maincontroller.h"
 #include "pinlogin.h"
 #include "testenvironment.h"
@@ -198,6 +199,28 @@ private slots:
         QVERIFY(!controller.checkifLoginFileExists());
         QVERIFY(!controller.checkPIN(kPin));
         QVERIFY(!controller.checkPUK(kCode));
+    }
+
+    // On a disk with no room the login files keep what they held: the earlier PIN still
+    // opens, no code is shown for a PIN that was not stored, and the recovery code's file
+    // is not emptied.
+    void loginFilesTheDiskCannotTakeKeepTheEarlierOnes()
+    {
+        TestEnvironment env;
+        const QByteArray olderStore = "the earlier recovery code";
+        FullFolder full({{"system.cache", kCodeDigest}, {"configstore.bin", olderStore}});
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        PinLogin login(full.path() + '/', env.root());
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("\\[Main Controller - generatePUK\\] Could not write system"));
+        QCOMPARE(login.generatePUK("000000"), QString());
+        QVERIFY(login.checkPIN(kPin));
+        QCOMPARE(readAll(full.filePath("system.cache")), kCodeDigest);
+
+        QVERIFY(!login.encryptContentToFile(full.filePath("configstore.bin"), "passphrase", kCode));
+        QCOMPARE(readAll(full.filePath("configstore.bin")), olderStore);
+        QCOMPARE(QDir(full.path()).entryList(QDir::Files), QStringList({"configstore.bin", "system.cache"}));
     }
 
     void saltComesFromTheDeploymentSettings()

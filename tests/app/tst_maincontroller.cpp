@@ -1,3 +1,5 @@
+#include "filesizelimit.h"
+#include "fullfolder.h"
 #include "maincontroller.h"
 #include "screenfileurls.h"
 #include "testenvironment.h"
@@ -10,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <sys/fsuid.h>
@@ -412,6 +416,71 @@ private slots:
         QVERIFY(controller.exportToTextFile(url, "OD"));
         QCOMPARE(readAll(target), QByteArray("OD"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({QString::fromUtf8("#1 ü.txt")}));
+    }
+
+    // A text export or a logo copy that the disk takes only in part, or not at all when
+    // the file is closed, fails: the older file keeps its bytes and nothing is beside it.
+    void aFileTheDiskCannotTakeWholeKeepsTheOlderOne_data()
+    {
+        QTest::addColumn<bool>("logo");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("room");      // on a disk that fills; none: a file-size limit
+        QTest::addColumn<int>("sizeLimit"); // or this limit
+        QTest::newRow("text, the disk fills inside the write") << false << 100000 << 32768 << 0;
+        QTest::newRow("text, file-size limit inside the write") << false << 100000 << -1 << 32768;
+        QTest::newRow("text, full disk") << false << 1000 << 0 << 0;
+        QTest::newRow("logo, full disk") << true << 9000 << 0 << 0;
+        QTest::newRow("logo, file-size limit") << true << 9000 << -1 << 4096;
+    }
+    void aFileTheDiskCannotTakeWholeKeepsTheOlderOne()
+    {
+        QFETCH(bool, logo);
+        QFETCH(int, bytes);
+        QFETCH(int, room);
+        QFETCH(int, sizeLimit);
+        TestEnvironment env;
+        MainController controller;
+        const QByteArray older = "the file that was there";
+        const QString source = env.root() + "/logo.png";
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(bytes, 'x')) == bytes);
+        }
+        const QString name = logo ? "storeLogo.png" : "result.txt";
+        std::optional<FullFolder> full;
+        QString folder = env.root() + "/out";
+        if (room >= 0) {
+            full.emplace(QMap<QString, QByteArray>{{name, older}}, room, 256 * 1024);
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            folder = full->path();
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(folder + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+        }
+        // The logo copy goes into the program's own folder: that folder is the one filled.
+        const QString images = env.appDataDir() + "/detailedResults";
+        if (logo)
+            QVERIFY(QDir(images).removeRecursively() && QFile::link(folder, images));
+        QSignalSpy saved(&controller, &MainController::saveFinished);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(logo ? "copyStoreLogoToLocalFolder" : "exportToTextFile"));
+        bool written = true;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimit > 0) {
+                limit.emplace(sizeLimit);
+                QVERIFY(limit->isSet());
+            }
+            written = logo ? controller.copyStoreLogoToLocalFolder(QUrl::fromLocalFile(source).toString())
+                           : controller.exportToTextFile(QUrl::fromLocalFile(folder + '/' + name).toString(),
+                                                         QString(bytes, 'x'));
+        }
+        QVERIFY(!written);
+        QCOMPARE(saved.count(), logo ? 1 : 0);
+        QCOMPARE(readAll(folder + '/' + name), older);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{name});
     }
 
     void failedTextExportKeepsTheExistingFile()

@@ -1,4 +1,5 @@
 #include "filesizelimit.h"
+#include "fullfolder.h"
 #include "keystream.h"
 #include "transferfile.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +113,27 @@ private slots:
         QCOMPARE(readAll(path), before);
         // Nor is a temporary file left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), older ? 1 : 0);
+    }
+
+    // A file small enough to stay in Qt's buffer until it is closed meets the full disk
+    // only then: it fails as well, and the older file keeps its bytes.
+    void aSmallFileOnAFullDiskLeavesTheOlderFile_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("appended to") << true;
+    }
+    void aSmallFileOnAFullDiskLeavesTheOlderFile()
+    {
+        QFETCH(bool, append);
+        const QByteArray older = KeyStream::apply(R"({"files":[]})", kPassphrase);
+        FullFolder full({{"config.enc", older}});
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot write"));
+        QVERIFY(!TransferFile::save(QJsonObject{{"a", 1}}, kPassphrase, full.filePath("config.enc"), append));
+        QCOMPARE(readAll(full.filePath("config.enc")), older);
+        QCOMPARE(QDir(full.path()).entryList(QDir::Files), QStringList{"config.enc"});
     }
 
     void firstFileOfAPackage_data()

@@ -57,7 +57,7 @@ bool FullFolder::mount(qint64 size)
         m_whyNot = QStringLiteral("the mount namespace is not the test's own");
         return false;
     }
-    const QByteArray options = "size=" + QByteArray::number((size + 1023) / 1024) + "k,mode=0700";
+    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData()) != 0) {
         m_whyNot = QStringLiteral("a tmpfs could not be mounted: ") + QString::fromLocal8Bit(strerror(errno));
@@ -66,6 +66,7 @@ bool FullFolder::mount(qint64 size)
     m_mounted = true;
     return true;
 #else
+    Q_UNUSED(size);
     m_whyNot = QStringLiteral("only Linux mounts a file system for the test");
     return false;
 #endif
@@ -104,6 +105,16 @@ bool FullFolder::fill(qint64 room)
         return false;
     }
     return true;
+#else
+    return false;
+#endif
+}
+
+bool FullFolder::makeReadOnly()
+{
+#ifdef Q_OS_LINUX
+    return m_mounted && ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr,
+                                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 #else
     return false;
 #endif

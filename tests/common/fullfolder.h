@@ -8,10 +8,11 @@
 // A folder on a file system of its own that is full for as long as it lives (or until
 // makeRoom()): writing a file of more than `room` bytes into it fails with "No space left
 // on device" (with some room, part way through, as when a disk fills up during a write).
-// It is a tmpfs of `size` bytes mounted on a temporary folder and filled up after `files`
-// were written into it. Mounting is done only in a mount namespace of the test's own
-// (tests/common/privatemounts.sh), so that no mount is ever seen outside the test or
-// outlives it; elsewhere the folder is not made and the test skips with `whyNot`.
+// It is a tmpfs of `size` bytes (room and the files must fit in it) mounted on a temporary
+// folder and filled up after `files` were written into it. Mounting is done only in a
+// mount namespace of the test's own (tests/common/privatemounts.sh), so that no mount is
+// ever seen outside the test or outlives it; elsewhere the folder is not made and the
+// test skips with `whyNot`.
 class FullFolder
 {
 public:
@@ -27,6 +28,9 @@ public:
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     // Gives the folder its room back (what filled it goes), as a disk that was cleared.
     bool makeRoom();
+    // Remounts the file system read-only, as `mount -o remount,ro` does: from then on a
+    // file cannot be made in the folder ("Read-only file system"). False when it could not.
+    bool makeReadOnly();
 
 private:
     bool mount(qint64 size);

@@ -1,15 +1,21 @@
 #include "clock.h"
 #include "decimalrounding.h"
 #include "deploymentsettings.h"
+#include "filesizelimit.h"
+#include "fullfolder.h"
 #include "intervals.h"
 #include "keystream.h"
 #include "languagetable.h"
 #include "patientage.h"
+#include "projectenums.h"
+#include "savedfile.h"
 #include "screenpath.h"
 #include "unitdisplayconversion.h"
+#include "wholesavefile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -19,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 class TestCommon : public QObject
 {
@@ -406,6 +413,59 @@ private slots:
         QFETCH(QString, birthday);
         QFETCH(QDate, today);
         QTEST(PatientAge::years(birthday, today).value_or(-1), "years");
+    }
+
+    // A write larger than Qt's buffer that the system takes only in part (a disk that
+    // fills inside it, the file-size limit) fails, though the writer ignores counts: the
+    // file is refused with the system's cause and the older file keeps its bytes.
+    void aWriteTakenInPartFailsTheFile_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("fault");
+        QTest::newRow("disk that fills") << true << int(ProjectEnums::EXPORT_DISK_FULL);
+        QTest::newRow("file-size limit") << false << int(ProjectEnums::EXPORT_FILE_TOO_LARGE);
+    }
+    void aWriteTakenInPartFailsTheFile()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(int, fault);
+        const QByteArray older = "the file that was there";
+        QTemporaryDir dir;
+        std::optional<FullFolder> full;
+        QString path = dir.filePath("f.bin");
+        if (fullDisk) {
+            full.emplace(QMap<QString, QByteArray>{{"f.bin", older}}, 40 * 1024);
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            path = full->filePath("f.bin");
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+        }
+        qint64 first = 0;
+        qint64 second = 0;
+        bool committed = true;
+        QString error;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!fullDisk) {
+                limit.emplace(50000);
+                QVERIFY(limit->isSet());
+            }
+            WholeSaveFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            first = file.write(QByteArray(10000, 'a'));
+            second = file.write(QByteArray(100000, 'b'));
+            committed = SavedFile::commit(file, &error);
+        }
+        QCOMPARE(first, 10000);
+        QCOMPARE(second, -1);
+        QVERIFY(!committed);
+        QCOMPARE(SavedFile::errorFault(error), fault);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), older);
+        QCOMPARE(QFileInfo(path).dir().entryList(QDir::Files), QStringList{"f.bin"});
     }
 };
 

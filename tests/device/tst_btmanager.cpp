@@ -4,10 +4,12 @@
 #include "btservices.h"
 #include "clock.h"
 #include "fakebtbackend.h"
+#include "filesizelimit.h"
 #include "intervals.h"
 #include "logcapture.h"
 #include "waitfor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -396,6 +398,24 @@ private slots:
         m->addPairedDevice(serviceOf(QStringLiteral("Brenvik Solo 9"), kDeviceB));
         QVERIFY(QJsonDocument::fromJson(readFile(pairedFile())).isArray());
         QCOMPARE(readFile(pairedFile() + ".bad"), content);
+    }
+
+    // A save the system takes only in part (here the file-size limit, as a disk that fills
+    // does) leaves the stored list as it was, never cut or empty.
+    void aSaveTheSystemTakesInPartKeepsTheStoredList()
+    {
+        auto m = manager();
+        m->addPairedDevice(serviceOf(QStringLiteral("Brenvik Solo 1"), kDeviceA));
+        const QByteArray stored = readFile(pairedFile());
+        LogCapture log;
+        {
+            FileSizeLimit limit(stored.size());
+            QVERIFY(limit.isSet());
+            m->addPairedDevice(serviceOf(QStringLiteral("Brenvik Solo 2"), kDeviceB));
+        }
+        QCOMPARE(log.matching(QStringLiteral("[Bt Manager] Cannot write")).size(), 1);
+        QCOMPARE(readFile(pairedFile()), stored);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"pairedDevices.json"});
     }
 
     void deletingADevice()

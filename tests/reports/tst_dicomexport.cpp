@@ -3,19 +3,25 @@
 #include "dicomreportstep.h"
 #include "filesizelimit.h"
 #include "fullfolder.h"
+#include "languagetable.h"
 #include "maincontroller.h"
 #include "reportdocument.h"
 #include "reporttestsupport.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <optional>
 
 using namespace DicomChecks;
@@ -94,7 +100,31 @@ class TestDicomExport : public QObject
     DicomReportStep* m_step = nullptr;
     int m_count = 0;
 
-    enum WriteFailure { MissingFolder, FullDisk, FileSizeLimited };
+    enum WriteFailure {
+        MissingFolder,
+        FullDisk,
+        FillingDisk,
+        FileSizeLimited,
+        LimitInsideAWrite,
+        FolderAtName
+    };
+
+    // Changes the German text of a Messages row in the installed translation database.
+    static bool setGermanText(const QString& textId, const QString& text)
+    {
+        bool changed = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "germanText");
+            db.setDatabaseName(LanguageTable::databasePath());
+            QSqlQuery query(db);
+            changed = db.open() && query.prepare("UPDATE Messages SET German = ? WHERE TextID = ?");
+            query.addBindValue(text);
+            query.addBindValue(textId);
+            changed = changed && query.exec() && query.numRowsAffected() == 1;
+        }
+        QSqlDatabase::removeDatabase("germanText");
+        return changed;
+    }
 
     QString nextPath() { return m_dir.filePath(QStringLiteral("export%1.dcm").arg(++m_count)); }
 
@@ -323,10 +353,15 @@ private slots:
     void aFailedDicomFileIsToldInTheReportLanguage_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("cause"); // the second line's text
+        QTest::addColumn<QString>("cause"); // the second line's text: its TextID, else the system's words
         QTest::newRow("missing folder") << int(MissingFolder) << "ExportFolderMissingMsg";
         QTest::newRow("full disk") << int(FullDisk) << "ExportDiskFullMsg";
+        QTest::newRow("the disk fills inside the attachment's write")
+            << int(FillingDisk) << "ExportDiskFullMsg";
         QTest::newRow("file-size limit") << int(FileSizeLimited) << "ExportFileTooLargeMsg";
+        QTest::newRow("file-size limit inside the attachment's write")
+            << int(LimitInsideAWrite) << "ExportFileTooLargeMsg";
+        QTest::newRow("a folder at the file's name") << int(FolderAtName) << qt_error_string(EISDIR);
     }
 
     // The file that could not be written is named, and why, in the report's language;
@@ -340,24 +375,41 @@ private slots:
         std::optional<FullFolder> full;
         std::optional<FileSizeLimit> limit;
         QString path = m_dir.filePath("no/such/folder/r.dcm");
-        if (kind == FullDisk) {
-            full.emplace(QMap<QString, QByteArray>{{"r.dcm", older}});
+        // A report's PDF far larger than the toolkit's and the file's buffers: the disk
+        // fills, or the limit falls, inside one write of it.
+        const bool large = kind == FillingDisk || kind == LimitInsideAWrite;
+        const QString attached = file("attached.pdf", large ? QByteArray(512 * 1024, 'p') : QByteArray());
+        if (kind == FullDisk || kind == FillingDisk) {
+            full.emplace(QMap<QString, QByteArray>{{"r.dcm", older}}, kind == FillingDisk ? 128 * 1024 : 0,
+                         kind == FillingDisk ? 256 * 1024 : 64 * 1024);
             if (!full->isFull())
                 QSKIP(qPrintable(full->whyNot()));
             path = full->filePath("r.dcm");
-        } else if (kind == FileSizeLimited) {
+        } else if (kind == FileSizeLimited || kind == LimitInsideAWrite) {
             path = file("limited.dcm", older);
-            limit.emplace(1024); // below the size of a measurement's file
+            // Below the size of a measurement's file, or inside the attachment's bytes.
+            limit.emplace(kind == FileSizeLimited ? 1024 : 128 * 1024);
+        } else if (kind == FolderAtName) {
+            path = m_dir.filePath("taken.dcm");
+            QVERIFY(QDir().mkpath(path + "/inside"));
         }
         DicomReportInputs in = inputs(resultRow("05/03/2024 09:41", -1.0, 0.0, 0), {}, path);
         in.languageID = "DE";
+        if (large) {
+            in.dicomWithPDF = in.needPDF = true;
+            in.pdfPath = attached;
+        }
         const auto [ok, message] = run(in);
         limit.reset();
         QVERIFY(!ok);
         const auto texts = ReportDocument::getTextsFromDatabase("DE", "Messages");
-        QVERIFY(!texts.value("ReportDicomNotMadeMsg").isEmpty() && !texts.value(cause).isEmpty());
-        QCOMPARE(message, texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value(cause));
-        if (kind != MissingFolder) {
+        const QString causeText = kind == FolderAtName ? cause : texts.value(cause);
+        QVERIFY(!texts.value("ReportDicomNotMadeMsg").isEmpty() && !causeText.isEmpty());
+        QCOMPARE(message, texts.value("ReportDicomNotMadeMsg") + "\n" + causeText);
+        if (kind == FolderAtName) {
+            QVERIFY(QFileInfo(path + "/inside").isDir());
+            QVERIFY(!QFileInfo::exists(path + ".part"));
+        } else if (kind != MissingFolder) {
             QFile written(path);
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), older);
@@ -442,6 +494,14 @@ private slots:
         QCOMPARE(message, texts.value("ReportDicomNotMadeMsg") + "\n" + texts.value(cause));
         QVERIFY2(capturedLog().contains(logLine), qPrintable(capturedLog().join('\n')));
         QVERIFY(!QFileInfo::exists(path));
+
+        // A language that lacks the cause's text tells it in English, as it does the sentence.
+        QVERIFY(setGermanText(cause, QString()));
+        const auto restore = qScopeGuard([&] { setGermanText(cause, texts.value(cause)); });
+        const auto [okLacking, lacking] = run(in);
+        QVERIFY(!okLacking);
+        QCOMPARE(lacking, texts.value("ReportDicomNotMadeMsg") + "\n" +
+                              ReportDocument::getTextsFromDatabase("EN", "Messages").value(cause));
     }
 
     // The stored birthday is day first, and the file's birth date is what an archive

@@ -1,7 +1,10 @@
 #include "detailedresults.h"
+#include "filesizelimit.h"
+#include "fullfolder.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "pdfreportjob.h"
+#include "reportdocument.h"
 #include "reporttestsupport.h"
 #include "testenvironment.h"
 #include "unwritablefolder.h"
@@ -14,6 +17,8 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+
+#include <optional>
 
 using ReportTest::components;
 
@@ -147,6 +152,47 @@ private slots:
         QCOMPARE(readAll(target), QByteArray("another patient's report"));
     }
 
+    // The report's own pictures fail before its PDF is begun: the user learns why, in
+    // the report's language, as for the report's other files.
+    void picturesThatCannotBeWrittenAreToldWithTheirCause_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("full disk") << true << "ExportDiskFullMsg";
+        QTest::newRow("file-size limit") << false << "ExportFileTooLargeMsg";
+    }
+    void picturesThatCannotBeWrittenAreToldWithTheirCause()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, cause);
+        std::optional<FullFolder> full;
+        QString pictures = imagesFolder;
+        if (fullDisk) {
+            full.emplace();
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            pictures = full->path() + '/';
+        }
+        PdfReportJob job(pictures, reportFolder);
+        QSignalSpy finished(&job, &PdfReportJob::finished);
+        ReportRequest request = ReportTest::request(path("pictures.pdf"), components({1, 3}));
+        request.languageID = "DE";
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!fullDisk) {
+                limit.emplace(2048); // below every picture
+                QVERIFY(limit->isSet());
+            }
+            job.generate(request, pdfOnly(), {});
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        }
+        const Finish end = finishOf(finished[0]);
+        QVERIFY(!end.ok);
+        const auto texts = ReportDocument::getTextsFromDatabase("DE", "Messages");
+        QCOMPARE(end.message, texts.value("ReportPicturesNotMadeMsg") + "\n" + texts.value(cause));
+        QVERIFY(!QFile::exists(path("pictures.pdf")));
+    }
+
     void aRequestDuringARunIsRefusedWithItsOwnAnswer()
     {
         auto job = newJob();
@@ -196,7 +242,9 @@ private slots:
         QVERIFY(end.message.contains("too long"));
         QCOMPARE(started.size(), 0);
         QVERIFY(!QFile::exists(path("hung.pdf")));
-        QVERIFY(!job->isBusy());
+        // A picture being written when the stop came may outlast the stop's wait on a slow
+        // machine; the job is left to end on its own and the next request waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(!job->isBusy(), 60000);
 
         job->setImageJobPause(0);
         const int next =

@@ -1,5 +1,6 @@
 #include "bvscreening.h"
 #include "clock.h"
+#include "detailedresults.h"
 #include "filesizelimit.h"
 #include "fullfolder.h"
 #include "patientage.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 
 using ReportTest::components;
@@ -80,6 +82,35 @@ QStringList pagesOf(const QString& text)
         pages.removeLast();
     return pages;
 }
+
+// A result whose wavefront maps have something to show.
+QVariantMap aberratedResult(double sphere, double coma)
+{
+    QVariantMap row = ReportTest::result("K5678", sphere, -0.5, 90);
+    row.insert("zk3", coma / 2);
+    row.insert("zk7", coma);
+    row.insert("zk8", -coma / 2);
+    return row;
+}
+
+// The middle of a PDF's largest stream (a picture's or a font's data, which the writer
+// hands over in one write); -1 when it has none.
+qint64 middleOfLargestStream(const QByteArray& pdf)
+{
+    qint64 middle = -1;
+    qint64 largest = 0;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        if (at > 0 && pdf.at(at - 1) == 'd')
+            continue; // "endstream"
+        const qsizetype begin = at + 7;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end > begin && end - begin > largest) {
+            largest = end - begin;
+            middle = begin + largest / 2;
+        }
+    }
+    return largest >= 32 * 1024 ? middle : -1;
+}
 } // namespace
 
 class TestReportDocument : public QObject
@@ -87,10 +118,20 @@ class TestReportDocument : public QObject
     Q_OBJECT
 
     // Why a report is not written, in aFailureIsToldInTheReportLanguage.
-    enum Failure { NoFolder, LockedFolder, NoSection, FullDisk, PagesOnAFullDisk, FileSizeLimited };
+    enum Failure {
+        NoFolder,
+        LockedFolder,
+        NoSection,
+        FullDisk,
+        PagesOnAFullDisk,
+        PagesOnAFillingDisk,
+        FileSizeLimited,
+        PagesFileSizeLimited
+    };
 
     std::unique_ptr<TestEnvironment> env;
     QTemporaryDir out;
+    std::unique_ptr<QTemporaryDir> pictures; // made once, by fullReport
 
     Outcome make(ReportDocument& document, const ReportRequest& request)
     {
@@ -367,8 +408,14 @@ private slots:
         QTest::newRow("Arabic, JPG pages on a full disk")
             << "AR" << int(PagesOnAFullDisk) << "ReportJpgNotWrittenMsg"
             << "ExportDiskFullMsg";
+        QTest::newRow("German, a JPG page on a disk that fills")
+            << "DE" << int(PagesOnAFillingDisk) << "ReportJpgNotWrittenMsg"
+            << "ExportDiskFullMsg";
         QTest::newRow("German, file-size limit") << "DE" << int(FileSizeLimited) << "ReportPdfNotWrittenMsg"
                                                  << "ExportFileTooLargeMsg";
+        QTest::newRow("German, JPG pages under a file-size limit")
+            << "DE" << int(PagesFileSizeLimited) << "ReportJpgNotWrittenMsg"
+            << "ExportFileTooLargeMsg";
     }
 
     void aFailureIsToldInTheReportLanguage()
@@ -390,29 +437,36 @@ private slots:
                 QSKIP("the folder cannot be made unwritable here");
         }
         QString written = target; // the file the failure is about
-        if (kind == FullDisk || kind == PagesOnAFullDisk) {
+        const bool pages =
+            kind == PagesOnAFullDisk || kind == PagesOnAFillingDisk || kind == PagesFileSizeLimited;
+        const bool limited = kind == FileSizeLimited || kind == PagesFileSizeLimited;
+        if (kind == FullDisk || kind == PagesOnAFullDisk || kind == PagesOnAFillingDisk) {
             const QString name = kind == FullDisk ? "r.pdf" : "r_page_1.jpg";
-            // The PDF fills the disk part way through; the first JPG page finds it full.
-            full.emplace(QMap<QString, QByteArray>{{name, older}}, kind == FullDisk ? 8 * 1024 : 0);
+            // The PDF fills the disk part way through; the first JPG page finds it full, or
+            // fills it part way through (the page takes some 400 KB).
+            const qint64 room = kind == FullDisk ? 8 * 1024 : kind == PagesOnAFillingDisk ? 128 * 1024 : 0;
+            full.emplace(QMap<QString, QByteArray>{{name, older}}, room, 512 * 1024);
             if (!full->isFull())
                 QSKIP(qPrintable(full->whyNot()));
             written = full->filePath(name);
             target = kind == FullDisk ? written : pdf("pages.pdf");
         }
-        if (kind == FileSizeLimited) {
-            target = written = folder.path() + "/r.pdf";
-            QVERIFY(writeFile(target, older));
+        if (limited) {
+            target = kind == FileSizeLimited ? folder.path() + "/r.pdf" : pdf("limited.pdf");
+            written = kind == FileSizeLimited ? target : folder.path() + "/r_page_1.jpg";
+            QVERIFY(writeFile(written, older));
         }
         ReportRequest request =
             ReportTest::request(target, kind == NoSection ? components({}) : components({0}));
         request.languageID = language;
-        if (kind == PagesOnAFullDisk) {
+        if (pages) {
             request.needJPG = true;
             request.jpgPaths = {written};
         }
         ReportDocument document;
-        if (kind == FileSizeLimited) {
-            limit.emplace(8 * 1024);
+        if (limited) {
+            // Past the patient page's PDF (some 24 KB) for the JPG pages (some 400 KB).
+            limit.emplace(kind == FileSizeLimited ? 8 * 1024 : 128 * 1024);
             QVERIFY(limit->isSet());
         }
         const Outcome outcome = make(document, request);
@@ -424,10 +478,134 @@ private slots:
         QVERIFY(cause.isEmpty() || texts.value(cause) != english.value(cause));
         QCOMPARE(outcome.message,
                  cause.isEmpty() ? texts.value(sentence) : texts.value(sentence) + "\n" + texts.value(cause));
-        if (kind == FullDisk || kind == PagesOnAFullDisk || kind == FileSizeLimited) {
+        if (kind == FullDisk || pages || limited) {
             QCOMPARE(readAll(written), older);
             QCOMPARE(QDir(QFileInfo(written).absolutePath()).entryList(QDir::Files).size(), 1);
         }
+    }
+
+    // A report with every section, its pictures written by the picture jobs' own code:
+    // wavefront maps, simulations and charts make writes far larger than a file's buffer.
+    ReportRequest fullReport(const QString& target)
+    {
+        ReportRequest request = ReportTest::request(target, components({0, 1, 2, 3, 4, 5, 6}));
+        request.autorrefractionOD = aberratedResult(-1.25, 0.3);
+        request.autorrefractionOS = aberratedResult(-1.0, -0.2);
+        if (!pictures) {
+            pictures = std::make_unique<QTemporaryDir>();
+            for (int eye : {1, 2}) {
+                DetailedResults job(pictures->path() + '/');
+                job.setDetailedValuesPDF(eye == 1 ? request.autorrefractionOD : request.autorrefractionOS,
+                                         eye == 1 ? request.subjectiveRefractionOD
+                                                  : request.subjectiveRefractionOS,
+                                         eye == 1 ? request.currentGlassesOD : request.currentGlassesOS, eye);
+                job.generateImagesFromPrescription();
+            }
+        }
+        request.imagesFolder = pictures->path() + '/';
+        request.imagesWritten = true;
+        return request;
+    }
+
+    // A disk that fills inside one of the PDF's large writes, or a file-size limit that
+    // falls inside one, takes that write only in part: the report fails with the cause in
+    // its language, nothing is left under the name, and the older file keeps its bytes.
+    void aWriteTakenInPartFailsTheReport_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("German, the disk fills") << "DE" << true << "ExportDiskFullMsg";
+        QTest::newRow("Arabic, the disk fills") << "AR" << true << "ExportDiskFullMsg";
+        QTest::newRow("German, file-size limit") << "DE" << false << "ExportFileTooLargeMsg";
+    }
+    void aWriteTakenInPartFailsTheReport()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, cause);
+        ReportRequest request = fullReport(QString());
+        request.languageID = language;
+
+        // Where the largest write lands, from the same report written where there is room.
+        QTemporaryDir roomy;
+        request.pdfPath = roomy.filePath("whole.pdf");
+        {
+            ReportDocument whole;
+            const Outcome written = make(whole, request);
+            QVERIFY2(written.ok, qPrintable(written.message));
+        }
+        const qint64 cut = middleOfLargestStream(readAll(request.pdfPath));
+        QVERIFY(cut > 0);
+
+        const QByteArray older = "an older patient's report";
+        QTemporaryDir folder;
+        std::optional<FullFolder> full;
+        std::optional<FileSizeLimit> limit;
+        request.pdfPath = folder.filePath("r.pdf");
+        if (fullDisk) {
+            full.emplace(QMap<QString, QByteArray>{{"r.pdf", older}}, cut, cut + 64 * 1024);
+            if (!full->isFull())
+                QSKIP(qPrintable(full->whyNot()));
+            request.pdfPath = full->filePath("r.pdf");
+        } else {
+            QVERIFY(writeFile(request.pdfPath, older));
+        }
+        ReportDocument document;
+        Outcome outcome;
+        {
+            if (!fullDisk) {
+                limit.emplace(cut);
+                QVERIFY(limit->isSet());
+            }
+            outcome = make(document, request);
+            limit.reset();
+        }
+        QVERIFY2(!outcome.ok, "a cut report was said to be ready");
+        const auto texts = document.getTextsFromDatabase(language, "Messages");
+        QCOMPARE(outcome.message, texts.value("ReportPdfNotWrittenMsg") + "\n" + texts.value(cause));
+        QCOMPARE(readAll(request.pdfPath), older);
+        QCOMPARE(QDir(QFileInfo(request.pdfPath).absolutePath()).entryList(QDir::Files),
+                 QStringList{"r.pdf"});
+    }
+
+    // A cause the program has no words of its own for is told in the system's words on
+    // the second line, never left out nor put in the program's words for another cause.
+    // (An input/output error is not made here: no file system on this machine makes one
+    // on demand.)
+    void aCauseWithoutWordsOfItsOwnIsToldInTheSystemsWords_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a folder at the file's name") << false << "Filename refers to a directory";
+        QTest::newRow("a read-only file system") << true << qt_error_string(EROFS);
+    }
+    void aCauseWithoutWordsOfItsOwnIsToldInTheSystemsWords()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, cause);
+        const QByteArray older = "an older patient's report";
+        std::optional<FullFolder> mounted;
+        QString target = pdf("taken.pdf");
+        if (readOnly) {
+            mounted.emplace(QMap<QString, QByteArray>{{"r.pdf", older}}, 64 * 1024, 128 * 1024);
+            if (!mounted->isFull() || !mounted->makeReadOnly())
+                QSKIP(qPrintable(mounted->whyNot()));
+            target = mounted->filePath("r.pdf");
+        } else {
+            QVERIFY(QDir().mkpath(target + "/inside"));
+        }
+        ReportRequest request = ReportTest::request(target, components({0}));
+        request.languageID = "DE";
+        ReportDocument document;
+        const Outcome outcome = make(document, request);
+        QVERIFY(!outcome.ok);
+        const auto texts = document.getTextsFromDatabase("DE", "Messages");
+        QCOMPARE(outcome.message, texts.value("ReportPdfNotWrittenMsg") + "\n" + cause);
+        if (readOnly)
+            QCOMPARE(readAll(target), older);
+        else
+            QVERIFY(QFileInfo(target + "/inside").isDir());
     }
 
     void jpgPagesAreNotClaimedWhenNoneAreWritten()
