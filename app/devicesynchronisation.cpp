@@ -952,7 +952,8 @@ void DeviceSynchronisation::noteStoreSucceeded()
 {
     const bool storageFailureShown = m_databaseStatus == ProjectEnums::SYNC_FAILED &&
                                      (m_storageFault == ProjectEnums::STORAGE_FULL ||
-                                      m_storageFault == ProjectEnums::STORAGE_NOT_WRITABLE);
+                                      m_storageFault == ProjectEnums::STORAGE_NOT_WRITABLE ||
+                                      m_storageFault == ProjectEnums::STORAGE_FILE_TOO_LARGE);
     if (storageFailureShown && isRunning() && m_databaseFault == ProjectEnums::STORAGE_OK)
         publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
 }

@@ -963,6 +963,71 @@ private slots:
         session.verifyStoredExactlyOnce();
     }
 
+    // The disk fills during the frames and stays full: the failure stays shown, with its
+    // cause, until the passes end; no page that stored nothing shows "Syncing" again.
+    void aFullDiskDuringTheFramesStaysShown()
+    {
+        FullDisk disk;
+        if (!disk.isInstalled())
+            QSKIP("SQLite's file system cannot be wrapped here");
+        Session session(SimDataSet(5, 30));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        int kerPages = 0;
+        session.link->requestSeen = [&](const QString& name) {
+            if (name == "databaseKer" && ++kerPages == 1)
+                disk.setFull(true);
+        };
+        QList<int> shownWhileFull;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this, [&](int status, QString) {
+            if (disk.isFull())
+                shownWhileFull.append(status);
+        });
+        session.connect();
+        WAIT_VERIFY2(kerPages > 0 && sync.isSyncSettled() && sync.databaseStatus() != ProjectEnums::SYNCING,
+                     qPrintable(session.describe()), kSyncTimeout);
+        const auto failed = shownWhileFull.indexOf(int(ProjectEnums::SYNC_FAILED));
+        QVERIFY(failed >= 0);
+        QVERIFY2(!shownWhileFull.mid(failed).contains(int(ProjectEnums::SYNCING)),
+                 qPrintable(QString::number(shownWhileFull.mid(failed).count(int(ProjectEnums::SYNCING)))));
+        QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FULL));
+        QVERIFY(!session.controller->syncWaitsForRoom());
+    }
+
+    // The patient database reaches the process's file-size limit during a synchronisation,
+    // SIGXFSZ ignored as the program ignores it: the program goes on, and the failure is
+    // told as the file being larger than the system allows, not as an input/output error
+    // or a full disk, with no wait for room that would never come.
+    void aFileSizeLimitIsToldAsTheFileTooLarge()
+    {
+        Session session(SimDataSet(5, 30));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
+        std::optional<FileSizeLimit> limit;
+        int records = 0;
+        session.link->requestSeen = [&](const QString& name) {
+            if (name != "database" || ++records != 2)
+                return;
+            // No file of the database may grow any more.
+            limit.emplace(qMax(QFileInfo(path).size(), QFileInfo(path + "-wal").size()));
+        };
+        bool waitedForRoom = false;
+        connect(session.controller.get(), &MainController::syncWaitsForRoomChanged, this,
+                [&] { waitedForRoom = waitedForRoom || session.controller->syncWaitsForRoom(); });
+        session.connect();
+        WAIT_VERIFY2(records >= 2 && sync.isSyncSettled() && sync.databaseStatus() != ProjectEnums::SYNCING,
+                     qPrintable(session.describe()), kSyncTimeout);
+        QVERIFY(limit.has_value());
+        if (!limit->isSet())
+            QSKIP("the file-size limit cannot be set here");
+        limit.reset();
+        QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        QVERIFY(!waitedForRoom);
+        QVERIFY(!session.controller->getIsDbSynced());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_NOT_ALL_STORED));
+    }
+
     // A patient database the start-up check refused is told to the user and written by
     // nothing: no synchronisation (the device is not even asked for records), no
     // patient, no first-run flag, no deletion; the file keeps its bytes. A damaged
