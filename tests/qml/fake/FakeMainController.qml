@@ -748,8 +748,9 @@ FakeFacadeBase {
     readonly property bool isDbSynced: testDbSynced || testNeverSynchronised(testDeviceShadow)
     readonly property string lastSync: testLastSync
     readonly property int syncFault: testSyncFault
-    // As the real facade: only a failed synchronisation waits for room.
-    readonly property bool syncWaitsForRoom: databaseStatus === 2 /* SYNC_FAILED */ && testSyncWaitsForRoom
+    // As the real facade: only a synchronisation failed on a full disk waits for room.
+    readonly property bool syncWaitsForRoom: databaseStatus === 2 /* SYNC_FAILED */ && testSyncFault === 1 /* STORAGE_FULL */
+                                             && testSyncWaitsForRoom
     // As the real facade: refused while a synchronisation runs, and after one that failed
     // with its cause in syncFault.
     readonly property int eraseRefusal: isDbSynced ? 0 /* ERASE_ALLOWED */
