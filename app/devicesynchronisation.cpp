@@ -14,6 +14,8 @@
 #include "syncwatchdog.h"
 #include "t_clientrequests.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -755,7 +757,7 @@ void DeviceSynchronisation::completeJob(const QString& status, int fault, const 
                 setDbUpdateTimer();
             return;
         }
-        noteStoreSucceeded();
+        noteStoreSucceeded(!recordsJob);
         if (waitedForRoom)
             clearStoreFailure();
     }
@@ -948,14 +950,25 @@ void DeviceSynchronisation::noteFramesNotSent()
         setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
 }
 
-void DeviceSynchronisation::noteStoreSucceeded()
+void DeviceSynchronisation::noteStoreSucceeded(bool framePage)
 {
     const bool storageFailureShown = m_databaseStatus == ProjectEnums::SYNC_FAILED &&
                                      (m_storageFault == ProjectEnums::STORAGE_FULL ||
                                       m_storageFault == ProjectEnums::STORAGE_NOT_WRITABLE ||
                                       m_storageFault == ProjectEnums::STORAGE_FILE_TOO_LARGE);
-    if (storageFailureShown && isRunning() && m_databaseFault == ProjectEnums::STORAGE_OK)
-        publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+    if (!storageFailureShown || !isRunning() || m_databaseFault != ProjectEnums::STORAGE_OK)
+        return;
+    // A small page still fits in what a full disk has left: the failure stays shown until
+    // the disk has room again.
+    if (framePage && m_storageFault == ProjectEnums::STORAGE_FULL && !diskHasRoomForFrames())
+        return;
+    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+}
+
+bool DeviceSynchronisation::diskHasRoomForFrames() const
+{
+    const QStorageInfo storage(QFileInfo(DbController::databaseFilePath(m_patientsDir)).absolutePath());
+    return !storage.isValid() || storage.bytesAvailable() >= kRoomForFramePages;
 }
 
 void DeviceSynchronisation::clearStoreFailure()

@@ -37,6 +37,8 @@ public:
     static constexpr int kUnconfirmedComparisons = 3;
     static constexpr int kPhaseABatchesWithoutNewId = 3;
     static constexpr int kSerialNumberWaits = 200;
+    // Free room on the patient database's disk that counts as room again after it was full.
+    static constexpr qint64 kRoomForFramePages = 1 << 20;
 
     DeviceSynchronisation(DeviceSession& link, const QString& patientsDir, QObject* parent = nullptr);
     ~DeviceSynchronisation() override;
@@ -185,8 +187,10 @@ private:
     // pass, or the records packet once there was room.
     void clearStoreFailure();
     // A save succeeded: a storage failure shown while the synchronisation goes on gives
-    // way to SYNCING again. The failure still counts until a pass stores what it missed.
-    void noteStoreSucceeded();
+    // way to SYNCING again, for a frame page after a full disk only once the disk has room
+    // again. The failure still counts until a pass stores what it missed.
+    void noteStoreSucceeded(bool framePage);
+    bool diskHasRoomForFrames() const;
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
     // one (the worker refused the save), else the one the worker named by SQLite's code.

@@ -6,6 +6,7 @@
 #include "devicesynchronisation.h"
 #include "filesizelimit.h"
 #include "fulldisk.h"
+#include "fullfolder.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "simdataset.h"
@@ -963,32 +964,32 @@ private slots:
         session.verifyStoredExactlyOnce();
     }
 
-    // The disk fills during the frames and stays full: the failure stays shown, with its
-    // cause, until the passes end; no page that stored nothing shows "Syncing" again.
+    // The patient database's disk fills during the frames and stays full: the failure
+    // stays shown, with its cause, until the passes end, although a small page still fits
+    // in what the full disk has left; it is no wait for room.
     void aFullDiskDuringTheFramesStaysShown()
     {
-        FullDisk disk;
-        if (!disk.isInstalled())
-            QSKIP("SQLite's file system cannot be wrapped here");
-        Session session(SimDataSet(5, 30));
+        FullFolder folder({}, 900 * 1024);
+        if (!folder.isFull())
+            QSKIP(qPrintable(folder.whyNot()));
+        Session session(SimDataSet(5, 30), false);
+        const QString patients = session.controller->getPatientsDir();
+        QVERIFY(QDir(patients + "/Databases").removeRecursively());
+        QVERIFY(QFile::link(folder.path(), patients + "/Databases"));
+        session.initialiseDatabase();
+        session.controller->loadDatabase();
+        WAIT_VERIFY(!session.controller->patientDatabaseLoading(), kSyncTimeout);
         DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
-        int kerPages = 0;
-        session.link->requestSeen = [&](const QString& name) {
-            if (name == "databaseKer" && ++kerPages == 1)
-                disk.setFull(true);
-        };
-        QList<int> shownWhileFull;
-        connect(session.controller.get(), &MainController::dbStatusChanged, this, [&](int status, QString) {
-            if (disk.isFull())
-                shownWhileFull.append(status);
-        });
+        QList<int> shown;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this,
+                [&](int status, QString) { shown.append(status); });
         session.connect();
-        WAIT_VERIFY2(kerPages > 0 && sync.isSyncSettled() && sync.databaseStatus() != ProjectEnums::SYNCING,
+        WAIT_VERIFY2(!shown.isEmpty() && sync.isSyncSettled() &&
+                         sync.databaseStatus() != ProjectEnums::SYNCING,
                      qPrintable(session.describe()), kSyncTimeout);
-        const auto failed = shownWhileFull.indexOf(int(ProjectEnums::SYNC_FAILED));
-        QVERIFY(failed >= 0);
-        QVERIFY2(!shownWhileFull.mid(failed).contains(int(ProjectEnums::SYNCING)),
-                 qPrintable(QString::number(shownWhileFull.mid(failed).count(int(ProjectEnums::SYNCING)))));
+        const qsizetype failed = shown.indexOf(int(ProjectEnums::SYNC_FAILED));
+        QVERIFY2(failed >= 0, qPrintable(session.describe()));
+        QVERIFY2(!shown.mid(failed).contains(int(ProjectEnums::SYNCING)), qPrintable(session.describe()));
         QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FULL));
         QVERIFY(!session.controller->syncWaitsForRoom());

@@ -26,7 +26,7 @@ public:
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
 private:
-    bool mount();
+    bool mount(qint64 room);
     bool fill(qint64 room);
 
     QTemporaryDir m_dir;
