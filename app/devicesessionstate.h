@@ -23,6 +23,7 @@ struct SessionWaits
     static constexpr int kerToNextEntry = 400;
     static constexpr int newFramePass = 400;
     static constexpr int fullDiskRecheck = 1000;
+    static constexpr int fullDiskWait = 120000; // the bound of a wait for room
     static constexpr int watchdogPhaseA = 4000;
     static constexpr int watchdogFrames = 8000;
     static constexpr int databaseReset = 20000;

@@ -9,11 +9,16 @@
 #include "deviceshadowmanager.h"
 #include "framephases.h"
 #include "intervals.h"
+#include "roomwait.h"
 #include "storeddatetime.h"
 #include "syncwatchdog.h"
 #include "t_clientrequests.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 const QString kBinaryEncoding = QStringLiteral("bin_v2");
@@ -38,6 +43,8 @@ DeviceSynchronisation::DeviceSynchronisation(DeviceSession& link, const QString&
 {
     m_watchdog = new SyncWatchdog(*this, m_sync, link, this);
     m_frames = new FramePhases(*this, m_sync, *m_watchdog, link, patientsDir, this);
+    m_roomWait = new RoomWait(this);
+    connect(m_roomWait, &RoomWait::recheckDue, this, &DeviceSynchronisation::recheckRoom);
     m_route = std::make_shared<FramePageRoute>(
         this, [this](const FramePageRoute::Outcome& outcome) { m_frames->onRoutedFramePage(outcome); });
 }
@@ -292,17 +299,23 @@ void DeviceSynchronisation::dbConnected()
     const bool oldFirmware = !m_link.shadow().deviceSupportsModernDbSync();
     if (m_databaseStatus != ProjectEnums::SYNCED && !m_sync.dbSyncInProgress && oldFirmware)
         m_watchdog->armDatabaseResetTimer();
+    m_startedOnThisDbConnection = false;
     if (oldFirmware) {
         requestDatabase();
     } else if (!isPriorityTransferActive()) {
-        QTimer::singleShot(Intervals::ms(SessionWaits::restartAfterDbConnected), this,
-                           [this] { restartPhaseAAfterInterruption("dbConnected"); });
+        QTimer::singleShot(Intervals::ms(SessionWaits::restartAfterDbConnected), this, [this] {
+            // A synchronisation the shadow began on this connection meanwhile runs on: a
+            // second start would ask for records before the answers to the first.
+            if (m_startedOnThisDbConnection && isRunning())
+                return;
+            restartPhaseAAfterInterruption("dbConnected");
+        });
     }
 }
 
 void DeviceSynchronisation::onDbRxFrameDropped()
 {
-    if (!m_sync.dbSyncInProgress || isPriorityTransferActive())
+    if (!m_sync.dbSyncInProgress || isPriorityTransferActive() || isWaitingForRoom())
         return;
     m_sync.requestInFlight = false;
     m_sync.watchdogRetryCount = 0;
@@ -388,15 +401,21 @@ void DeviceSynchronisation::requestDatabase()
 void DeviceSynchronisation::startSequentialSync(int fromRecordId)
 {
     m_frames->settlePlacedRequest();
-    if (isPriorityTransferActive() || refuseForDatabaseFault())
+    // Records that wait for room hold the synchronisation: it starts again, past them,
+    // once they are stored.
+    if (isPriorityTransferActive() || isWaitingForRoom() || refuseForDatabaseFault())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
     setStorageFault(ProjectEnums::STORAGE_OK);
     m_lastSyncBefore = m_sync.lastSync;
+    // A request of this connection is still to be answered (a synchronisation the shadow
+    // began just before the database connection's restart): its answer leads on, and no
+    // request goes out before it.
+    const bool answerDue = m_sync.requestInFlight;
+    m_startedOnThisDbConnection = true;
     // Packets not yet handed over keep their identity and are still stored.
     m_sync.dbSyncInProgress = true;
     m_sync.hasMoreRecords = true;
-    m_sync.requestInFlight = false;
     m_sync.syncIdentity = m_link.shadow().identity();
     m_sync.framePageOutstanding = false;
     m_sync.compactTimeLogged = false;
@@ -412,14 +431,15 @@ void DeviceSynchronisation::startSequentialSync(int fromRecordId)
     m_sync.phaseABatchesWithoutNewId = 0;
     m_sync.framePassesWithoutProgress = 0;
     m_sync.lastPassPendingFrames = -1;
-    requestNextRecord();
-    m_sync.requestInFlight = true;
-    m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+    if (answerDue)
+        m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+    else
+        askForNextRecords();
 }
 
 void DeviceSynchronisation::requestNextRecord()
 {
-    if (!m_sync.dbSyncInProgress || isPriorityTransferActive() || !m_link.isConnected())
+    if (!m_sync.dbSyncInProgress || isPriorityTransferActive() || !m_link.isConnected() || isWaitingForRoom())
         return;
     const t_ClientRequests names;
     const QJsonObject payload{{names.id, m_sync.lastId},
@@ -431,11 +451,30 @@ void DeviceSynchronisation::requestNextRecord()
                            &DeviceSynchronisation::requestNextRecord);
 }
 
+void DeviceSynchronisation::askForNextRecords()
+{
+    // The records already received are stored first: the last save's completion asks
+    // for the next ones, its pause after.
+    if (isWaitingForRoom() || recordsBeingStored())
+        return;
+    requestNextRecord();
+    m_sync.requestInFlight = true;
+    m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+}
+
 // A Phase A delta is due while frames are fetched.
 void DeviceSynchronisation::pauseFrameSyncForNewRecord()
 {
     m_frames->settlePlacedRequest();
     m_sync.frameSyncPausedForPhaseA = true;
+}
+
+bool DeviceSynchronisation::recordsBeingStored() const
+{
+    if (!m_sync.dbPacketQueue.isEmpty())
+        return true;
+    return std::any_of(m_sync.jobsAtWorker.cbegin(), m_sync.jobsAtWorker.cend(),
+                       [](const WorkerJob& job) { return job.kind == WorkerJob::Records; });
 }
 
 void DeviceSynchronisation::startPhaseADelta()
@@ -451,14 +490,13 @@ void DeviceSynchronisation::startPhaseADelta()
     m_sync.batchAComplete = false;
     m_sync.pendingSaves = 0;
     m_sync.phaseABatchesWithoutNewId = 0;
-    requestNextRecord();
-    m_sync.requestInFlight = true;
-    m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+    askForNextRecords();
 }
 
 void DeviceSynchronisation::restartPhaseAAfterInterruption(const char* reason)
 {
-    if (!m_link.isConnected() || isPriorityTransferActive())
+    // Once the records that wait for room are stored, the synchronisation goes on.
+    if (!m_link.isConnected() || isPriorityTransferActive() || isWaitingForRoom())
         return;
     const t_DeviceShadow& shadow = m_link.shadow().deviceShadow();
     if (shadow.serialNumber.isEmpty()) {
@@ -481,7 +519,6 @@ void DeviceSynchronisation::restartPhaseAAfterInterruption(const char* reason)
     forgetOtherDeviceSync();
     const int local = DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
     const int watermark = m_sync.readFromFirstId ? m_sync.lastId : qMax(m_sync.lastId, local);
-    m_sync.requestInFlight = false;
     m_sync.dbSyncInProgress = false;
     m_sync.syncPhase = 0;
     m_sync.batchAComplete = false;
@@ -580,9 +617,7 @@ void DeviceSynchronisation::resumeSyncAt(int phase)
         if (isPriorityTransferActive())
             return;
         if (phase == 1) {
-            requestNextRecord();
-            m_sync.requestInFlight = true;
-            m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+            askForNextRecords();
             return;
         }
         if (phase == 3) {
@@ -599,6 +634,26 @@ void DeviceSynchronisation::resumeSyncAt(int phase)
 // Hand-over to the database worker
 
 void DeviceSynchronisation::dbUpdate()
+{
+    // One recheck at a time: only the wait hands over the records that wait for room.
+    if (!isWaitingForRoom())
+        handOverRecordsPacket();
+}
+
+void DeviceSynchronisation::recheckRoom()
+{
+    if (m_isShuttingDown || !m_dbWorker)
+        return;
+    // The worker is busy with another job: the recheck is taken at the next one.
+    if (!m_sync.jobsAtWorker.isEmpty() || m_dbWorker->isWorking()) {
+        if (!m_roomWait->recheckLater())
+            stopWaitingForRoom(QStringLiteral("the worker was busy"));
+        return;
+    }
+    handOverRecordsPacket();
+}
+
+void DeviceSynchronisation::handOverRecordsPacket()
 {
     if (m_sync.dbPacketQueue.isEmpty() || m_isShuttingDown || !m_dbWorker)
         return;
@@ -691,9 +746,19 @@ void DeviceSynchronisation::completeJob(const QString& status, int fault, const 
     if (!saved) {
         qWarning() << "[SYNC] saving a frame page failed:" << status;
     } else if (job) {
-        noteStoreSucceeded();
         // The packet whose failure was shown is stored after all.
-        if (recordsJob && job->records.partOfSync && job->records.attempts >= kSaveAttempts)
+        const bool waitedForRoom =
+            recordsJob && job->records.partOfSync && job->records.attempts >= kSaveAttempts;
+        if (waitedForRoom)
+            m_roomWait->end();
+        if (waitedForRoom && !isRunning()) {
+            resumeAfterRoom();
+            if (!m_sync.dbPacketQueue.isEmpty())
+                setDbUpdateTimer();
+            return;
+        }
+        noteStoreSucceeded(!recordsJob);
+        if (waitedForRoom)
             clearStoreFailure();
     }
 
@@ -751,18 +816,17 @@ void DeviceSynchronisation::retryFailedRecords(const QString& status, QueuedReco
         setDbUpdateTimer();
         return;
     }
-    // A full disk may get room again: the synchronisation is shown as failed while it
-    // waits for room, and goes on once the packet is stored.
-    const bool waitForRoom = packet.partOfSync && storageFaultOfLastSave() == ProjectEnums::STORAGE_FULL &&
-                             packet.attempts < kSaveAttempts + kFullDiskRechecks;
-    if (waitForRoom) {
+    // A full disk may get room again: the synchronisation is shown as failed while the
+    // packet waits for room, and goes on once it is stored.
+    if (packet.partOfSync && storageFaultOfLastSave() == ProjectEnums::STORAGE_FULL) {
         if (packet.attempts == kSaveAttempts)
             qWarning() << "[SYNC] saving a records packet failed" << packet.attempts
                        << "times, the disk is full — trying again until there is room:" << status;
-        noteStoreFailure();
         m_sync.dbPacketQueue.prepend(packet);
-        QTimer::singleShot(Intervals::ms(SessionWaits::fullDiskRecheck), this,
-                           &DeviceSynchronisation::dbUpdate);
+        if (m_roomWait->recheckLater())
+            noteStoreFailure();
+        else
+            stopWaitingForRoom(status);
         return;
     }
     qWarning() << "[SYNC] saving a records packet failed" << packet.attempts << "times:" << status;
@@ -770,6 +834,31 @@ void DeviceSynchronisation::retryFailedRecords(const QString& status, QueuedReco
         abandonSynchronisation("records could not be saved");
     if (!m_sync.dbPacketQueue.isEmpty())
         setDbUpdateTimer();
+}
+
+void DeviceSynchronisation::stopWaitingForRoom(const QString& status)
+{
+    qWarning() << "[SYNC] saving a records packet failed, the disk stayed full for"
+               << SessionWaits::fullDiskWait / 1000 << "s:" << status;
+    m_roomWait->end();
+    // The next synchronisation fetches again what this one still had to store.
+    m_sync.dbPacketQueue.removeIf([](const QueuedRecordPacket& queued) { return queued.partOfSync; });
+    abandonSynchronisation("records could not be saved");
+    if (!m_sync.dbPacketQueue.isEmpty())
+        setDbUpdateTimer();
+}
+
+void DeviceSynchronisation::resumeAfterRoom()
+{
+    if (m_link.isConnected())
+        restartPhaseAAfterInterruption("room on the disk");
+    if (isRunning())
+        return;
+    // Stored while the device is away: the synchronisation is one that the link's loss
+    // cut short, with nothing failed.
+    if (m_databaseStatus == ProjectEnums::SYNC_FAILED)
+        publishDatabaseStatus(ProjectEnums::SYNCED, m_sync.lastSync);
+    clearStoreFailure();
 }
 
 void DeviceSynchronisation::scheduleNextRecordStep()
@@ -780,9 +869,7 @@ void DeviceSynchronisation::scheduleNextRecordStep()
         if (m_sync.dbSyncInProgress && m_sync.syncPhase == 1 && m_sync.hasMoreRecords) {
             if (m_sync.requestInFlight)
                 return;
-            requestNextRecord();
-            m_sync.requestInFlight = true;
-            m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
+            askForNextRecords();
             return;
         }
         m_sync.requestInFlight = false;
@@ -863,13 +950,25 @@ void DeviceSynchronisation::noteFramesNotSent()
         setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
 }
 
-void DeviceSynchronisation::noteStoreSucceeded()
+void DeviceSynchronisation::noteStoreSucceeded(bool framePage)
 {
     const bool storageFailureShown = m_databaseStatus == ProjectEnums::SYNC_FAILED &&
                                      (m_storageFault == ProjectEnums::STORAGE_FULL ||
-                                      m_storageFault == ProjectEnums::STORAGE_NOT_WRITABLE);
-    if (storageFailureShown && isRunning() && m_databaseFault == ProjectEnums::STORAGE_OK)
-        publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+                                      m_storageFault == ProjectEnums::STORAGE_NOT_WRITABLE ||
+                                      m_storageFault == ProjectEnums::STORAGE_FILE_TOO_LARGE);
+    if (!storageFailureShown || !isRunning() || m_databaseFault != ProjectEnums::STORAGE_OK)
+        return;
+    // A small page still fits in what a full disk has left: the failure stays shown until
+    // the disk has room again.
+    if (framePage && m_storageFault == ProjectEnums::STORAGE_FULL && !diskHasRoomForFrames())
+        return;
+    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+}
+
+bool DeviceSynchronisation::diskHasRoomForFrames() const
+{
+    const QStorageInfo storage(QFileInfo(DbController::databaseFilePath(m_patientsDir)).absolutePath());
+    return !storage.isValid() || storage.bytesAvailable() >= kRoomForFramePages;
 }
 
 void DeviceSynchronisation::clearStoreFailure()
@@ -1065,10 +1164,25 @@ void DeviceSynchronisation::announceSyncState()
         m_announcedSyncFault = syncFault();
         emit syncFaultChanged();
     }
+    if (waitsForRoom() != m_announcedWaitsForRoom) {
+        m_announcedWaitsForRoom = waitsForRoom();
+        emit waitsForRoomChanged();
+    }
     if (eraseRefusal() != m_announcedEraseRefusal) {
         m_announcedEraseRefusal = eraseRefusal();
         emit eraseRefusalChanged();
     }
+}
+
+bool DeviceSynchronisation::isWaitingForRoom() const
+{
+    return m_roomWait->isWaiting();
+}
+
+bool DeviceSynchronisation::waitsForRoom() const
+{
+    return m_databaseStatus == ProjectEnums::SYNC_FAILED && m_storageFault == ProjectEnums::STORAGE_FULL &&
+           (isWaitingForRoom() || isRunning());
 }
 
 // A failure shown while the passes still go on is as true a reason as one at the end.

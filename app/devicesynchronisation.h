@@ -17,6 +17,7 @@
 class DbController;
 class DeviceSession;
 class FramePhases;
+class RoomWait;
 class SyncWatchdog;
 struct t_DeviceShadow;
 
@@ -30,14 +31,14 @@ class DeviceSynchronisation : public QObject
 {
     Q_OBJECT
 public:
-    // Limits of the retries that would otherwise go on without end.
+    // Limits of the retries that would otherwise go on without end. A records packet
+    // that found the disk full this many times waits for room (RoomWait).
     static constexpr int kSaveAttempts = 3;
-    // Further saves of a records packet that found the disk full, one each
-    // SessionWaits::fullDiskRecheck, before the synchronisation stops.
-    static constexpr int kFullDiskRechecks = 120;
     static constexpr int kUnconfirmedComparisons = 3;
     static constexpr int kPhaseABatchesWithoutNewId = 3;
     static constexpr int kSerialNumberWaits = 200;
+    // Free room on the patient database's disk that counts as room again after it was full.
+    static constexpr qint64 kRoomForFramePages = 1 << 20;
 
     DeviceSynchronisation(DeviceSession& link, const QString& patientsDir, QObject* parent = nullptr);
     ~DeviceSynchronisation() override;
@@ -68,6 +69,15 @@ public:
     // or OTHER_RESULTS_STORED); STORAGE_OK unless the status is SYNC_FAILED. Announced by
     // syncFaultChanged.
     int syncFault() const { return m_databaseStatus == ProjectEnums::SYNC_FAILED ? m_storageFault : 0; }
+    // Records of this synchronisation found the disk full and wait for room (RoomWait),
+    // whatever the link does meanwhile: nothing more is asked of the device until they
+    // are stored.
+    bool isWaitingForRoom() const;
+    // The failure shown is a full disk, and the synchronisation goes on by itself once
+    // there is room: its records wait for room, or its frame passes go on. False once it
+    // has given up: then only connecting the device again resumes it. Announced by
+    // waitsForRoomChanged.
+    bool waitsForRoom() const;
     // Why the device may not be erased now (ProjectEnums::EraseRefusal). Announced by
     // eraseRefusalChanged.
     int eraseRefusal() const;
@@ -119,6 +129,7 @@ signals:
     void isDbSyncedChanged();
     void lastSyncChanged();
     void syncFaultChanged();
+    void waitsForRoomChanged();
     void eraseRefusalChanged();
     void databaseUpdated();
     void patientLogRecordsArrived(QVariantList records);
@@ -134,6 +145,10 @@ private:
     void requestDatabase();
     void startSequentialSync(int fromRecordId);
     void requestNextRecord();
+    // Asks for the records after the watermark, the request watched by the watchdog;
+    // nothing while records wait for room or are still being stored.
+    void askForNextRecords();
+    bool recordsBeingStored() const;
     void pauseFrameSyncForNewRecord();
     void startPhaseADelta();
     void restartPhaseAAfterInterruption(const char* reason);
@@ -142,14 +157,24 @@ private:
     void clearSyncHold();
     void logCompactRecordLimits(const QJsonArray& records, int requestedAfterId);
     void emitPhaseARecordsForPatientLog(const QJsonArray& records);
+    // Hands the oldest queued packet to the idle worker, unless records wait for room.
     void dbUpdate();
+    void handOverRecordsPacket();
+    // The wait for room tries its records again.
+    void recheckRoom();
     void setDbUpdateTimer();
     bool handOverFramePage(FramePage page, int offset, int resultsId);
     void postEmptyCompletion();
     void completeJob(const QString& status, int fault, const WorkerJob* job);
     // A records packet that could not be saved: tried again, and while the disk is full
-    // again and again, until the synchronisation stops.
+    // it waits for room, until the synchronisation stops.
     void retryFailedRecords(const QString& status, QueuedRecordPacket packet);
+    // The disk stayed full for the whole wait: the synchronisation stops as failed.
+    void stopWaitingForRoom(const QString& status);
+    // The records that waited for room are stored while the link's loss held the
+    // synchronisation: it goes on from them, or is what any cut one is until the link
+    // is back.
+    void resumeAfterRoom();
     void scheduleNextRecordStep();
     void completePhaseA();
     void abandonSynchronisation(const char* why);
@@ -162,8 +187,10 @@ private:
     // pass, or the records packet once there was room.
     void clearStoreFailure();
     // A save succeeded: a storage failure shown while the synchronisation goes on gives
-    // way to SYNCING again. The failure still counts until a pass stores what it missed.
-    void noteStoreSucceeded();
+    // way to SYNCING again, for a frame page after a full disk only once the disk has room
+    // again. The failure still counts until a pass stores what it missed.
+    void noteStoreSucceeded(bool framePage);
+    bool diskHasRoomForFrames() const;
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
     // one (the worker refused the save), else the one the worker named by SQLite's code.
@@ -199,6 +226,7 @@ private:
     DeviceSessionState m_sync;
     SyncWatchdog* m_watchdog = nullptr;
     FramePhases* m_frames = nullptr;
+    RoomWait* m_roomWait = nullptr;
     std::shared_ptr<FramePageRoute> m_route;
     std::function<bool()> m_priorityTransferActive;
     DbController* m_dbWorker = nullptr;
@@ -214,11 +242,14 @@ private:
     // What the change signals last announced.
     QString m_announcedLastSync;
     int m_announcedSyncFault = ProjectEnums::STORAGE_OK;
+    bool m_announcedWaitsForRoom = false;
     int m_announcedEraseRefusal = ProjectEnums::ERASE_WHILE_SYNCING;
     int m_databaseFault = ProjectEnums::STORAGE_OK;
     // The control connection has just (re)connected: the next shadow decides.
     bool m_justUiConnected = false;
     // The database connection has just been established: Phase A may start.
     bool m_justDbConnected = false;
+    // A synchronisation began since the database connection was last established.
+    bool m_startedOnThisDbConnection = false;
     bool m_verbose = false;
 };

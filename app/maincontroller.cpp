@@ -236,6 +236,8 @@ void MainController::wireDeviceSession()
     connect(sync, &DeviceSynchronisation::isDbSyncedChanged, this, &MainController::isDbSyncedChanged);
     connect(sync, &DeviceSynchronisation::lastSyncChanged, this, &MainController::lastSyncChanged);
     connect(sync, &DeviceSynchronisation::syncFaultChanged, this, &MainController::syncFaultChanged);
+    connect(sync, &DeviceSynchronisation::waitsForRoomChanged, this,
+            &MainController::syncWaitsForRoomChanged);
     connect(sync, &DeviceSynchronisation::eraseRefusalChanged, this, &MainController::eraseRefusalChanged);
     connect(sync, &DeviceSynchronisation::databaseUpdated, this, &MainController::databaseUpdated);
     connect(sync, &DeviceSynchronisation::patientLogRecordsArrived, this,
@@ -409,6 +411,11 @@ QString MainController::dbLastSync() const
 int MainController::syncFault() const
 {
     return m_deviceSession->synchronisation().syncFault();
+}
+
+bool MainController::syncWaitsForRoom() const
+{
+    return m_deviceSession->synchronisation().waitsForRoom();
 }
 
 int MainController::eraseRefusal() const

@@ -64,6 +64,7 @@ class MainController : public QObject
     // The synchronisation as the Log header shows it, with databaseStatus.
     Q_PROPERTY(QString lastSync READ dbLastSync NOTIFY lastSyncChanged)
     Q_PROPERTY(int syncFault READ syncFault NOTIFY syncFaultChanged)
+    Q_PROPERTY(bool syncWaitsForRoom READ syncWaitsForRoom NOTIFY syncWaitsForRoomChanged)
     Q_PROPERTY(int eraseRefusal READ eraseRefusal NOTIFY eraseRefusalChanged)
     // The patient database is being opened, created or brought up to date (from
     // loadDatabase until its job has ended): the login waits for it.
@@ -198,6 +199,10 @@ public:
     // status is SYNC_FAILED; STORAGE_OK otherwise.
     int syncFault() const;
     Q_SIGNAL void syncFaultChanged();
+    // The synchronisation failed on a full disk and goes on by itself once there is room.
+    // False once it has given up: connecting the device again resumes it.
+    bool syncWaitsForRoom() const;
+    Q_SIGNAL void syncWaitsForRoomChanged();
     // Why the erase and the factory reset are refused now (ProjectEnums::EraseRefusal):
     // while a synchronisation runs, or after one failed, with syncFault its cause.
     int eraseRefusal() const;

@@ -81,6 +81,9 @@ void SyncWatchdog::softReset()
 
 void SyncWatchdog::onDatabaseWatchdogTimeout()
 {
+    // Nothing is asked of the device while records wait for room.
+    if (m_sync.isWaitingForRoom())
+        return;
     const int period = m_state.syncPhase == 1 ? SessionWaits::watchdogPhaseA : SessionWaits::watchdogFrames;
     if (m_sync.isPriorityTransferActive()) {
         armSyncWatchdog(period);

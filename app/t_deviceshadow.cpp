@@ -75,8 +75,9 @@ void t_DeviceShadow::readJson(const QJsonObject& payload)
 
     if (payload.contains(k.currentState)) {
         const int state = payload.value(k.currentState).toInt(ProjectEnums::STANDBY);
-        const bool known = state >= ProjectEnums::STANDBY && state <= ProjectEnums::INSTALLING;
-        currentState = known ? state : int(ProjectEnums::STANDBY);
+        // Standby, sleep and acquiring are kept; any other state, installing included, reads as standby.
+        const bool shown = state >= ProjectEnums::STANDBY && state <= ProjectEnums::ACQUIRING;
+        currentState = shown ? state : int(ProjectEnums::STANDBY);
     }
     readDouble(payload, k.availableMemory, availableMemory, 0.0);
 

@@ -56,7 +56,10 @@ public:
         // The file could not be brought up to date: some of its data could not be converted.
         STORAGE_NOT_UPDATED = 7,
         // The file was not brought up to date: records in it would have been lost.
-        STORAGE_ROWS_LOST = 8
+        STORAGE_ROWS_LOST = 8,
+        // A write would have made the file larger than the system allows (the process's
+        // file-size limit).
+        STORAGE_FILE_TOO_LARGE = 10
     };
     Q_ENUM(StorageFault)
 

@@ -6,6 +6,7 @@
 #include "devicesynchronisation.h"
 #include "filesizelimit.h"
 #include "fulldisk.h"
+#include "fullfolder.h"
 #include "intervals.h"
 #include "maincontroller.h"
 #include "simdataset.h"
@@ -15,6 +16,7 @@
 #include "waitfor.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QQueue>
@@ -302,6 +304,23 @@ struct Session
     SimulatedLink* link = nullptr; // owned by the facade
 };
 
+// Scales the program's waits to `factor` for as long as it lives.
+class ScaledTime
+{
+public:
+    explicit ScaledTime(double factor)
+        : m_previous(Intervals::scale())
+    {
+        Intervals::setScale(factor);
+    }
+    ~ScaledTime() { Intervals::setScale(m_previous); }
+    ScaledTime(const ScaledTime&) = delete;
+    ScaledTime& operator=(const ScaledTime&) = delete;
+
+private:
+    double m_previous;
+};
+
 constexpr int kSyncTimeout = 60000;
 } // namespace
 
@@ -397,7 +416,67 @@ private slots:
         session.link->silentIn.clear();
         session.connect();
         WAIT_VERIFY2(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
-                                  kSyncTimeout);
+                     kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+    }
+
+    // The database connection, or the whole link, goes and comes back during the records:
+    // every record request still goes out only once the answer before it is stored, and
+    // its pause after that save has passed; none is sent twice for one answer.
+    void recordRequestsKeepTheirPaceAcrossAReconnect_data()
+    {
+        QTest::addColumn<bool>("controlToo");
+        QTest::newRow("database connection") << false;
+        QTest::newRow("the link") << true;
+    }
+    void recordRequestsKeepTheirPaceAcrossAReconnect()
+    {
+        QFETCH(bool, controlToo);
+        // Pauses long enough to be told from none.
+        const ScaledTime fifth(0.2);
+        Session session(SimDataSet(11, 20));
+        session.link->recordsPerPage = 3;
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        QElapsedTimer sinceAnswer;
+        QStringList early;
+        int asked = 0;
+        bool answerDue = false; // a request of this connection is not answered yet
+        session.link->requestSeen = [&](const QString& name) {
+            if (name != "database")
+                return;
+            ++asked;
+            if (answerDue)
+                early.append(QString("request %1: before the answer to the one before").arg(asked));
+            answerDue = true;
+            const DeviceSessionState& state = sync.state();
+            if (sinceAnswer.isValid()) {
+                const bool stored = state.dbPacketQueue.isEmpty() && state.jobsAtWorker.isEmpty();
+                if (!stored || sinceAnswer.elapsed() < Intervals::ms(SessionWaits::nextRecord))
+                    early.append(QString("request %1: %2 ms after the answer, %3")
+                                     .arg(asked)
+                                     .arg(sinceAnswer.elapsed())
+                                     .arg(stored ? "stored" : "not stored"));
+            }
+            sinceAnswer.invalidate();
+        };
+        connect(session.controller.get(), &MainController::patientLogRecordsArrived, this, [&] {
+            sinceAnswer.start();
+            answerDue = false;
+        });
+        session.connect();
+        WAIT_VERIFY(asked >= 4, kSyncTimeout);
+        session.link->dropLink();
+        answerDue = false;
+        if (controlToo) {
+            session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+            session.connect();
+        } else {
+            emit session.link->resetDatabaseConnectionRequired();
+            emit session.link->dbConnectionEstablished();
+        }
+        WAIT_VERIFY2(session.idle() && sync.isSyncSettled() && sync.getIsDbSynced(),
+                     qPrintable(session.describe()), kSyncTimeout);
+        QVERIFY2(early.isEmpty(), qPrintable(early.join("; ")));
         session.verifyStoredExactlyOnce();
     }
 
@@ -422,7 +501,7 @@ private slots:
                  80);
         session.link->releaseHeld();
         WAIT_VERIFY2(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
-                                  kSyncTimeout);
+                     kSyncTimeout);
         session.verifyStoredExactlyOnce();
     }
 
@@ -700,6 +779,256 @@ private slots:
                  undisturbed);
     }
 
+    // Records that found the disk full are tried again once a second, one recheck at a
+    // time: room at the first recheck after the third failure, or after several, finishes
+    // the synchronisation; a disk that stays full ends it as failed once two minutes have
+    // passed, and room then starts nothing until the device connects again.
+    void theWaitForRoomIsBoundedByTheTimeWaited_data()
+    {
+        QTest::addColumn<int>("roomAtRecheck"); // 0: never
+        QTest::newRow("room at the first recheck") << 1;
+        QTest::newRow("room after several rechecks") << 6;
+        QTest::newRow("no room") << 0;
+    }
+    void theWaitForRoomIsBoundedByTheTimeWaited()
+    {
+        QFETCH(int, roomAtRecheck);
+        FullDisk disk;
+        if (!disk.isInstalled())
+            QSKIP("SQLite's file system cannot be wrapped here");
+        Session session(SimDataSet(5, 30));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        int records = 0;
+        session.link->requestSeen = [&](const QString& name) {
+            if (name == "database" && ++records == 2)
+                disk.setFull(true);
+        };
+        QElapsedTimer waited;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this, [&](int status, QString) {
+            if (status != ProjectEnums::SYNC_FAILED || waited.isValid())
+                return;
+            waited.start();
+            QVERIFY(sync.isWaitingForRoom());
+            QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FULL));
+            if (roomAtRecheck == 1)
+                disk.setFull(false);
+        });
+        auto* recheck = sync.findChild<QTimer*>("roomRecheck");
+        QVERIFY(recheck);
+        int rechecks = 0;
+        // Room after that recheck's save at the earliest: the one after may find it.
+        connect(recheck, &QTimer::timeout, this, [&] {
+            if (++rechecks == roomAtRecheck - 1)
+                disk.setFull(false);
+        });
+        session.connect();
+        WAIT_VERIFY2(waited.isValid(), qPrintable(session.describe()), kSyncTimeout);
+        const int bound = Intervals::ms(SessionWaits::fullDiskWait);
+        WAIT_VERIFY2(session.idle() && sync.isSyncSettled() &&
+                         sync.databaseStatus() != ProjectEnums::SYNCING && !sync.isWaitingForRoom(),
+                     qPrintable(session.describe()), bound + kSyncTimeout);
+        if (roomAtRecheck > 0) {
+            QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNCED));
+            QVERIFY(session.controller->getIsDbSynced());
+            if (roomAtRecheck == 1)
+                QCOMPARE(rechecks, 1);
+            else
+                QVERIFY2(rechecks >= roomAtRecheck - 1, qPrintable(QString::number(rechecks)));
+            session.verifyStoredExactlyOnce();
+            return;
+        }
+        // The bound is the time waited, one recheck a second.
+        QVERIFY2(waited.elapsed() >= bound * 95 / 100, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(rechecks <= SessionWaits::fullDiskWait / SessionWaits::fullDiskRecheck + 1,
+                 qPrintable(QString::number(rechecks)));
+        QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FULL));
+        QVERIFY(!session.controller->property("syncWaitsForRoom").toBool());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_NOT_ALL_STORED));
+
+        // Room alone starts nothing: no save, no request.
+        disk.setFull(false);
+        const int asked = session.link->count("database");
+        const int rechecked = rechecks;
+        QTest::qWait(Intervals::ms(5 * SessionWaits::fullDiskRecheck));
+        QCOMPARE(rechecks, rechecked);
+        QCOMPARE(session.link->count("database"), asked);
+        QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        // Connecting the device again resumes it.
+        session.connect();
+        WAIT_VERIFY2(session.idle() && sync.isSyncSettled() && sync.getIsDbSynced(),
+                     qPrintable(session.describe()), kSyncTimeout);
+        session.verifyStoredExactlyOnce();
+    }
+
+    // The disk fills while the records are stored; 5 s into the wait for room the link
+    // drops (the whole link, or only its database connection) and comes back a second
+    // later with the disk still full, or only after room has come back 20 s after the
+    // failure was shown. The wait goes on through it all: nothing more is asked of the
+    // device while the packet waits, and once it is stored the synchronisation finishes on
+    // that link. Stored while the device is away, it is what any synchronisation cut by a
+    // lost link is: nothing failed.
+    void theWaitForRoomOutlastsADroppedLink_data()
+    {
+        QTest::addColumn<bool>("controlToo");
+        QTest::addColumn<bool>("backBeforeRoom");
+        QTest::newRow("the link") << true << true;
+        QTest::newRow("its database connection") << false << true;
+        QTest::newRow("the link, back after room") << true << false;
+    }
+    void theWaitForRoomOutlastsADroppedLink()
+    {
+        QFETCH(bool, controlToo);
+        QFETCH(bool, backBeforeRoom);
+        FullDisk disk;
+        if (!disk.isInstalled())
+            QSKIP("SQLite's file system cannot be wrapped here");
+        // The waits at a tenth: a machine that holds the test up for a second or two does
+        // not outlast the two minutes' wait.
+        const ScaledTime tenth(0.1);
+        Session session(SimDataSet(5, 30));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        int records = 0;
+        bool failureShown = false;
+        int askedWhileWaiting = 0;
+        session.link->requestSeen = [&](const QString& name) {
+            if (name != "database")
+                return;
+            if (++records == 2)
+                disk.setFull(true);
+            if (failureShown && disk.isFull())
+                ++askedWhileWaiting;
+        };
+        QElapsedTimer sinceFailure;
+        QList<int> shownWhileFull;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this, [&](int status, QString) {
+            if (status == ProjectEnums::SYNC_FAILED && !failureShown) {
+                failureShown = true;
+                sinceFailure.start();
+            }
+            if (failureShown && disk.isFull())
+                shownWhileFull.append(status);
+        });
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
+        session.connect();
+        WAIT_VERIFY2(failureShown, qPrintable(session.describe()), kSyncTimeout);
+
+        QTest::qWait(Intervals::ms(5000));
+        session.link->dropLink();
+        if (controlToo)
+            session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        else
+            emit session.link->resetDatabaseConnectionRequired();
+        const auto linkBack = [&] {
+            if (controlToo)
+                session.connect();
+            else
+                emit session.link->dbConnectionEstablished();
+        };
+        if (backBeforeRoom) {
+            QTest::qWait(Intervals::ms(1000));
+            linkBack();
+        }
+        QTest::qWait(qMax<qint64>(0, Intervals::ms(20000) - sinceFailure.elapsed()));
+        if (sinceFailure.elapsed() > Intervals::ms(SessionWaits::fullDiskWait) * 9 / 10)
+            QSKIP("the machine held the test up past the wait for room");
+        QVERIFY2(sync.isWaitingForRoom(), qPrintable(session.describe()));
+        QVERIFY(session.controller->property("syncWaitsForRoom").toBool());
+        disk.setFull(false);
+        if (!backBeforeRoom) {
+            WAIT_VERIFY2(!sync.isWaitingForRoom() && sync.isSyncSettled(), qPrintable(session.describe()),
+                         kSyncTimeout);
+            QCOMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNCED));
+            QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_OK));
+            QCOMPARE(session.controller->dbLastSync(), QString());
+            QVERIFY(!session.controller->getIsDbSynced());
+            QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_WHILE_SYNCING));
+            QCOMPARE(session.link->count("database"), records);
+            linkBack();
+        }
+
+        WAIT_VERIFY2(session.idle() && sync.isSyncSettled() && sync.getIsDbSynced(),
+                     qPrintable(session.describe()), kSyncTimeout);
+        QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNCED));
+        QCOMPARE(askedWhileWaiting, 0);
+        // The failure stayed shown, with its cause, while the disk was full.
+        for (int status : std::as_const(shownWhileFull))
+            QCOMPARE(status, int(ProjectEnums::SYNC_FAILED));
+        // On that link: the program reset no connection, and read no record twice.
+        QCOMPARE(resets.size(), controlToo ? 0 : 1);
+        int fromFirst = 0;
+        for (const QJsonObject& sent : session.link->requests)
+            fromFirst += sent.value("request") == "database" &&
+                         sent.value("payload").toObject().value("id").toInt() == 0;
+        QCOMPARE(fromFirst, 1);
+        session.verifyStoredExactlyOnce();
+    }
+
+    // The patient database's disk fills during the frames and stays full: the failure
+    // stays shown, with its cause, until the passes end, although a small page still fits
+    // in what the full disk has left; it is no wait for room.
+    void aFullDiskDuringTheFramesStaysShown()
+    {
+        FullFolder folder({}, 900 * 1024);
+        if (!folder.isFull())
+            QSKIP(qPrintable(folder.whyNot()));
+        Session session(SimDataSet(5, 30), false);
+        const QString patients = session.controller->getPatientsDir();
+        QVERIFY(QDir(patients + "/Databases").removeRecursively());
+        QVERIFY(QFile::link(folder.path(), patients + "/Databases"));
+        session.initialiseDatabase();
+        session.controller->loadDatabase();
+        WAIT_VERIFY(!session.controller->patientDatabaseLoading(), kSyncTimeout);
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        QList<int> shown;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this,
+                [&](int status, QString) { shown.append(status); });
+        session.connect();
+        WAIT_VERIFY2(!shown.isEmpty() && sync.isSyncSettled() &&
+                         sync.databaseStatus() != ProjectEnums::SYNCING,
+                     qPrintable(session.describe()), kSyncTimeout);
+        const qsizetype failed = shown.indexOf(int(ProjectEnums::SYNC_FAILED));
+        QVERIFY2(failed >= 0, qPrintable(session.describe()));
+        QVERIFY2(!shown.mid(failed).contains(int(ProjectEnums::SYNCING)), qPrintable(session.describe()));
+        QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FULL));
+        QVERIFY(!session.controller->syncWaitsForRoom());
+    }
+
+    // The patient database reaches the process's file-size limit during a synchronisation,
+    // SIGXFSZ ignored as the program ignores it: the program goes on, and the failure is
+    // told as the file being larger than the system allows, not as an input/output error
+    // or a full disk, with no wait for room that would never come.
+    void aFileSizeLimitIsToldAsTheFileTooLarge()
+    {
+        Session session(SimDataSet(5, 30));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
+        std::optional<FileSizeLimit> limit;
+        int records = 0;
+        session.link->requestSeen = [&](const QString& name) {
+            if (name != "database" || ++records != 2)
+                return;
+            // No file of the database may grow any more.
+            limit.emplace(qMax(QFileInfo(path).size(), QFileInfo(path + "-wal").size()));
+        };
+        bool waitedForRoom = false;
+        connect(session.controller.get(), &MainController::syncWaitsForRoomChanged, this,
+                [&] { waitedForRoom = waitedForRoom || session.controller->syncWaitsForRoom(); });
+        session.connect();
+        WAIT_VERIFY2(records >= 2 && sync.isSyncSettled() && sync.databaseStatus() != ProjectEnums::SYNCING,
+                     qPrintable(session.describe()), kSyncTimeout);
+        QVERIFY(limit.has_value());
+        if (!limit->isSet())
+            QSKIP("the file-size limit cannot be set here");
+        limit.reset();
+        QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
+        QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        QVERIFY(!waitedForRoom);
+        QVERIFY(!session.controller->getIsDbSynced());
+        QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_NOT_ALL_STORED));
+    }
+
     // A patient database the start-up check refused is told to the user and written by
     // nothing: no synchronisation (the device is not even asked for records), no
     // patient, no first-run flag, no deletion; the file keeps its bytes. A damaged
@@ -784,8 +1113,7 @@ private slots:
         session.controller->dbRestore();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
         session.connect();
-        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
-                                  kSyncTimeout);
+        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED), kSyncTimeout);
         QTest::qWait(200);
         QCOMPARE(session.controller->syncFault(), fault);
         QVERIFY(!session.controller->getIsDbSynced());
@@ -877,8 +1205,8 @@ private slots:
         sync.dbConnected();
         WAIT_VERIFY(session.link->count("database") > 0, kSyncTimeout);
         WAIT_VERIFY2(session.idle() && sync.isSyncSettled() &&
-                                      session.controller->getDatabaseStatus() != ProjectEnums::SYNCING,
-                                  qPrintable(session.describe()), kSyncTimeout);
+                         session.controller->getDatabaseStatus() != ProjectEnums::SYNCING,
+                     qPrintable(session.describe()), kSyncTimeout);
         QTest::qWait(200);
         QVERIFY(sync.isSyncSettled());
 
@@ -1031,19 +1359,23 @@ private slots:
     void watermarkDoesNotCarryOverToAnotherResetIndex()
     {
         Session session(SimDataSet(6, 8, "SIM42", 1));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
         session.connect();
-        WAIT_VERIFY(session.idle() && session.holdsEverything(), kSyncTimeout);
-        QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 8);
+        // The first synchronisation has ended, its end comparison included.
+        WAIT_VERIFY2(session.holdsEverything() && sync.isSyncSettled() && sync.getIsDbSynced(),
+                     qPrintable(session.describe()), kSyncTimeout);
+        QCOMPARE(sync.state().lastId, 8);
 
+        // The device, reset, connects again: its database connection, then its shadow.
         session.link->data = SimDataSet(8, 5, "SIM42", 2);
         session.link->requests.clear();
+        sync.dbConnected();
         session.link->sendShadow();
-        QCOMPARE(session.controller->deviceSession().synchronisation().state().lastId, 0);
-        session.controller->deviceSession().synchronisation().dbConnected();
+        QCOMPARE(sync.state().lastId, 0);
         WAIT_VERIFY(session.link->count("database") > 0, kSyncTimeout);
         QCOMPARE(session.link->requests.first().value("payload").toObject().value("id").toInt(), 0);
-        WAIT_VERIFY(
-            session.idle() && storedCounts(session.controller->getPatientsDir()).results == 13, kSyncTimeout);
+        WAIT_VERIFY2(session.idle() && storedCounts(session.controller->getPatientsDir()).results == 13,
+                     qPrintable(session.describe()), kSyncTimeout);
         QCOMPARE(storedCounts(session.controller->getPatientsDir()).distinctResults, 13);
     }
 
@@ -1163,8 +1495,7 @@ private slots:
         QCOMPARE(counts.results, 3);
         QCOMPARE(counts.abeFrames, session.link->data.totalAbeFrames());
         // Frames of the device are missing: the synchronisation did not finish.
-        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED),
-                                  kSyncTimeout);
+        WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED), kSyncTimeout);
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::DEVICE_RESULTS_MISSING));
         QVERIFY(!session.controller->getIsDbSynced());
     }
@@ -1384,8 +1715,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("names no serial number"));
         controller.deviceSession().updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
         WAIT_VERIFY(controller.deviceSession().synchronisation().state().serialNumberWaits >
-                                     DeviceSynchronisation::kSerialNumberWaits,
-                                 kSyncTimeout);
+                        DeviceSynchronisation::kSerialNumberWaits,
+                    kSyncTimeout);
         QTest::qWait(100);
         QCOMPARE(controller.deviceSession().synchronisation().state().serialNumberWaits,
                  DeviceSynchronisation::kSerialNumberWaits + 1);

@@ -55,7 +55,7 @@ QJsonObject parse(const char* json)
 QJsonObject fullShadow()
 {
     return parse(R"({
-        "serialNumber": "K12345", "resetIndex": 4, "softwareVersion": "8.2.1", "currentState": 3,
+        "serialNumber": "K12345", "resetIndex": 4, "softwareVersion": "8.2.1", "currentState": 2,
         "deviceModel": 1, "availableMemory": 12.7,
         "battery": {"batteryLevel": 87, "isCharging": true},
         "temperature": {"cpuTemperature": 41.3, "devTemperature": 36.6,
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(controller.deviceSession().shadow().parseDeviceShadowToJson(), fullShadow());
         QCOMPARE(controller.connectedDatabase(), QString("K12345"));
         QCOMPARE(controller.deviceSession().shadow().deviceShadow().currentState,
-                 int(ProjectEnums::INSTALLING));
+                 int(ProjectEnums::ACQUIRING));
         // Decimals go back as the device wrote them.
         const QString text = controller.getDeviceShadow();
         QVERIFY2(text.contains("\"screenBrightness\": 0.85,"), qPrintable(text));
@@ -189,6 +189,7 @@ private slots:
         row("software version not text", R"({"softwareVersion": 8.1})", R"({"softwareVersion": "0.0.1"})");
         row("model as bool", R"({"deviceModel": true})", R"({"deviceModel": 0})");
         row("state sleeping", R"({"currentState": 1})", R"({"currentState": 1})");
+        row("state installing", R"({"currentState": 3})", R"({"currentState": 0})");
         row("state unknown", R"({"currentState": 7})", R"({"currentState": 0})");
         row("state negative", R"({"currentState": -1})", R"({"currentState": 0})");
         row("state with a fraction", R"({"currentState": 2.5})", R"({"currentState": 0})");

@@ -22,7 +22,7 @@ FullFolder::FullFolder(const QMap<QString, QByteArray>& files, qint64 room, qint
         m_whyNot = QStringLiteral("no temporary folder");
         return;
     }
-    if (!mount(size))
+    if (!mount(qMax(size, 64 * 1024 + qMax<qint64>(room, 0))))
         return;
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         QFile out(m_dir.filePath(file.key()));
@@ -57,6 +57,7 @@ bool FullFolder::mount(qint64 size)
         m_whyNot = QStringLiteral("the mount namespace is not the test's own");
         return false;
     }
+    // Large enough for the files and the room asked for (see the constructor).
     const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData()) != 0) {

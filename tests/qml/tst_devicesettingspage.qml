@@ -178,14 +178,17 @@ TestCase {
               fault: ENUMS.DEVICE_RESULTS_MISSING,
               text: notStored + "Sync incomplete: the device did not send all its results" },
             { tag: "factory reset, disk full", action: "restoreSettings", call: "restoreSettings",
-              fault: ENUMS.STORAGE_FULL, text: notStored + "Sync stopped: the disk is full" }
+              fault: ENUMS.STORAGE_FULL, text: notStored + "Sync stopped: the disk is full. Connecting the device again resumes it." },
+            { tag: "erase, waiting for room", action: "eraseData", call: "updateSettings", fault: ENUMS.STORAGE_FULL,
+              waits: true,
+              text: notStored + "Sync waiting: the disk is full. It goes on by itself once there is room." }
         ]
     }
     function test_aFailedSynchronisationHoldsTheErase(data) {
         const page = openPage(0, "8.2.0")
         const warning = findChild(page, "syncWarningMsg")
         MainController.testDbSynced = false
-        MainController.testPublishSyncStatus(ENUMS.SYNC_FAILED, "", data.fault)
+        MainController.testPublishSyncStatus(ENUMS.SYNC_FAILED, "", data.fault, data.waits === true)
         section(page, "advancedSettings")[data.action]()
         tryCompare(warning, "opened", true)
         compare(warning.primaryInfo, "ERROR")

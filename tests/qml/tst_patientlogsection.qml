@@ -124,8 +124,19 @@ TestCase {
             { tag: "syncing", status: ENUMS.SYNCING, time: "2026-01-31 10:00", text: "Syncing..." },
             { tag: "syncing the first time", status: ENUMS.SYNCING, time: "", text: "Syncing..." },
             // A failure stands alone: the time of the last complete sync is not shown with it.
-            { tag: "failed, disk full", status: ENUMS.SYNC_FAILED, time: "2026-01-31 10:00", shown: "",
-              fault: ENUMS.STORAGE_FULL, text: "Sync stopped: the disk is full" },
+            { tag: "failed, disk full, given up", status: ENUMS.SYNC_FAILED, time: "2026-01-31 10:00", shown: "",
+              fault: ENUMS.STORAGE_FULL, text: "Sync stopped: the disk is full. Connecting the device again resumes it." },
+            { tag: "failed, disk full, waiting for room", status: ENUMS.SYNC_FAILED, time: "2026-01-31 10:00",
+              shown: "", fault: ENUMS.STORAGE_FULL, waits: true,
+              text: "Sync waiting: the disk is full. It goes on by itself once there is room." },
+            { tag: "failed, file too large", status: ENUMS.SYNC_FAILED, time: "", shown: "",
+              fault: ENUMS.STORAGE_FILE_TOO_LARGE,
+              text: "Sync stopped: the patient database is larger than the system allows" },
+            // Without a cause nothing failed that could be named: as any sync cut short.
+            { tag: "failed without a cause", status: ENUMS.SYNC_FAILED, time: "2026-01-31 10:00",
+              fault: ENUMS.STORAGE_OK, text: "Last synced" },
+            { tag: "failed without a cause, never synced", status: ENUMS.SYNC_FAILED, time: "",
+              fault: ENUMS.STORAGE_OK, text: "No synced yet" },
             { tag: "failed, cannot write", status: ENUMS.SYNC_FAILED, time: "", shown: "",
               fault: ENUMS.STORAGE_NOT_WRITABLE, text: "Sync stopped: the patient database cannot be written" },
             { tag: "refused, damaged", status: ENUMS.SYNC_FAILED, time: "", shown: "", fault: ENUMS.STORAGE_DAMAGED,
@@ -140,7 +151,20 @@ TestCase {
 
     function publish(data) {
         MainController.testPublishSyncStatus(data.status, data.time,
-                                             data.fault === undefined ? ENUMS.STORAGE_OK : data.fault)
+                                             data.fault === undefined ? ENUMS.STORAGE_OK : data.fault,
+                                             data.waits === true)
+    }
+
+    // The header follows the wait for room as it ends: given up, it says what resumes it.
+    function test_theWaitForRoomAndItsEndAreToldApart() {
+        MainController.testPublishSyncStatus(ENUMS.SYNC_FAILED, "", ENUMS.STORAGE_FULL, true)
+        compare(section.currentItem.statusText, "Sync waiting: the disk is full. It goes on by itself once there is room.")
+        MainController.testSyncWaitsForRoom = false
+        compare(section.currentItem.statusText, "Sync stopped: the disk is full. Connecting the device again resumes it.")
+        VxLanguage.updateLanguage("DE")
+        compare(section.currentItem.statusText, VxLanguage.translatedText.PatientLog.SyncFailedFull)
+        verify(section.currentItem.statusText !== VxLanguage.translatedText.PatientLog.SyncWaitingForRoom)
+        VxLanguage.updateLanguage("EN")
     }
 
     function test_statusText(data) {

@@ -255,6 +255,8 @@ TestCase {
         for (const c of cases()) {
             for (const state of [{ name: "other results", fault: ENUMS.OTHER_RESULTS_STORED },
                                  { name: "disk full", fault: ENUMS.STORAGE_FULL },
+                                 { name: "waiting for room", fault: ENUMS.STORAGE_FULL, waits: true },
+                                 { name: "file too large", fault: ENUMS.STORAGE_FILE_TOO_LARGE },
                                  { name: "syncing", time: "2026-02-01 08:30" }])
                 all.push(Object.assign({}, c, { tag: c.tag + " " + state.name, state: state }))
         }
@@ -267,7 +269,8 @@ TestCase {
         const page = createTemporaryObject(recordsComponent, testCase, {
             width: pageWidth(data.width), height: 880, language: data.language,
             statusText: state.fault === undefined ? VxLanguage.translatedText.PatientLog.Syncing
-                                                  : VxLanguage.storageFaultText(state.fault, true),
+                                                  : VxLanguage.storageFaultText(state.fault, true,
+                                                                                state.waits === true),
             lastSync: state.time || "" })
         const header = findChild(page, "topNavBarPatientLog")
         const line = findChild(header, "lastSync")

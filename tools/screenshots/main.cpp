@@ -1685,18 +1685,32 @@ private:
         shootLogHeader(QStringLiteral("sync-failed"));
         // The failure's longest text, kept until the next synchronisation: the database
         // holds other results under the device's serial number.
-        step([this] {
+        shootLogHeaderFault(QStringLiteral("sync-other-results"),
+                            QStringLiteral("ENUMS.OTHER_RESULTS_STORED, true"));
+        // A full disk while the records wait for room, and once the wait has given up.
+        shootLogHeaderFault(QStringLiteral("sync-waiting-for-room"),
+                            QStringLiteral("ENUMS.STORAGE_FULL, true, true"));
+        shootLogHeaderFault(QStringLiteral("sync-stopped-full"),
+                            QStringLiteral("ENUMS.STORAGE_FULL, true, false"));
+        shootLogHeaderFault(QStringLiteral("sync-file-too-large"),
+                            QStringLiteral("ENUMS.STORAGE_FILE_TOO_LARGE, true"));
+    }
+
+    // The header with the text of a failure, given as the arguments of storageFaultText.
+    void shootLogHeaderFault(const QString& state, const QString& arguments)
+    {
+        step([this, state, arguments] {
             QObject* section = find("patientLogSection");
-            QQmlExpression expression(qmlContext(section), section,
-                                      QStringLiteral("__statusText = VxLanguage.storageFaultText("
-                                                     "ENUMS.OTHER_RESULTS_STORED, true)"));
+            QQmlExpression expression(
+                qmlContext(section), section,
+                QStringLiteral("__statusText = VxLanguage.storageFaultText(%1)").arg(arguments));
             expression.evaluate();
             if (!section || expression.hasError()) {
-                qCritical() << "[Screenshots] cannot show the other results" << expression.error();
+                qCritical() << "[Screenshots] cannot show" << state << expression.error();
                 m_failed = true;
             }
         });
-        shootLogHeader(QStringLiteral("sync-other-results"));
+        shootLogHeader(state);
     }
     // --- end of the Log header ---
 

@@ -8,12 +8,17 @@ import BrenvikSolo.Cpp.Extensions 1.0
 // never the set of entries. A NULL cell of the language becomes null, with no fallback.
 QtObject {
     // The text of a ProjectEnums::StorageFault of the patient database: `syncing` for the
-    // synchronisation's own words where it has them.
-    function storageFaultText(fault, syncing) {
+    // synchronisation's own words where it has them, `waitsForRoom` while a full disk
+    // holds it and it goes on by itself once there is room. A synchronisation that failed
+    // without a fault of the database names none.
+    function storageFaultText(fault, syncing, waitsForRoom) {
         const t = translatedText.PatientLog
         switch (fault) {
-        case ENUMS.STORAGE_FULL: return syncing ? t.SyncFailedFull : t.DatabaseFull
+        case ENUMS.STORAGE_FULL:
+            return syncing ? (waitsForRoom === true ? t.SyncWaitingForRoom : t.SyncFailedFull) : t.DatabaseFull
         case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
+        case ENUMS.STORAGE_FILE_TOO_LARGE: return syncing ? t.SyncFailedTooLarge : t.DatabaseNotWritable
+        case ENUMS.STORAGE_OK: return syncing ? "" : t.DatabaseNotOpened
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
         case ENUMS.STORAGE_NOT_UPDATED: return t.DatabaseNotUpdated
         case ENUMS.STORAGE_ROWS_LOST: return t.DatabaseRowsLost
@@ -52,7 +57,7 @@ QtObject {
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
             DatabaseFull: "", DatabaseNotUpdated: "", DatabaseRowsLost: "", SyncIncomplete: "",
-            SyncOtherResults: "", CSVExportTitle: ""
+            SyncOtherResults: "", CSVExportTitle: "", SyncWaitingForRoom: "", SyncFailedTooLarge: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",

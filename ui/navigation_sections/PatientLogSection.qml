@@ -33,10 +33,14 @@ StackView {
     readonly property int __dbStatus: MainController.databaseStatus
     readonly property string __lastSync: MainController.lastSync
     readonly property int __syncFault: MainController.syncFault
+    readonly property bool __syncWaitsForRoom: MainController.syncWaitsForRoom
+    // A failure is told by its cause; one without a cause is shown as any synchronisation
+    // that ended before its end: by the last complete one.
+    readonly property bool __syncFailureShown: __dbStatus === ENUMS.SYNC_FAILED && __syncFault !== ENUMS.STORAGE_OK
     property string __statusText: __dbStatus === ENUMS.SYNCING
                                   ? VxLanguage.translatedText.PatientLog.Syncing
-                                  : __dbStatus === ENUMS.SYNC_FAILED
-                                    ? VxLanguage.storageFaultText(__syncFault, true)
+                                  : __syncFailureShown
+                                    ? VxLanguage.storageFaultText(__syncFault, true, __syncWaitsForRoom)
                                     : (__lastSync === "" ? VxLanguage.translatedText.PatientLog.NoSyncedYet
                                                          : VxLanguage.translatedText.PatientLog.LastSync)
     property int __patientIndex: 0
@@ -82,7 +86,7 @@ StackView {
             filter: root.__filter
             statusText: root.__statusText
             // A failure's text stands alone: the time of the last complete sync is not its.
-            lastSync: root.__dbStatus === ENUMS.SYNC_FAILED ? "" : root.__lastSync
+            lastSync: root.__syncFailureShown ? "" : root.__lastSync
             lastIdSelected: root.__patientIndex
             lastHeaderSelected: root.__headerSelected
             dataUsagePolicy: root.dataUsagePolicy

@@ -53,6 +53,7 @@ FakeFacadeBase {
         testAlias = ""
         testDbSynced = true
         testSyncFault = 0
+        testSyncWaitsForRoom = false
         testLastSync = ""
         testPatientDatabaseFault = 0
         testPatientDatabaseLoading = false
@@ -739,6 +740,7 @@ FakeFacadeBase {
     property string testAlias: ""
     property bool testDbSynced: true
     property int testSyncFault: 0
+    property bool testSyncWaitsForRoom: false
     property string testLastSync: ""
     property int testPatientDatabaseFault: 0
     // As the real facade: a device below 8.1.0 is never synchronised, and its erase
@@ -746,6 +748,9 @@ FakeFacadeBase {
     readonly property bool isDbSynced: testDbSynced || testNeverSynchronised(testDeviceShadow)
     readonly property string lastSync: testLastSync
     readonly property int syncFault: testSyncFault
+    // As the real facade: only a synchronisation failed on a full disk waits for room.
+    readonly property bool syncWaitsForRoom: databaseStatus === 2 /* SYNC_FAILED */ && testSyncFault === 1 /* STORAGE_FULL */
+                                             && testSyncWaitsForRoom
     // As the real facade: refused while a synchronisation runs, and after one that failed
     // with its cause in syncFault.
     readonly property int eraseRefusal: isDbSynced ? 0 /* ERASE_ALLOWED */
@@ -771,9 +776,10 @@ FakeFacadeBase {
     }
     // What the real facade announces when its synchronisation changes state: the time
     // of the last finished one, the cause of a failure (only while failed), the status.
-    function testPublishSyncStatus(status: int, lastSync: string, fault: int) {
+    function testPublishSyncStatus(status: int, lastSync: string, fault: int, waitsForRoom) {
         testLastSync = lastSync
         testSyncFault = status === 2 /* SYNC_FAILED */ ? fault : 0
+        testSyncWaitsForRoom = waitsForRoom === true
         testSetDatabaseStatus(status)
         dbStatusChanged(status, lastSync)
     }

@@ -402,8 +402,9 @@ Page {
         primaryInfo: VxLanguage.translatedText.Messages.SyncingWarning1
         // The facade's reason: a synchronisation that runs, or the cause of the one that failed.
         secondaryInfo: MainController.eraseRefusal === ENUMS.ERASE_NOT_ALL_STORED
-                       ? VxLanguage.translatedText.Messages.EraseNotAllStored + "\n"
-                         + VxLanguage.storageFaultText(MainController.syncFault, true)
+                       ? [VxLanguage.translatedText.Messages.EraseNotAllStored,
+                          VxLanguage.storageFaultText(MainController.syncFault, true,
+                                                      MainController.syncWaitsForRoom)].filter(line => line).join("\n")
                        : VxLanguage.translatedText.Messages.SyncingWarning1_2
         standardButtons: Message.Buttons.Ok
         onOkButtonClicked: close()
