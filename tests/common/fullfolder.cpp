@@ -16,13 +16,13 @@ namespace {
 constexpr char kPrivateMounts[] = "BRENVIK_PRIVATE_MOUNTS";
 } // namespace
 
-FullFolder::FullFolder(const QMap<QString, QByteArray>& files, qint64 room)
+FullFolder::FullFolder(const QMap<QString, QByteArray>& files, qint64 room, qint64 size)
 {
     if (!m_dir.isValid()) {
         m_whyNot = QStringLiteral("no temporary folder");
         return;
     }
-    if (!mount())
+    if (!mount(size))
         return;
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         QFile out(m_dir.filePath(file.key()));
@@ -42,7 +42,7 @@ FullFolder::~FullFolder()
 #endif
 }
 
-bool FullFolder::mount()
+bool FullFolder::mount(qint64 size)
 {
 #ifdef Q_OS_LINUX
     if (qEnvironmentVariableIsEmpty(kPrivateMounts)) {
@@ -57,14 +57,16 @@ bool FullFolder::mount()
         m_whyNot = QStringLiteral("the mount namespace is not the test's own");
         return false;
     }
+    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                "size=64k,mode=0700") != 0) {
+                options.constData()) != 0) {
         m_whyNot = QStringLiteral("a tmpfs could not be mounted: ") + QString::fromLocal8Bit(strerror(errno));
         return false;
     }
     m_mounted = true;
     return true;
 #else
+    Q_UNUSED(size);
     m_whyNot = QStringLiteral("only Linux mounts a file system for the test");
     return false;
 #endif

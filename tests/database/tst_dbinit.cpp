@@ -5,7 +5,9 @@
 #include "dbtestsupport.h"
 #include "deploymentsettings.h"
 #include "filesizelimit.h"
+#include "fullfolder.h"
 #include "migrationrunner.h"
+#include "olderdatabase.h"
 #include "projectenums.h"
 
 #include <QCryptographicHash>
@@ -945,6 +947,40 @@ private slots:
         QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
         QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
         QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+    }
+
+    // The disk fills while migration 002 copies the results, after the backup was
+    // written (a file system of its own with room for the backup and a quarter of the
+    // file more). SQLite ends the transaction itself on the full disk, its journal left
+    // beside a grown file. The failure says that the disk is full, and the file is left
+    // as it was, byte for byte, with nothing beside it but the backup.
+    void migrationTheDiskStopsLeavesTheFileAsItWas()
+    {
+        QTemporaryDir scratch;
+        const QString older = scratch.filePath("older.sqlite");
+        QVERIFY(OlderDatabase::write(older, 20000, OlderDatabase::Kind::Legacy));
+        const QString copy = scratch.filePath("copy.sqlite");
+        QVERIFY(execSql(older, {QString("VACUUM INTO '%1'").arg(copy)}));
+        const qint64 size = QFileInfo(older).size();
+        FullFolder full({}, size + QFileInfo(copy).size() + size / 4, 4 * size);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        const QString path = databasePath(full.path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(older, path));
+        const QByteArray before = fileHash(older);
+
+        int fault = ProjectEnums::STORAGE_OK;
+        expectMigrationFailureLog();
+        const QString status = runInit(full.path(), nullptr, &fault);
+        QVERIFY2(status.contains("002_create_migrations_table.sql: database or disk is full"),
+                 qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FULL));
+        QCOMPARE(fileHash(path), before);
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{name, name + ".pre_002.bak"}));
+        QCOMPARE(scalar(path + ".pre_002.bak", "SELECT COUNT(*) FROM results").toInt(), 20000);
     }
 
     // ---------------------------------------------------------------- the backup
