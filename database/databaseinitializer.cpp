@@ -597,6 +597,11 @@ void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
         exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(name, columns));
 }
 
+bool DatabaseInitializer::hasCurrentSchema(QSqlDatabase& db)
+{
+    return tableExists(db, QStringLiteral("patients")) && readRegister(db) > 1;
+}
+
 bool DatabaseInitializer::leavesFileAsItIs(const QString& filePath)
 {
     ScopedDbConnection connection(QStringLiteral("initDBProbe"), filePath,
@@ -604,7 +609,7 @@ bool DatabaseInitializer::leavesFileAsItIs(const QString& filePath)
     if (!QFileInfo(filePath).isFile() || !connection.open())
         return false;
     QSqlDatabase& db = connection.db();
-    if (!tableExists(db, QStringLiteral("patients")) || readRegister(db) <= 1)
+    if (!hasCurrentSchema(db))
         return false;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next() ||

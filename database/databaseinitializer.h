@@ -36,6 +36,9 @@ public:
     // True when run() on this existing file would write nothing into it: it has the
     // current schema, its write-ahead log and every index.
     static bool leavesFileAsItIs(const QString& filePath);
+    // True when the open file has the patients table and its register says 002 or later,
+    // as a file that run() brought up to date has.
+    static bool hasCurrentSchema(QSqlDatabase& db);
 
     // The three texts and the no-patient study id of the legacy data.
     static constexpr const char* pendingMarkerText = "FLAG USED TO ENCRYPT DB IN CASE IS NOT";

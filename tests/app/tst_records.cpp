@@ -5,12 +5,16 @@
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
 #include "maincontroller.h"
+#include "projectenums.h"
+#include "recordslistmodel.h"
 #include "syncfixtures.h"
 #include "testenvironment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -37,6 +41,14 @@ bool warned(const QString& part)
             return true;
     }
     return false;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
 }
 
 bool isCurrent(const QString& path)
@@ -148,6 +160,46 @@ private slots:
         again.loadDatabase();
         QTRY_COMPARE(updated.count(), 1);
         QVERIFY(isCurrent(path));
+    }
+
+    // A file that the start-up could not bring up to date (two patients under one study
+    // id cannot be keyed) is read by the records page as it opens, and written by
+    // nothing, its header included: once the program has gone on and ended, the file
+    // holds its bytes, with nothing beside it but the backup.
+    void aFileThatCouldNotBeBroughtUpToDateIsOnlyRead()
+    {
+        TestEnvironment env;
+        QString path;
+        QByteArray before;
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        {
+            MainController controller;
+            path = DbController::databaseFilePath(controller.getPatientsDir());
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(execSql(path, halfCurrentFile({{"P-17", "Ana"}, {"P-17", "Ana again"}},
+                                                  {{1, "P-17", "C1"}}, 4, enc("ENCRYPTED DB"), "001")));
+            before = fileHash(path);
+            controller.loadDatabase();
+            QTRY_VERIFY(!controller.patientDatabaseLoading());
+            QCOMPARE(controller.patientDatabaseFault(), int(ProjectEnums::STORAGE_NOT_UPDATED));
+
+            RecordsListModel records;
+            for (const bool patientsTab : {false, true})
+                controller.loadFilteredRecords(&records, patientsTab, QString(), "K0000001", 1, QString(),
+                                               QString(), QString());
+            controller.getConnectedResetIndex("K0000001");
+            controller.getDistinctSerialNumbers(QString(), QString());
+            QCOMPARE(controller.getAndUpdateQuickstart(), 0);
+            controller.updateOldDB();
+            QCOMPARE(controller.getAllPatients().size(), 2);
+        }
+        QVERIFY(warned("migration failed"));
+        QCOMPARE(fileHash(path), before);
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({name + '*'}, QDir::Files, QDir::Name),
+                 (QStringList{name, name + ".pre_002.bak"}));
     }
 
     void deletionsEmitDatabaseUpdatedOnce()
