@@ -56,7 +56,9 @@ public:
         // The file could not be brought up to date: some of its data could not be converted.
         STORAGE_NOT_UPDATED = 7,
         // The file was not brought up to date: records in it would have been lost.
-        STORAGE_ROWS_LOST = 8
+        STORAGE_ROWS_LOST = 8,
+        // Another program holds the file locked: it could not be read or brought up to date.
+        STORAGE_IN_USE = 9
     };
     Q_ENUM(StorageFault)
 

@@ -19,8 +19,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
-
 namespace {
 const QString kInitialScript = QStringLiteral(":/migrations/initialize/load_db.sql");
 const QString kMigration001 = QStringLiteral(":/migrations/001_first_modification.sql");
@@ -121,10 +119,8 @@ int migrationFault(const QSqlError& error)
     const int fault = SqliteFault::ofStorage(SqliteFault::codeOf(error));
     if (fault != ProjectEnums::STORAGE_OK)
         return fault;
-    // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
-    const int code = SqliteFault::codeOf(error) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? ProjectEnums::STORAGE_NOT_OPENED
-                                                        : ProjectEnums::STORAGE_NOT_UPDATED;
+    return SqliteFault::isBusy(SqliteFault::codeOf(error)) ? ProjectEnums::STORAGE_IN_USE
+                                                           : ProjectEnums::STORAGE_NOT_UPDATED;
 }
 
 // Ends in the file what a failed transaction left beside it. On a full disk or an

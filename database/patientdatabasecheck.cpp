@@ -22,10 +22,14 @@ bool isFull(const QSqlError& error)
 }
 
 // The fault of a catalogue that cannot be read: garbage or a cut header is no patient
-// database at all, rather than a damaged one.
+// database at all, rather than a damaged one. A lock that another program holds past the
+// connection's busy time-out is named as such.
 int catalogueFault(const QSqlError& error)
 {
-    return isFull(error) ? ProjectEnums::STORAGE_FULL : ProjectEnums::STORAGE_NOT_OPENED;
+    if (isFull(error))
+        return ProjectEnums::STORAGE_FULL;
+    return SqliteFault::isBusy(SqliteFault::codeOf(error)) ? ProjectEnums::STORAGE_IN_USE
+                                                           : ProjectEnums::STORAGE_NOT_OPENED;
 }
 
 // The fault of a quick check that could not run on a file whose catalogue reads.
@@ -166,6 +170,8 @@ QString PatientDatabaseCheck::describe(int fault)
         return QStringLiteral("the file could not be brought up to date");
     case ProjectEnums::STORAGE_ROWS_LOST:
         return QStringLiteral("bringing the file up to date would lose rows");
+    case ProjectEnums::STORAGE_IN_USE:
+        return QStringLiteral("the file is in use by another program");
     default:
         return QStringLiteral("the file cannot be opened as a patient database");
     }

@@ -4,6 +4,7 @@
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "lockedbyanotherprogram.h"
 #include "maincontroller.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
@@ -12,8 +13,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -200,6 +203,54 @@ private slots:
         const QString name = QFileInfo(path).fileName();
         QCOMPARE(QDir(QFileInfo(path).path()).entryList({name + '*'}, QDir::Files, QDir::Name),
                  (QStringList{name, name + ".pre_002.bak"}));
+    }
+
+    // Another program holds the patient database locked: the start-up names that cause,
+    // and every record call answers its empty value at once rather than waiting for the
+    // lock on the interface thread (each read of the locked file would wait out SQLite's
+    // busy time-out of five seconds and find nothing). The file keeps its bytes.
+    void aFileInUseByAnotherProgramIsNotReadByTheScreens()
+    {
+        TestEnvironment env;
+        QString path;
+        QByteArray before;
+        {
+            MainController controller;
+            path = DbController::databaseFilePath(controller.getPatientsDir());
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(execSql(path, halfCurrentFile({{"P-17", "Ana"}}, {{1, "P-17", "C1"}}, 4,
+                                                  enc("ENCRYPTED DB"), "001")));
+            before = fileHash(path);
+            LockedByAnotherProgram lock(path);
+            QVERIFY2(lock.isLocked(), qPrintable(lock.whyNot()));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("left unused: the file is in use by another program"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
+            controller.loadDatabase();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.patientDatabaseLoading(), 30000);
+            QCOMPARE(controller.patientDatabaseFault(), int(ProjectEnums::STORAGE_IN_USE));
+
+            QElapsedTimer reads;
+            reads.start();
+            RecordsListModel records;
+            controller.loadFilteredRecords(&records, false, QString(), "K0000001", 1, QString(), QString(),
+                                           QString());
+            QCOMPARE(records.rowCount(), 0);
+            QVERIFY(controller.getFilteredRecords(true, QString(), "K0000001", 1).isEmpty());
+            QVERIFY(controller.getUnassignedFilteredRecords(QString()).isEmpty());
+            QVERIFY(controller.getDistinctSerialNumbers(QString(), QString()).isEmpty());
+            QCOMPARE(controller.getConnectedResetIndex("K0000001"), 0);
+            QVERIFY(controller.getPatient("P-17").isEmpty());
+            QVERIFY(controller.getAllPatients().isEmpty());
+            QVERIFY(controller.getInfoRowsByStudyId("P-17").isEmpty());
+            QVERIFY(controller.getResultsForEye("OD", 1, "K0000001", 1).isEmpty());
+            QCOMPARE(controller.getStudyIdForPatient("K0000001", 1, 1), QString("-"));
+            QVERIFY(!controller.studyIdExistsInPatients("P-17"));
+            QVERIFY(!controller.isStudyResultAssignedToPatient("P-17"));
+            QCOMPARE(controller.getAndUpdateQuickstart(), 0);
+            QVERIFY2(reads.elapsed() < 4000, qPrintable(QString::number(reads.elapsed())));
+        }
+        QCOMPARE(fileHash(path), before);
     }
 
     void deletionsEmitDatabaseUpdatedOnce()

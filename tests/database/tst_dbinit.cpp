@@ -6,6 +6,7 @@
 #include "deploymentsettings.h"
 #include "filesizelimit.h"
 #include "fullfolder.h"
+#include "lockedbyanotherprogram.h"
 #include "migrationrunner.h"
 #include "olderdatabase.h"
 #include "projectenums.h"
@@ -1229,6 +1230,35 @@ private slots:
         QCOMPARE(fileHash(path), original);
         QVERIFY(!QFile::exists(path + ".pre_002.bak"));
         QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), 200); // room again: all there
+    }
+
+    // Another program holds an older file locked (its exclusive lock on a file in the
+    // rollback journal mode): the cause is named, nothing is run on the file, and once
+    // the other program has let it go, the next start migrates it.
+    void fileInUseByAnotherProgramIsNamedAndLeftAlone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
+        const QString path = databasePath(dir.path());
+        QCOMPARE(scalar(path, "PRAGMA journal_mode").toString(), QString("delete"));
+        const QByteArray before = fileHash(path);
+        LockedByAnotherProgram lock(path);
+        QVERIFY2(lock.isLocked(), qPrintable(lock.whyNot()));
+
+        int fault = ProjectEnums::STORAGE_OK;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("left unused: the file is in use by another program$"));
+        QCOMPARE(runInit(dir.path(), nullptr, &fault),
+                 QString("initializeDatabase: the file is in use by another program"));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_IN_USE));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFile::exists(path + ".pre_002.bak"));
+        QVERIFY(noInitConnectionLeft());
+
+        lock.release();
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
     }
 
     void soundFileReportsNoFault()
