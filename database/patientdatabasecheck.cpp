@@ -116,23 +116,29 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
     if (!connection.open())
         return ProjectEnums::STORAGE_NOT_OPENED;
     QSqlQuery query(connection.db());
-    int fault = ProjectEnums::STORAGE_OK;
-    const QStringList checks = quickChecks(connection.db(), scope, &fault);
-    if (fault != ProjectEnums::STORAGE_OK)
-        return fault;
     if (interruption)
         interruption->attach(SqliteStatement::handleOf(connection.db()));
     const auto detach = qScopeGuard([interruption] {
         if (interruption)
             interruption->attach(nullptr);
     });
+    // A statement that the program's end cut short found nothing.
+    const auto ended = [interruption] {
+        return interruption && interruption->interrupted();
+    };
+    int fault = ProjectEnums::STORAGE_OK;
+    const QStringList checks = quickChecks(connection.db(), scope, &fault);
+    if (ended())
+        return ProjectEnums::STORAGE_OK;
+    if (fault != ProjectEnums::STORAGE_OK)
+        return fault;
     for (const QString& statement : checks) {
-        if (interruption && interruption->interrupted())
+        if (ended())
             return ProjectEnums::STORAGE_OK;
         // Garbage, a cut header, a journal file that cannot be made or a full disk
         // fail here; a page that cannot be read in a file that opens is damage.
         const bool ran = query.exec(statement);
-        if (interruption && interruption->interrupted())
+        if (ended())
             return ProjectEnums::STORAGE_OK;
         if (!ran)
             return quickCheckFault(query.lastError());
@@ -142,8 +148,12 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
     }
     // Every patient database, the oldest included, has its results table; a file
     // with no table at all is one the initialisation makes new.
-    if (!query.exec(QStringLiteral("SELECT COUNT(*), SUM(name = 'results'), SUM(name = 'patients') FROM "
-                                   "sqlite_master WHERE type = 'table'")))
+    const bool ran =
+        query.exec(QStringLiteral("SELECT COUNT(*), SUM(name = 'results'), SUM(name = 'patients') "
+                                  "FROM sqlite_master WHERE type = 'table'"));
+    if (ended())
+        return ProjectEnums::STORAGE_OK;
+    if (!ran)
         return catalogueFault(query.lastError());
     if (!query.next())
         return ProjectEnums::STORAGE_NOT_OPENED;

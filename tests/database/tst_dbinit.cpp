@@ -10,10 +10,12 @@
 #include "migrationrunner.h"
 #include "olderdatabase.h"
 #include "projectenums.h"
+#include "slowreads.h"
 
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -169,6 +171,44 @@ void expectMigrationFailureLog(bool fromRunner = true)
         QRegularExpression(QStringLiteral(
             "^\\[DbController - initializeDatabase\\] initializeDatabase: migration failed: ")));
 }
+
+// The initialisation on a thread of its own, as the start-up runs it. What it finished
+// with is counted on the test's thread, which its emits reach queued.
+class InitThread
+{
+public:
+    explicit InitThread(const QString& dataDir)
+        : m_controller(new DbController(dataDir))
+    {
+        m_controller->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::started, m_controller, &DbController::initializeDatabase);
+        QObject::connect(
+            m_controller, &DbController::finished, &m_receiver,
+            [this](const QString& status) { statuses << status; }, Qt::QueuedConnection);
+    }
+    ~InitThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+        delete m_controller;
+    }
+
+    void start() { m_thread.start(); }
+    void interrupt() { m_controller->interruptChecks(); }
+    // Once it has finished: true when its thread ends.
+    bool end()
+    {
+        m_thread.quit();
+        return m_thread.wait(5000);
+    }
+
+    QStringList statuses;
+
+private:
+    QThread m_thread;
+    DbController* m_controller;
+    QObject m_receiver;
+};
 
 bool noInitConnectionLeft()
 {
@@ -1297,6 +1337,43 @@ private slots:
         QVERIFY(noInitConnectionLeft());
     }
 
+    // The program ends during the start-up's first check of a file, the check of its
+    // record tables, which would take twenty seconds (each of its some 4000 pages read in
+    // 5 ms): the check ends within moments, finding nothing, and the file is left as it is.
+    void programEndDuringTheFirstCheckEndsItAtOnce()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        const QString path = databasePath(dir.path());
+        QVERIFY(
+            execSql(path, {"CREATE TABLE filler (x BLOB)",
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO filler SELECT randomblob(8000) FROM n"}));
+        QVERIFY(scalar(path, "PRAGMA page_count").toInt() > 4000);
+        const QByteArray before = fileHash(path);
+
+        InitThread init(dir.path());
+        QElapsedTimer sinceTheEnd;
+        {
+            SlowReads slow(5);
+            const qint64 readsBefore = SlowReads::reads();
+            init.start();
+            // Well into the check: its first hundred pages read.
+            QTRY_VERIFY_WITH_TIMEOUT(SlowReads::reads() > readsBefore + 100, 20000);
+            init.interrupt();
+            sinceTheEnd.start();
+            QTRY_COMPARE_WITH_TIMEOUT(init.statuses.size(), 1, 60000);
+        }
+        const qint64 endedAfterMs = sinceTheEnd.elapsed();
+        QVERIFY(init.end());
+        qInfo() << "the start-up ended" << endedAfterMs << "ms after the program's end";
+        QVERIFY2(endedAfterMs < 5000, qPrintable(QString::number(endedAfterMs)));
+        QCOMPARE(init.statuses.first(),
+                 QString("initializeDatabase: ended with the program before the file was checked"));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(noInitConnectionLeft());
+    }
+
     // The program ends while an older file is being migrated: the migration is
     // interrupted, its transaction rolled back, and the file keeps its content byte for
     // byte. That is no failure of the file (no fault, no failure in the log); the next
@@ -1364,19 +1441,13 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
-        auto* controller = new DbController(dir.path());
-        auto* thread = new QThread;
-        controller->moveToThread(thread);
-        connect(thread, &QThread::started, controller, &DbController::initializeDatabase);
-        QSignalSpy spy(controller, &DbController::finished);
-        thread->start();
-        QVERIFY(spy.wait(20000));
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.first().first().toString(), QString());
-        thread->quit();
-        QVERIFY(thread->wait(5000));
-        delete controller;
-        delete thread;
+        {
+            InitThread init(dir.path());
+            init.start();
+            QTRY_COMPARE_WITH_TIMEOUT(init.statuses.size(), 1, 20000);
+            QVERIFY(init.end());
+            QCOMPARE(init.statuses, QStringList{QString()});
+        }
         QVERIFY(noInitConnectionLeft());
         QCOMPARE(scalar(databasePath(dir.path()), "SELECT COUNT(*) FROM results").toInt(), 4);
     }
