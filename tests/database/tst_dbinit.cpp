@@ -10,6 +10,7 @@
 #include "migrationrunner.h"
 #include "olderdatabase.h"
 #include "projectenums.h"
+#include "readonlyfile.h"
 #include "slowreads.h"
 
 #include <QCryptographicHash>
@@ -30,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 #include "dbconnection.h"
 
@@ -1024,16 +1027,77 @@ private slots:
         QCOMPARE(scalar(path + ".pre_002.bak", "SELECT COUNT(*) FROM results").toInt(), 20000);
     }
 
+    // A migration that cannot write is told as such, not as data that could not be
+    // converted, and the file keeps its bytes: the folder takes no new file (the file
+    // system has no inode left), so no journal can be made beside the file, which itself
+    // can be written; or the file is read-only in a folder that takes new files.
+    void migrationThatCannotWriteIsToldAsNotWritable_data()
+    {
+        QTest::addColumn<bool>("folderTakesNoFile");
+        QTest::newRow("a folder that takes no new file") << true;
+        QTest::newRow("a read-only file") << false;
+    }
+    void migrationThatCannotWriteIsToldAsNotWritable()
+    {
+        QFETCH(bool, folderTakesNoFile);
+        QTemporaryDir scratch;
+        const QString older = scratch.filePath("older.sqlite");
+        QVERIFY(OlderDatabase::write(older, 200, OlderDatabase::Kind::Legacy));
+        // The folder Databases and the file.
+        std::optional<FullFolder> noFile;
+        QTemporaryDir plain;
+        QString dataDir = plain.path();
+        if (folderTakesNoFile) {
+            noFile.emplace(FullFolder::Entries{2}, 16 * QFileInfo(older).size());
+            if (!noFile->isFull())
+                QSKIP(qPrintable(noFile->whyNot()));
+            dataDir = noFile->path();
+        }
+        const QString path = databasePath(dataDir);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(older, path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray before = fileHash(path);
+        std::optional<ReadOnlyFile> readOnly;
+        if (folderTakesNoFile) {
+            QFile probe(path + "-journal");
+            QVERIFY(!probe.open(QIODevice::WriteOnly));
+        } else {
+            readOnly.emplace(path);
+            if (!readOnly->isReadOnly())
+                QSKIP("no read-only file can be made here");
+        }
+
+        int fault = ProjectEnums::STORAGE_OK;
+        if (folderTakesNoFile) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^\\[migration\\] WARNING: pre-002 backup failed:"));
+            expectMigrationFailureLog();
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The patient database is left unused"));
+        }
+        const QString status = runInit(dataDir, nullptr, &fault);
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_NOT_WRITABLE));
+        if (!folderTakesNoFile)
+            QCOMPARE(status, QString("initializeDatabase: the file or its folder cannot be written"));
+        readOnly.reset();
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{QFileInfo(path).fileName()});
+    }
+
     // ---------------------------------------------------------------- the backup
-    // What a program killed while it wrote the backup left, or a file that is no copy
-    // at all, is not taken for the backup: the backup is written again before the
-    // migration, and nothing of the unfinished copy stays. A complete backup, even of
-    // an earlier state, is kept byte for byte.
+    // What a program killed while it wrote the backup left, a copy cut short, or a file
+    // that is no copy at all, is not taken for the backup: the backup is written again
+    // before the migration, and nothing of the unfinished copy stays. A complete backup,
+    // even of an earlier state, is kept byte for byte.
     void unfinishedBackupIsWrittenAgain_data()
     {
         QTest::addColumn<QString>("leftover");
         QTest::newRow("an empty file and its journal") << "empty";
         QTest::newRow("part of a copy and its journal") << "part";
+        QTest::newRow("part of a copy with no journal, its catalogue whole") << "cut";
+        QTest::newRow("the same, its header from an older writer") << "cut, older header";
         QTest::newRow("not a database") << "garbage";
         QTest::newRow("part of a copy under the temporary name") << "temporary";
         QTest::newRow("a complete backup of an earlier state") << "earlier";
@@ -1055,12 +1119,37 @@ private slots:
         QVERIFY(execSql(path, {QString("VACUUM INTO '%1'").arg(copy)}));
         QFile copyFile(copy);
         QVERIFY(copyFile.open(QIODevice::ReadOnly));
-        const QByteArray part = copyFile.readAll().left(int(copyFile.size() / 2));
+        const QByteArray whole = copyFile.readAll();
+        const QByteArray part = whole.left(whole.size() / 2);
         copyFile.close();
         if (leftover == "empty") {
             QVERIFY(writeFile(backup, {}) && writeFile(backup + "-journal", journalHeader()));
         } else if (leftover == "part") {
             QVERIFY(writeFile(backup, part) && writeFile(backup + "-journal", journalHeader()));
+        } else if (leftover.startsWith("cut")) {
+            // A copy whose last pages are a table's, cut in the middle of them: its
+            // catalogue still reads.
+            const QString grown = scratch.filePath("grown.sqlite");
+            QVERIFY(QFile::copy(copy, grown));
+            QVERIFY(execSql(grown,
+                            {"CREATE TABLE filler (x BLOB)",
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                             "INSERT INTO filler SELECT randomblob(3000) FROM n"}));
+            const int catalogueEnd =
+                scalar(grown, "SELECT max(pageno) FROM dbstat WHERE name = 'sqlite_schema'").toInt();
+            const int pages = scalar(grown, "PRAGMA page_count").toInt();
+            const int pageSize = scalar(grown, "PRAGMA page_size").toInt();
+            QVERIFY2(catalogueEnd > 0 && catalogueEnd + 4 < pages, qPrintable(QString::number(catalogueEnd)));
+            QFile grownFile(grown);
+            QVERIFY(grownFile.open(QIODevice::ReadOnly));
+            QByteArray cut = grownFile.readAll().left((catalogueEnd + pages) / 2 * pageSize);
+            // SQLite finds a file shorter than its header says. Where the header's page
+            // count is not to be trusted, as in a file that a writer older than SQLite
+            // 3.7.0 left (its "version valid for" number is not the change counter), it
+            // takes the file's own length: only the quick check finds the missing pages.
+            if (leftover == "cut, older header")
+                cut[95] = char(cut[27] + 1);
+            QVERIFY(writeFile(backup, cut));
         } else if (leftover == "garbage") {
             QVERIFY(writeFile(backup, QByteArray(8192, 'x')));
         } else if (leftover == "temporary") {
@@ -1070,9 +1159,13 @@ private slots:
             QVERIFY(QFile::copy(copy, backup));
         }
         const QByteArray earlier = fileHash(backup);
-        if (leftover == "empty" || leftover == "part" || leftover == "garbage")
+        if (leftover == "empty" || leftover == "part" || leftover == "garbage" || leftover == "cut")
             QTest::ignoreMessage(
                 QtWarningMsg, QRegularExpression("^\\[migration\\] The backup is not a complete database "));
+        if (leftover == "cut, older header")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^\\[migration\\] The backup is not a complete database "
+                                                    "\\(it fails its quick check\\)"));
 
         QCOMPARE(runInit(dir.path()), QString());
         if (leftover == "earlier")
