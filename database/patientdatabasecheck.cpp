@@ -16,6 +16,10 @@
 #include <sqlite3.h>
 
 namespace {
+// Qt's SQLite driver waits this long for a lock by default.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyStepMs = 20;
+
 bool isFull(const QSqlError& error)
 {
     return SqliteFault::isFull(SqliteFault::codeOf(error));
@@ -90,13 +94,27 @@ void PatientDatabaseCheck::Interruption::attach(sqlite3* handle)
         m_handle = handle;
     }
     // sqlite3_interrupt() reaches only the statements running at the time; the
-    // progress handler fails those begun after it too.
-    if (previous)
+    // progress handler fails those begun after it too. Neither ends the wait for a lock
+    // that another program holds: while attached, the wait is made in short steps that
+    // end with the interruption, within the driver's own busy time-out.
+    if (previous) {
         sqlite3_progress_handler(previous, 0, nullptr, nullptr);
-    if (handle)
+        sqlite3_busy_timeout(previous, kBusyTimeoutMs);
+    }
+    if (handle) {
         sqlite3_progress_handler(
             handle, 1000, [](void* self) { return static_cast<Interruption*>(self)->interrupted() ? 1 : 0; },
             this);
+        sqlite3_busy_handler(
+            handle,
+            [](void* self, int waits) {
+                if (static_cast<Interruption*>(self)->interrupted() || waits >= kBusyTimeoutMs / kBusyStepMs)
+                    return 0;
+                sqlite3_sleep(kBusyStepMs);
+                return 1;
+            },
+            this);
+    }
 }
 
 int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Scope scope,

@@ -1394,6 +1394,34 @@ private slots:
         QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
     }
 
+    // The program ends while the start-up waits for a file that another program holds,
+    // a wait of five seconds before it names the cause: the wait ends within moments,
+    // and nothing is said of the file.
+    void programEndWhileTheFileIsInUseEndsTheWaitAtOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        LockedByAnotherProgram lock(path);
+        QVERIFY2(lock.isLocked(), qPrintable(lock.whyNot()));
+        QTest::failOnWarning(QRegularExpression("left unused"));
+
+        InitThread init(dir.path());
+        init.start();
+        QTest::qWait(500); // well into the wait, whose end is the same either way
+        init.interrupt();
+        QElapsedTimer sinceTheEnd;
+        sinceTheEnd.start();
+        QTRY_COMPARE_WITH_TIMEOUT(init.statuses.size(), 1, 20000);
+        const qint64 endedAfterMs = sinceTheEnd.elapsed();
+        QVERIFY(init.end());
+        QVERIFY2(endedAfterMs < 2500, qPrintable(QString::number(endedAfterMs)));
+        QCOMPARE(init.statuses.first(),
+                 QString("initializeDatabase: ended with the program before the file was checked"));
+        QCOMPARE(fileHash(path), before);
+    }
+
     void soundFileReportsNoFault()
     {
         QTemporaryDir dir;
