@@ -17,13 +17,11 @@ DatabaseInitJob::~DatabaseInitJob()
     m_worker->interruptChecks();
     m_thread->quit();
     if (!m_thread->wait(kStopWaitMs)) {
-        qWarning() << "[Main Controller] The database initialisation did not end in time, terminating it";
-        m_thread->terminate();
-        if (!m_thread->wait(kTerminateWaitMs)) {
-            // Neither may go while the thread might still use them: left to the process's end.
-            qWarning() << "[Main Controller] The database initialisation's thread did not end";
-            return;
-        }
+        // The work runs in the thread's started(), where the thread cannot be terminated.
+        // Neither may go while the thread might still use them: left to the process's end.
+        qWarning() << "[Main Controller] The database initialisation did not end in time: its thread is "
+                      "left to the program's end";
+        return;
     }
     delete m_worker;
     delete m_thread;

@@ -30,9 +30,8 @@ public:
     bool wholeCheckLeft() const { return m_wholeCheckLeft; }
 
     // How long destruction waits for a running worker, which the program's end has
-    // interrupted; and, when it has not ended by then, for its terminated thread.
+    // interrupted.
     static constexpr int kStopWaitMs = 5000;
-    static constexpr int kTerminateWaitMs = 2000;
 
 signals:
     // The job succeeded: the database is ready to be read.

@@ -390,8 +390,12 @@ void DeviceSynchronisation::requestDatabase()
     m_justUiConnected = false;
     m_justDbConnected = false;
     m_sync.readFromFirstId = false;
+    // An unusable patient database is not read: the synchronisation is refused at once
+    // (a file that another program holds would be waited for on the interface thread).
     const int localWatermark =
-        DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
+        m_databaseFault != ProjectEnums::STORAGE_OK
+            ? 0
+            : DbController::getLastId(m_patientsDir, shadow.serialNumber, shadow.resetIndex).first;
     if (!m_link.isConnected())
         return;
     startSequentialSync(localWatermark);

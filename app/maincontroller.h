@@ -519,6 +519,8 @@ private:
     void wireDeviceSession();
     void wirePriorityTransfers();
     void startDatabaseWorker();
+    // The record reads may open the file: it is not held locked by another program.
+    bool patientDatabaseReadable() const;
     // A write whose caller needs its outcome at once may run: no fault, and the
     // worker's whole-file check has passed with no edit still queued behind it.
     bool patientDatabaseWritable() const;

@@ -15,6 +15,8 @@ QVariantList MainController::getFilteredRecords(bool patientsTab, QString filter
                                                 int connectedResetIdx, QString snFilter, QString dateFrom,
                                                 QString dateTo)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getFilteredRecords(m_patientsDir, patientsTab, filter, connectedSN,
                                             connectedResetIdx, snFilter, dateFrom, dateTo);
 }
@@ -23,59 +25,83 @@ void MainController::loadFilteredRecords(QObject* model, bool patientsTab, QStri
                                          QString connectedSN, int connectedResetIdx, QString snFilter,
                                          QString dateFrom, QString dateTo)
 {
-    if (auto* records = qobject_cast<RecordsListModel*>(model))
-        records->reset(DbController::filteredLogRecords(m_patientsDir, patientsTab, filter, connectedSN,
-                                                        connectedResetIdx, snFilter, dateFrom, dateTo));
+    auto* records = qobject_cast<RecordsListModel*>(model);
+    if (!records)
+        return;
+    records->reset(patientDatabaseReadable()
+                       ? DbController::filteredLogRecords(m_patientsDir, patientsTab, filter, connectedSN,
+                                                          connectedResetIdx, snFilter, dateFrom, dateTo)
+                       : QList<LogRecord>());
 }
 
 QVariantList MainController::getUnassignedFilteredRecords(QString filter)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getUnassignedFilteredRecords(m_patientsDir, filter);
 }
 
 QStringList MainController::getDistinctSerialNumbers(QString dateFrom, QString dateTo)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getDistinctSerialNumbers(m_patientsDir, dateFrom, dateTo);
 }
 
 int MainController::getConnectedResetIndex(QString serialNumber)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getConnectedResetIndex(m_patientsDir, serialNumber);
 }
 
 QVariantMap MainController::getPatient(QString plainStudyId)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getPatient(m_patientsDir, plainStudyId);
 }
 
 QVariantList MainController::getAllPatients()
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getAllPatients(m_patientsDir);
 }
 
 QVariantList MainController::getInfoRowsByStudyId(QString plainStudyId)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getInfoRowsByStudyId(m_patientsDir, plainStudyId);
 }
 
 QVariantList MainController::getResultsForEye(QString eye, int patientId, QString serialNumber,
                                               int resetIndex)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::getResultsForEye(m_patientsDir, eye, patientId, serialNumber, resetIndex);
 }
 
 QString MainController::getStudyIdForPatient(QString serialNumber, int patientId, int resetIndex)
 {
+    if (!patientDatabaseReadable())
+        return QStringLiteral("-"); // as a read that fails
     return DbController::getStudyIdForPatient(m_patientsDir, serialNumber, patientId, resetIndex);
 }
 
 bool MainController::studyIdExistsInPatients(QString plainStudyId)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::studyIdExistsInPatients(m_patientsDir, plainStudyId);
 }
 
 bool MainController::isStudyResultAssignedToPatient(QString studyId)
 {
+    if (!patientDatabaseReadable())
+        return {};
     return DbController::isStudyResultAssignedToPatient(m_patientsDir, studyId);
 }
 
@@ -207,6 +233,14 @@ void MainController::dbRestore()
 void MainController::updateOldDB()
 {
     storeRecordEdit([dir = m_patientsDir] { DbController::dbUpdateOldDB(dir); });
+}
+
+// A patient database that another program holds locked is not read either: each read
+// would wait out the busy time-out on the interface thread and find nothing. The
+// readers above answer at once what a read that finds nothing answers.
+bool MainController::patientDatabaseReadable() const
+{
+    return patientDatabaseFault() != ProjectEnums::STORAGE_IN_USE;
 }
 
 // An unusable patient database (patientDatabaseFault) is read at most, never written:

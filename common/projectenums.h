@@ -57,6 +57,8 @@ public:
         STORAGE_NOT_UPDATED = 7,
         // The file was not brought up to date: records in it would have been lost.
         STORAGE_ROWS_LOST = 8,
+        // Another program holds the file locked: it could not be read or brought up to date.
+        STORAGE_IN_USE = 9,
         // A write would have made the file larger than the system allows (the process's
         // file-size limit).
         STORAGE_FILE_TOO_LARGE = 10

@@ -19,8 +19,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
-
 namespace {
 const QString kInitialScript = QStringLiteral(":/migrations/initialize/load_db.sql");
 const QString kMigration001 = QStringLiteral(":/migrations/001_first_modification.sql");
@@ -121,10 +119,27 @@ int migrationFault(const QSqlError& error)
     const int fault = SqliteFault::ofStorage(SqliteFault::codeOf(error));
     if (fault != ProjectEnums::STORAGE_OK)
         return fault;
-    // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
-    const int code = SqliteFault::codeOf(error) & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED ? ProjectEnums::STORAGE_NOT_OPENED
-                                                        : ProjectEnums::STORAGE_NOT_UPDATED;
+    return SqliteFault::isBusy(SqliteFault::codeOf(error)) ? ProjectEnums::STORAGE_IN_USE
+                                                           : ProjectEnums::STORAGE_NOT_UPDATED;
+}
+
+// Ends in the file what a failed transaction left beside it. On a full disk or an
+// input/output error SQLite ends the transaction itself but leaves the file part-written
+// with its journal, for the next connection that reads it to roll back: a copy of the
+// file alone would be neither its older content nor a migrated one. A read rolls the
+// journal back now. Only called with every connection of this run closed; true when no
+// journal is left.
+bool rollBackLeftJournal(const QString& path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal))
+        return true;
+    {
+        ScopedDbConnection connection(QStringLiteral("initDBRollback"), path);
+        if (connection.open())
+            QSqlQuery(connection.db()).exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    }
+    return QFileInfo(journal).size() == 0;
 }
 
 // Puts the backup taken by this run back in place of the database file. Only called
@@ -220,6 +235,7 @@ QString DatabaseInitializer::createSchema(QSqlDatabase& db)
 QString DatabaseInitializer::migrateExistingFile()
 {
     QString status;
+    bool creating = false;
     bool rollbackFailed = false;
     BackupResult backup;
     {
@@ -239,56 +255,20 @@ QString DatabaseInitializer::migrateExistingFile()
             qWarning().noquote() << kLogTag << "Cannot read DB";
             return kStatusPrefix + QStringLiteral("cannot read DB");
         }
-        if (!hasPatients && catalogueIsEmpty(db)) {
-            // An empty file, made by a connection opened before this run (the SQLite
-            // driver creates a missing file on open): a new database, with nothing to
-            // back up or migrate.
-            status = createSchema(db);
-            if (status.isEmpty())
-                return QString();
-            qWarning().noquote() << kLogTag << "Creating the database failed:" << status;
-            return kStatusPrefix + QStringLiteral("migration failed: ") + status;
-        }
-        Start start = Start::Legacy;
-        if (hasPatients) {
-            if (m_verbose)
-                qDebug().noquote() << kLogTag << "patients found — checking pending migrations";
-            const int last = readRegister(db);
-            if (last > 1) {
-                if (m_verbose)
-                    qDebug().noquote()
-                        << "[migration] Migration 002 already applied (last_migration =" << last
-                        << ") — skipping";
-                finishOpenFile(db);
-                return QString();
-            }
-            start = Start::HalfCurrent;
-            if (m_verbose)
-                qDebug().noquote() << "[migration] Active connections before 002:"
-                                   << QSqlDatabase::connectionNames();
-        } else if (m_verbose) {
-            qDebug().noquote() << kLogTag << "patients not found — applying from migration 001";
-        }
-
-        if (m_interruption)
-            m_interruption->attach(SqliteStatement::handleOf(db));
-        const auto detach = qScopeGuard([this] {
-            if (m_interruption)
-                m_interruption->attach(nullptr);
-        });
-        backup = backupBeforeMigration(db, m_filePath, QStringLiteral("002"), m_verbose);
-        if (interrupted()) {
-            status = QStringLiteral("interrupted");
-        } else {
-            qInfo().noquote() << kLogTag << "Migrating the patient database to the current schema";
-            status = migrate(db, start, &rollbackFailed);
-        }
-        if (status.isEmpty())
-            finishOpenFile(db);
+        // An empty file, made by a connection opened before this run (the SQLite driver
+        // creates a missing file on open): a new database, with nothing to back up or
+        // migrate.
+        creating = !hasPatients && catalogueIsEmpty(db);
+        status = creating ? createSchema(db) : migrateOpenFile(db, hasPatients, &backup, &rollbackFailed);
     }
-    if (status.isEmpty()) {
-        qInfo().noquote() << kLogTag << "The patient database was migrated";
+    if (status.isEmpty())
         return QString();
+    // However the transaction ended, the file is to be as it was before this run.
+    if (!rollBackLeftJournal(m_filePath))
+        rollbackFailed = true;
+    if (creating) {
+        qWarning().noquote() << kLogTag << "Creating the database failed:" << status;
+        return kStatusPrefix + QStringLiteral("migration failed: ") + status;
     }
     if (interrupted() && !rollbackFailed) {
         qInfo().noquote() << kLogTag
@@ -308,6 +288,47 @@ QString DatabaseInitializer::migrateExistingFile()
     }
     qWarning().noquote() << kLogTag << report;
     return report;
+}
+
+QString DatabaseInitializer::migrateOpenFile(QSqlDatabase& db, bool hasPatients, BackupResult* backup,
+                                             bool* rollbackFailed)
+{
+    Start start = Start::Legacy;
+    if (hasPatients) {
+        if (m_verbose)
+            qDebug().noquote() << kLogTag << "patients found — checking pending migrations";
+        const int last = readRegister(db);
+        if (last > 1) {
+            if (m_verbose)
+                qDebug().noquote() << "[migration] Migration 002 already applied (last_migration =" << last
+                                   << ") — skipping";
+            finishOpenFile(db);
+            return QString();
+        }
+        start = Start::HalfCurrent;
+        if (m_verbose)
+            qDebug().noquote() << "[migration] Active connections before 002:"
+                               << QSqlDatabase::connectionNames();
+    } else if (m_verbose) {
+        qDebug().noquote() << kLogTag << "patients not found — applying from migration 001";
+    }
+
+    if (m_interruption)
+        m_interruption->attach(SqliteStatement::handleOf(db));
+    const auto detach = qScopeGuard([this] {
+        if (m_interruption)
+            m_interruption->attach(nullptr);
+    });
+    *backup = backupBeforeMigration(db, m_filePath, QStringLiteral("002"), m_verbose);
+    if (interrupted())
+        return QStringLiteral("interrupted");
+    qInfo().noquote() << kLogTag << "Migrating the patient database to the current schema";
+    const QString status = migrate(db, start, rollbackFailed);
+    if (!status.isEmpty())
+        return status;
+    finishOpenFile(db);
+    qInfo().noquote() << kLogTag << "The patient database was migrated";
+    return QString();
 }
 
 QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollbackFailed)
@@ -572,6 +593,11 @@ void DatabaseInitializer::finishOpenFile(QSqlDatabase& db)
         exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(name, columns));
 }
 
+bool DatabaseInitializer::hasCurrentSchema(QSqlDatabase& db)
+{
+    return tableExists(db, QStringLiteral("patients")) && readRegister(db) > 1;
+}
+
 bool DatabaseInitializer::leavesFileAsItIs(const QString& filePath)
 {
     ScopedDbConnection connection(QStringLiteral("initDBProbe"), filePath,
@@ -579,7 +605,7 @@ bool DatabaseInitializer::leavesFileAsItIs(const QString& filePath)
     if (!QFileInfo(filePath).isFile() || !connection.open())
         return false;
     QSqlDatabase& db = connection.db();
-    if (!tableExists(db, QStringLiteral("patients")) || readRegister(db) <= 1)
+    if (!hasCurrentSchema(db))
         return false;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next() ||

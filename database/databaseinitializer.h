@@ -7,14 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+struct BackupResult;
+
 // The work of DbController::initializeDatabase, on the calling thread
 // with a connection of its own. run() returns the status that finished() carries:
 // empty when the file ends current, otherwise why not.
 //
 // Every migration is one transaction: the scripts, the encipherment and a check of
 // the result commit together or not at all, so a file is left either as it was or
-// current. The backup "<file>.pre_002.bak" is taken before the transaction (for a
-// legacy file: before migration 001, so it is the untouched legacy file).
+// current; what a failed transaction leaves beside the file (the journal of a full
+// disk) is rolled back before run() answers. The backup "<file>.pre_002.bak" is taken
+// before the transaction (for a legacy file: before migration 001, so it is the
+// untouched legacy file).
 //
 // The program's end (`interruption`) interrupts the backup and the migration: the
 // transaction is rolled back, run() answers interruptedStatus, and the next run
@@ -32,6 +36,9 @@ public:
     // True when run() on this existing file would write nothing into it: it has the
     // current schema, its write-ahead log and every index.
     static bool leavesFileAsItIs(const QString& filePath);
+    // True when the open file has the patients table and its register says 002 or later,
+    // as a file that run() brought up to date has.
+    static bool hasCurrentSchema(QSqlDatabase& db);
 
     // The three texts and the no-patient study id of the legacy data.
     static constexpr const char* pendingMarkerText = "FLAG USED TO ENCRYPT DB IN CASE IS NOT";
@@ -56,6 +63,9 @@ private:
     // Creates the current schema in the open, empty file, in one transaction.
     QString createSchema(QSqlDatabase& db);
     QString migrateExistingFile();
+    // Backs up and migrates the open file unless it is current; hasPatients: it has the
+    // patients table.
+    QString migrateOpenFile(QSqlDatabase& db, bool hasPatients, BackupResult* backup, bool* rollbackFailed);
     QString migrate(QSqlDatabase& db, Start start, bool* rollbackFailed);
     bool interrupted() const { return m_interruption && m_interruption->interrupted(); }
     QSqlError encipher(QSqlDatabase& db, CipherMode mode, bool includeInfo);

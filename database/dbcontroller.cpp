@@ -104,12 +104,13 @@ QString DbController::createInfoColNames()
 
 void DbController::initializeDatabase()
 {
-    // A file that cannot be used is left as it is: neither migrated nor made new.
+    // A file that cannot be used is left as it is: neither migrated nor made new. The
+    // program's end interrupts each step (interruptChecks).
     using Scope = PatientDatabaseCheck::Scope;
     const QString path = databaseFilePath(m_dataDir);
-    int fault = PatientDatabaseCheck::check(path, false, Scope::RecordTables);
-    const bool framesLeft = fault == ProjectEnums::STORAGE_OK && QFileInfo(path).size() > 0 &&
-                            DatabaseInitializer::leavesFileAsItIs(path);
+    int fault = PatientDatabaseCheck::check(path, false, Scope::RecordTables, &m_checkInterruption);
+    const bool framesLeft = fault == ProjectEnums::STORAGE_OK && !m_checkInterruption.interrupted() &&
+                            QFileInfo(path).size() > 0 && DatabaseInitializer::leavesFileAsItIs(path);
     if (fault == ProjectEnums::STORAGE_OK && !framesLeft)
         fault = PatientDatabaseCheck::check(path, false, Scope::WholeFile, &m_checkInterruption);
     if (m_checkInterruption.interrupted()) {

@@ -126,7 +126,9 @@ public:
                                                 int resetIndex);
 
     // --- Connection settings and synchronisation queries ---
-    // Busy time-out 5000 ms, WAL journal, normal synchronisation; each outcome ignored.
+    // Busy time-out 5000 ms, WAL journal (for a file in the current schema only: one that
+    // could not be brought up to date is not written), normal synchronisation; each
+    // outcome ignored.
     static void configureSqliteForConcurrentAccess(QSqlDatabase& db);
     // For trying the program against a full disk: with BRENVIK_DB_MAX_PAGE_COUNT set,
     // the connection's file grows to that many pages at most, after which SQLite answers

@@ -1,6 +1,7 @@
 #include "migrationrunner.h"
 
 #include "dbconnection.h"
+#include "sqlitestatement.h"
 
 #include <QDebug>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 QStringList splitSqlStatements(const QString& script)
 {
@@ -140,10 +143,16 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
 
     if (!result.failedStatement.isEmpty()) {
         // Undo every statement of the script; the caller's transaction (if any) stays open.
+        // On a full disk or an input/output error SQLite may have ended the transaction
+        // itself, savepoint and all: then the caller finds none open.
         QSqlError rollbackError;
         if (!exec(db, QStringLiteral("ROLLBACK TO ") + kSavepoint, &rollbackError) ||
             !exec(db, QStringLiteral("RELEASE ") + kSavepoint, &rollbackError)) {
-            result.error += QStringLiteral(" (undo failed: %1)").arg(rollbackError.text());
+            sqlite3* handle = SqliteStatement::handleOf(db);
+            if (handle && sqlite3_get_autocommit(handle))
+                result.error += QStringLiteral(" (SQLite ended the transaction)");
+            else
+                result.error += QStringLiteral(" (undo failed: %1)").arg(rollbackError.text());
         }
         if (interrupted) {
             // The program ends: no fault of the script or of the file.

@@ -16,16 +16,24 @@
 #include <sqlite3.h>
 
 namespace {
+// Qt's SQLite driver waits this long for a lock by default.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyStepMs = 20;
+
 bool isFull(const QSqlError& error)
 {
     return SqliteFault::isFull(SqliteFault::codeOf(error));
 }
 
 // The fault of a catalogue that cannot be read: garbage or a cut header is no patient
-// database at all, rather than a damaged one.
+// database at all, rather than a damaged one. A lock that another program holds past the
+// connection's busy time-out is named as such.
 int catalogueFault(const QSqlError& error)
 {
-    return isFull(error) ? ProjectEnums::STORAGE_FULL : ProjectEnums::STORAGE_NOT_OPENED;
+    if (isFull(error))
+        return ProjectEnums::STORAGE_FULL;
+    return SqliteFault::isBusy(SqliteFault::codeOf(error)) ? ProjectEnums::STORAGE_IN_USE
+                                                           : ProjectEnums::STORAGE_NOT_OPENED;
 }
 
 // The fault of a quick check that could not run on a file whose catalogue reads.
@@ -86,13 +94,27 @@ void PatientDatabaseCheck::Interruption::attach(sqlite3* handle)
         m_handle = handle;
     }
     // sqlite3_interrupt() reaches only the statements running at the time; the
-    // progress handler fails those begun after it too.
-    if (previous)
+    // progress handler fails those begun after it too. Neither ends the wait for a lock
+    // that another program holds: while attached, the wait is made in short steps that
+    // end with the interruption, within the driver's own busy time-out.
+    if (previous) {
         sqlite3_progress_handler(previous, 0, nullptr, nullptr);
-    if (handle)
+        sqlite3_busy_timeout(previous, kBusyTimeoutMs);
+    }
+    if (handle) {
         sqlite3_progress_handler(
             handle, 1000, [](void* self) { return static_cast<Interruption*>(self)->interrupted() ? 1 : 0; },
             this);
+        sqlite3_busy_handler(
+            handle,
+            [](void* self, int waits) {
+                if (static_cast<Interruption*>(self)->interrupted() || waits >= kBusyTimeoutMs / kBusyStepMs)
+                    return 0;
+                sqlite3_sleep(kBusyStepMs);
+                return 1;
+            },
+            this);
+    }
 }
 
 int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Scope scope,
@@ -112,23 +134,29 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
     if (!connection.open())
         return ProjectEnums::STORAGE_NOT_OPENED;
     QSqlQuery query(connection.db());
-    int fault = ProjectEnums::STORAGE_OK;
-    const QStringList checks = quickChecks(connection.db(), scope, &fault);
-    if (fault != ProjectEnums::STORAGE_OK)
-        return fault;
     if (interruption)
         interruption->attach(SqliteStatement::handleOf(connection.db()));
     const auto detach = qScopeGuard([interruption] {
         if (interruption)
             interruption->attach(nullptr);
     });
+    // A statement that the program's end cut short found nothing.
+    const auto ended = [interruption] {
+        return interruption && interruption->interrupted();
+    };
+    int fault = ProjectEnums::STORAGE_OK;
+    const QStringList checks = quickChecks(connection.db(), scope, &fault);
+    if (ended())
+        return ProjectEnums::STORAGE_OK;
+    if (fault != ProjectEnums::STORAGE_OK)
+        return fault;
     for (const QString& statement : checks) {
-        if (interruption && interruption->interrupted())
+        if (ended())
             return ProjectEnums::STORAGE_OK;
         // Garbage, a cut header, a journal file that cannot be made or a full disk
         // fail here; a page that cannot be read in a file that opens is damage.
         const bool ran = query.exec(statement);
-        if (interruption && interruption->interrupted())
+        if (ended())
             return ProjectEnums::STORAGE_OK;
         if (!ran)
             return quickCheckFault(query.lastError());
@@ -138,8 +166,12 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
     }
     // Every patient database, the oldest included, has its results table; a file
     // with no table at all is one the initialisation makes new.
-    if (!query.exec(QStringLiteral("SELECT COUNT(*), SUM(name = 'results'), SUM(name = 'patients') FROM "
-                                   "sqlite_master WHERE type = 'table'")))
+    const bool ran =
+        query.exec(QStringLiteral("SELECT COUNT(*), SUM(name = 'results'), SUM(name = 'patients') "
+                                  "FROM sqlite_master WHERE type = 'table'"));
+    if (ended())
+        return ProjectEnums::STORAGE_OK;
+    if (!ran)
         return catalogueFault(query.lastError());
     if (!query.next())
         return ProjectEnums::STORAGE_NOT_OPENED;
@@ -166,6 +198,10 @@ QString PatientDatabaseCheck::describe(int fault)
         return QStringLiteral("the file could not be brought up to date");
     case ProjectEnums::STORAGE_ROWS_LOST:
         return QStringLiteral("bringing the file up to date would lose rows");
+    case ProjectEnums::STORAGE_IN_USE:
+        return QStringLiteral("the file is in use by another program");
+    case ProjectEnums::STORAGE_FILE_TOO_LARGE:
+        return QStringLiteral("the file is larger than the system allows");
     default:
         return QStringLiteral("the file cannot be opened as a patient database");
     }

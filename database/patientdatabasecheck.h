@@ -25,8 +25,9 @@ public:
     // Ends the work on a connection from another thread, for the program's end (it is
     // not undone): from interrupt() on, the statement that runs on the attached
     // connection fails with SQLITE_INTERRUPT at once, and one begun later within a
-    // thousand of SQLite's steps. The work asks interrupted() before a step it must not
-    // take then (a commit, a check yet to begin).
+    // thousand of SQLite's steps; a wait for a lock that another program holds ends at
+    // once with SQLITE_BUSY. The work asks interrupted() before a step it must not take
+    // then (a commit, a check yet to begin).
     class Interruption
     {
     public:

@@ -39,6 +39,11 @@ int SqliteFault::ofStorage(int code)
     }
 }
 
+bool SqliteFault::isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
 int SqliteFault::codeOf(const QSqlError& error)
 {
     return error.nativeErrorCode().toInt();

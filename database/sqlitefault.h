@@ -26,6 +26,8 @@ public:
     // read-only file or an input/output error, STORAGE_OK for an error of the statement
     // or of the data rather than of the storage.
     static int ofStorage(int code);
+    // SQLITE_BUSY and SQLITE_LOCKED: another connection holds the file locked.
+    static bool isBusy(int code);
     // The result code that a Qt SQL error of the SQLite driver carries; 0 without one.
     static int codeOf(const QSqlError& error);
     // The extended result code of the call that failed last on an open SQLite

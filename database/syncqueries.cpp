@@ -1,5 +1,6 @@
 // The connection settings and the queries of the database synchronisation.
 #include "boundquery.h"
+#include "databaseinitializer.h"
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "jsonvalues.h"
@@ -11,7 +12,10 @@ void DbController::configureSqliteForConcurrentAccess(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Changing the journal mode writes the file's header. A file that the start-up could
+    // not bring up to date is left as it was until a later start migrates it.
+    if (DatabaseInitializer::hasCurrentSchema(db))
+        query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     applyStorageLimit(db);
 }

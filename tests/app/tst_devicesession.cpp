@@ -8,6 +8,7 @@
 #include "fulldisk.h"
 #include "fullfolder.h"
 #include "intervals.h"
+#include "lockedbyanotherprogram.h"
 #include "maincontroller.h"
 #include "simdataset.h"
 #include "storedcounts.h"
@@ -969,7 +970,7 @@ private slots:
     // in what the full disk has left; it is no wait for room.
     void aFullDiskDuringTheFramesStaysShown()
     {
-        FullFolder folder({}, 900 * 1024);
+        FullFolder folder(QMap<QString, QByteArray>(), 900 * 1024);
         if (!folder.isFull())
             QSKIP(qPrintable(folder.whyNot()));
         Session session(SimDataSet(5, 30), false);
@@ -1043,6 +1044,8 @@ private slots:
         QTest::newRow("a damaged frame page") << "frames" << int(ProjectEnums::STORAGE_DAMAGED);
         // A 20 KB limit on the files the process writes, while the program starts.
         QTest::newRow("20 KB free") << "full" << int(ProjectEnums::STORAGE_FULL);
+        // Held locked by another program, in the rollback journal mode.
+        QTest::newRow("in use by another program") << "locked" << int(ProjectEnums::STORAGE_IN_USE);
     }
     void unusableDatabaseIsWrittenByNothing()
     {
@@ -1069,6 +1072,8 @@ private slots:
                         q.next());
                 offset = (q.value(0).toLongLong() - 1) * 4096;
                 length = 4096;
+            } else if (damage == "locked") {
+                QVERIFY(q.exec("PRAGMA journal_mode = DELETE"));
             } else {
                 QVERIFY(q.exec("CREATE TABLE filler(x BLOB)"));
                 QVERIFY(
@@ -1084,7 +1089,7 @@ private slots:
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            if (damage == "full")
+            if (damage == "full" || damage == "locked")
                 length = 0;
             QVERIFY(file.seek(offset));
             QVERIFY(file.write(QByteArray(length, garbage ? 'x' : '\x5a')) == length);
@@ -1093,6 +1098,11 @@ private slots:
             file.close();
             QVERIFY(file.open(QIODevice::ReadOnly));
             bytes = file.readAll();
+        }
+        std::optional<LockedByAnotherProgram> lock;
+        if (damage == "locked") {
+            lock.emplace(path);
+            QVERIFY2(lock->isLocked(), qPrintable(lock->whyNot()));
         }
         QSignalSpy faultChanged(session.controller.get(), &MainController::patientDatabaseFaultChanged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("patient database is left unused"));
@@ -1112,8 +1122,13 @@ private slots:
         QCOMPARE(session.controller->getAndUpdateQuickstart(), 0);
         session.controller->dbRestore();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("synchronisation refused"));
+        QElapsedTimer refusal;
+        refusal.start();
         session.connect();
         WAIT_COMPARE(session.controller->getDatabaseStatus(), int(ProjectEnums::SYNC_FAILED), kSyncTimeout);
+        // Without reading the file first: each read of a locked file waits out SQLite's busy
+        // time-out of five seconds on the interface thread (three reads before).
+        QVERIFY2(refusal.elapsed() < 10000, qPrintable(QString::number(refusal.elapsed())));
         QTest::qWait(200);
         QCOMPARE(session.controller->syncFault(), fault);
         QVERIFY(!session.controller->getIsDbSynced());

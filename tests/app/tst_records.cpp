@@ -4,13 +4,20 @@
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "lockedbyanotherprogram.h"
 #include "maincontroller.h"
+#include "projectenums.h"
+#include "recordslistmodel.h"
 #include "syncfixtures.h"
 #include "testenvironment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -37,6 +44,14 @@ bool warned(const QString& part)
             return true;
     }
     return false;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
 }
 
 bool isCurrent(const QString& path)
@@ -148,6 +163,94 @@ private slots:
         again.loadDatabase();
         QTRY_COMPARE(updated.count(), 1);
         QVERIFY(isCurrent(path));
+    }
+
+    // A file that the start-up could not bring up to date (two patients under one study
+    // id cannot be keyed) is read by the records page as it opens, and written by
+    // nothing, its header included: once the program has gone on and ended, the file
+    // holds its bytes, with nothing beside it but the backup.
+    void aFileThatCouldNotBeBroughtUpToDateIsOnlyRead()
+    {
+        TestEnvironment env;
+        QString path;
+        QByteArray before;
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        {
+            MainController controller;
+            path = DbController::databaseFilePath(controller.getPatientsDir());
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(execSql(path, halfCurrentFile({{"P-17", "Ana"}, {"P-17", "Ana again"}},
+                                                  {{1, "P-17", "C1"}}, 4, enc("ENCRYPTED DB"), "001")));
+            before = fileHash(path);
+            controller.loadDatabase();
+            QTRY_VERIFY(!controller.patientDatabaseLoading());
+            QCOMPARE(controller.patientDatabaseFault(), int(ProjectEnums::STORAGE_NOT_UPDATED));
+
+            RecordsListModel records;
+            for (const bool patientsTab : {false, true})
+                controller.loadFilteredRecords(&records, patientsTab, QString(), "K0000001", 1, QString(),
+                                               QString(), QString());
+            controller.getConnectedResetIndex("K0000001");
+            controller.getDistinctSerialNumbers(QString(), QString());
+            QCOMPARE(controller.getAndUpdateQuickstart(), 0);
+            controller.updateOldDB();
+            QCOMPARE(controller.getAllPatients().size(), 2);
+        }
+        QVERIFY(warned("migration failed"));
+        QCOMPARE(fileHash(path), before);
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({name + '*'}, QDir::Files, QDir::Name),
+                 (QStringList{name, name + ".pre_002.bak"}));
+    }
+
+    // Another program holds the patient database locked: the start-up names that cause,
+    // and every record call answers its empty value at once rather than waiting for the
+    // lock on the interface thread (each read of the locked file would wait out SQLite's
+    // busy time-out of five seconds and find nothing). The file keeps its bytes.
+    void aFileInUseByAnotherProgramIsNotReadByTheScreens()
+    {
+        TestEnvironment env;
+        QString path;
+        QByteArray before;
+        {
+            MainController controller;
+            path = DbController::databaseFilePath(controller.getPatientsDir());
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(execSql(path, halfCurrentFile({{"P-17", "Ana"}}, {{1, "P-17", "C1"}}, 4,
+                                                  enc("ENCRYPTED DB"), "001")));
+            before = fileHash(path);
+            LockedByAnotherProgram lock(path);
+            QVERIFY2(lock.isLocked(), qPrintable(lock.whyNot()));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("left unused: the file is in use by another program"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
+            controller.loadDatabase();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.patientDatabaseLoading(), 30000);
+            QCOMPARE(controller.patientDatabaseFault(), int(ProjectEnums::STORAGE_IN_USE));
+
+            QElapsedTimer reads;
+            reads.start();
+            RecordsListModel records;
+            controller.loadFilteredRecords(&records, false, QString(), "K0000001", 1, QString(), QString(),
+                                           QString());
+            QCOMPARE(records.rowCount(), 0);
+            QVERIFY(controller.getFilteredRecords(true, QString(), "K0000001", 1).isEmpty());
+            QVERIFY(controller.getUnassignedFilteredRecords(QString()).isEmpty());
+            QVERIFY(controller.getDistinctSerialNumbers(QString(), QString()).isEmpty());
+            QCOMPARE(controller.getConnectedResetIndex("K0000001"), 0);
+            QVERIFY(controller.getPatient("P-17").isEmpty());
+            QVERIFY(controller.getAllPatients().isEmpty());
+            QVERIFY(controller.getInfoRowsByStudyId("P-17").isEmpty());
+            QVERIFY(controller.getResultsForEye("OD", 1, "K0000001", 1).isEmpty());
+            QCOMPARE(controller.getStudyIdForPatient("K0000001", 1, 1), QString("-"));
+            QVERIFY(!controller.studyIdExistsInPatients("P-17"));
+            QVERIFY(!controller.isStudyResultAssignedToPatient("P-17"));
+            QCOMPARE(controller.getAndUpdateQuickstart(), 0);
+            QVERIFY2(reads.elapsed() < 4000, qPrintable(QString::number(reads.elapsed())));
+        }
+        QCOMPARE(fileHash(path), before);
     }
 
     void deletionsEmitDatabaseUpdatedOnce()

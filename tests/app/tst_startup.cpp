@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -247,18 +248,20 @@ private slots:
         QVERIFY(!QFile::exists(data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite-wal"));
     }
 
-    // Ending the program (SIGTERM) while it migrates an older patient database ends it
-    // within the database worker's bounds (5000 ms, then terminated and 2000 ms more):
-    // the migration is interrupted and rolled back, the file keeps its older content
-    // byte for byte, and the next start migrates it.
+    // Ending the program (SIGTERM) while it migrates an older patient database ends the
+    // migration within moments: it is interrupted and rolled back, the file keeps its
+    // older content byte for byte, and the next start migrates it. The file is large
+    // enough that a migration that went on after the signal could not let the program
+    // end within the bound: the next start's migration, timed, shows it.
     void programEndDuringAMigrationEndsItAndTheNextStartMigrates()
     {
+        constexpr int kResults = 400000;
+        constexpr int kEndBoundMs = 3000;
         QTemporaryDir dir;
         const QString data = dir.filePath("data/Brenvik-Solo-Duzurarov");
         const QString db = data + "/patients/Databases/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite";
         QVERIFY(QDir().mkpath(QFileInfo(db).absolutePath()));
-        // Large enough that its migration takes seconds.
-        QVERIFY(OlderDatabase::write(db, 200000, OlderDatabase::Kind::Legacy));
+        QVERIFY(OlderDatabase::write(db, kResults, OlderDatabase::Kind::HalfCurrent));
         const QByteArray before = fileHash(db);
 
         QByteArray log;
@@ -267,14 +270,17 @@ private slots:
             start(app, dir, log);
             QVERIFY(app.waitForStarted());
             WAIT_VERIFY2(log.contains("Migrating the patient database"), log.constData(), 60000);
+            QElapsedTimer sinceTheSignal;
             QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
-            QVERIFY2(app.waitForFinished(5000 + 2000 + 3000), log.constData());
+            sinceTheSignal.start();
+            QVERIFY2(app.waitForFinished(kEndBoundMs), log.constData());
+            qInfo() << "the program ended" << sinceTheSignal.elapsed() << "ms after SIGTERM";
             log += app.readAllStandardError();
             QCOMPARE(app.exitStatus(), QProcess::NormalExit);
             QCOMPARE(app.exitCode(), 0);
         }
         QVERIFY2(log.contains("The migration was interrupted by the program's end"), log.constData());
-        QVERIFY2(!log.contains("migration failed") && !log.contains("terminating"), log.constData());
+        QVERIFY2(!log.contains("migration failed") && !log.contains("did not end in time"), log.constData());
         QCOMPARE(fileHash(db), before);
         QVERIFY(!QFile::exists(db + "-journal"));
 
@@ -283,9 +289,18 @@ private slots:
             QProcess app;
             start(app, dir, log);
             QVERIFY(app.waitForStarted());
-            WAIT_VERIFY2(log.contains("The patient database was migrated"), log.constData(), 60000);
+            WAIT_VERIFY2(log.contains("Migrating the patient database"), log.constData(), 60000);
+            QElapsedTimer migration;
+            migration.start();
+            WAIT_VERIFY2(log.contains("The patient database was migrated"), log.constData(), 240000);
+            const qint64 migrationMs = migration.elapsed();
+            qInfo() << "the whole migration took" << migrationMs << "ms";
+            QVERIFY2(migrationMs > 2 * kEndBoundMs,
+                     qPrintable(QStringLiteral("a migration of %1 ms is too short to tell one that was "
+                                               "interrupted from one that ran to its end")
+                                    .arg(migrationMs)));
             app.terminate();
-            QVERIFY2(app.waitForFinished(5000 + 2000 + 3000), log.constData());
+            QVERIFY2(app.waitForFinished(10000), log.constData());
             QCOMPARE(app.exitCode(), 0);
         }
         {
@@ -296,7 +311,7 @@ private slots:
             QVERIFY(query.exec("SELECT (SELECT last_migration FROM __migrations), COUNT(*) FROM results"));
             QVERIFY(query.next());
             QCOMPARE(query.value(0).toString(), QString("002"));
-            QCOMPARE(query.value(1).toInt(), 200000);
+            QCOMPARE(query.value(1).toInt(), kResults);
         }
         QSqlDatabase::removeDatabase("migrated");
     }

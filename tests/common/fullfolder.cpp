@@ -34,6 +34,16 @@ FullFolder::FullFolder(const QMap<QString, QByteArray>& files, qint64 room, qint
     m_full = fill(room);
 }
 
+FullFolder::FullFolder(Entries entries, qint64 size)
+    : m_inodes(entries.count + 1) // and its root folder
+{
+    if (!m_dir.isValid()) {
+        m_whyNot = QStringLiteral("no temporary folder");
+        return;
+    }
+    m_full = mount(size);
+}
+
 FullFolder::~FullFolder()
 {
 #ifdef Q_OS_LINUX
@@ -59,8 +69,9 @@ bool FullFolder::mount(qint64 size)
     }
     // Large enough for the files and the room asked for (see the constructor).
     const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
+    const QByteArray inodes = m_inodes > 0 ? ",nr_inodes=" + QByteArray::number(m_inodes) : QByteArray();
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.constData()) != 0) {
+                (options + inodes).constData()) != 0) {
         m_whyNot = QStringLiteral("a tmpfs could not be mounted: ") + QString::fromLocal8Bit(strerror(errno));
         return false;
     }

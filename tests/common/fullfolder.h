@@ -18,6 +18,14 @@ class FullFolder
 public:
     explicit FullFolder(const QMap<QString, QByteArray>& files = {}, qint64 room = 0,
                         qint64 size = 64 * 1024);
+    // A folder that takes no file or folder after the first `count` made in it (its file
+    // system has no inode left for another), with `size` bytes of room: a file made in it
+    // can still be written, but nothing new can be made beside it.
+    struct Entries
+    {
+        int count;
+    };
+    FullFolder(Entries entries, qint64 size);
     ~FullFolder();
     FullFolder(const FullFolder&) = delete;
     FullFolder& operator=(const FullFolder&) = delete;
@@ -38,6 +46,7 @@ private:
 
     QTemporaryDir m_dir;
     bool m_mounted = false;
+    int m_inodes = 0; // of the file system; 0: its default
     bool m_full = false;
     QString m_whyNot;
 };

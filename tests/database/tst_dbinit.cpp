@@ -5,12 +5,18 @@
 #include "dbtestsupport.h"
 #include "deploymentsettings.h"
 #include "filesizelimit.h"
+#include "fullfolder.h"
+#include "lockedbyanotherprogram.h"
 #include "migrationrunner.h"
+#include "olderdatabase.h"
 #include "projectenums.h"
+#include "readonlyfile.h"
+#include "slowreads.h"
 
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -25,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 #include "dbconnection.h"
 
@@ -166,6 +174,44 @@ void expectMigrationFailureLog(bool fromRunner = true)
         QRegularExpression(QStringLiteral(
             "^\\[DbController - initializeDatabase\\] initializeDatabase: migration failed: ")));
 }
+
+// The initialisation on a thread of its own, as the start-up runs it. What it finished
+// with is counted on the test's thread, which its emits reach queued.
+class InitThread
+{
+public:
+    explicit InitThread(const QString& dataDir)
+        : m_controller(new DbController(dataDir))
+    {
+        m_controller->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::started, m_controller, &DbController::initializeDatabase);
+        QObject::connect(
+            m_controller, &DbController::finished, &m_receiver,
+            [this](const QString& status) { statuses << status; }, Qt::QueuedConnection);
+    }
+    ~InitThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+        delete m_controller;
+    }
+
+    void start() { m_thread.start(); }
+    void interrupt() { m_controller->interruptChecks(); }
+    // Once it has finished: true when its thread ends.
+    bool end()
+    {
+        m_thread.quit();
+        return m_thread.wait(5000);
+    }
+
+    QStringList statuses;
+
+private:
+    QThread m_thread;
+    DbController* m_controller;
+    QObject m_receiver;
+};
 
 bool noInitConnectionLeft()
 {
@@ -947,16 +993,111 @@ private slots:
         QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
     }
 
+    // The disk fills while migration 002 copies the results, after the backup was
+    // written (a file system of its own with room for the backup and a quarter of the
+    // file more). SQLite ends the transaction itself on the full disk, its journal left
+    // beside a grown file. The failure says that the disk is full, and the file is left
+    // as it was, byte for byte, with nothing beside it but the backup.
+    void migrationTheDiskStopsLeavesTheFileAsItWas()
+    {
+        QTemporaryDir scratch;
+        const QString older = scratch.filePath("older.sqlite");
+        QVERIFY(OlderDatabase::write(older, 20000, OlderDatabase::Kind::Legacy));
+        const QString copy = scratch.filePath("copy.sqlite");
+        QVERIFY(execSql(older, {QString("VACUUM INTO '%1'").arg(copy)}));
+        const qint64 size = QFileInfo(older).size();
+        FullFolder full({}, size + QFileInfo(copy).size() + size / 4, 4 * size);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        const QString path = databasePath(full.path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(older, path));
+        const QByteArray before = fileHash(older);
+
+        int fault = ProjectEnums::STORAGE_OK;
+        expectMigrationFailureLog();
+        const QString status = runInit(full.path(), nullptr, &fault);
+        QVERIFY2(status.contains("002_create_migrations_table.sql: database or disk is full"),
+                 qPrintable(status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FULL));
+        QCOMPARE(fileHash(path), before);
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{name, name + ".pre_002.bak"}));
+        QCOMPARE(scalar(path + ".pre_002.bak", "SELECT COUNT(*) FROM results").toInt(), 20000);
+    }
+
+    // A migration that cannot write is told as such, not as data that could not be
+    // converted, and the file keeps its bytes: the folder takes no new file (the file
+    // system has no inode left), so no journal can be made beside the file, which itself
+    // can be written; or the file is read-only in a folder that takes new files.
+    void migrationThatCannotWriteIsToldAsNotWritable_data()
+    {
+        QTest::addColumn<bool>("folderTakesNoFile");
+        QTest::newRow("a folder that takes no new file") << true;
+        QTest::newRow("a read-only file") << false;
+    }
+    void migrationThatCannotWriteIsToldAsNotWritable()
+    {
+        QFETCH(bool, folderTakesNoFile);
+        QTemporaryDir scratch;
+        const QString older = scratch.filePath("older.sqlite");
+        QVERIFY(OlderDatabase::write(older, 200, OlderDatabase::Kind::Legacy));
+        // The folder Databases and the file.
+        std::optional<FullFolder> noFile;
+        QTemporaryDir plain;
+        QString dataDir = plain.path();
+        if (folderTakesNoFile) {
+            noFile.emplace(FullFolder::Entries{2}, 16 * QFileInfo(older).size());
+            if (!noFile->isFull())
+                QSKIP(qPrintable(noFile->whyNot()));
+            dataDir = noFile->path();
+        }
+        const QString path = databasePath(dataDir);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(older, path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray before = fileHash(path);
+        std::optional<ReadOnlyFile> readOnly;
+        if (folderTakesNoFile) {
+            QFile probe(path + "-journal");
+            QVERIFY(!probe.open(QIODevice::WriteOnly));
+        } else {
+            readOnly.emplace(path);
+            if (!readOnly->isReadOnly())
+                QSKIP("no read-only file can be made here");
+        }
+
+        int fault = ProjectEnums::STORAGE_OK;
+        if (folderTakesNoFile) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^\\[migration\\] WARNING: pre-002 backup failed:"));
+            expectMigrationFailureLog();
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The patient database is left unused"));
+        }
+        const QString status = runInit(dataDir, nullptr, &fault);
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_NOT_WRITABLE));
+        if (!folderTakesNoFile)
+            QCOMPARE(status, QString("initializeDatabase: the file or its folder cannot be written"));
+        readOnly.reset();
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{QFileInfo(path).fileName()});
+    }
+
     // ---------------------------------------------------------------- the backup
-    // What a program killed while it wrote the backup left, or a file that is no copy
-    // at all, is not taken for the backup: the backup is written again before the
-    // migration, and nothing of the unfinished copy stays. A complete backup, even of
-    // an earlier state, is kept byte for byte.
+    // What a program killed while it wrote the backup left, a copy cut short, or a file
+    // that is no copy at all, is not taken for the backup: the backup is written again
+    // before the migration, and nothing of the unfinished copy stays. A complete backup,
+    // even of an earlier state, is kept byte for byte.
     void unfinishedBackupIsWrittenAgain_data()
     {
         QTest::addColumn<QString>("leftover");
         QTest::newRow("an empty file and its journal") << "empty";
         QTest::newRow("part of a copy and its journal") << "part";
+        QTest::newRow("part of a copy with no journal, its catalogue whole") << "cut";
+        QTest::newRow("the same, its header from an older writer") << "cut, older header";
         QTest::newRow("not a database") << "garbage";
         QTest::newRow("part of a copy under the temporary name") << "temporary";
         QTest::newRow("a complete backup of an earlier state") << "earlier";
@@ -978,12 +1119,37 @@ private slots:
         QVERIFY(execSql(path, {QString("VACUUM INTO '%1'").arg(copy)}));
         QFile copyFile(copy);
         QVERIFY(copyFile.open(QIODevice::ReadOnly));
-        const QByteArray part = copyFile.readAll().left(int(copyFile.size() / 2));
+        const QByteArray whole = copyFile.readAll();
+        const QByteArray part = whole.left(whole.size() / 2);
         copyFile.close();
         if (leftover == "empty") {
             QVERIFY(writeFile(backup, {}) && writeFile(backup + "-journal", journalHeader()));
         } else if (leftover == "part") {
             QVERIFY(writeFile(backup, part) && writeFile(backup + "-journal", journalHeader()));
+        } else if (leftover.startsWith("cut")) {
+            // A copy whose last pages are a table's, cut in the middle of them: its
+            // catalogue still reads.
+            const QString grown = scratch.filePath("grown.sqlite");
+            QVERIFY(QFile::copy(copy, grown));
+            QVERIFY(execSql(grown,
+                            {"CREATE TABLE filler (x BLOB)",
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                             "INSERT INTO filler SELECT randomblob(3000) FROM n"}));
+            const int catalogueEnd =
+                scalar(grown, "SELECT max(pageno) FROM dbstat WHERE name = 'sqlite_schema'").toInt();
+            const int pages = scalar(grown, "PRAGMA page_count").toInt();
+            const int pageSize = scalar(grown, "PRAGMA page_size").toInt();
+            QVERIFY2(catalogueEnd > 0 && catalogueEnd + 4 < pages, qPrintable(QString::number(catalogueEnd)));
+            QFile grownFile(grown);
+            QVERIFY(grownFile.open(QIODevice::ReadOnly));
+            QByteArray cut = grownFile.readAll().left((catalogueEnd + pages) / 2 * pageSize);
+            // SQLite finds a file shorter than its header says. Where the header's page
+            // count is not to be trusted, as in a file that a writer older than SQLite
+            // 3.7.0 left (its "version valid for" number is not the change counter), it
+            // takes the file's own length: only the quick check finds the missing pages.
+            if (leftover == "cut, older header")
+                cut[95] = char(cut[27] + 1);
+            QVERIFY(writeFile(backup, cut));
         } else if (leftover == "garbage") {
             QVERIFY(writeFile(backup, QByteArray(8192, 'x')));
         } else if (leftover == "temporary") {
@@ -993,9 +1159,13 @@ private slots:
             QVERIFY(QFile::copy(copy, backup));
         }
         const QByteArray earlier = fileHash(backup);
-        if (leftover == "empty" || leftover == "part" || leftover == "garbage")
+        if (leftover == "empty" || leftover == "part" || leftover == "garbage" || leftover == "cut")
             QTest::ignoreMessage(
                 QtWarningMsg, QRegularExpression("^\\[migration\\] The backup is not a complete database "));
+        if (leftover == "cut, older header")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^\\[migration\\] The backup is not a complete database "
+                                                    "\\(it fails its quick check\\)"));
 
         QCOMPARE(runInit(dir.path()), QString());
         if (leftover == "earlier")
@@ -1195,6 +1365,63 @@ private slots:
         QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), 200); // room again: all there
     }
 
+    // Another program holds an older file locked (its exclusive lock on a file in the
+    // rollback journal mode): the cause is named, nothing is run on the file, and once
+    // the other program has let it go, the next start migrates it.
+    void fileInUseByAnotherProgramIsNamedAndLeftAlone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
+        const QString path = databasePath(dir.path());
+        QCOMPARE(scalar(path, "PRAGMA journal_mode").toString(), QString("delete"));
+        const QByteArray before = fileHash(path);
+        LockedByAnotherProgram lock(path);
+        QVERIFY2(lock.isLocked(), qPrintable(lock.whyNot()));
+
+        int fault = ProjectEnums::STORAGE_OK;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("left unused: the file is in use by another program$"));
+        QCOMPARE(runInit(dir.path(), nullptr, &fault),
+                 QString("initializeDatabase: the file is in use by another program"));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_IN_USE));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFile::exists(path + ".pre_002.bak"));
+        QVERIFY(noInitConnectionLeft());
+
+        lock.release();
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+    }
+
+    // The program ends while the start-up waits for a file that another program holds,
+    // a wait of five seconds before it names the cause: the wait ends within moments,
+    // and nothing is said of the file.
+    void programEndWhileTheFileIsInUseEndsTheWaitAtOnce()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
+        const QString path = databasePath(dir.path());
+        const QByteArray before = fileHash(path);
+        LockedByAnotherProgram lock(path);
+        QVERIFY2(lock.isLocked(), qPrintable(lock.whyNot()));
+        QTest::failOnWarning(QRegularExpression("left unused"));
+
+        InitThread init(dir.path());
+        init.start();
+        QTest::qWait(500); // well into the wait, whose end is the same either way
+        init.interrupt();
+        QElapsedTimer sinceTheEnd;
+        sinceTheEnd.start();
+        QTRY_COMPARE_WITH_TIMEOUT(init.statuses.size(), 1, 20000);
+        const qint64 endedAfterMs = sinceTheEnd.elapsed();
+        QVERIFY(init.end());
+        QVERIFY2(endedAfterMs < 2500, qPrintable(QString::number(endedAfterMs)));
+        QCOMPARE(init.statuses.first(),
+                 QString("initializeDatabase: ended with the program before the file was checked"));
+        QCOMPARE(fileHash(path), before);
+    }
+
     void soundFileReportsNoFault()
     {
         QTemporaryDir dir;
@@ -1228,6 +1455,43 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QVERIFY(!QFile::exists(path + ".pre_002.bak"));
+        QVERIFY(noInitConnectionLeft());
+    }
+
+    // The program ends during the start-up's first check of a file, the check of its
+    // record tables, which would take twenty seconds (each of its some 4000 pages read in
+    // 5 ms): the check ends within moments, finding nothing, and the file is left as it is.
+    void programEndDuringTheFirstCheckEndsItAtOnce()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(runInit(dir.path()), QString());
+        const QString path = databasePath(dir.path());
+        QVERIFY(
+            execSql(path, {"CREATE TABLE filler (x BLOB)",
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO filler SELECT randomblob(8000) FROM n"}));
+        QVERIFY(scalar(path, "PRAGMA page_count").toInt() > 4000);
+        const QByteArray before = fileHash(path);
+
+        InitThread init(dir.path());
+        QElapsedTimer sinceTheEnd;
+        {
+            SlowReads slow(5);
+            const qint64 readsBefore = SlowReads::reads();
+            init.start();
+            // Well into the check: its first hundred pages read.
+            QTRY_VERIFY_WITH_TIMEOUT(SlowReads::reads() > readsBefore + 100, 20000);
+            init.interrupt();
+            sinceTheEnd.start();
+            QTRY_COMPARE_WITH_TIMEOUT(init.statuses.size(), 1, 60000);
+        }
+        const qint64 endedAfterMs = sinceTheEnd.elapsed();
+        QVERIFY(init.end());
+        qInfo() << "the start-up ended" << endedAfterMs << "ms after the program's end";
+        QVERIFY2(endedAfterMs < 5000, qPrintable(QString::number(endedAfterMs)));
+        QCOMPARE(init.statuses.first(),
+                 QString("initializeDatabase: ended with the program before the file was checked"));
+        QCOMPARE(fileHash(path), before);
         QVERIFY(noInitConnectionLeft());
     }
 
@@ -1298,19 +1562,13 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(makeFile(dir.path(), legacyFile(kLegacyInfo, 4, false)));
-        auto* controller = new DbController(dir.path());
-        auto* thread = new QThread;
-        controller->moveToThread(thread);
-        connect(thread, &QThread::started, controller, &DbController::initializeDatabase);
-        QSignalSpy spy(controller, &DbController::finished);
-        thread->start();
-        QVERIFY(spy.wait(20000));
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.first().first().toString(), QString());
-        thread->quit();
-        QVERIFY(thread->wait(5000));
-        delete controller;
-        delete thread;
+        {
+            InitThread init(dir.path());
+            init.start();
+            QTRY_COMPARE_WITH_TIMEOUT(init.statuses.size(), 1, 20000);
+            QVERIFY(init.end());
+            QCOMPARE(init.statuses, QStringList{QString()});
+        }
         QVERIFY(noInitConnectionLeft());
         QCOMPARE(scalar(databasePath(dir.path()), "SELECT COUNT(*) FROM results").toInt(), 4);
     }

@@ -23,9 +23,16 @@
 // database is ready, then the discovery page shows and the Patient Log lists every
 // result set.
 //
-//   e2e_storage [--timeout SECONDS] [--case damaged|read-only|quit-during-check|older-file]
+// With --case in-use the older patient database is held locked by another program for
+// the whole run. The user logs in while the start-up tries to open it: the login page
+// says that it is working until the start-up has given up, then goes on at once, and
+// the records page says that the file is in use by another program. The file keeps its
+// bytes.
+//
+//   e2e_storage [--timeout SECONDS] [--case damaged|read-only|quit-during-check|older-file|in-use]
 #include "dbconnection.h"
 #include "dbcontroller.h"
+#include "lockedbyanotherprogram.h"
 #include "maincontroller.h"
 #include "olderdatabase.h"
 #include "recordsfixture.h"
@@ -34,6 +41,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -74,6 +82,13 @@ bool olderFileCase()
 constexpr int kOlderResults = 300000;
 
 // Read while the application object exists, kept for the end.
+bool g_inUseCase = false;
+LockedByAnotherProgram* g_lock = nullptr;
+// When the start-up's job ended, as the program logged it.
+std::atomic<qint64> g_jobEndedAtMs{0};
+QElapsedTimer g_clock;
+
+// Read while the application object exists, kept for the end.
 bool g_quitCase = false;
 
 bool quitCase()
@@ -98,6 +113,8 @@ void noteLogLine(QtMsgType type, const QMessageLogContext& context, const QStrin
         g_signalled = true;
     if (message.contains(QLatin1String("did not stop cleanly")))
         g_terminated = true;
+    if (message.contains(QLatin1String("Database initialisation failed")))
+        g_jobEndedAtMs = g_clock.elapsed();
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
@@ -182,6 +199,19 @@ bool growFrames(qint64 bytes)
 int prepare(const QString& patientsDir)
 {
     g_patientsDir = patientsDir;
+    if (g_inUseCase) {
+        g_databaseFile = DbController::databaseFilePath(patientsDir);
+        if (!QDir().mkpath(QFileInfo(g_databaseFile).absolutePath()) ||
+            !OlderDatabase::write(g_databaseFile, 2000, OlderDatabase::Kind::Legacy))
+            return 2;
+        g_bytesBefore = digest(g_databaseFile);
+        g_lock = new LockedByAnotherProgram(g_databaseFile);
+        if (!g_lock->isLocked()) {
+            QTextStream(stdout) << "e2e_storage: the file could not be locked: " << g_lock->whyNot() << "\n";
+            return 2;
+        }
+        return 0;
+    }
     if (olderFileCase()) {
         g_databaseFile = DbController::databaseFilePath(patientsDir);
         return QDir().mkpath(QFileInfo(g_databaseFile).absolutePath()) &&
@@ -289,20 +319,22 @@ private:
     }
 };
 
-// Logs in while an older patient database is being brought up.
-class OlderFileRun : public UiScript
+// A login while the start-up's job works on the patient database.
+class LoginWhileLoadingRun : public UiScript
 {
 public:
-    OlderFileRun()
+    LoginWhileLoadingRun()
         : UiScript(QStringLiteral("e2e_storage"))
     {}
 
-private:
-    void plan() override
+protected:
+    // The PIN set-up, then the login while the job runs, up to the login page saying
+    // that it is working.
+    void planLoginWhileLoading()
     {
         const QString pin = QString::number(kPin);
         planPinSetUp(pin);
-        until(QStringLiteral("the PIN login shows while the patient database is brought up"),
+        until(QStringLiteral("the PIN login shows while the start-up's job runs"),
               [this] { return find(QStringLiteral("loginButton")) && loading(); });
         act(QStringLiteral("log in"), [this, pin] {
             return set(QStringLiteral("passwordInput/passwordField"), "text", pin) &&
@@ -313,6 +345,18 @@ private:
                    read(QStringLiteral("loginPage/databaseWorkingText"), "text").toString() ==
                        QString::fromUtf8("Preparing the patient database…");
         });
+    }
+
+    bool loading() const { return facade() && facade()->property("patientDatabaseLoading").toBool(); }
+};
+
+// Logs in while an older patient database is being brought up.
+class OlderFileRun : public LoginWhileLoadingRun
+{
+private:
+    void plan() override
+    {
+        planLoginWhileLoading();
         until(QStringLiteral("the discovery page shows once the database is ready"),
               [this] { return !loading() && sectionPage() == QLatin1String("DeviceNotConnectedPage"); });
         act(QStringLiteral("open the Patient Log"),
@@ -322,8 +366,41 @@ private:
             return model && model->property("count").toInt() == kOlderResults / 2;
         });
     }
+};
 
-    bool loading() const { return facade() && facade()->property("patientDatabaseLoading").toBool(); }
+// Logs in while the start-up tries to open a patient database that another program
+// holds locked.
+class InUseRun : public LoginWhileLoadingRun
+{
+private:
+    void plan() override
+    {
+        planLoginWhileLoading();
+        until(QStringLiteral("the start-up gives up on the file"), [] { return g_jobEndedAtMs > 0; });
+        // Each read of a locked file waits out SQLite's busy time-out of five seconds: a
+        // page that waits for even one such read comes later than this.
+        until(QStringLiteral("the discovery page shows as soon as the start-up has given up"), [this] {
+            const bool shownNow = !loading() && sectionPage() == QLatin1String("DeviceNotConnectedPage");
+            if (shownNow)
+                m_pageAfterMs = g_clock.elapsed() - g_jobEndedAtMs;
+            return shownNow;
+        });
+        act(QStringLiteral("find that it came within moments of the job's end"), [this] {
+            QTextStream(stdout) << "e2e_storage: the discovery page showed " << m_pageAfterMs
+                                << " ms after the start-up's job ended\n";
+            return m_pageAfterMs < 4000;
+        });
+        act(QStringLiteral("open the Patient Log"),
+            [this] { return set(QStringLiteral("sideNavBar"), "currentIndex", 0); });
+        until(QStringLiteral("the records page says that another program holds the file"), [this] {
+            return shown(QStringLiteral("recordsPage/databaseFaultBanner")) &&
+                   read(QStringLiteral("recordsPage/databaseFaultMessage"), "text").toString() ==
+                       QStringLiteral("The patient database is in use by another program. It was left "
+                                      "unchanged: close that program and start this one again.");
+        });
+    }
+
+    qint64 m_pageAfterMs = -1;
 };
 
 // 0 when the quit case ended as it should.
@@ -355,7 +432,9 @@ void scheduleRun()
 {
     g_quitCase = UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("quit-during-check");
     g_olderFileCase = UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("older-file");
-    if (quitCase())
+    g_inUseCase = UiScript::option(QStringLiteral("case"), QString()) == QLatin1String("in-use");
+    g_clock.start();
+    if (quitCase() || g_inUseCase)
         g_previousHandler = qInstallMessageHandler(noteLogLine);
     const int prepared = prepare(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
                                  QStringLiteral("/patients"));
@@ -366,7 +445,9 @@ void scheduleRun()
                             << "\n";
         ::_exit(prepared);
     }
-    if (olderFileCase())
+    if (g_inUseCase)
+        UiScript::startSoon(new InUseRun);
+    else if (olderFileCase())
         UiScript::startSoon(new OlderFileRun);
     else if (quitCase())
         UiScript::startSoon(new QuitDuringCheckRun);
@@ -386,6 +467,7 @@ int main(int argc, char* argv[])
         qputenv("BRENVIK_E2E_DATA", data.path().toUtf8());
     const int result = UiScript::runProgram(QStringLiteral("e2e_storage"), argc, argv);
     const bool kept = digest(g_databaseFile) == g_bytesBefore;
+    delete g_lock;
     if (g_immutable && !setImmutable(false))
         QTextStream(stdout) << "e2e_storage: the file stays immutable: " << g_databaseFile << "\n";
     if (result != 0)

@@ -1288,7 +1288,10 @@ TestCase {
                     + "converted. It was left unchanged." },
             { tag: "records would be lost", fault: ENUMS.STORAGE_ROWS_LOST,
               text: "The patient database could not be brought up to date: some of its records would have "
-                    + "been lost. It was left unchanged." }
+                    + "been lost. It was left unchanged." },
+            { tag: "in use by another program", fault: ENUMS.STORAGE_IN_USE,
+              text: "The patient database is in use by another program. It was left unchanged: close that "
+                    + "program and start this one again." }
         ]
     }
 
@@ -1321,8 +1324,11 @@ TestCase {
             verify(child("databaseFaultBanner").visible)
             compare(child("databaseFaultMessage").text, data.text)
 
+            // As a later start-up job that finds the file usable tells it: the fault goes,
+            // then the database is ready (a file in use was not read meanwhile).
             MainController.testPatientDatabaseFault = ENUMS.STORAGE_OK
             MainController.patientDatabaseFaultChanged()
+            MainController.databaseUpdated()
             verify(!child("databaseFaultBanner").visible)
             compare(child("tabHeaderContainer").y, tabsAt)
             verify(child("noRecordsMessageContainer").visible === !listed)

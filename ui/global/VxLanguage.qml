@@ -22,6 +22,7 @@ QtObject {
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
         case ENUMS.STORAGE_NOT_UPDATED: return t.DatabaseNotUpdated
         case ENUMS.STORAGE_ROWS_LOST: return t.DatabaseRowsLost
+        case ENUMS.STORAGE_IN_USE: return t.DatabaseInUse
         case ENUMS.DEVICE_RESULTS_MISSING: return t.SyncIncomplete
         case ENUMS.OTHER_RESULTS_STORED: return t.SyncOtherResults
         default: return t.DatabaseNotOpened
@@ -56,8 +57,9 @@ QtObject {
             CSVFileTitle: "", NoRecords: "", NoSyncedYet: "", Syncing: "", AndroidToast: "", Results: "",
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
-            DatabaseFull: "", DatabaseNotUpdated: "", DatabaseRowsLost: "", SyncIncomplete: "",
-            SyncOtherResults: "", CSVExportTitle: "", SyncWaitingForRoom: "", SyncFailedTooLarge: ""
+            DatabaseFull: "", DatabaseNotUpdated: "", DatabaseRowsLost: "", DatabaseInUse: "",
+            SyncIncomplete: "", SyncOtherResults: "", CSVExportTitle: "", SyncWaitingForRoom: "",
+            SyncFailedTooLarge: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",

@@ -241,20 +241,29 @@ FakeFacadeBase {
     }
 
     // --- patient records: the records store (empty unless a test fills it) ---
+    // A file that another program holds locked is not read: every reader answers what a
+    // read that finds nothing answers.
+    function testUnreadable(): bool {
+        return testUntracked("testPatientDatabaseFault") === 9 /* STORAGE_IN_USE */
+    }
     function getFilteredRecords(patientsTab: bool, filter: string, connectedSN: string, connectedResetIdx: int,
                                 snFilter: string, dateFrom: string, dateTo: string): var {
         testRecord("getFilteredRecords", arguments)
+        if (testUnreadable())
+            return []
         return testListedRows(patientsTab, connectedSN, snFilter)
     }
     function loadFilteredRecords(model: QtObject, patientsTab: bool, filter: string, connectedSN: string,
                                  connectedResetIdx: int, snFilter: string, dateFrom: string, dateTo: string) {
         testRecord("loadFilteredRecords", arguments)
-        model.reset(testListedRows(patientsTab, connectedSN, snFilter))
+        model.reset(testUnreadable() ? [] : testListedRows(patientsTab, connectedSN, snFilter))
     }
     // The sets of no patient whose serial number, four-digit device patient id or
     // date holds the query, in any case; the date of a set without its time.
     function getUnassignedFilteredRecords(filter: string): var {
         testRecord("getUnassignedFilteredRecords", arguments)
+        if (testUnreadable())
+            return []
         const query = filter.toLowerCase()
         return testUntracked("testResultSets").filter(r => r.studyID === "" || r.studyID === "-")
             .map(r => ({ patientId: r.patientId, patientName: "-", date: r.date.split(" ")[0],
@@ -265,16 +274,22 @@ FakeFacadeBase {
     }
     function getDistinctSerialNumbers(dateFrom: string, dateTo: string): var {
         testRecord("getDistinctSerialNumbers", arguments)
+        if (testUnreadable())
+            return []
         return [...new Set(testUntracked("testResultSets").map(r => r.serialNumber))].sort()
     }
     function getConnectedResetIndex(serialNumber: string): int {
         testRecord("getConnectedResetIndex", arguments)
+        if (testUnreadable())
+            return 0
         return testUntracked("testResultSets").filter(r => serialNumber !== "" && r.serialNumber === serialNumber)
             .reduce((highest, r) => Math.max(highest, r.resetIndex), 0)
     }
     // A patient's columns: the study id and name, then what the test stored in `record`.
     function getPatient(plainStudyId: string): var {
         testRecord("getPatient", arguments)
+        if (testUnreadable())
+            return ({})
         const patient = testUntracked("testPatients").find(p => p.studyID === plainStudyId)
         return patient ? Object.assign({ study_ID: patient.studyID, patient_name: patient.patientName },
                                        patient.record ?? {})
@@ -282,11 +297,15 @@ FakeFacadeBase {
     }
     function getAllPatients(): var {
         testRecord("getAllPatients", arguments)
+        if (testUnreadable())
+            return []
         return testUntracked("testPatients").map(p => ({ StudyId: p.studyID, PatientName: p.patientName }))
     }
     // A patient's sets, oldest first; no patient ("" or "-") owns none.
     function getInfoRowsByStudyId(plainStudyId: string): var {
         testRecord("getInfoRowsByStudyId", arguments)
+        if (testUnreadable())
+            return []
         if (plainStudyId === "" || plainStudyId === "-")
             return []
         return testUntracked("testResultSets").filter(r => r.studyID === plainStudyId)
@@ -297,21 +316,29 @@ FakeFacadeBase {
     // stored first, completed as the real query completes them.
     function getResultsForEye(eye: string, patientId: int, serialNumber: string, resetIndex: int): var {
         testRecord("getResultsForEye", arguments)
+        if (testUnreadable())
+            return []
         const set = testFindSet(patientId, serialNumber, resetIndex)
         const stored = set ? (eye === "OD" ? set.right : set.left) ?? [] : []
         return stored.map(entry => Object.assign(testStoredResult(set), entry)).reverse()
     }
     function getStudyIdForPatient(serialNumber: string, patientId: int, resetIndex: int): string {
         testRecord("getStudyIdForPatient", arguments)
+        if (testUnreadable())
+            return "-"
         const set = testFindSet(patientId, serialNumber, resetIndex)
         return set ? set.studyID : "-"
     }
     function studyIdExistsInPatients(plainStudyId: string): bool {
         testRecord("studyIdExistsInPatients", arguments)
+        if (testUnreadable())
+            return false
         return testUntracked("testPatients").some(p => p.studyID === plainStudyId)
     }
     function isStudyResultAssignedToPatient(studyId: string): bool {
         testRecord("isStudyResultAssignedToPatient", arguments)
+        if (testUnreadable())
+            return false
         return testUntracked("testResultSets").some(r => r.studyID !== "" && r.studyID === studyId)
     }
     // The next free study id, as the real facade generates them from "00001".
