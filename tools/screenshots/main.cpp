@@ -1156,6 +1156,8 @@ private:
             shoot(QStringLiteral("records-database-rows-lost") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_NOT_UPDATED));
             shoot(QStringLiteral("records-database-not-updated") + suffix);
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_IN_USE));
+            shoot(QStringLiteral("records-database-in-use") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
@@ -1604,6 +1606,8 @@ private:
             shoot(QStringLiteral("patient-database-damaged-") + suffix);
             set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_FULL));
             shoot(QStringLiteral("patient-database-full-") + suffix);
+            set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_IN_USE));
+            shoot(QStringLiteral("patient-database-in-use-") + suffix);
             set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             scrollPatientPage(large ? 380 : 520);
             shoot(QStringLiteral("patient-two-sets-timeline-") + suffix);
