@@ -323,6 +323,17 @@ private:
 };
 
 constexpr int kSyncTimeout = 60000;
+
+// How many record requests asked for the records from the first one on.
+int requestsFromTheFirstRecord(const QList<QJsonObject>& requests)
+{
+    int fromFirst = 0;
+    for (const QJsonObject& sent : requests)
+        fromFirst +=
+            sent.value("request") == "database" && sent.value("payload").toObject().value("id").toInt() == 0;
+    return fromFirst;
+}
+
 } // namespace
 
 class TestDeviceSession : public QObject
@@ -768,11 +779,7 @@ private slots:
         // On the same link: the database connection was not reset, and the records were
         // not read again from the first.
         QCOMPARE(resets.size(), 0);
-        int fromFirst = 0;
-        for (const QJsonObject& sent : session.link->requests)
-            fromFirst += sent.value("request") == "database" &&
-                         sent.value("payload").toObject().value("id").toInt() == 0;
-        QCOMPARE(fromFirst, 1);
+        QCOMPARE(requestsFromTheFirstRecord(session.link->requests), 1);
         session.verifyStoredExactlyOnce();
         // A frame page that could not be stored is fetched in a later pass, after the
         // frames of the results behind it.
@@ -957,11 +964,7 @@ private slots:
             QCOMPARE(status, int(ProjectEnums::SYNC_FAILED));
         // On that link: the program reset no connection, and read no record twice.
         QCOMPARE(resets.size(), controlToo ? 0 : 1);
-        int fromFirst = 0;
-        for (const QJsonObject& sent : session.link->requests)
-            fromFirst += sent.value("request") == "database" &&
-                         sent.value("payload").toObject().value("id").toInt() == 0;
-        QCOMPARE(fromFirst, 1);
+        QCOMPARE(requestsFromTheFirstRecord(session.link->requests), 1);
         session.verifyStoredExactlyOnce();
     }
 
