@@ -472,17 +472,26 @@ private slots:
     void aDownloadTheDiskCannotTakeLeavesTheInstalledOne_data()
     {
         QTest::addColumn<bool>("temporaryFolderFull"); // else the installed database's own folder
+        QTest::addColumn<qint64>("room");              // left on that disk
         QTest::addColumn<QString>("cause");
-        QTest::newRow("its folder's disk full") << false
+        QTest::newRow("its folder's disk full") << false << qint64(0)
                                                 << "Could not write a translation database in .*: the "
                                                    "disk is full";
+        // The database is written in one large write, which the disk takes only in part.
+        QTest::newRow("its folder's disk filling inside the write")
+            << false << qint64(128 * 1024)
+            << "Could not write a translation database in .*: the disk is full";
         QTest::newRow("the temporary folder's disk full")
-            << true
+            << true << qint64(0)
+            << "the shipped translation database cannot be copied into .* to check against: the disk is full";
+        QTest::newRow("the temporary folder's disk filling inside the write")
+            << true << qint64(128 * 1024)
             << "the shipped translation database cannot be copied into .* to check against: the disk is full";
     }
     void aDownloadTheDiskCannotTakeLeavesTheInstalledOne()
     {
         QFETCH(bool, temporaryFolderFull);
+        QFETCH(qint64, room);
         QFETCH(QString, cause);
         QTemporaryDir dir;
         const QByteArray shipped = readAll(kShipped);
@@ -495,7 +504,7 @@ private slots:
                 QStringList{"UPDATE Device SET French = 'Appareil (nuage)' WHERE TextID = 'Device'"});
         const QByteArray download = readAll(dir.filePath("download.sqlite"));
 
-        FullFolder full(temporaryFolderFull ? QMap<QString, QByteArray>() : installedFiles, 0,
+        FullFolder full(temporaryFolderFull ? QMap<QString, QByteArray>() : installedFiles, room,
                         2 * 1024 * 1024);
         if (!full.isFull())
             QSKIP(qPrintable(full.whyNot()));
