@@ -19,19 +19,21 @@
 // --expect-no-sync: a device that must not be synchronised (old firmware), which may be erased all the same.
 // With --full-during-records the disk fills as the second packet of records arrives and has room again
 // once the synchronisation is shown as failed because the disk is full, its erase refused; the
-// synchronisation must then finish, and may not be erasable before. --expect-content-of DIR asks that the
-// patient database holds what the one of the data folder DIR holds.
+// synchronisation must then finish, and may not be erasable before; with --room-after MS the room comes back
+// only that many ms (of the program's time scale) after the failure is shown. --expect-content-of DIR asks
+// that the patient database holds what the one of the data folder DIR holds.
 //
 //   e2e_sync [--data-dir DIR] [--timeout SECONDS] [--expect-results N] [--expect-no-sync]
 //            [--room-pages N] [--refuse-writes] [--expect-failure full|unwritable|missing|other]
 //            [--expect-unchanged] [--expect-failure-shown-during-frames] [--expect-link-kept]
-//            [--full-during-records] [--expect-content-of DIR]
+//            [--full-during-records [--room-after MS]] [--expect-content-of DIR]
 #include "dbcontroller.h"
 #include "devicesession.h"
 #include "deviceshadowmanager.h"
 #include "devicesynchronisation.h"
 #include "e2esession.h"
 #include "fulldisk.h"
+#include "intervals.h"
 #include "maincontroller.h"
 #include "storedcounts.h"
 
@@ -86,12 +88,17 @@ int main(int argc, char* argv[])
     const QCommandLineOption fullDuringRecords(
         QStringLiteral("full-during-records"),
         QStringLiteral("The disk fills during the records and has room again once that is shown."));
+    const QCommandLineOption roomAfter(
+        QStringLiteral("room-after"),
+        QStringLiteral(
+            "With --full-during-records: the room comes back this many ms after the failure is shown."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption expectContentOf(
         QStringLiteral("expect-content-of"),
         QStringLiteral("The patient database must hold what the one of this data folder holds."),
         QStringLiteral("dir"));
     parser.addOptions({dataDir, timeout, expectResults, expectNoSync, roomPages, refuseWrites, expectFailure,
-                       expectUnchanged, expectLinkKept, failureDuringFrames, fullDuringRecords,
+                       expectUnchanged, expectLinkKept, failureDuringFrames, fullDuringRecords, roomAfter,
                        expectContentOf});
     parser.parse(arguments);
 
@@ -173,6 +180,7 @@ int main(int argc, char* argv[])
     int recordPackets = 0;
     bool fullShownDuringRecords = false;
     int erasableBeforeTheEnd = 0;
+    bool roomComing = false;
     QObject::connect(&controller, &MainController::patientLogRecordsArrived, &controller, [&] {
         if (disk && ++recordPackets == 2)
             disk->setFull(true);
@@ -191,7 +199,13 @@ int main(int argc, char* argv[])
                                      controller.syncFault() == ProjectEnums::STORAGE_FULL &&
                                      controller.eraseRefusal() == ProjectEnums::ERASE_NOT_ALL_STORED &&
                                      !controller.updateSettings(QStringLiteral("eraseData"), true);
-            disk->setFull(false);
+            if (parser.value(roomAfter).toInt() > 0 && !roomComing) {
+                roomComing = true;
+                QTimer::singleShot(Intervals::ms(parser.value(roomAfter).toInt()), &controller,
+                                   [&] { disk->setFull(false); });
+            } else if (parser.value(roomAfter).toInt() <= 0) {
+                disk->setFull(false);
+            }
         }
         if (status != ProjectEnums::SYNCED || controller.bluetoothStatus() != ProjectEnums::CONNECTED)
             return;

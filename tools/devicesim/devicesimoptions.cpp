@@ -67,6 +67,11 @@ struct Parser
     QCommandLineOption dropAt{QStringLiteral("drop-at"),
                               QStringLiteral("The request of that name that drops the link, from 1 (2)."),
                               QStringLiteral("n"), QStringLiteral("2")};
+    QCommandLineOption dropWhenIdle{
+        QStringLiteral("drop-when-idle"),
+        QStringLiteral("Drop the database link once, when no request has come on it for this many ms "
+                       "after the first (0: never)."),
+        QStringLiteral("ms"), QStringLiteral("0")};
     QCommandLineOption newResults{QStringLiteral("new-results"),
                                   QStringLiteral("Results measured during the synchronisation (0)."),
                                   QStringLiteral("n"), QStringLiteral("0")};
@@ -100,9 +105,9 @@ struct Parser
         parser.setApplicationDescription(QStringLiteral(
             "The simulated device: plays the device's control and database services over TCP."));
         parser.addHelpOption();
-        parser.addOptions({host, port, framing, compress, wrongKey, securityCode, noPong, fault, faultAt,
-                           faultOn, firmware, serial, resetIndex, seed, results, page, dropOn, dropAt,
-                           newResults});
+        parser.addOptions({host,    port,    framing, compress, wrongKey,     securityCode, noPong,
+                           fault,   faultAt, faultOn, firmware, serial,       resetIndex,   seed,
+                           results, page,    dropOn,  dropAt,   dropWhenIdle, newResults});
         parser.addOptions({transferFault, transferFaultOn, transferFaultAt});
         parser.addOptions({model, refuseSetting, screening});
         parser.addOptions({failed, withhold, daysLater});
@@ -238,6 +243,7 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
     if (!number(p.resetIndex, 0, &options.resetIndex) || !number(p.seed, 0, &seed) ||
         !number(p.daysLater, 0, &options.daysLater) || !number(p.results, 0, &options.results) ||
         !number(p.page, 1, &options.recordsPerPage) || !number(p.dropAt, 1, &options.dropAtRequest) ||
+        !number(p.dropWhenIdle, 0, &options.dropWhenIdleMs) ||
         !number(p.newResults, 0, &options.newResultsDuringSync) ||
         !number(p.transferFaultAt, 0, &options.transferFaultAt) ||
         !number(p.failed, 0, &options.failedResults) || !number(p.withhold, 0, &options.withheldResults))

@@ -49,6 +49,9 @@ struct DeviceSimOptions
     // "databaseAbe" or "databaseKer"); empty: never.
     QString dropOnRequest;
     int dropAtRequest = 2;
+    // Drops the database link once, when it has had no request for this many ms since the
+    // last one (as a device that goes out of range while the program does not ask); 0: never.
+    int dropWhenIdleMs = 0;
     // Results measured during the synchronisation: added after the first frame request,
     // announced with a new shadow.
     int newResultsDuringSync = 0;

@@ -24,6 +24,22 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
         m_data.addFailedResult();
     if (options.screening)
         m_settings.apply(QJsonObject{{"screening_mode", true}});
+    if (options.dropWhenIdleMs > 0) {
+        m_idleDrop = new QTimer(this);
+        m_idleDrop->setSingleShot(true);
+        m_idleDrop->setInterval(options.dropWhenIdleMs);
+        connect(m_idleDrop, &QTimer::timeout, this, [this] {
+            dropDatabaseLink(QStringLiteral("no request for %1 ms").arg(m_options.dropWhenIdleMs));
+        });
+    }
+}
+
+void SimDatabaseService::dropDatabaseLink(const QString& why)
+{
+    m_dropped = true;
+    qInfo().noquote() << "[devicesim] fault: dropping the database link:" << why;
+    if (SimConnection* connection = m_sim->connection(DeviceSimOptions::Service::Database))
+        connection->drop();
 }
 
 QJsonObject SimDatabaseService::shadow() const
@@ -43,6 +59,8 @@ void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJso
 {
     const t_ClientRequests names;
     const QString name = request.value(names.request).toString();
+    if (m_idleDrop && !m_dropped && service == DeviceSimOptions::Service::Database)
+        m_idleDrop->start();
     if (name == names.shadowState) {
         if (SimConnection* connection = m_sim->connection(service))
             connection->sendMessage(t_ServerResponses().shadowAvailable, shadow());
@@ -56,10 +74,7 @@ void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJso
         return;
     const int served = ++m_served[name];
     if (!m_dropped && name == m_options.dropOnRequest && served == m_options.dropAtRequest) {
-        m_dropped = true;
-        qInfo() << "[devicesim] fault: dropping the database link on" << name << "request" << served;
-        if (SimConnection* connection = m_sim->connection(service))
-            connection->drop();
+        dropDatabaseLink(QStringLiteral("on %1 request %2").arg(name).arg(served));
         return;
     }
     answerDatabase(name, request.value(names.payload).toObject());

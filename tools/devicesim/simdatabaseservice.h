@@ -13,6 +13,8 @@ class DeviceSim;
 // What the simulated device answers about its state and measurements: the shadow on
 // the control service, the pages of records and frames on the database service, the
 // faults tied to the synchronisation, and the check that every batch is acknowledged.
+class QTimer;
+
 class SimDatabaseService : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ private:
     void onRequest(DeviceSimOptions::Service service, const QJsonObject& request);
     void answerDatabase(const QString& name, const QJsonObject& payload);
     void announceNewResults();
+    void dropDatabaseLink(const QString& why);
     // "newSettings": the settings it may change, then an erase or a factory reset;
     // the device answers with its shadow.
     void applyNewSettings(const QJsonObject& requested);
@@ -42,6 +45,7 @@ private:
     QHash<QString, int> m_served;
     QSet<qint64> m_awaitingAck;
     bool m_dropped = false;
+    QTimer* m_idleDrop = nullptr;
     bool m_newResultsAdded = false;
     SimSettings m_settings;
 };
