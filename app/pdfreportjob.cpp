@@ -89,6 +89,10 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
         request.jpgPaths = workingJpgPaths(request);
     request.needPDF = outputs.needPDF || outputs.dicomWithPDF;
     request.needJPG = outputs.needJPG || outputs.dicomWithJPG;
+    // A working file that cannot be written fails what the user asked for.
+    using Failure = ReportMessages::Failure;
+    request.jpgFailure = outputs.needJPG ? Failure::JpgNotWritten : Failure::DicomNotMade;
+    request.pdfFailure = outputs.needPDF ? Failure::PdfNotWritten : request.jpgFailure;
     request.imagesFolder = m_imagesFolder;
     request.imagesWritten = false;
 
