@@ -422,6 +422,10 @@ private slots:
         setShadow(controller, "N1", device);
         QSignalSpy available(&controller, &MainController::firmwareAvailable);
         controller.updateFirmware();
+        // The record of the device's version goes out with every answer: none is left to
+        // arrive during the next case.
+        WAIT_COMPARE(m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1,
+                     kWait);
         WAIT_COMPARE(available.size(), 1, kWait);
         QCOMPARE(available.first(),
                  offered ? QVariantList({cloud, "Faster"}) : QVariantList({"upToDate", ""}));

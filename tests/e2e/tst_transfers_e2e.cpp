@@ -96,6 +96,13 @@ struct Session
         return restarted || !control ? lastClosed : control->fileTransfers();
     }
 
+    // The device answered the transfer with a failure.
+    bool refused() const
+    {
+        const QList<QString> results = device().results();
+        return !results.isEmpty() && results.first() != QLatin1String("OK");
+    }
+
     QString writePackage(const QByteArray& content)
     {
         const QJsonObject entry{{"path", "/config"},
@@ -299,9 +306,10 @@ private slots:
                         !controller.priorityTransfers().isResumeAfterExportAckPending(),
                     kWait);
         const qint64 releasedAt = caseClock.elapsed();
-        // A device that accepted a package restarts: its state is taken as it closed.
+        // A device that accepted a package restarts: its state is taken as it closed. One
+        // that refused it stays, and the checks below say why.
         if (kind != Kind::Export && fault != Fault::Silent)
-            WAIT_VERIFY(session.restarted, kWait);
+            WAIT_VERIFY(session.restarted || session.refused(), kWait);
         const SimFileTransfer device = session.device();
 
         if (kind == Kind::Export) {
