@@ -101,6 +101,14 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
     m_configuration = configuration;
     m_runningId = id;
 
+    // A DICOM file of the measurements alone carries no report file: none is made, and
+    // the DICOM step that follows tells the outcome.
+    if (!request.needPDF && !request.needJPG) {
+        QMetaObject::invokeMethod(
+            this, [this] { end(true, QString()); }, Qt::QueuedConnection);
+        return id;
+    }
+
     const auto components = ReportPages::Components::fromList(request.componentList);
     if (!components.visualAcuity && !components.wavefrontMaps) {
         startGenerator();

@@ -368,6 +368,30 @@ private slots:
         QVERIFY(viewed.isEmpty());
         QCOMPARE(QDir(out->path()).entryList({"*.jpg"}), QStringList());
     }
+    // A DICOM file of the measurements alone needs no report file: none is written, so
+    // none can fail it, whatever the limit; the DICOM step that follows has the say.
+    void aDicomFileOfTheMeasurementsAloneWritesNoReport()
+    {
+        auto job = newJob();
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        {
+            FileSizeLimit limited(8 * 1024); // below the patient page's PDF
+            QVERIFY(limited.isSet());
+            const int id = job->generate(ReportTest::request(path("P-8.pdf"), components({0, 3})),
+                                         {false, false, true, false, false}, {});
+            QVERIFY(job->isBusy());
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+            QCOMPARE(finishOf(finished[0]).id, id);
+        }
+        const Finish end = finishOf(finished[0]);
+        QVERIFY2(end.ok, qPrintable(end.message));
+        QCOMPARE(job->kept().outputs.needDicom, true);
+        QVERIFY(QDir(reportFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(out->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(imagesFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(viewed.isEmpty());
+    }
+
     void safeFileNames_data()
     {
         QTest::addColumn<QString>("name");
