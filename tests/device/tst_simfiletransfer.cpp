@@ -18,6 +18,7 @@ enum Lie {
     AnotherSize,
     AnotherName,
     ShortData,
+    ADeviceMessageId,
 };
 
 constexpr int kSize = 2 * 8192 + 3616; // three chunks, the last one short
@@ -62,6 +63,7 @@ private slots:
         QTest::newRow("firmware, another size than the handshake's") << true << int(AnotherSize) << 0;
         QTest::newRow("another file name") << false << int(AnotherName) << 2;
         QTest::newRow("fewer bytes than announced") << false << int(ShortData) << 0;
+        QTest::newRow("a message id of the device's") << false << int(ADeviceMessageId) << 1;
     }
     void aHeaderThatSaysOtherwiseIsRefused()
     {
@@ -117,6 +119,9 @@ private slots:
                 case ShortData:
                     bytes.chop(1);
                     meta.sentBytes -= 1;
+                    break;
+                case ADeviceMessageId:
+                    meta.messageId = 1001;
                     break;
                 }
             }

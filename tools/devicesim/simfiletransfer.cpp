@@ -204,6 +204,8 @@ QString SimFileTransfer::headerMismatch(const Incoming& target, Kind kind,
                                         const BtFileTransferCodec::ExportChunkMeta& meta,
                                         const QByteArray& data) const
 {
+    if (meta.messageId != -1)
+        return QStringLiteral("it carries the message id %1 of a chunk the device sent").arg(meta.messageId);
     const quint64 total = meta.totalBytes;
     const quint64 chunks = (total + kChunkSize - 1) / kChunkSize;
     if (quint64(qint64(meta.totalChunks)) != chunks)

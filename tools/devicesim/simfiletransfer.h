@@ -10,9 +10,10 @@
 // The device's side of the file transfers: serves its log archive chunk by chunk,
 // takes in a configuration package or a firmware package chunk by chunk, checks
 // what arrived (order, size, CRC-32) and answers with the result. Every chunk's header
-// must announce what the chunk is (its index among the chunks of the size, its bytes,
-// the bytes sent so far, whether more follow, the file of the first chunk and, for
-// firmware, the size of the handshake): a header that does not is refused at once with
+// must announce what the chunk is (one the computer sends, its index among the chunks
+// of the size, its bytes, the bytes sent so far, whether more follow, the file of the
+// first chunk and, for firmware, the size of the handshake): a header that does not is
+// refused at once with
 // the result "HEADER_MISMATCH". Without sockets: each request or frame in gives the
 // messages the device sends back.
 class SimFileTransfer
