@@ -13,9 +13,8 @@
 // must announce what the chunk is (one the computer sends, its index among the chunks
 // of the size, its bytes, the bytes sent so far, whether more follow, the file of the
 // first chunk and, for firmware, the size of the handshake): a header that does not is
-// refused at once with
-// the result "HEADER_MISMATCH". Without sockets: each request or frame in gives the
-// messages the device sends back.
+// refused at once with the result "HEADER_MISMATCH". Without sockets: each request or
+// frame in gives the messages the device sends back.
 class SimFileTransfer
 {
 public:
