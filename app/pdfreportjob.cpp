@@ -89,6 +89,10 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
         request.jpgPaths = workingJpgPaths(request);
     request.needPDF = outputs.needPDF || outputs.dicomWithPDF;
     request.needJPG = outputs.needJPG || outputs.dicomWithJPG;
+    // A working file that cannot be written fails what the user asked for.
+    using Failure = ReportMessages::Failure;
+    request.jpgFailure = outputs.needJPG ? Failure::JpgNotWritten : Failure::DicomNotMade;
+    request.pdfFailure = outputs.needPDF ? Failure::PdfNotWritten : request.jpgFailure;
     request.imagesFolder = m_imagesFolder;
     request.imagesWritten = false;
 
@@ -96,6 +100,14 @@ int PdfReportJob::generate(ReportRequest request, const Outputs& outputs, const 
     m_document = request;
     m_configuration = configuration;
     m_runningId = id;
+
+    // A DICOM file of the measurements alone carries no report file: none is made, and
+    // the DICOM step that follows tells the outcome.
+    if (!request.needPDF && !request.needJPG) {
+        QMetaObject::invokeMethod(
+            this, [this] { end(true, QString()); }, Qt::QueuedConnection);
+        return id;
+    }
 
     const auto components = ReportPages::Components::fromList(request.componentList);
     if (!components.visualAcuity && !components.wavefrontMaps) {

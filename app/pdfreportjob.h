@@ -16,7 +16,8 @@ class ReportImageJob;
 // The report job behind the facade's generatePdfReport: one report at a time. When the
 // report shows the visual-acuity simulation or the wavefront maps, one picture job per
 // eye runs first (within a time-out); then a PdfGenerator paints the document on
-// threads of its own. Every request ends with exactly one finished(ok, message, id):
+// threads of its own; a DICOM file of the measurements alone needs neither, and its
+// request ends at once. Every request ends with exactly one finished(ok, message, id):
 // ok only when every file asked for was written; a request made while a report runs
 // is refused with its own. The jobs' threads are released when they end; at teardown
 // a running job is waited for within a bound.

@@ -339,17 +339,20 @@ void ReportDocument::doReportPdf()
 
     // Written under a temporary name: the PDF's name is taken only by a complete file.
     // The writer ignores counts; the file fails a write the system takes only in part.
+    // A working PDF that fails is told as what the user asked for, its cause as its own.
+    const bool workingPdf = request.pdfFailure != ReportMessages::Failure::PdfNotWritten;
+    const QString pdfDetail = workingPdf ? QStringLiteral("(its working PDF failed)") : QString();
     WholeSaveFile file(request.pdfPath);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(ReportMessages::Failure::PdfNotWritten, QString(), request.pdfPath, file.errorString());
+        return fail(request.pdfFailure, pdfDetail, request.pdfPath, file.errorString());
     const bool painted = paintPages(&file, pages);
     if (!painted) {
         file.cancelWriting();
-        return fail(ReportMessages::Failure::PdfNotPainted);
+        return fail(workingPdf ? request.pdfFailure : ReportMessages::Failure::PdfNotPainted, pdfDetail);
     }
     QString writeError;
     if (!SavedFile::commit(file, &writeError))
-        return fail(ReportMessages::Failure::PdfNotWritten, QString(), request.pdfPath, writeError);
+        return fail(request.pdfFailure, pdfDetail, request.pdfPath, writeError);
 
     if (!request.needJPG)
         return finish(true, QString());
@@ -360,7 +363,7 @@ void ReportDocument::doReportPdf()
     }
     const JpgPages jpgPages = convertPdfToJpgPages(request.pdfPath, jpgPaths, kJpgDpi);
     if (!jpgPages.ok)
-        return fail(ReportMessages::Failure::JpgNotWritten, jpgPages.error,
+        return fail(request.jpgFailure, jpgPages.error,
                     jpgPages.failedPath.isEmpty() ? jpgPaths.first() : jpgPages.failedPath,
                     jpgPages.writeError);
     if (!request.needPDF)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportmessages.h"
 #include "t_pdfreport.h"
 
 #include <QString>
@@ -50,6 +51,11 @@ struct ReportRequest
     t_PdfReport configuration;
     bool needPDF = true;  // keep the PDF once its JPG pages are written
     bool needJPG = false; // write one JPG file per page
+    // What a PDF or JPG pages that cannot be written are told as. Where the user asked
+    // for neither (they are working files of the JPG pages or of the DICOM file), the
+    // failure is that of what the user asked for.
+    ReportMessages::Failure pdfFailure = ReportMessages::Failure::PdfNotWritten;
+    ReportMessages::Failure jpgFailure = ReportMessages::Failure::JpgNotWritten;
 
     // The folder of the simulation and wavefront pictures (with a trailing "/"), and
     // whether this request's image jobs wrote both eyes' pictures there: pictures not

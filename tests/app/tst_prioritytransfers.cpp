@@ -401,9 +401,8 @@ private slots:
         session.controller->requestConfigurationImport(
             QUrl::fromLocalFile(session.writePackage(content)).toString());
         WAIT_COMPARE(finished.size(), 1, kTimeout);
-        QVERIFY(finished.first().at(0).toBool());
-
         QCOMPARE(session.link->device.results(), QList<QString>({"OK"}));
+        QVERIFY(finished.first().at(0).toBool());
         QCOMPARE(session.link->device.importReceived(), content);
         QCOMPARE(BtFileTransferCodec::crc32(session.link->device.importReceived()), zlibCrc32(content));
         QCOMPARE(session.link->device.importFramesReceived(), frames);
@@ -418,6 +417,7 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<Fault>("fault");
         QTest::newRow("3 MB") << 3 * 1024 * 1024 << Fault::None;
+        QTest::newRow("5 chunks and 100 bytes") << 5 * 8192 + 100 << Fault::None;
         QTest::newRow("chunk 2 acknowledged again") << 5 * 8192 << Fault::RepeatAck;
     }
     void firmwarePackageReassemblesOnTheDevice()

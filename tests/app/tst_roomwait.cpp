@@ -32,14 +32,19 @@ private slots:
         QCOMPARE(due.size(), 1);
 
         // Each recheck's save fails again, one recheck after the other, until the time is up.
+        // Each comes a recheck period after the one before, so no more than this many fit
+        // into the wait: a wait that goes on past them has lost its bound.
+        constexpr int mostRechecks = SessionWaits::fullDiskWait / SessionWaits::fullDiskRecheck + 1;
         int rechecks = 1;
         while (wait.recheckLater()) {
             QVERIFY(due.wait(5000));
             ++rechecks;
+            QVERIFY2(rechecks <= mostRechecks, qPrintable(QString("still waiting after %1 rechecks and %2 ms")
+                                                              .arg(rechecks)
+                                                              .arg(waited.elapsed())));
         }
         QVERIFY2(waited.elapsed() >= Intervals::ms(SessionWaits::fullDiskWait),
                  qPrintable(QString::number(waited.elapsed())));
-        QVERIFY(rechecks <= SessionWaits::fullDiskWait / SessionWaits::fullDiskRecheck + 1);
         QVERIFY(!wait.isWaiting());
         const int dueBefore = due.size();
         QTest::qWait(Intervals::ms(5 * SessionWaits::fullDiskRecheck));

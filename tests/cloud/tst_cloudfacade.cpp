@@ -36,6 +36,13 @@ using Reply = TestCloudServer::Reply;
 Q_DECLARE_METATYPE(TestCloudServer::Reply)
 
 namespace {
+// The cloud's answer to a version request, with the new features in English.
+Reply versionReply(const QString& version)
+{
+    return Reply::json(
+        QJsonDocument(QJsonObject{{"version", version}, {"newFeaturesJson", R"({"EN":"Faster"})"}}).toJson());
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -261,10 +268,7 @@ private slots:
         QFETCH(QString, cloud);
         QFETCH(QString, version);
         QFETCH(QString, features);
-        m_gateway->on("/release/software-version/brenvik-solo-duzurarov-app",
-                      Reply::json(QJsonDocument(QJsonObject{{"version", cloud},
-                                                            {"newFeaturesJson", R"({"EN":"Faster"})"}})
-                                      .toJson()));
+        m_gateway->on("/release/software-version/brenvik-solo-duzurarov-app", versionReply(cloud));
         TestEnvironment env;
         MainController controller;
         QSignalSpy available(&controller, &MainController::appAvailable);
@@ -312,6 +316,10 @@ private slots:
         QTest::newRow("lower-case k, 6.0.3 with a blank")
             << "k1234"
             << "6.0.3 "
+            << "8.1.2" << QByteArray("device-model=Brenvik%20Solo&develStage=Release") << "8.1.2";
+        QTest::newRow("N, 8.1.0: the third part decides")
+            << "N1"
+            << "8.1.0"
             << "8.1.2" << QByteArray("device-model=Brenvik%20Solo&develStage=Release") << "8.1.2";
         QTest::newRow("N, 6.0.30") << "N1234"
                                    << "6.0.30"
@@ -367,6 +375,60 @@ private slots:
         QCOMPARE(available.first().value(0).toString(), answer);
         // Up to date ends the job; a newer firmware keeps it for the download.
         WAIT_COMPARE(controller.cloudJobs().has(CloudJobs::Kind::Firmware), answer != "upToDate", kWait);
+    }
+
+    // The firmware is offered when the cloud's version is higher in any of its three
+    // parts, the third included, read as numbers, a missing part as 0 and a fourth not
+    // at all; an equal or older version is not offered.
+    void firmwareOfferFollowsAllThreeParts_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("third part higher") << "8.1.0"
+                                           << "8.1.2" << true;
+        QTest::newRow("equal") << "8.1.2"
+                               << "8.1.2" << false;
+        QTest::newRow("third part lower") << "8.1.2"
+                                          << "8.1.0" << false;
+        QTest::newRow("third part higher as a number") << "8.1.9"
+                                                       << "8.1.10" << true;
+        QTest::newRow("second part higher, third lower") << "8.1.9"
+                                                         << "8.2.0" << true;
+        QTest::newRow("second part lower, third higher") << "8.2.0"
+                                                         << "8.1.9" << false;
+        QTest::newRow("the device's third part missing") << "8.1"
+                                                         << "8.1.1" << true;
+        QTest::newRow("the cloud's third part missing, device at 0") << "8.1.0"
+                                                                     << "8.1" << false;
+        QTest::newRow("the cloud's third part missing, device above") << "8.1.1"
+                                                                      << "8.1" << false;
+        QTest::newRow("a fourth part of the cloud") << "8.1.2"
+                                                    << "8.1.2.5" << false;
+        QTest::newRow("a fourth part of the device") << "8.1.2.5"
+                                                     << "8.1.3" << true;
+        QTest::newRow("a cleaned device text") << "8.1.0-beta"
+                                               << "8.1.2" << true;
+    }
+    void firmwareOfferFollowsAllThreeParts()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, cloud);
+        QFETCH(bool, offered);
+        m_gateway->on("/release/software-version/brenvik-solo", versionReply(cloud));
+        m_gateway->on("/release/save-software-version-records-duzurarov-app", Reply::json("{}"));
+        TestEnvironment env;
+        MainController controller;
+        setShadow(controller, "N1", device);
+        QSignalSpy available(&controller, &MainController::firmwareAvailable);
+        controller.updateFirmware();
+        // The record of the device's version goes out with every answer: none is left to
+        // arrive during the next case.
+        WAIT_COMPARE(m_gateway->requestsTo("/release/save-software-version-records-duzurarov-app").size(), 1,
+                     kWait);
+        WAIT_COMPARE(available.size(), 1, kWait);
+        QCOMPARE(available.first(),
+                 offered ? QVariantList({cloud, "Faster"}) : QVariantList({"upToDate", ""}));
     }
 
     void firmwareOfflineCheck_data()

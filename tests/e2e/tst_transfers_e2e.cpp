@@ -96,6 +96,13 @@ struct Session
         return restarted || !control ? lastClosed : control->fileTransfers();
     }
 
+    // The device answered the transfer with a failure.
+    bool refused() const
+    {
+        const QList<QString> results = device().results();
+        return !results.isEmpty() && results.first() != QLatin1String("OK");
+    }
+
     QString writePackage(const QByteArray& content)
     {
         const QJsonObject entry{{"path", "/config"},
@@ -210,6 +217,8 @@ private slots:
             << Kind::Import << Fault::None << 0 << 8193 << "databaseAbe" << 2 << false;
         QTest::newRow("firmware, 3 MB")
             << Kind::Firmware << Fault::None << 0 << 3 * 1024 * 1024 << "database" << 384 << false;
+        QTest::newRow("firmware, 16385 bytes in 3 chunks")
+            << Kind::Firmware << Fault::None << 0 << 2 * 8192 + 1 << "databaseKer" << 3 << false;
         QTest::newRow("import, chunk 1 acknowledged again")
             << Kind::Import << Fault::RepeatAck << 1 << 20000 << "databaseKer" << 4 << false;
         QTest::newRow("firmware, chunk 2 acknowledged again")
@@ -297,9 +306,10 @@ private slots:
                         !controller.priorityTransfers().isResumeAfterExportAckPending(),
                     kWait);
         const qint64 releasedAt = caseClock.elapsed();
-        // A device that accepted a package restarts: its state is taken as it closed.
+        // A device that accepted a package restarts: its state is taken as it closed. One
+        // that refused it stays, and the checks below say why.
         if (kind != Kind::Export && fault != Fault::Silent)
-            WAIT_VERIFY(session.restarted, kWait);
+            WAIT_VERIFY(session.restarted || session.refused(), kWait);
         const SimFileTransfer device = session.device();
 
         if (kind == Kind::Export) {
@@ -327,8 +337,8 @@ private slots:
                 QCOMPARE(imported.size(), 1);
                 QVERIFY(!imported.first().at(0).toBool());
             } else {
-                QCOMPARE(device.importFramesReceived(), framesExpected);
                 QCOMPARE(device.results(), QList<QString>({"OK"}));
+                QCOMPARE(device.importFramesReceived(), framesExpected);
                 QCOMPARE(imported.size(), 1);
                 QVERIFY(imported.first().at(0).toBool());
                 QCOMPARE(device.importReceived(), package);
@@ -336,16 +346,13 @@ private slots:
                 QCOMPARE(device.importFileName(), QString("unit.cfg"));
             }
         } else {
+            QCOMPARE(device.results(), fault == Fault::Silent ? QList<QString>() : QList<QString>({"OK"}));
             QCOMPARE(device.firmwareFramesReceived(), framesExpected);
             QCOMPARE(device.announcedFirmwareCrc32(), zlibCrc32(package));
             QCOMPARE(device.announcedFirmwareSize(), qint64(size));
             QCOMPARE(firmwareCancelled.size(), fault == Fault::Silent ? 1 : 0);
-            if (fault == Fault::Silent) {
-                QVERIFY(device.results().isEmpty());
-            } else {
-                QCOMPARE(device.results(), QList<QString>({"OK"}));
+            if (fault != Fault::Silent)
                 QCOMPARE(device.firmwareReceived(), package);
-            }
         }
 
         QVERIFY2(QTest::qWaitFor([&] { return session.syncedAndReleased(); }, kWait),

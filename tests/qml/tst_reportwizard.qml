@@ -372,6 +372,26 @@ TestCase {
         compare([args[7], args[8], args[9], args[10], args[11]], [false, false, true, false, true])
     }
 
+    // No folder of its own could be made for the working files: the request still goes,
+    // naming them by the DICOM file alone, for the report job to put them in its folder
+    // and to tell why when it cannot write them.
+    function test_withoutAWorkFolderTheReportJobPlacesTheWorkingFiles() {
+        const page = customization().page
+        MainController.testPdfReportPageCount = 2
+        MainController.testReportWorkFolder = ""
+        page.dicomCheckBox.checked = true
+        page.pdfCheckBox.checked = false
+        mouseClick(page.jpgDicomCheckBox)
+        page.startExportDialogs()
+        page.dicomAccepted("file:///home/u/rep/S-17_01-09-2027.dcm")
+        compare(requestSpy.count, 1)
+        const args = requestSpy.signalArguments[0]
+        compare(args[4], "S-17_01-09-2027.pdf")
+        compare(args[5], [])
+        compare(args[6], "/home/u/rep/S-17_01-09-2027.dcm")
+        compare([args[7], args[8], args[9], args[10], args[11]], [false, false, true, false, true])
+    }
+
     // The report's dialogs save (not open), carry no title and filter by the file type,
     // start in the folder chosen last, and a full path typed as the name is taken as it is.
     function test_dialogsSaveNamedFilesFromTheLastFolder() {

@@ -309,6 +309,89 @@ private slots:
         QVERIFY(viewed.isEmpty());
     }
 
+    // A working file (the PDF made only for the JPG pages or the DICOM file, the pages
+    // made only for the DICOM file) that the file-size limit stops is told as the failure
+    // of what the user asked for, with the limit as its cause; the user's own files are
+    // named as themselves.
+    void aWorkingFileThatFailsIsToldAsWhatWasAskedFor_data()
+    {
+        QTest::addColumn<bool>("needPDF");
+        QTest::addColumn<bool>("needJPG");
+        QTest::addColumn<bool>("needDicom");
+        QTest::addColumn<bool>("dicomWithPDF");
+        QTest::addColumn<bool>("dicomWithJPG");
+        QTest::addColumn<int>("limit"); // below the patient page's PDF, or between it and a page
+        QTest::addColumn<QString>("sentence");
+        constexpr int belowThePdf = 8 * 1024;
+        constexpr int belowAPage = 128 * 1024;
+        QTest::newRow("JPG pages alone, their PDF stopped")
+            << false << true << false << false << false << belowThePdf << "ReportJpgNotWrittenMsg";
+        QTest::newRow("JPG pages and a DICOM file with the PDF, the PDF stopped")
+            << false << true << true << true << false << belowThePdf << "ReportJpgNotWrittenMsg";
+        QTest::newRow("a DICOM file with the PDF, the PDF stopped")
+            << false << false << true << true << false << belowThePdf << "ReportDicomNotMadeMsg";
+        QTest::newRow("a DICOM file with JPG pages, their PDF stopped")
+            << false << false << true << false << true << belowThePdf << "ReportDicomNotMadeMsg";
+        QTest::newRow("a DICOM file with JPG pages, a page stopped")
+            << false << false << true << false << true << belowAPage << "ReportDicomNotMadeMsg";
+        QTest::newRow("the PDF and a DICOM file with JPG pages, the PDF stopped")
+            << true << false << true << false << true << belowThePdf << "ReportPdfNotWrittenMsg";
+        QTest::newRow("the PDF and JPG pages, a page stopped")
+            << true << true << false << false << false << belowAPage << "ReportJpgNotWrittenMsg";
+    }
+    void aWorkingFileThatFailsIsToldAsWhatWasAskedFor()
+    {
+        QFETCH(bool, needPDF);
+        QFETCH(bool, needJPG);
+        QFETCH(bool, needDicom);
+        QFETCH(bool, dicomWithPDF);
+        QFETCH(bool, dicomWithJPG);
+        QFETCH(int, limit);
+        QFETCH(QString, sentence);
+        auto job = newJob();
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        ReportRequest request = ReportTest::request(path("P-7.pdf"), components({0}));
+        request.languageID = "DE";
+        request.dicomPath = path("P-7.dcm");
+        if (needJPG)
+            request.jpgPaths = {path("P-7_page_1.jpg")};
+        {
+            FileSizeLimit limited(limit);
+            QVERIFY(limited.isSet());
+            job->generate(request, {needPDF, needJPG, needDicom, dicomWithPDF, dicomWithJPG}, {});
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        }
+        const Finish end = finishOf(finished[0]);
+        QVERIFY(!end.ok);
+        const auto texts = ReportDocument::getTextsFromDatabase("DE", "Messages");
+        QCOMPARE(end.message, texts.value(sentence) + "\n" + texts.value("ExportFileTooLargeMsg"));
+        QVERIFY(viewed.isEmpty());
+        QCOMPARE(QDir(out->path()).entryList({"*.jpg"}), QStringList());
+    }
+    // A DICOM file of the measurements alone needs no report file: none is written, so
+    // none can fail it, whatever the limit; the DICOM step that follows has the say.
+    void aDicomFileOfTheMeasurementsAloneWritesNoReport()
+    {
+        auto job = newJob();
+        QSignalSpy finished(job.get(), &PdfReportJob::finished);
+        {
+            FileSizeLimit limited(8 * 1024); // below the patient page's PDF
+            QVERIFY(limited.isSet());
+            const int id = job->generate(ReportTest::request(path("P-8.pdf"), components({0, 3})),
+                                         {false, false, true, false, false}, {});
+            QVERIFY(job->isBusy());
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+            QCOMPARE(finishOf(finished[0]).id, id);
+        }
+        const Finish end = finishOf(finished[0]);
+        QVERIFY2(end.ok, qPrintable(end.message));
+        QCOMPARE(job->kept().outputs.needDicom, true);
+        QVERIFY(QDir(reportFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(out->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(imagesFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY(viewed.isEmpty());
+    }
+
     void safeFileNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -152,16 +152,26 @@ QList<SimFileTransfer::Reply> SimFileTransfer::receiveChunk(Incoming& target, Ki
                                                             const BtFileTransferCodec::ExportChunkMeta& meta,
                                                             const QByteArray& data)
 {
+    if (target.refused)
+        return {};
     ++target.frames;
     if (faultHits(kind, Fault::Silent, meta.chunkIndex)) {
         m_silent = true;
         return {};
     }
-    const qint64 offset = qint64(meta.chunkIndex) * kChunkSize;
-    if (meta.chunkIndex == 0 && target.data.isEmpty()) {
+    const QString mismatch = headerMismatch(target, kind, meta, data);
+    if (!mismatch.isEmpty()) {
+        qWarning().noquote() << "[devicesim] chunk" << meta.chunkIndex << "refused:" << mismatch;
+        target.refused = true;
+        m_results.append(QStringLiteral("HEADER_MISMATCH"));
+        return {message(kind == Kind::Import ? "fileResult" : "firmwareUpdateResult", m_results.last())};
+    }
+    if (target.frames == 1) {
         target.path = meta.path;
         target.fileName = meta.filename;
+        target.totalBytes = meta.totalBytes;
     }
+    const qint64 offset = qint64(meta.chunkIndex) * kChunkSize;
     if (offset == target.data.size())
         target.data.append(data);
     else if (offset > target.data.size() || target.data.mid(offset, data.size()) != data)
@@ -188,4 +198,36 @@ QList<SimFileTransfer::Reply> SimFileTransfer::receiveChunk(Incoming& target, Ki
         replies.append(message("firmwareUpdateResult", m_results.last()));
     }
     return replies;
+}
+
+QString SimFileTransfer::headerMismatch(const Incoming& target, Kind kind,
+                                        const BtFileTransferCodec::ExportChunkMeta& meta,
+                                        const QByteArray& data) const
+{
+    if (meta.messageId != -1)
+        return QStringLiteral("it carries the message id %1 of a chunk the device sent").arg(meta.messageId);
+    const quint64 total = meta.totalBytes;
+    const quint64 chunks = (total + kChunkSize - 1) / kChunkSize;
+    if (quint64(qint64(meta.totalChunks)) != chunks)
+        return QStringLiteral("it announces %1 chunks for %2 bytes, not %3")
+            .arg(meta.totalChunks)
+            .arg(total)
+            .arg(chunks);
+    if (meta.chunkIndex < 0 || quint64(meta.chunkIndex) >= chunks)
+        return QStringLiteral("its index is outside the %1 chunks").arg(chunks);
+    const quint64 offset = quint64(meta.chunkIndex) * kChunkSize;
+    const quint64 length = qMin<quint64>(kChunkSize, total - offset);
+    if (quint64(data.size()) != length)
+        return QStringLiteral("it carries %1 bytes, not %2").arg(data.size()).arg(length);
+    if (meta.sentBytes != offset + length)
+        return QStringLiteral("it announces %1 bytes sent, not %2").arg(meta.sentBytes).arg(offset + length);
+    if (meta.hasMore != (offset + length < total))
+        return meta.hasMore ? QStringLiteral("it announces more chunks after the last")
+                            : QStringLiteral("it announces the end before the last chunk");
+    if (target.frames > 1 &&
+        (total != target.totalBytes || meta.path != target.path || meta.filename != target.fileName))
+        return QStringLiteral("it announces another file than the first chunk");
+    if (kind == Kind::Firmware && qint64(total) != m_firmwareSize)
+        return QStringLiteral("it announces %1 bytes, the handshake %2").arg(total).arg(m_firmwareSize);
+    return QString();
 }

@@ -9,8 +9,12 @@
 
 // The device's side of the file transfers: serves its log archive chunk by chunk,
 // takes in a configuration package or a firmware package chunk by chunk, checks
-// what arrived (order, size, CRC-32) and answers with the result. Without sockets:
-// each request or frame in gives the messages the device sends back.
+// what arrived (order, size, CRC-32) and answers with the result. Every chunk's header
+// must announce what the chunk is (one the computer sends, its index among the chunks
+// of the size, its bytes, the bytes sent so far, whether more follow, the file of the
+// first chunk and, for firmware, the size of the handshake): a header that does not is
+// refused at once with the result "HEADER_MISMATCH". Without sockets: each request or
+// frame in gives the messages the device sends back.
 class SimFileTransfer
 {
 public:
@@ -70,15 +74,22 @@ private:
     struct Incoming
     {
         QByteArray data;
+        // The file as its first chunk announced it.
         QString path;
         QString fileName;
+        quint64 totalBytes = 0;
         int frames = 0;
         bool failed = false;
+        bool refused = false; // a header did not agree: nothing more is taken
     };
 
     QList<Reply> serveExportChunk(int index);
     QList<Reply> receiveChunk(Incoming& target, Kind kind, const BtFileTransferCodec::ExportChunkMeta& meta,
                               const QByteArray& data);
+    // What the chunk's header announces that the chunk, the file's first chunk or the
+    // firmware handshake contradicts; empty when everything agrees.
+    QString headerMismatch(const Incoming& target, Kind kind,
+                           const BtFileTransferCodec::ExportChunkMeta& meta, const QByteArray& data) const;
     bool faultHits(Kind kind, Fault fault, int index) const;
     static Reply message(const QString& response, const QJsonValue& payload);
 

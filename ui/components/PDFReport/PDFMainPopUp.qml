@@ -189,6 +189,8 @@ Item {
 
     // Files the user did not ask for (the working PDF, pages made only for the DICOM
     // file) go to a new folder of the program's own, never beside the user's files.
+    // Where no such folder can be made, the report job names them in its own folder,
+    // and a file it cannot write there fails the report with its cause.
     function __completeAndSend(pdfPath, jpgPaths, dicomPath, needPDF, needJPG, needDicom, dicomWithPDF,
                                dicomWithJPG, pageCount) {
         // The tests ticked now are the ones reported, whatever page led here.
@@ -198,15 +200,11 @@ Item {
             const base = ScreenFileUrls.safeFileName(
                 __baseOf(dicomPath !== "" ? dicomPath : (jpgPaths.length > 0 ? jpgPaths[0] : pdfPath)))
             const folder = MainController.newReportWorkFolder()
-            if (folder === "") {
-                __showFailure("")
-                return
-            }
             if (!needPDF && pdfPath === "")
-                pdfPath = folder + "/" + base + ".pdf"
+                pdfPath = (folder === "" ? "" : folder + "/") + base + ".pdf"
             if (!needJPG && wantsPages) {
                 jpgPaths = []
-                for (let n = 1; n <= pageCount; ++n)
+                for (let n = 1; folder !== "" && n <= pageCount; ++n)
                     jpgPaths.push(folder + "/" + base + "_page_" + n + ".jpg")
             }
         }
