@@ -273,17 +273,19 @@ private slots:
     void aFirstStartWithoutRoomForTheTranslationsSaysSoAndEnds_data()
     {
         QTest::addColumn<QString>("place"); // shared, temporaryFull, limit
+        QTest::addColumn<qint64>("limit");  // the file-size limit of "limit"
         QTest::addColumn<QString>("cause");
-        QTest::newRow("one small disk for the data and the temporary folder") << "shared"
-                                                                              << "The disk is full.";
-        QTest::newRow("the temporary folder full") << "temporaryFull"
-                                                   << "The disk is full.";
-        QTest::newRow("file-size limit") << "limit"
-                                         << "The file is larger than the system allows.";
+        const QString full = "The disk is full.";
+        const QString tooLarge = "The file is larger than the system allows.";
+        QTest::newRow("one small disk for the data and the temporary folder") << "shared" << 0ll << full;
+        QTest::newRow("the temporary folder full") << "temporaryFull" << 0ll << full;
+        QTest::newRow("file-size limit of 100 KiB") << "limit" << 100ll * 1024 << tooLarge;
+        QTest::newRow("file-size limit of 400 KiB") << "limit" << 400ll * 1024 << tooLarge;
     }
     void aFirstStartWithoutRoomForTheTranslationsSaysSoAndEnds()
     {
         QFETCH(QString, place);
+        QFETCH(qint64, limit);
         QFETCH(QString, cause);
         constexpr qint64 kRoom = 350 * 1024; // the translation database takes more than 500 KiB
         QTemporaryDir dir;
@@ -311,10 +313,10 @@ private slots:
         env.insert("XDG_DATA_HOME", home);
         env.insert("TMPDIR", temporary);
         env.insert("XDG_RUNTIME_DIR", runtimeFolder(dir));
-        const auto run = [&env](QProcess& app, QByteArray& log, bool limited) {
+        const auto run = [&env](QProcess& app, QByteArray& log, qint64 limit) {
             app.setProcessEnvironment(env);
-            if (limited)
-                limitFileSize(app, 256 * 1024);
+            if (limit > 0)
+                limitFileSize(app, rlim_t(limit));
             QObject::connect(&app, &QProcess::readyReadStandardError, &app,
                              [&app, &log] { log += app.readAllStandardError(); });
             app.start(APP_EXECUTABLE, {});
@@ -323,7 +325,7 @@ private slots:
         QByteArray log;
         {
             QProcess app;
-            run(app, log, place == "limit");
+            run(app, log, limit);
             QVERIFY(app.waitForStarted());
             const QByteArray shown = "The program cannot start and ends: The program's texts could not be "
                                      "installed in this folder. The program will close. " +
@@ -354,7 +356,7 @@ private slots:
         log.clear();
         {
             QProcess app;
-            run(app, log, false);
+            run(app, log, 0);
             QVERIFY(app.waitForStarted());
             // The patient database is made once the window is up.
             WAIT_VERIFY2(QFile::exists(databases + "/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite"),
