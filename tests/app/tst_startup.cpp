@@ -264,6 +264,40 @@ private slots:
         QSqlDatabase::removeDatabase("translations");
     }
 
+    // A first start into a data home with room for one small file, not for the files a
+    // save of the settings makes at once: the message and the log of each save name the
+    // full disk.
+    void aFirstStartWithoutRoomForTheSettingsNamesTheFullDisk()
+    {
+        QTemporaryDir dir;
+        FullFolder full({}, 4096, 16 * 1024 * 1024);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        const QString settings = full.filePath("Brenvik-Solo-Duzurarov/settings/");
+        QVERIFY(QDir().mkpath(dir.filePath("tmp")));
+        QProcessEnvironment env = environmentFor(dir);
+        env.insert("XDG_DATA_HOME", full.path());
+        env.insert("TMPDIR", dir.filePath("tmp"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        QByteArray log;
+        QObject::connect(&app, &QProcess::readyReadStandardError, &app,
+                         [&app, &log] { log += app.readAllStandardError(); });
+        app.start(APP_EXECUTABLE, {});
+        QVERIFY(app.waitForStarted());
+        WAIT_VERIFY2(log.contains("The program cannot start") || app.state() != QProcess::Running,
+                     log.constData(), 30000);
+        QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+        QVERIFY2(app.waitForFinished(10000), log.constData());
+        for (const QByteArray& line :
+             {"could not write " + settings.toUtf8() + "settings.ini: the disk is full",
+              "could not create " + settings.toUtf8() + "settings.ini: the disk is full"})
+            QVERIFY2(log.contains(line), log.constData());
+        QVERIFY2(!log.contains("could not be read back"), log.constData());
+        QVERIFY2(log.contains("The program will close. The disk is full. " + settings.toUtf8()),
+                 log.constData());
+    }
+
     // A first start with room for the small files but not for the translation database,
     // neither where it is installed nor in the temporary folder: the screens would have
     // no text at all. The program says so, in English, with the cause, before any screen
