@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -79,7 +80,10 @@ int QuitSignals::exec()
     if (m_cameBeforeTheLoop)
         return 0;
     m_loopRuns = true;
-    const int result = QCoreApplication::exec();
+    // A widget application's loop as QApplication::exec runs it (accessibility included).
+    const int result = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                           ? QGuiApplication::exec()
+                           : QCoreApplication::exec();
     m_loopRuns = false;
     return result;
 }
