@@ -331,11 +331,6 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
 {
     QTemporaryFile scratch(
         QDir(scratchFolder).filePath(scratchDatabaseName(QLatin1String(fileStem), QStringLiteral("XXXXXX"))));
-    // The filling in writes through SQLite: what it leaves beside the scratch goes with it.
-    const auto removeSideFiles = qScopeGuard([&scratch] {
-        if (!scratch.fileName().isEmpty())
-            removeDatabaseFiles(scratch.fileName());
-    });
     QString error;
     if (!writeWhole(scratch, withRollbackJournal(bytes), &error)) {
         qWarning().noquote() << "[LangDb] Could not write a translation database in" << scratchFolder + ':'
@@ -343,6 +338,13 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
         noteWriteError(error);
         return false;
     }
+    // The filling in writes through SQLite: what it leaves beside the scratch goes with it.
+    const QString scratchName = scratch.fileName();
+    const auto removeSideFiles = qScopeGuard([&scratchName] { removeDatabaseFiles(scratchName); });
+    // The shipped database is checked against itself: no second copy of it is made for that,
+    // where the disk may have room for one only.
+    if (m_shippedTextIds.isEmpty() && bytes == shippedBytes())
+        m_shippedTextIds = textIdsOf(scratch.fileName(), QStringLiteral("langDbShipped"));
     Fit fit = fitOf(scratch.fileName());
     if (fit == Fit::LacksAddedTexts && fillInAddedTexts(scratch.fileName()))
         fit = fitOf(scratch.fileName());
@@ -351,6 +353,12 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
                       "shipped one";
     if (fit != Fit::Complete)
         return false;
+    // A new file takes the scratch's name: no second copy of it is written.
+    if (!QFileInfo::exists(target) && scratch.rename(target)) {
+        scratch.setAutoRemove(false);
+        QFile::setPermissions(target, kInstalledPermissions);
+        return true;
+    }
     bool read = false;
     const QByteArray complete = readAll(scratch.fileName(), &read);
     return read && putInPlace(complete, target);

@@ -80,13 +80,19 @@ private:
         return files;
     }
 
-    // Starts the program on `dir`, its log gathered in `log`.
-    static void start(QProcess& app, const QTemporaryDir& dir, QByteArray& log)
+    // Starts the program in `env`, its log gathered in `log`.
+    static void start(QProcess& app, const QProcessEnvironment& env, QByteArray& log)
     {
-        app.setProcessEnvironment(environmentFor(dir));
+        app.setProcessEnvironment(env);
         QObject::connect(&app, &QProcess::readyReadStandardError, &app,
                          [&app, &log] { log += app.readAllStandardError(); });
         app.start(APP_EXECUTABLE, {});
+    }
+
+    // Starts the program on `dir`, its log gathered in `log`.
+    static void start(QProcess& app, const QTemporaryDir& dir, QByteArray& log)
+    {
+        start(app, environmentFor(dir), log);
     }
 
 private slots:
@@ -196,10 +202,7 @@ private slots:
         env.insert("TMPDIR", dir.filePath("tmp"));
         env.insert("XDG_RUNTIME_DIR", runtimeFolder(dir));
         const auto run = [&env](QProcess& app, QByteArray& log) {
-            app.setProcessEnvironment(env);
-            QObject::connect(&app, &QProcess::readyReadStandardError, &app,
-                             [&app, &log] { log += app.readAllStandardError(); });
-            app.start(APP_EXECUTABLE, {});
+            start(app, env, log);
         };
 
         QByteArray log;
@@ -279,11 +282,8 @@ private slots:
         env.insert("XDG_DATA_HOME", full.path());
         env.insert("TMPDIR", dir.filePath("tmp"));
         QProcess app;
-        app.setProcessEnvironment(env);
         QByteArray log;
-        QObject::connect(&app, &QProcess::readyReadStandardError, &app,
-                         [&app, &log] { log += app.readAllStandardError(); });
-        app.start(APP_EXECUTABLE, {});
+        start(app, env, log);
         QVERIFY(app.waitForStarted());
         WAIT_VERIFY2(log.contains("The program cannot start") || app.state() != QProcess::Running,
                      log.constData(), 30000);
@@ -348,12 +348,9 @@ private slots:
         env.insert("TMPDIR", temporary);
         env.insert("XDG_RUNTIME_DIR", runtimeFolder(dir));
         const auto run = [&env](QProcess& app, QByteArray& log, qint64 limit) {
-            app.setProcessEnvironment(env);
             if (limit > 0)
                 limitFileSize(app, rlim_t(limit));
-            QObject::connect(&app, &QProcess::readyReadStandardError, &app,
-                             [&app, &log] { log += app.readAllStandardError(); });
-            app.start(APP_EXECUTABLE, {});
+            start(app, env, log);
         };
 
         QByteArray log;
@@ -407,6 +404,41 @@ private slots:
             QVERIFY(db.tables().contains("Languages"));
         }
         QSqlDatabase::removeDatabase("translations");
+    }
+
+    // A first start that cannot install the translation database in the data home, with a
+    // temporary folder that has room for one copy of it but not two: the program reads its
+    // own copy there (checked against itself, not against a second copy) and starts, and
+    // its end removes that copy.
+    void aTemporaryFolderWithRoomForOneCopyServesTheTexts()
+    {
+        QTemporaryDir dir;
+        FullFolder dataDisk({}, 350 * 1024, 8 * 1024 * 1024);
+        FullFolder temporaryDisk({}, 800 * 1024, 8 * 1024 * 1024);
+        if (!dataDisk.isFull() || !temporaryDisk.isFull())
+            QSKIP(qPrintable(dataDisk.whyNot()));
+        QProcessEnvironment env = environmentFor(dir);
+        env.insert("XDG_DATA_HOME", dataDisk.path());
+        env.insert("TMPDIR", temporaryDisk.path());
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder(dir));
+        QProcess app;
+        QByteArray log;
+        start(app, env, log);
+        QVERIFY(app.waitForStarted());
+        // The patient database is made once the window is up.
+        WAIT_VERIFY2(QFile::exists(dataDisk.filePath("Brenvik-Solo-Duzurarov/patients/Databases/"
+                                                     "1fc772e13bdba3fa5e142a8e26d9c21c.sqlite")) ||
+                         app.state() != QProcess::Running,
+                     log.constData(), 30000);
+        QCOMPARE(app.state(), QProcess::Running);
+        app.terminate();
+        QVERIFY(app.waitForFinished(20000));
+        QVERIFY2(log.contains("the translations are read from the program's own copy"), log.constData());
+        QVERIFY2(!log.contains("cannot start") && !log.contains("no such table"), log.constData());
+        QStringList temporaryFiles =
+            QDir(temporaryDisk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        temporaryFiles.removeAll(".filler"); // what makes that disk full
+        QCOMPARE(temporaryFiles.join(' '), QString());
     }
 
     // A file-size limit (ulimit -f) far below the translation database it installs: the
