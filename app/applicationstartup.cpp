@@ -65,6 +65,12 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
     app.installEventFilter(new FileDialogReturnKey(&app));
 
     auto* mainController = new MainController();
+    if (mainController->startFailed()) {
+        // The user was told why; the teardown removes what the start made in the meantime
+        // (the program's own copy of the translations among it).
+        delete mainController;
+        return -1;
+    }
     auto* projectEnums = new ProjectEnums();
     auto* shadowKeys = new DeviceShadowKeys();
 
@@ -118,7 +124,7 @@ int runApplication(int argc, char* argv[], const QUrl& mainUrl)
 
     QApplication::setWindowIcon(windowIcon());
 
-    const int result = app.exec();
+    const int result = quitSignals.exec();
 
     delete engine;
     delete shadowKeys;

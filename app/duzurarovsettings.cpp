@@ -10,7 +10,10 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+
+#include <cerrno>
 
 namespace {
 const char* kDisplay = "DISPLAY_CONFIGURATION";
@@ -82,34 +85,47 @@ bool holdsEntries(const QString& path, const QList<Entry>& entries)
     return true;
 }
 
-// The system's error of a write in the settings' folder as large as the settings: QSettings
-// keeps none of its own. The write is given up, so nothing under `path` changes. Empty when
-// it went through.
-QString errorOfAWriteAt(const QString& path, const QList<Entry>& entries)
+// The system's error of a write in the settings' folder of `size` bytes: QSettings keeps
+// none of its own. The write is given up, so nothing under `path` changes. Empty when it
+// went through.
+QString errorOfAWriteAt(const QString& path, qint64 size)
 {
-    QByteArray text;
-    for (const Entry& entry : entries)
-        text += (entry.name() + QLatin1Char('=') + entry.value.toString() + QLatin1Char('\n')).toUtf8();
     QSaveFile probe(path);
     if (!probe.open(QIODevice::WriteOnly))
         return probe.errorString();
     // A write taken in part is named by the write of the rest, in the cancellation.
-    if (!SavedFile::write(probe, text) || !probe.flush())
+    if (!SavedFile::write(probe, QByteArray(size, '\n')) || !probe.flush())
         return SavedFile::cancel(probe);
     probe.cancelWriting();
     return QString();
 }
 
-// QSettings may report a file the disk took only in part as written (Qt 6.4: NoError and
-// an empty file): it writes a scratch file beside settings.ini, which is read back under
-// another name (never from QSettings's cache of the one it wrote) and only then written
-// over settings.ini whole.
-bool saveEntries(const QString& path, const QList<Entry>& entries, QString* error)
+// Whether the disk of `folder` has less room than a save of `size` bytes takes at once:
+// QSettings's lock file and its own scratch file beside the copy of the current file.
+bool lacksRoomFor(const QString& folder, qint64 size)
+{
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.isReady() &&
+           disk.bytesAvailable() < size + 4 * qMax(disk.blockSize(), 4096);
+}
+
+// The text QSettings makes of the current file's bytes `current` with `entries` set over
+// them, so that the entries the program does not write stay. QSettings may report a file
+// the disk took only in part as written (Qt 6.4: NoError and an empty file): it writes a
+// scratch file beside settings.ini, which is read back under another name (never from
+// QSettings's cache of the one it wrote). False when it could not be written whole;
+// `error` then gets the system's error of a write as large, where one fails.
+bool settingsText(const QString& path, const QByteArray& current, const QList<Entry>& entries, qint64 size,
+                  QByteArray* text, QString* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QTemporaryFile reserved(folder + QStringLiteral("/.settings-XXXXXX.ini"));
     if (!reserved.open()) {
         *error = reserved.errorString();
+        return false;
+    }
+    if (!SavedFile::write(reserved, current) || !reserved.flush()) {
+        *error = SavedFile::writeError(reserved);
         return false;
     }
     reserved.close();
@@ -125,22 +141,65 @@ bool saveEntries(const QString& path, const QList<Entry>& entries, QString* erro
         s.sync();
         written = s.status() == QSettings::NoError;
     }
-    QByteArray bytes;
     if (written && QFile::rename(scratch, readBack) && holdsEntries(readBack, entries)) {
         QFile file(readBack);
         written = file.open(QIODevice::ReadOnly);
-        bytes = file.readAll();
-        written = written && file.error() == QFileDevice::NoError && bytes.size() == file.size();
+        *text = file.readAll();
+        written = written && file.error() == QFileDevice::NoError && text->size() == file.size();
     } else {
         written = false;
     }
-    if (!written) {
-        *error = errorOfAWriteAt(path, entries);
-        if (error->isEmpty())
-            *error = QStringLiteral("the settings written could not be read back");
+    if (!written)
+        *error = errorOfAWriteAt(path, size);
+    return written;
+}
+
+// Reads the settings file at `path` whole into `bytes`; a file that is not there reads as
+// empty. False, with the system's text of why in `error`, when it is there and cannot be read.
+bool readCurrent(const QString& path, QByteArray* bytes, QString* error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
         return false;
     }
-    return WholeFile::write(path, bytes, error);
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes->size() != file.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Writes the settings through a scratch file, then over settings.ini whole.
+bool saveEntries(const QString& path, const QList<Entry>& entries, QString* error)
+{
+    // A file that cannot be read is not written over: the entries it holds would go.
+    QByteArray current;
+    if (!readCurrent(path, &current, error))
+        return false;
+    // A write that fails where a write as large then goes through met a disk that had room
+    // again a moment later (another writer's file went): the save is tried once more.
+    constexpr int kAttempts = 2;
+    qint64 size = current.size();
+    for (const Entry& entry : entries)
+        size += (entry.name() + QLatin1Char('=') + entry.value.toString()).toUtf8().size() + 1;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        error->clear();
+        QByteArray text;
+        if (settingsText(path, current, entries, size, &text, error))
+            return WholeFile::write(path, text, error);
+        if (!error->isEmpty())
+            return false;
+    }
+    // A save takes several files at once, a write as large only one: a disk without room
+    // for them all is full for the settings.
+    *error = lacksRoomFor(QFileInfo(path).absolutePath(), size)
+                 ? qt_error_string(ENOSPC)
+                 : QStringLiteral("the settings written could not be read back");
+    return false;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "dbconnection.h"
 #include "languagetable.h"
+#include "migrationrunner.h"
 #include "requiredlanguagetexts.h"
 #include "wholefile.h"
 
@@ -10,12 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace {
 // Readable by everyone, writable only by the owner: the translation database is
@@ -85,9 +88,12 @@ QSet<QString> textIdsOf(const QString& databasePath, const QString& connectionPr
     const QStringList columns = textColumns();
     QSet<QString> ids;
     {
+        // Read as the file stands: SQLite makes no write-ahead log or shared-memory file
+        // beside a file opened as immutable, whatever its header says.
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(QUrl::fromLocalFile(databasePath).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=ro&immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         bool usable = db.open();
         QSqlQuery query(db);
         usable = usable && query.exec(QStringLiteral("PRAGMA quick_check;")) && query.next() &&
@@ -110,6 +116,22 @@ QSet<QString> textIdsOf(const QString& databasePath, const QString& connectionPr
     }
     QSqlDatabase::removeDatabase(connection);
     return ids;
+}
+
+// `bytes` of an SQLite file, its header set to the rollback journal where it says
+// write-ahead log: a file on its own holds all its content, and SQLite then leaves no
+// write-ahead log or shared-memory file beside it once a reader is done with it (a reader
+// that may not write leaves them for ever).
+QByteArray withRollbackJournal(QByteArray bytes)
+{
+    constexpr int kWriteVersion = 18;
+    constexpr int kReadVersion = 19;
+    if (bytes.size() > kReadVersion && bytes.startsWith(QByteArray("SQLite format 3\0", 16)) &&
+        bytes[kWriteVersion] == 2 && bytes[kReadVersion] == 2) {
+        bytes[kWriteVersion] = 1;
+        bytes[kReadVersion] = 1;
+    }
+    return bytes;
 }
 
 // What `wanted` holds that `held` lacks, sorted.
@@ -161,9 +183,10 @@ void LanguageDatabaseInstaller::removeStaleScratchFiles() const
 {
     const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-kStaleScratchSeconds);
     const QString unique(6, QLatin1Char('?'));
+    // Each with what SQLite may have left beside it (its journal, write-ahead log, shared memory).
     const std::pair<QString, QString> places[] = {
-        {m_targetFolder, scratchDatabaseName(QLatin1String(fileStem), unique)},
-        {QDir::tempPath(), shippedCopyName(unique)},
+        {m_targetFolder, scratchDatabaseName(QLatin1String(fileStem), unique) + QLatin1Char('*')},
+        {QDir::tempPath(), shippedCopyName(unique) + QLatin1Char('*')},
     };
     for (const auto& [folder, pattern] : places) {
         const QFileInfoList files = QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden);
@@ -181,10 +204,13 @@ bool LanguageDatabaseInstaller::install()
 {
     m_databaseInUse.clear();
     m_ownCopy.reset();
+    m_writeError.clear();
+    m_hasDatabaseInUse = true;
     removeStaleScratchFiles();
     if (!QDir().mkpath(m_targetFolder)) {
         qWarning() << "[LangDb] Failed to create directory:" << m_targetFolder;
-        useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed: its folder cannot be made"));
+        m_hasDatabaseInUse =
+            useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed: its folder cannot be made"));
         m_shippedCopy.reset();
         return false;
     }
@@ -194,9 +220,10 @@ bool LanguageDatabaseInstaller::install()
     if (!QFileInfo::exists(installed)) {
         ok = replaceDatabase();
         if (!ok)
-            useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed there"));
+            m_hasDatabaseInUse = useOwnCopy(shippedBytes(), QStringLiteral("cannot be installed there"));
     } else {
-        switch (fitOf(installed)) {
+        const Fit fit = fitOf(installed);
+        switch (fit) {
         case Fit::Complete:
             break;
         case Fit::Unchecked:
@@ -217,14 +244,17 @@ bool LanguageDatabaseInstaller::install()
             break;
         }
         case Fit::Unusable:
-        case Fit::LacksRequiredTexts:
+        case Fit::LacksRequiredTexts: {
+            const bool readable = fit == Fit::LacksRequiredTexts;
             qInfo() << "[LangDbCheck] the installed translation database is incomplete, the shipped one"
                        " replaces it";
             ok = replaceDatabase();
             if (!ok)
-                useOwnCopy(shippedBytes(),
-                           QStringLiteral("is not complete, and it cannot be replaced there"));
+                m_hasDatabaseInUse = useOwnCopy(shippedBytes(), QStringLiteral("is not complete, and it "
+                                                                               "cannot be replaced there")) ||
+                                     readable;
             break;
+        }
         }
     }
 
@@ -262,6 +292,7 @@ bool LanguageDatabaseInstaller::writeDescription(const QString& path) const
         QFile::setPermissions(path, kInstalledPermissions);
         return true;
     }
+    noteWriteError(error);
     qWarning().noquote() << "[LangDb] Could not write the database description" << path + ':'
                          << (read ? WholeFile::cause(error)
                                   : QStringLiteral("the shipped one cannot be read"));
@@ -301,11 +332,19 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
     QTemporaryFile scratch(
         QDir(scratchFolder).filePath(scratchDatabaseName(QLatin1String(fileStem), QStringLiteral("XXXXXX"))));
     QString error;
-    if (!writeWhole(scratch, bytes, &error)) {
+    if (!writeWhole(scratch, withRollbackJournal(bytes), &error)) {
         qWarning().noquote() << "[LangDb] Could not write a translation database in" << scratchFolder + ':'
                              << WholeFile::cause(error);
+        noteWriteError(error);
         return false;
     }
+    // The filling in writes through SQLite: what it leaves beside the scratch goes with it.
+    const QString scratchName = scratch.fileName();
+    const auto removeSideFiles = qScopeGuard([&scratchName] { removeDatabaseFiles(scratchName); });
+    // The shipped database is checked against itself: no second copy of it is made for that,
+    // where the disk may have room for one only.
+    if (m_shippedTextIds.isEmpty() && bytes == shippedBytes())
+        m_shippedTextIds = textIdsOf(scratch.fileName(), QStringLiteral("langDbShipped"));
     Fit fit = fitOf(scratch.fileName());
     if (fit == Fit::LacksAddedTexts && fillInAddedTexts(scratch.fileName()))
         fit = fitOf(scratch.fileName());
@@ -314,6 +353,12 @@ bool LanguageDatabaseInstaller::writeComplete(const QByteArray& bytes, const QSt
                       "shipped one";
     if (fit != Fit::Complete)
         return false;
+    // A new file takes the scratch's name: no second copy of it is written.
+    if (!QFileInfo::exists(target) && scratch.rename(target)) {
+        scratch.setAutoRemove(false);
+        QFile::setPermissions(target, kInstalledPermissions);
+        return true;
+    }
     bool read = false;
     const QByteArray complete = readAll(scratch.fileName(), &read);
     return read && putInPlace(complete, target);
@@ -334,6 +379,7 @@ bool LanguageDatabaseInstaller::putInPlace(const QByteArray& bytes, const QStrin
     if (!WholeFile::write(target, bytes, &error)) {
         qWarning().noquote() << "[LangDb] Could not write the translation database" << target + ':'
                              << WholeFile::cause(error);
+        noteWriteError(error);
         if (existed)
             QFile::setPermissions(target, permissions);
         return false;
@@ -412,6 +458,12 @@ bool LanguageDatabaseInstaller::useOwnCopy(const QByteArray& bytes, const QStrin
     return true;
 }
 
+void LanguageDatabaseInstaller::noteWriteError(const QString& error) const
+{
+    if (m_writeError.isEmpty())
+        m_writeError = error;
+}
+
 QByteArray LanguageDatabaseInstaller::shippedBytes() const
 {
     bool read = false;
@@ -434,6 +486,7 @@ QString LanguageDatabaseInstaller::shippedCopyPath() const
     if (!writeWhole(*copy, bytes, &error)) {
         qWarning().noquote() << "[LangDbCheck] the shipped translation database cannot be copied into"
                              << QDir::tempPath() + " to check against:" << WholeFile::cause(error);
+        noteWriteError(error);
         return QString();
     }
     m_shippedCopy = std::move(copy);
@@ -452,6 +505,7 @@ QSet<QString> LanguageDatabaseInstaller::shippedTextIds() const
 
 bool LanguageDatabaseInstaller::installDownload(const QByteArray& data)
 {
+    m_writeError.clear();
     removeStaleScratchFiles();
     if (!QDir().mkpath(m_targetFolder)) {
         qWarning() << "[LangDb] Could not create the folder of the translation database";

@@ -38,6 +38,13 @@ public:
 
     // Returns true when a complete database is installed afterwards.
     bool install();
+    // False when install() left the program no database the screens can read: none could be
+    // installed, nor copied into a folder of the program's own (a full disk, the file-size
+    // limit), and none usable was there before.
+    bool hasDatabaseInUse() const { return m_hasDatabaseInUse; }
+    // The system's text of why the first write of the last install() or installDownload()
+    // failed (a full disk, a file past the size limit); empty when none failed.
+    QString writeError() const { return m_writeError; }
 
     QString targetFolder() const { return m_targetFolder; }
     QString installedDatabasePath() const;
@@ -88,6 +95,8 @@ private:
     // Makes the program read a complete database made from `bytes` in a folder of its
     // own, for as long as this object lives; `why` ends the log line that says so.
     bool useOwnCopy(const QByteArray& bytes, const QString& why);
+    // Keeps the system's text of a failed write, unless an earlier one of this install is kept.
+    void noteWriteError(const QString& error) const;
     QByteArray shippedBytes() const;
     // A file copy of the shipped database (SQLite reads files only; it may be a resource),
     // kept while install() or installDownload() runs.
@@ -98,6 +107,8 @@ private:
     QString m_sourceDatabase;
     QString m_sourceDescription;
     QString m_databaseInUse;
+    bool m_hasDatabaseInUse = true;
+    mutable QString m_writeError;
     std::unique_ptr<QTemporaryDir> m_ownCopy;
     mutable std::unique_ptr<QTemporaryFile> m_shippedCopy;
     mutable QSet<QString> m_shippedTextIds;

@@ -19,6 +19,7 @@
 #include "pinlogin.h"
 #include "prioritytransfers.h"
 #include "reportworkfolders.h"
+#include "startfailuremessage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,9 +34,13 @@ MainController::MainController(QObject* parent)
 
     createAppDataDirectory();
     setUpDetailedResults();
-    copyLanguageDatabase();
+    m_startFailed = !copyLanguageDatabase();
+    if (m_startFailed)
+        return;
     m_deviceSession = new DeviceSession(m_bluetoothDir, m_patientsDir, this);
-    loadDuzurarovSettings();
+    m_startFailed = !loadDuzurarovSettings();
+    if (m_startFailed)
+        return;
     m_transfers = new PriorityTransfers(*m_deviceSession, m_deviceLogsDir, this);
     m_pinLogin = std::make_unique<PinLogin>(m_settingsDir, m_patientsDir);
     m_inactivity = new InactivityMonitor(this);
@@ -124,14 +129,24 @@ void MainController::createAppDataDirectory()
     }
 }
 
-void MainController::copyLanguageDatabase()
+bool MainController::copyLanguageDatabase()
 {
     m_languageDatabase =
         std::make_unique<LanguageDatabaseInstaller>(m_patientsDir + QStringLiteral("/Databases/"));
     m_languageDatabase->install();
+    if (!m_languageDatabase->hasDatabaseInUse()) {
+        // A window without a single word: the screens' store would open the database under
+        // its name and make it, empty. No text can be read, so the message is in English.
+        StartFailureMessage::show(
+            {{QString(), QStringLiteral("The program's texts could not be installed in this folder. The "
+                                        "program will close.")}},
+            m_languageDatabase->writeError(), m_languageDatabase->targetFolder(), QString());
+        return false;
+    }
     // The report reads the file by its path.
     if (usesOwnTranslationCopy())
         LanguageTable::setDatabasePath(m_languageDatabase->databasePathInUse());
+    return true;
 }
 
 bool MainController::usesOwnTranslationCopy() const

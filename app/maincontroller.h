@@ -74,6 +74,10 @@ public:
     explicit MainController(QObject* parent = nullptr);
     ~MainController() override;
 
+    // The program cannot start (no translations, no settings): the user was told why, and
+    // the construction stopped there. Only the destructor may follow.
+    bool startFailed() const { return m_startFailed; }
+
     int bluetoothStatus() const;
     int getDatabaseStatus() const;
     QString getPairedDevicesList() const;
@@ -509,12 +513,12 @@ signals:
 
 private:
     void createAppDataDirectory();
-    void copyLanguageDatabase();
+    // False, once the user was told, when the screens would have no translation database to read.
+    bool copyLanguageDatabase();
     bool usesOwnTranslationCopy() const;
-    void loadDuzurarovSettings();
+    // False, once the user was told, when settings.ini is missing and cannot be created.
+    bool loadDuzurarovSettings();
     void createDefaultDuzurarovSettings();
-    // `writeError`: the system's text of why settings.ini could not be written.
-    void showSettingsFolderFailure(const QString& writeError) const;
     void saveDuzurarovSettings();
     void wireDeviceSession();
     void wirePriorityTransfers();
@@ -557,5 +561,6 @@ private:
     // A downloaded translation database being checked and put in place, off this thread.
     QFuture<bool> m_languageInstall;
 
+    bool m_startFailed = false;
     bool m_verbose = false;
 };

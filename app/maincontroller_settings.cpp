@@ -6,30 +6,25 @@
 #include "languagetable.h"
 #include "savedfile.h"
 #include "screenpath.h"
+#include "startfailuremessage.h"
 #include "wholefile.h"
 #include "wholesavefile.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QMessageBox>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringConverter>
 #include <QTextStream>
 
-#include <cstdlib>
-
-void MainController::loadDuzurarovSettings()
+bool MainController::loadDuzurarovSettings()
 {
     const QString path = settingsFilePath();
     if (DuzurarovSettings::load(path, m_settings))
-        return;
+        return true;
 
     // A settings folder whose settings.ini went missing (deleted by hand, a crash
     // while writing) starts again from the defaults instead of refusing every start.
@@ -37,60 +32,17 @@ void MainController::loadDuzurarovSettings()
                << path;
     createDefaultDuzurarovSettings();
     QString error;
-    if (!DuzurarovSettings::save(path, m_settings, &error)) {
-        qCritical().noquote() << "[Main Controller - loadDuzurarovSettings] could not create" << path + ':'
-                              << WholeFile::cause(error);
-        showSettingsFolderFailure(error);
-        std::exit(-1);
-    }
-}
-
-// The program cannot go on without its settings; the user is told which folder
-// refused them, and why where the disk is full or the file too large, before it ends.
-// The language is the system's: none is stored yet.
-void MainController::showSettingsFolderFailure(const QString& writeError) const
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    // Each line by its TextID, in English until the translation is read.
-    QList<std::pair<QString, QString>> lines{
-        {QStringLiteral("SettingsFolderFailedMsg"),
-         QStringLiteral("The settings could not be created in this folder. The program will close.")}};
-    switch (SavedFile::errorFault(writeError)) {
-    case ProjectEnums::EXPORT_DISK_FULL:
-        lines.append({QStringLiteral("ExportDiskFullMsg"), QStringLiteral("The disk is full.")});
-        break;
-    case ProjectEnums::EXPORT_FILE_TOO_LARGE:
-        lines.append({QStringLiteral("ExportFileTooLargeMsg"),
-                      QStringLiteral("The file is larger than the system allows.")});
-        break;
-    default:
-        break;
-    }
-    const QString column = LanguageTable::columnForCode(LanguageTable::codeForLocale(QLocale::system()));
-    const QString connection = QStringLiteral("settings_failure_texts");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(m_languageDatabase->databasePathInUse());
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT %1 FROM Messages WHERE TextID = ?").arg(column));
-            for (auto& [textId, text] : lines) {
-                query.bindValue(0, textId);
-                if (query.exec() && query.next() && !query.value(0).toString().isEmpty())
-                    text = query.value(0).toString();
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    QStringList paragraphs;
-    for (const auto& line : lines)
-        paragraphs << line.second;
-    paragraphs << QDir::toNativeSeparators(m_settingsDir);
-    QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
-                          paragraphs.join(QStringLiteral("\n\n")));
+    if (DuzurarovSettings::save(path, m_settings, &error))
+        return true;
+    // The program cannot go on without its settings; the user is told which folder
+    // refused them, and why where the disk is full or the file too large.
+    qCritical().noquote() << "[Main Controller - loadDuzurarovSettings] could not create" << path + ':'
+                          << WholeFile::cause(error);
+    StartFailureMessage::show(
+        {{QStringLiteral("SettingsFolderFailedMsg"),
+          QStringLiteral("The settings could not be created in this folder. The program will close.")}},
+        error, m_settingsDir, m_languageDatabase->databasePathInUse());
+    return false;
 }
 
 void MainController::createDefaultDuzurarovSettings()

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -62,7 +63,7 @@ void QuitSignals::onSignal()
     if (::read(g_pair[1], &byte, 1) != 1)
         return;
     qInfo().noquote() << "[main]" << (byte == SIGINT ? "SIGINT" : "SIGTERM") << "received: the program ends";
-    QCoreApplication::quit();
+    end();
 }
 #else
 QuitSignals::QuitSignals(QObject* parent)
@@ -73,3 +74,28 @@ QuitSignals::~QuitSignals() = default;
 
 void QuitSignals::onSignal() {}
 #endif
+
+int QuitSignals::exec()
+{
+    if (m_cameBeforeTheLoop)
+        return 0;
+    m_loopRuns = true;
+    // A widget application's loop as QApplication::exec runs it (accessibility included).
+    const int result = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                           ? QGuiApplication::exec()
+                           : QCoreApplication::exec();
+    m_loopRuns = false;
+    return result;
+}
+
+void QuitSignals::end()
+{
+    if (m_loopRuns) {
+        QCoreApplication::quit();
+        return;
+    }
+    // quit() acts only on the application's loop; exit() also ends the loop of a message
+    // open before it, which then returns.
+    m_cameBeforeTheLoop = true;
+    QCoreApplication::exit(0);
+}

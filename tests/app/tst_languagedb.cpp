@@ -257,25 +257,33 @@ private slots:
 
     // A download is installed when it holds every text each edition of the database
     // holds; the texts this program added are taken from the shipped copy where it
-    // lacks them. Anything less leaves the installed file as it was.
+    // lacks them. Anything less leaves the installed file as it was. A download whose
+    // header says write-ahead log leaves no write-ahead log or shared-memory file beside
+    // the installed one, neither its check nor a later read-only reader such as the report.
     void downloads_data()
     {
         QTest::addColumn<QStringList>("fixture"); // on a copy of the shipped file; empty: not SQLite
+        QTest::addColumn<bool>("wal");            // the download's header says write-ahead log
         QTest::addColumn<bool>("installed");
         const QString marker = "UPDATE Messages SET German = 'Heruntergeladen' WHERE TextID = 'BTMsg1'";
-        QTest::newRow("every text") << QStringList{marker} << true;
-        QTest::newRow("without the texts this program added")
-            << withoutAddedTexts() + QStringList{marker} << true;
-        QTest::newRow("a required text missing")
-            << withoutAddedTexts() + QStringList{"DELETE FROM Settings WHERE TextID = 'Timeout_3'"} << false;
-        QTest::newRow("a table missing") << QStringList{"DROP TABLE Screening"} << false;
+        for (const bool wal : {false, true}) {
+            const char* const mode = wal ? ", write-ahead log" : "";
+            QTest::addRow("every text%s", mode) << QStringList{marker} << wal << true;
+            QTest::addRow("without the texts this program added%s", mode)
+                << withoutAddedTexts() + QStringList{marker} << wal << true;
+            QTest::addRow("a required text missing%s", mode)
+                << withoutAddedTexts() + QStringList{"DELETE FROM Settings WHERE TextID = 'Timeout_3'"} << wal
+                << false;
+        }
+        QTest::newRow("a table missing") << QStringList{"DROP TABLE Screening"} << false << false;
         QTest::newRow("a language column missing")
-            << QStringList{"ALTER TABLE Login DROP COLUMN Greek"} << false;
-        QTest::newRow("not SQLite") << QStringList{} << false;
+            << QStringList{"ALTER TABLE Login DROP COLUMN Greek"} << false << false;
+        QTest::newRow("not SQLite") << QStringList{} << false << false;
     }
     void downloads()
     {
         QFETCH(QStringList, fixture);
+        QFETCH(bool, wal);
         QFETCH(bool, installed);
         QTemporaryDir dir;
         LanguageDatabaseInstaller installer(dir.filePath("Databases"));
@@ -288,9 +296,13 @@ private slots:
             writeFile(download, "SQLite format 3 but not really");
         else
             makeFromShipped(download, fixture);
+        if (wal) {
+            makeDatabase(download, {"PRAGMA journal_mode=WAL"});
+            QCOMPARE(readAll(download).mid(18, 2), QByteArray("\2\2"));
+        }
+        const QStringList installedFiles{kStem + ".ini", kStem + ".sqlite"};
         QCOMPARE(installer.installDownload(readAll(download)), installed);
-        QCOMPARE(QDir(dir.filePath("Databases")).entryList(QDir::Files),
-                 QStringList({kStem + ".ini", kStem + ".sqlite"}));
+        QCOMPARE(QDir(dir.filePath("Databases")).entryList(QDir::Files | QDir::Hidden), installedFiles);
         if (!installed) {
             QCOMPARE(readAll(installer.installedDatabasePath()), before);
             return;
@@ -299,11 +311,13 @@ private slots:
         QMap<QString, QStringList> expected = shipped;
         expected["Messages.BTMsg1"][LanguageSource::columnNames().indexOf("German") - 1] = "Heruntergeladen";
         QCOMPARE(rowsOf(installer.installedDatabasePath()), expected);
+        QCOMPARE(QDir(dir.filePath("Databases")).entryList(QDir::Files | QDir::Hidden), installedFiles);
     }
 
     // An install cut short (the program killed) leaves its scratch database beside the
-    // installed one and its copy of the shipped database in the temporary folder: the
-    // next install removes them, and leaves alone those of an install under way.
+    // installed one, with what SQLite made beside it, and its copy of the shipped database in
+    // the temporary folder: the next install removes them, and leaves alone those of an
+    // install under way.
     void scratchFilesOfAnInstallCutShortAreRemoved()
     {
         QTemporaryDir dir;
@@ -313,6 +327,9 @@ private slots:
         const auto restore = qScopeGuard([&oldTemporary] { qputenv("TMPDIR", oldTemporary); });
         QVERIFY(QDir().mkpath(dir.filePath("Databases")));
         const QStringList stale{dir.filePath("Databases/" + kStem + "-a1B2c3.part"),
+                                dir.filePath("Databases/" + kStem + "-a1B2c3.part-wal"),
+                                dir.filePath("Databases/" + kStem + "-a1B2c3.part-shm"),
+                                dir.filePath("Databases/" + kStem + "-m3N4o5.part-journal"),
                                 temporary.filePath("shipped-translations-d4E5f6.sqlite")};
         const QStringList underWay{dir.filePath("Databases/" + kStem + "-g7H8i9.part"),
                                    temporary.filePath("shipped-translations-j0K1l2.sqlite")};

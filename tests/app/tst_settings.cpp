@@ -139,6 +139,31 @@ private slots:
         QVERIFY(!r.screeningPopUp);
     }
 
+    // Entries the program does not write (a section added by hand, a key of another
+    // version) stay through a save, beside the program's own, which are written over theirs.
+    void entriesTheProgramDoesNotWriteAreKept()
+    {
+        const QString file = path("kept.ini");
+        writeRaw(file, "[HAND_ADDED]\n"
+                       "NOTE=kept by hand\n"
+                       "[DISPLAY_CONFIGURATION]\n"
+                       "AXIS_PRECISION=2\n"
+                       "FUTURE_KEY=7\n");
+        DuzurarovSettings s;
+        QVERIFY(DuzurarovSettings::load(file, s));
+        s.units.axisPrecision = 0;
+        QVERIFY(DuzurarovSettings::save(file, s));
+        QVERIFY(DuzurarovSettings::save(file, s));
+
+        QSettings raw(file, QSettings::IniFormat);
+        QCOMPARE(raw.value("HAND_ADDED/NOTE").toString(), QString("kept by hand"));
+        QCOMPARE(raw.value("DISPLAY_CONFIGURATION/FUTURE_KEY").toInt(), 7);
+        QCOMPARE(raw.value("DISPLAY_CONFIGURATION/AXIS_PRECISION").toInt(), 0);
+        QCOMPARE(raw.childGroups(),
+                 QStringList({"DISPLAY_CONFIGURATION", "GENERAL_CONFIGURATION", "HAND_ADDED",
+                              "LANGUAGE_VALIDATION", "PDF_REPORT", "SCREENING"}));
+    }
+
     void missingFileAndUnwritablePath()
     {
         DuzurarovSettings r;
@@ -149,22 +174,28 @@ private slots:
     }
 
     // A save the disk takes only in part (QSettings says nothing of it) fails with the
-    // system's cause, and settings.ini is left as it was, or absent, with nothing beside it:
-    // no room at all, the disk filling inside the write, the file-size limit.
+    // system's cause, and settings.ini is left as it was, entries the program does not write
+    // included, or absent, with nothing beside it: no room at all, the disk filling inside the
+    // write, room for one small file but not for the files a save makes at once, the
+    // file-size limit.
     void aSaveTheDiskCannotTakeLeavesTheFileAsItWas_data()
     {
         QTest::addColumn<QString>("place"); // full, fills, limit
         QTest::addColumn<bool>("older");    // an older settings.ini is there
+        QTest::addColumn<int>("message");   // the length of the custom message saved
         QTest::addColumn<QString>("cause");
-        QTest::newRow("no room, first save") << "full" << false << "the disk is full";
-        QTest::newRow("no room, older file") << "full" << true << "the disk is full";
-        QTest::newRow("the disk fills inside the write") << "fills" << true << "the disk is full";
-        QTest::newRow("file-size limit") << "limit" << true << "the file is larger than the system allows";
+        QTest::newRow("no room, first save") << "full" << false << 12000 << "the disk is full";
+        QTest::newRow("no room, older file") << "full" << true << 12000 << "the disk is full";
+        QTest::newRow("the disk fills inside the write") << "fills" << true << 12000 << "the disk is full";
+        QTest::newRow("room for one small file") << "fills" << true << 0 << "the disk is full";
+        QTest::newRow("file-size limit")
+            << "limit" << true << 12000 << "the file is larger than the system allows";
     }
     void aSaveTheDiskCannotTakeLeavesTheFileAsItWas()
     {
         QFETCH(QString, place);
         QFETCH(bool, older);
+        QFETCH(int, message);
         QFETCH(QString, cause);
         QTemporaryDir dir;
         const QString olderPath = dir.filePath("older.ini");
@@ -173,11 +204,11 @@ private slots:
         if (older) {
             QFile file(olderPath);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            files.insert("settings.ini", file.readAll());
+            files.insert("settings.ini", file.readAll() + "[HAND_ADDED]\nNOTE=kept by hand\n");
         }
-        // Larger than the room left and than the limit, and than a block of either.
+        // Larger than the room left and than the limit, and than a block of either; or small.
         DuzurarovSettings changed = DuzurarovSettings::defaults(QLocale("en_US"));
-        changed.pdfReport.customMessage = QString(12000, 'm');
+        changed.pdfReport.customMessage = QString(message, 'm');
 
         std::unique_ptr<FullFolder> full;
         std::unique_ptr<FileSizeLimit> limit;

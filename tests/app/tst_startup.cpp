@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 class TestStartup : public QObject
@@ -45,13 +46,53 @@ private:
         return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
     }
 
-    // Starts the program on `dir`, its log gathered in `log`.
-    static void start(QProcess& app, const QTemporaryDir& dir, QByteArray& log)
+    // The program's file-size limit (ulimit -f), with SIGXFSZ at its default action, as a
+    // child of a shell starts.
+    static void limitFileSize(QProcess& app, rlim_t bytes)
     {
-        app.setProcessEnvironment(environmentFor(dir));
+        app.setChildProcessModifier([bytes] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+
+    // A runtime folder in `dir`, so that Qt makes none in the temporary folder.
+    static QString runtimeFolder(const QTemporaryDir& dir)
+    {
+        const QString folder = dir.filePath("runtime");
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
+    }
+
+    // Every file under `folder` with its size, one a line.
+    static QStringList filesUnder(const QString& folder)
+    {
+        QStringList files;
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            it.next();
+            files << it.filePath() + ' ' + QString::number(it.fileInfo().size());
+        }
+        return files;
+    }
+
+    // Starts the program in `env`, its log gathered in `log`.
+    static void start(QProcess& app, const QProcessEnvironment& env, QByteArray& log)
+    {
+        app.setProcessEnvironment(env);
         QObject::connect(&app, &QProcess::readyReadStandardError, &app,
                          [&app, &log] { log += app.readAllStandardError(); });
         app.start(APP_EXECUTABLE, {});
+    }
+
+    // Starts the program on `dir`, its log gathered in `log`.
+    static void start(QProcess& app, const QTemporaryDir& dir, QByteArray& log)
+    {
+        start(app, environmentFor(dir), log);
     }
 
 private slots:
@@ -79,6 +120,37 @@ private slots:
         QCOMPARE(app.state(), QProcess::Running);
         app.terminate();
         QVERIFY(app.waitForFinished(10000));
+    }
+
+    // A start, and the saves it makes, keep the entries of settings.ini that the program
+    // does not write: a section added by hand, a key of another version.
+    void aStartKeepsTheSettingsTheProgramDoesNotWrite()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath("data/Brenvik-Solo-Duzurarov");
+        const QString settings = data + "/settings/settings.ini";
+        QVERIFY(QDir().mkpath(data + "/settings"));
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                "[HAND_ADDED]\nNOTE=kept by hand\n[GENERAL_CONFIGURATION]\nLANGUAGE=FR\nFUTURE_KEY=7\n");
+        }
+        QByteArray log;
+        {
+            QProcess app;
+            start(app, dir, log);
+            QVERIFY(app.waitForStarted());
+            // The screens store the language they show: every key is written then.
+            WAIT_VERIFY2(QSettings(settings, QSettings::IniFormat).childGroups().contains("SCREENING"),
+                         log.constData(), 30000);
+            app.terminate();
+            QVERIFY(app.waitForFinished(20000));
+        }
+        const QSettings ini(settings, QSettings::IniFormat);
+        QCOMPARE(ini.value("HAND_ADDED/NOTE").toString(), QString("kept by hand"));
+        QCOMPARE(ini.value("GENERAL_CONFIGURATION/FUTURE_KEY").toInt(), 7);
+        QCOMPARE(ini.value("GENERAL_CONFIGURATION/LANGUAGE").toString(), QString("FR"));
     }
 
     // The settings folder cannot be made (a file holds its name, which no rights get
@@ -109,8 +181,9 @@ private slots:
     // A first start into a data home whose disk is full leaves no empty or cut file under
     // the names of the settings, the translation database, its description file and the
     // screening guidelines, and the log says why each could not be written. settings.ini
-    // cannot be made: the program says so before it ends. The next start with room writes
-    // each whole.
+    // cannot be made: the program says so before it ends; the end of the session while the
+    // message is open ends it within moments, and its temporary folder goes with it. The
+    // next start with room writes each whole.
     void aFirstStartOnAFullDiskLeavesNoEmptyFile()
     {
         QTemporaryDir dir;
@@ -127,11 +200,9 @@ private slots:
         // The program's own copy of the translations goes there while it cannot install them.
         QVERIFY(QDir().mkpath(dir.filePath("tmp")));
         env.insert("TMPDIR", dir.filePath("tmp"));
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder(dir));
         const auto run = [&env](QProcess& app, QByteArray& log) {
-            app.setProcessEnvironment(env);
-            QObject::connect(&app, &QProcess::readyReadStandardError, &app,
-                             [&app, &log] { log += app.readAllStandardError(); });
-            app.start(APP_EXECUTABLE, {});
+            start(app, env, log);
         };
 
         QByteArray log;
@@ -142,14 +213,20 @@ private slots:
             // An empty settings.ini let the program go on as far as the screening file.
             TestWait::until([&] { return log.contains("could not create") || QFile::exists(screening); },
                             30000);
-            app.kill();
-            QVERIFY(app.waitForFinished(10000));
+            // The message waits for the user; the end of the session ends it all the same,
+            // and the program's own copy of the translations goes with it.
+            QVERIFY2(!app.waitForFinished(1000), log.constData());
+            QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+            QVERIFY2(app.waitForFinished(10000), log.constData());
+            QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(app.exitCode(), 255);
         }
-        QStringList written;
-        for (QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-            it.next();
-            written << it.filePath() + ' ' + QString::number(it.fileInfo().size());
-        }
+        QVERIFY2(log.contains("received: the program ends"), log.constData());
+        QCOMPARE(QDir(dir.filePath("tmp"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .join(' '),
+                 QString());
+        const QStringList written = filesUnder(data);
         for (const QString& file : {settings, translations, description, screening})
             QVERIFY2(!QFile::exists(file), qPrintable(written.join('\n')));
         for (const QString& line :
@@ -190,6 +267,180 @@ private slots:
         QSqlDatabase::removeDatabase("translations");
     }
 
+    // A first start into a data home with room for one small file, not for the files a
+    // save of the settings makes at once: the message and the log of each save name the
+    // full disk.
+    void aFirstStartWithoutRoomForTheSettingsNamesTheFullDisk()
+    {
+        QTemporaryDir dir;
+        FullFolder full({}, 4096, 16 * 1024 * 1024);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        const QString settings = full.filePath("Brenvik-Solo-Duzurarov/settings/");
+        QVERIFY(QDir().mkpath(dir.filePath("tmp")));
+        QProcessEnvironment env = environmentFor(dir);
+        env.insert("XDG_DATA_HOME", full.path());
+        env.insert("TMPDIR", dir.filePath("tmp"));
+        QProcess app;
+        QByteArray log;
+        start(app, env, log);
+        QVERIFY(app.waitForStarted());
+        WAIT_VERIFY2(log.contains("The program cannot start") || app.state() != QProcess::Running,
+                     log.constData(), 30000);
+        QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+        QVERIFY2(app.waitForFinished(10000), log.constData());
+        for (const QByteArray& line :
+             {"could not write " + settings.toUtf8() + "settings.ini: the disk is full",
+              "could not create " + settings.toUtf8() + "settings.ini: the disk is full"})
+            QVERIFY2(log.contains(line), log.constData());
+        QVERIFY2(!log.contains("could not be read back"), log.constData());
+        QVERIFY2(log.contains("The program will close. The disk is full. " + settings.toUtf8()),
+                 log.constData());
+    }
+
+    // A first start with room for the small files but not for the translation database,
+    // neither where it is installed nor in the temporary folder: the screens would have
+    // no text at all. The program says so, in English, with the cause, before any screen
+    // is made, and ends when the message is answered or the session ends; the database is
+    // not made under its name, not even empty, and the temporary folder is left empty. The
+    // next start with room installs it as a first start does.
+    void aFirstStartWithoutRoomForTheTranslationsSaysSoAndEnds_data()
+    {
+        QTest::addColumn<QString>("place"); // shared, temporaryFull, limit
+        QTest::addColumn<qint64>("limit");  // the file-size limit of "limit"
+        QTest::addColumn<QString>("cause");
+        const QString full = "The disk is full.";
+        const QString tooLarge = "The file is larger than the system allows.";
+        QTest::newRow("one small disk for the data and the temporary folder") << "shared" << 0ll << full;
+        QTest::newRow("the temporary folder full") << "temporaryFull" << 0ll << full;
+        QTest::newRow("file-size limit of 100 KiB") << "limit" << 100ll * 1024 << tooLarge;
+        QTest::newRow("file-size limit of 400 KiB") << "limit" << 400ll * 1024 << tooLarge;
+    }
+    void aFirstStartWithoutRoomForTheTranslationsSaysSoAndEnds()
+    {
+        QFETCH(QString, place);
+        QFETCH(qint64, limit);
+        QFETCH(QString, cause);
+        constexpr qint64 kRoom = 350 * 1024; // the translation database takes more than 500 KiB
+        QTemporaryDir dir;
+        std::unique_ptr<FullFolder> dataDisk;
+        std::unique_ptr<FullFolder> temporaryDisk;
+        QString home = dir.filePath("data");
+        QString temporary = dir.filePath("tmp");
+        if (place != "limit") {
+            dataDisk = std::make_unique<FullFolder>(QMap<QString, QByteArray>(), kRoom, 8 * 1024 * 1024);
+            if (!dataDisk->isFull())
+                QSKIP(qPrintable(dataDisk->whyNot()));
+            home = dataDisk->filePath("data");
+            temporary = dataDisk->filePath("tmp");
+            if (place == "temporaryFull") {
+                temporaryDisk = std::make_unique<FullFolder>();
+                QVERIFY(temporaryDisk->isFull());
+                temporary = temporaryDisk->path();
+            }
+        }
+        QVERIFY(QDir().mkpath(home) && QDir().mkpath(temporary));
+        const QString data = home + "/Brenvik-Solo-Duzurarov";
+        const QString databases = data + "/patients/Databases";
+        const QString translations = databases + "/4994a8ffeba4ac3140beb89e8d41f174.sqlite";
+        QProcessEnvironment env = environmentFor(dir);
+        env.insert("XDG_DATA_HOME", home);
+        env.insert("TMPDIR", temporary);
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder(dir));
+        const auto run = [&env](QProcess& app, QByteArray& log, qint64 limit) {
+            if (limit > 0)
+                limitFileSize(app, rlim_t(limit));
+            start(app, env, log);
+        };
+
+        QByteArray log;
+        {
+            QProcess app;
+            run(app, log, limit);
+            QVERIFY(app.waitForStarted());
+            const QByteArray shown = "The program cannot start and ends: The program's texts could not be "
+                                     "installed in this folder. The program will close. " +
+                                     cause.toUtf8() + ' ' + databases.toUtf8();
+            WAIT_VERIFY2(log.contains(shown) || app.state() != QProcess::Running, log.constData(), 30000);
+            QVERIFY2(log.contains(shown), log.constData());
+            // The message waits for the user; the screens are never made.
+            QVERIFY2(!app.waitForFinished(1000), log.constData());
+            QVERIFY(::kill(pid_t(app.processId()), SIGTERM) == 0);
+            QVERIFY2(app.waitForFinished(10000), log.constData());
+            QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(app.exitCode(), 255);
+        }
+        QVERIFY2(!log.contains("no such table"), log.constData());
+        const QStringList left = filesUnder(home);
+        QVERIFY2(!QFile::exists(translations), qPrintable(left.join('\n')));
+        for (const QString& file : left)
+            QVERIFY2(!file.endsWith(" 0"), qPrintable(left.join('\n')));
+        QStringList temporaryFiles =
+            QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        temporaryFiles.removeAll(".filler"); // what makes that disk full
+        QCOMPARE(temporaryFiles.join(' '), QString());
+
+        if (dataDisk)
+            QVERIFY(dataDisk->makeRoom());
+        if (temporaryDisk)
+            QVERIFY(temporaryDisk->makeRoom());
+        log.clear();
+        {
+            QProcess app;
+            run(app, log, 0);
+            QVERIFY(app.waitForStarted());
+            // The patient database is made once the window is up.
+            WAIT_VERIFY2(QFile::exists(databases + "/1fc772e13bdba3fa5e142a8e26d9c21c.sqlite"),
+                         log.constData(), 30000);
+            app.terminate();
+            QVERIFY(app.waitForFinished(20000));
+        }
+        QVERIFY2(log.contains("Translation database installed at"), log.constData());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "translations");
+            db.setDatabaseName(translations);
+            db.setConnectOptions("QSQLITE_OPEN_READONLY");
+            QVERIFY(db.open());
+            QVERIFY(db.tables().contains("Languages"));
+        }
+        QSqlDatabase::removeDatabase("translations");
+    }
+
+    // A first start that cannot install the translation database in the data home, with a
+    // temporary folder that has room for one copy of it but not two: the program reads its
+    // own copy there (checked against itself, not against a second copy) and starts, and
+    // its end removes that copy.
+    void aTemporaryFolderWithRoomForOneCopyServesTheTexts()
+    {
+        QTemporaryDir dir;
+        FullFolder dataDisk({}, 350 * 1024, 8 * 1024 * 1024);
+        FullFolder temporaryDisk({}, 800 * 1024, 8 * 1024 * 1024);
+        if (!dataDisk.isFull() || !temporaryDisk.isFull())
+            QSKIP(qPrintable(dataDisk.whyNot()));
+        QProcessEnvironment env = environmentFor(dir);
+        env.insert("XDG_DATA_HOME", dataDisk.path());
+        env.insert("TMPDIR", temporaryDisk.path());
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder(dir));
+        QProcess app;
+        QByteArray log;
+        start(app, env, log);
+        QVERIFY(app.waitForStarted());
+        // The patient database is made once the window is up.
+        WAIT_VERIFY2(QFile::exists(dataDisk.filePath("Brenvik-Solo-Duzurarov/patients/Databases/"
+                                                     "1fc772e13bdba3fa5e142a8e26d9c21c.sqlite")) ||
+                         app.state() != QProcess::Running,
+                     log.constData(), 30000);
+        QCOMPARE(app.state(), QProcess::Running);
+        app.terminate();
+        QVERIFY(app.waitForFinished(20000));
+        QVERIFY2(log.contains("the translations are read from the program's own copy"), log.constData());
+        QVERIFY2(!log.contains("cannot start") && !log.contains("no such table"), log.constData());
+        QStringList temporaryFiles =
+            QDir(temporaryDisk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        temporaryFiles.removeAll(".filler"); // what makes that disk full
+        QCOMPARE(temporaryFiles.join(' '), QString());
+    }
+
     // A file-size limit (ulimit -f) far below the translation database it installs: the
     // start's writes fail instead of the system ending the program with SIGXFSZ, which a
     // child starts with at its default action as under a shell.
@@ -198,13 +449,7 @@ private slots:
         QTemporaryDir dir;
         QProcess app;
         app.setProcessEnvironment(environmentFor(dir));
-        app.setChildProcessModifier([] {
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 64 * 1024;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
+        limitFileSize(app, 64 * 1024);
         QByteArray log;
         start(app, dir, log);
         QVERIFY(app.waitForStarted());
