@@ -1250,18 +1250,24 @@ private slots:
         if (then == "freed") {
             QVERIFY(QFile::remove(folder.filePath("freed-later")));
             const QStorageInfo disk(folder.path());
-            QVERIFY2(disk.bytesAvailable() >= freed &&
-                         disk.bytesAvailable() < DeviceSynchronisation::kRoomForFramePages,
+            QVERIFY2(disk.bytesAvailable() >= freed && disk.bytesAvailable() < 1024 * 1024,
                      qPrintable(QString::number(disk.bytesAvailable())));
         } else if (then == "reconnect") {
             session.link->dropLink();
             session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+            const int asked = session.link->count("database");
             session.connect();
+            WAIT_VERIFY2(session.link->count("database") > asked, qPrintable(session.describe()),
+                         kSyncTimeout);
         }
         WAIT_VERIFY2(sync.isSyncSettled() && sync.databaseStatus() != ProjectEnums::SYNCING,
                      qPrintable(session.describe()), kSyncTimeout);
         const qsizetype failed = shown.indexOf(int(ProjectEnums::SYNC_FAILED));
-        QVERIFY2(!shown.mid(failed).contains(int(ProjectEnums::SYNCING)), qPrintable(session.describe()));
+        QStringList statuses;
+        for (int status : std::as_const(shown))
+            statuses << QString::number(status);
+        QVERIFY2(!shown.mid(failed).contains(int(ProjectEnums::SYNCING)),
+                 qPrintable(session.describe() + "; shown " + statuses.join(' ')));
         QVERIFY2(!session.holdsEverything(), qPrintable(session.describe()));
         QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FULL));
