@@ -1031,9 +1031,14 @@ private slots:
         });
         auto* recheck = sync.findChild<QTimer*>("roomRecheck");
         QVERIFY(recheck);
+        // While the records wait the watchdog does nothing: it counts no retry and resets no
+        // connection, however long the wait (two minutes, past its four retries of 4 s).
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
+        int retriesWhileWaiting = 0;
         int rechecks = 0;
         // Room after that recheck's save at the earliest: the one after may find it.
         connect(recheck, &QTimer::timeout, this, [&] {
+            retriesWhileWaiting = qMax(retriesWhileWaiting, sync.state().watchdogRetryCount);
             if (++rechecks == roomAtRecheck - 1)
                 disk.setFull(false);
         });
@@ -1055,6 +1060,9 @@ private slots:
         }
         // The bound is the time waited, one recheck a second.
         QVERIFY2(waited.elapsed() >= bound * 95 / 100, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(retriesWhileWaiting, 0);
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(session.link->requests.size() > 0 && session.controller->bluetoothStatus() == ProjectEnums::CONNECTED);
         QVERIFY2(rechecks <= SessionWaits::fullDiskWait / SessionWaits::fullDiskRecheck + 1,
                  qPrintable(QString::number(rechecks)));
         QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));

@@ -4,6 +4,7 @@
 #include "simdataset.h"
 #include "simsettings.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -34,6 +35,8 @@ private:
     void answerDatabase(const QString& name, const QJsonObject& payload);
     void announceNewResults();
     void dropDatabaseLink(const QString& why);
+    // Notes a record request that comes early or asks again (DeviceSimOptions::paceFile).
+    void checkRecordPace(int afterId);
     // "newSettings": the settings it may change, then an erase or a factory reset;
     // the device answers with its shadow.
     void applyNewSettings(const QJsonObject& requested);
@@ -47,5 +50,10 @@ private:
     bool m_dropped = false;
     QTimer* m_idleDrop = nullptr;
     bool m_newResultsAdded = false;
+    // The last records answer: when it was written and the id it was asked after.
+    QElapsedTimer m_recordsAnswered;
+    int m_recordsAnsweredAfter = -1;
+    int m_recordRequests = 0;
+    bool m_databaseComesBack = false;
     SimSettings m_settings;
 };
