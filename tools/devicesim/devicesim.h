@@ -38,10 +38,6 @@ public:
     SimConnection* connection(Service service) const;
     // Closes every connection.
     void dropAll();
-    // The database service takes no connection (as a device out of range refuses it)
-    // until it is resumed.
-    void pauseDatabaseService();
-    void resumeDatabaseService();
 
 signals:
     void connectionOpened(DeviceSimOptions::Service service);
@@ -59,5 +55,4 @@ private:
     QPointer<SimConnection> m_lastControl;
     QPointer<SimConnection> m_lastDatabase;
     QString m_error;
-    quint16 m_databasePort = 0;
 };

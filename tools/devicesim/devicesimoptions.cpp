@@ -71,8 +71,8 @@ struct Parser
                                 QStringLiteral("The drop of --drop-on takes the control link too.")};
     QCommandLineOption databaseBackAfter{
         QStringLiteral("database-back-after"),
-        QStringLiteral("After --drop-both, the database service takes a connection only this many ms "
-                       "after the control link is paired again (0)."),
+        QStringLiteral("After --drop-both, the database service answers only this many ms after the "
+                       "control link is paired again (0)."),
         QStringLiteral("ms"), QStringLiteral("0")};
     QCommandLineOption paceFile{
         QStringLiteral("record-pace-file"),

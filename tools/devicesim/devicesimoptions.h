@@ -50,8 +50,9 @@ struct DeviceSimOptions
     QString dropOnRequest;
     int dropAtRequest = 2;
     // That drop takes both links, as a device that goes out of range; the database
-    // service then takes no connection until this many ms after the control link is
-    // paired again (0: at once).
+    // service then answers nothing until this many ms after the control link is paired
+    // again, as a database link that takes its time to come up (0: at once); what it
+    // was asked meanwhile it answers then.
     bool dropBoth = false;
     int databaseBackAfterMs = 0;
     // Drops the database link once, when it has had no request for this many ms since the

@@ -26,7 +26,11 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     connect(sim, &DeviceSim::linked, this, [this](DeviceSimOptions::Service service) {
         if (service != DeviceSimOptions::Service::Control || !std::exchange(m_databaseComesBack, false))
             return;
-        QTimer::singleShot(m_options.databaseBackAfterMs, m_sim, &DeviceSim::resumeDatabaseService);
+        m_databaseUpAt = QDeadlineTimer(m_options.databaseBackAfterMs, Qt::PreciseTimer);
+        QTimer::singleShot(m_options.databaseBackAfterMs, Qt::PreciseTimer, this, [this] {
+            for (const auto& [name, payload] : std::exchange(m_waitingRequests, {}))
+                answerDatabase(name, payload);
+        });
     });
     connect(sim, &DeviceSim::acknowledged, this,
             [this](DeviceSimOptions::Service, qint64 id) { m_awaitingAck.remove(id); });
@@ -48,10 +52,13 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
 void SimDatabaseService::dropDatabaseLink(const QString& why)
 {
     m_dropped = true;
+    // The answer to the last request goes with the link.
+    m_recordRequestOpen = false;
+    m_linkDroppedSince = true;
     if (m_options.dropBoth) {
         qInfo().noquote() << "[devicesim] fault: dropping both links:" << why;
         m_databaseComesBack = true;
-        m_sim->pauseDatabaseService();
+        m_databaseUpAt = QDeadlineTimer(QDeadlineTimer::Forever);
         m_sim->dropAll();
         return;
     }
@@ -63,18 +70,24 @@ void SimDatabaseService::dropDatabaseLink(const QString& why)
 void SimDatabaseService::checkRecordPace(int afterId)
 {
     ++m_recordRequests;
-    if (m_options.paceFile.isEmpty() || !m_recordsAnswered.isValid())
+    if (m_options.paceFile.isEmpty())
         return;
+    if (!m_recordsAnswered.isValid()) {
+        m_recordRequestOpen = true;
+        return;
+    }
     // The program's pause after the save of an answer, which comes after the answer
     // was written here.
     constexpr int kPauseAfterSaveMs = 50;
     const qint64 sinceAnswer = m_recordsAnswered.nsecsElapsed();
     QString early;
-    if (sinceAnswer < qint64(Intervals::ms(kPauseAfterSaveMs)) * 1000000)
+    if (std::exchange(m_recordRequestOpen, true))
+        early = QStringLiteral("record request %1: while the one before is unanswered").arg(m_recordRequests);
+    else if (sinceAnswer < qint64(Intervals::ms(kPauseAfterSaveMs)) * 1000000)
         early = QStringLiteral("record request %1: %2 ms after the answer before it")
                     .arg(m_recordRequests)
                     .arg(sinceAnswer / 1e6, 0, 'f', 2);
-    else if (afterId == m_recordsAnsweredAfter)
+    else if (afterId == m_recordsAnsweredAfter && !m_linkDroppedSince)
         early = QStringLiteral("record request %1: after id %2 again").arg(m_recordRequests).arg(afterId);
     if (early.isEmpty())
         return;
@@ -121,6 +134,10 @@ void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJso
         dropDatabaseLink(QStringLiteral("on %1 request %2").arg(name).arg(served));
         return;
     }
+    if (!m_databaseUpAt.hasExpired()) {
+        m_waitingRequests.append({name, request.value(names.payload).toObject()});
+        return;
+    }
     answerDatabase(name, request.value(names.payload).toObject());
     if (name != names.database && !m_newResultsAdded && m_options.newResultsDuringSync > 0)
         announceNewResults();
@@ -158,6 +175,8 @@ void SimDatabaseService::answerDatabase(const QString& name, const QJsonObject& 
     if (name == names.database) {
         m_recordsAnswered.start();
         m_recordsAnsweredAfter = payload.value(names.id).toInt();
+        m_recordRequestOpen = false;
+        m_linkDroppedSince = false;
     }
 }
 

@@ -4,10 +4,14 @@
 #include "simdataset.h"
 #include "simsettings.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSet>
+
+#include <utility>
 
 class DeviceSim;
 
@@ -54,6 +58,11 @@ private:
     QElapsedTimer m_recordsAnswered;
     int m_recordsAnsweredAfter = -1;
     int m_recordRequests = 0;
+    bool m_recordRequestOpen = false; // a record request not answered yet
+    bool m_linkDroppedSince = false;  // since the last records answer
     bool m_databaseComesBack = false;
+    // Until then the database service answers nothing; the requests wait, in order.
+    QDeadlineTimer m_databaseUpAt;
+    QList<std::pair<QString, QJsonObject>> m_waitingRequests;
     SimSettings m_settings;
 };
