@@ -44,6 +44,11 @@ DeviceSynchronisation::DeviceSynchronisation(DeviceSession& link, const QString&
     m_watchdog = new SyncWatchdog(*this, m_sync, link, this);
     m_frames = new FramePhases(*this, m_sync, *m_watchdog, link, patientsDir, this);
     m_roomWait = new RoomWait(this);
+    m_nextRecord = new QTimer(this);
+    m_nextRecord->setObjectName(QStringLiteral("nextRecord"));
+    m_nextRecord->setSingleShot(true);
+    m_nextRecord->setTimerType(Qt::PreciseTimer);
+    connect(m_nextRecord, &QTimer::timeout, this, &DeviceSynchronisation::takeNextRecordStep);
     connect(m_roomWait, &RoomWait::recheckDue, this, &DeviceSynchronisation::recheckRoom);
     m_route = std::make_shared<FramePageRoute>(
         this, [this](const FramePageRoute::Outcome& outcome) { m_frames->onRoutedFramePage(outcome); });
@@ -257,6 +262,7 @@ void DeviceSynchronisation::onConnectionChosen()
 // ends the SYNCING display.
 void DeviceSynchronisation::onLinkLost(bool announce)
 {
+    m_startedOnThisDbConnection = false;
     setDbSynced(false);
     m_frames->forgetFramePageAnswers();
     if (isRunning())
@@ -269,6 +275,7 @@ void DeviceSynchronisation::onLinkLost(bool announce)
 // header no longer says it runs, and nothing of it counts as finished.
 void DeviceSynchronisation::onUserDisconnect()
 {
+    m_startedOnThisDbConnection = false;
     setDbSynced(false);
     clearSyncHold();
     m_frames->forgetFramePageAnswers();
@@ -291,7 +298,9 @@ void DeviceSynchronisation::clearSyncHold()
 void DeviceSynchronisation::dbConnected()
 {
     m_justDbConnected = true;
-    m_sync.requestInFlight = false;
+    // A request still counted as out was made since the link or its database connection
+    // was last lost (each loss forgets the ones before): it waited for this connection and
+    // has gone out on it, so its answer is due.
     m_sync.watchdogRetryCount = 0;
     if (BtManager* manager = m_link.btManager())
         manager->resetDbSocketFrameParser();
@@ -299,13 +308,13 @@ void DeviceSynchronisation::dbConnected()
     const bool oldFirmware = !m_link.shadow().deviceSupportsModernDbSync();
     if (m_databaseStatus != ProjectEnums::SYNCED && !m_sync.dbSyncInProgress && oldFirmware)
         m_watchdog->armDatabaseResetTimer();
-    m_startedOnThisDbConnection = false;
     if (oldFirmware) {
         requestDatabase();
     } else if (!isPriorityTransferActive()) {
         QTimer::singleShot(Intervals::ms(SessionWaits::restartAfterDbConnected), this, [this] {
-            // A synchronisation the shadow began on this connection meanwhile runs on: a
-            // second start would ask for records before the answers to the first.
+            // A synchronisation begun since the connection was lost (by the shadow of the
+            // control link that came back first, its request waiting for this connection)
+            // runs on: a second start would make a second chain of record requests.
             if (m_startedOnThisDbConnection && isRunning())
                 return;
             restartPhaseAAfterInterruption("dbConnected");
@@ -328,6 +337,7 @@ void DeviceSynchronisation::onDbRxFrameDropped()
 void DeviceSynchronisation::handleResetDatabaseConnection()
 {
     m_sync.requestInFlight = false;
+    m_startedOnThisDbConnection = false;
     if (isPriorityTransferActive())
         return;
     m_frames->forgetFramePageAnswers();
@@ -343,9 +353,11 @@ bool DeviceSynchronisation::repeatSyncRequest()
         m_frames->requestFramePage(m_sync.syncPhase, FramePhases::FramePageSend::Repeat);
         return true;
     case 1:
+        // The same request again, unless the records before it are still being stored:
+        // then their save's completion asks.
         refreshPhaseAWatermarkFromLocalDb();
-        requestNextRecord();
-        m_sync.requestInFlight = true;
+        m_sync.requestInFlight = false;
+        askForNextRecords();
         return true;
     default:
         return false;
@@ -409,8 +421,13 @@ void DeviceSynchronisation::startSequentialSync(int fromRecordId)
     // once they are stored.
     if (isPriorityTransferActive() || isWaitingForRoom() || refuseForDatabaseFault())
         return;
-    publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
-    setStorageFault(ProjectEnums::STORAGE_OK);
+    // A full disk shown stays shown at a new start (a reconnect) until a save finds room
+    // again: SYNCING now would be untrue until the next page fails.
+    if (!(m_databaseStatus == ProjectEnums::SYNC_FAILED && m_storageFault == ProjectEnums::STORAGE_FULL &&
+          !diskHasRoomForFrames())) {
+        publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
+        setStorageFault(ProjectEnums::STORAGE_OK);
+    }
     m_lastSyncBefore = m_sync.lastSync;
     // A request of this connection is still to be answered (a synchronisation the shadow
     // began just before the database connection's restart): its answer leads on, and no
@@ -457,10 +474,23 @@ void DeviceSynchronisation::requestNextRecord()
 
 void DeviceSynchronisation::askForNextRecords()
 {
-    // The records already received are stored first: the last save's completion asks
-    // for the next ones, its pause after.
-    if (isWaitingForRoom() || recordsBeingStored())
+    // One chain of record requests, whatever starts or restarts Phase A: a request out is
+    // answered first; the records already received are stored first, and the last save's
+    // completion asks; the next request goes out only once the pause after that save has
+    // passed, from the one pacing timer.
+    if (m_sync.requestInFlight || isWaitingForRoom())
         return;
+    if (recordsBeingStored()) {
+        if (m_verbose)
+            qDebug() << "[SYNC] record request held: records are being stored";
+        return;
+    }
+    if (!m_recordsPaced.hasExpired()) {
+        if (!m_nextRecord->isActive())
+            m_nextRecord->start(Intervals::ms(SessionWaits::nextRecord));
+        return;
+    }
+    m_nextRecord->stop();
     requestNextRecord();
     m_sync.requestInFlight = true;
     m_watchdog->armSyncWatchdog(SessionWaits::watchdogPhaseA);
@@ -486,6 +516,8 @@ void DeviceSynchronisation::startPhaseADelta()
     m_frames->settlePlacedRequest();
     if (isPriorityTransferActive())
         return;
+    if (m_verbose)
+        qDebug() << "[SYNC] Phase A delta after record" << m_sync.lastId;
     m_sync.dbSyncInProgress = true;
     m_sync.hasMoreRecords = true;
     m_sync.requestInFlight = false;
@@ -662,8 +694,12 @@ void DeviceSynchronisation::handOverRecordsPacket()
     if (m_sync.dbPacketQueue.isEmpty() || m_isShuttingDown || !m_dbWorker)
         return;
     // One records packet at the worker at a time, counted from the hand-over to its `finished`.
-    if (!m_sync.jobsAtWorker.isEmpty() || m_dbWorker->isWorking())
+    // The worker may be busy with a job whose completion does not hand over (a frame page
+    // that went to it directly): the packet is offered again.
+    if (!m_sync.jobsAtWorker.isEmpty() || m_dbWorker->isWorking()) {
+        setDbUpdateTimer();
         return;
+    }
     const QueuedRecordPacket packet = m_sync.dbPacketQueue.dequeue();
     m_sync.jobsAtWorker.enqueue(WorkerJob{WorkerJob::Records, packet});
     m_dbWorker->setInfoToSave(packet.payload, packet.identity.serialNumber, packet.identity.resetIndex);
@@ -761,11 +797,16 @@ void DeviceSynchronisation::completeJob(const QString& status, int fault, const 
                 setDbUpdateTimer();
             return;
         }
-        noteStoreSucceeded(!recordsJob);
+        // Records stored after their wait found room; any other save may still fit in
+        // what a full disk has left.
+        noteStoreSucceeded(!waitedForRoom);
         if (waitedForRoom)
             clearStoreFailure();
     }
 
+    // The next record request waits its pause after every records save, whoever asks.
+    if (recordsJob)
+        m_recordsPaced = QDeadlineTimer(Intervals::ms(SessionWaits::nextRecord), Qt::PreciseTimer);
     if (recordsJob && job->records.partOfSync && m_sync.pendingSaves > 0)
         --m_sync.pendingSaves;
 
@@ -867,17 +908,18 @@ void DeviceSynchronisation::resumeAfterRoom()
 
 void DeviceSynchronisation::scheduleNextRecordStep()
 {
-    QTimer::singleShot(Intervals::ms(SessionWaits::nextRecord), this, [this] {
-        if (isPriorityTransferActive())
-            return;
-        if (m_sync.dbSyncInProgress && m_sync.syncPhase == 1 && m_sync.hasMoreRecords) {
-            if (m_sync.requestInFlight)
-                return;
-            askForNextRecords();
-            return;
-        }
-        m_sync.requestInFlight = false;
-    });
+    m_nextRecord->start(Intervals::ms(SessionWaits::nextRecord));
+}
+
+void DeviceSynchronisation::takeNextRecordStep()
+{
+    if (isPriorityTransferActive())
+        return;
+    if (m_sync.dbSyncInProgress && m_sync.syncPhase == 1 && m_sync.hasMoreRecords) {
+        askForNextRecords();
+        return;
+    }
+    m_sync.requestInFlight = false;
 }
 
 // The records are in; the synchronisation runs on, SYNCING, until the frames are
@@ -954,7 +996,7 @@ void DeviceSynchronisation::noteFramesNotSent()
         setStorageFault(ProjectEnums::DEVICE_RESULTS_MISSING);
 }
 
-void DeviceSynchronisation::noteStoreSucceeded(bool framePage)
+void DeviceSynchronisation::noteStoreSucceeded(bool needsRoom)
 {
     const bool storageFailureShown = m_databaseStatus == ProjectEnums::SYNC_FAILED &&
                                      (m_storageFault == ProjectEnums::STORAGE_FULL ||
@@ -962,9 +1004,9 @@ void DeviceSynchronisation::noteStoreSucceeded(bool framePage)
                                       m_storageFault == ProjectEnums::STORAGE_FILE_TOO_LARGE);
     if (!storageFailureShown || !isRunning() || m_databaseFault != ProjectEnums::STORAGE_OK)
         return;
-    // A small page still fits in what a full disk has left: the failure stays shown until
-    // the disk has room again.
-    if (framePage && m_storageFault == ProjectEnums::STORAGE_FULL && !diskHasRoomForFrames())
+    // A small page or packet still fits in what a full disk has left: the failure stays
+    // shown until the disk has room again.
+    if (needsRoom && m_storageFault == ProjectEnums::STORAGE_FULL && !diskHasRoomForFrames())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
 }

@@ -5,6 +5,7 @@
 #include "framepageroute.h"
 #include "projectenums.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -17,6 +18,7 @@
 class DbController;
 class DeviceSession;
 class FramePhases;
+class QTimer;
 class RoomWait;
 class SyncWatchdog;
 struct t_DeviceShadow;
@@ -47,6 +49,7 @@ public:
     void setPriorityTransferTest(std::function<bool()> isActive);
     // The persistent database worker, once its thread runs; null when it is gone.
     void setDatabaseWorker(DbController* worker);
+    DbController* databaseWorker() const { return m_dbWorker; }
     // The patient database cannot be used (ProjectEnums::StorageFault): nothing is
     // stored into it, and every synchronisation ends at once as failed with that cause.
     void setDatabaseFault(int fault);
@@ -175,7 +178,9 @@ private:
     // synchronisation: it goes on from them, or is what any cut one is until the link
     // is back.
     void resumeAfterRoom();
+    // The next record request, once the pause after the last records save has passed.
     void scheduleNextRecordStep();
+    void takeNextRecordStep();
     void completePhaseA();
     void abandonSynchronisation(const char* why);
     // A records packet or frame page could not be stored: the synchronisation can no
@@ -187,9 +192,10 @@ private:
     // pass, or the records packet once there was room.
     void clearStoreFailure();
     // A save succeeded: a storage failure shown while the synchronisation goes on gives
-    // way to SYNCING again, for a frame page after a full disk only once the disk has room
-    // again. The failure still counts until a pass stores what it missed.
-    void noteStoreSucceeded(bool framePage);
+    // way to SYNCING again, after a full disk only once the disk has room again (unless
+    // `needsRoom` is false: records that waited for room found it). The failure still
+    // counts until a pass stores what it missed.
+    void noteStoreSucceeded(bool needsRoom);
     bool diskHasRoomForFrames() const;
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
@@ -227,6 +233,10 @@ private:
     SyncWatchdog* m_watchdog = nullptr;
     FramePhases* m_frames = nullptr;
     RoomWait* m_roomWait = nullptr;
+    // Paces the record requests: the one next-record step, and the end of the pause after
+    // the last records save, before which no record request goes out.
+    QTimer* m_nextRecord = nullptr;
+    QDeadlineTimer m_recordsPaced;
     std::shared_ptr<FramePageRoute> m_route;
     std::function<bool()> m_priorityTransferActive;
     DbController* m_dbWorker = nullptr;
@@ -249,7 +259,7 @@ private:
     bool m_justUiConnected = false;
     // The database connection has just been established: Phase A may start.
     bool m_justDbConnected = false;
-    // A synchronisation began since the database connection was last established.
+    // A synchronisation began since the link or its database connection was last lost.
     bool m_startedOnThisDbConnection = false;
     bool m_verbose = false;
 };

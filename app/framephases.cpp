@@ -232,6 +232,12 @@ void FramePhases::requestFramePage(int phase, FramePageSend send)
         return;
     }
     if (m_state.frameSyncPausedForPhaseA) {
+        // A page being stored (the watchdog's repeat came while it was) is answered: its
+        // save's completion moves the pass on and starts the delta.
+        if (frameSaveAtWorker()) {
+            m_watchdog.armSyncWatchdog(SessionWaits::watchdogFrames);
+            return;
+        }
         m_state.frameResumeIndex = m_state.syncBatchIndex;
         m_sync.startPhaseADelta();
         return;

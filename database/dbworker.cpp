@@ -257,7 +257,11 @@ int DbController::takeQuickstart()
 
 DbController::StoreStatus DbController::StoreStatus::failure(QString text, int code)
 {
-    return {std::move(text), SqliteFault::ofWrite(code)};
+    const int fault = SqliteFault::ofWrite(code);
+    // SQLite's words for a write past the file-size limit are those of any failed write.
+    if (fault == ProjectEnums::STORAGE_FILE_TOO_LARGE)
+        text += QStringLiteral(" (") + PatientDatabaseCheck::describe(fault) + QLatin1Char(')');
+    return {std::move(text), fault};
 }
 
 DbController::StoreStatus DbController::refusalOfWrites() const

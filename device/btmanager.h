@@ -185,6 +185,9 @@ private:
     void disconnectWorkersLater();
     void scheduleReconnectAttempt();
     void giveUpReconnecting();
+    // The synchronisation's requests that wait for the database connection: one that is
+    // reset forgets them, and the synchronisation asks again once it is back.
+    void dropPendingSyncRequests(const char* why);
     void dropPendingDbRequests(const char* why);
     bool isDatabaseWorker(QObject* object) const;
     void handleDbConnectionError();

@@ -113,6 +113,7 @@ void BtManager::startDbSoftReset(bool reconnectScheduled)
     dbSoftResetScheduled = reconnectScheduled;
     dbResetRequested = true;
     dbSoftResetActive = true;
+    dropPendingSyncRequests("the database connection is reset");
     emit resetDatabaseConnectionRequired();
 }
 
@@ -188,6 +189,7 @@ void BtManager::handleDbConnectionError()
 
 void BtManager::resetDatabaseConnection()
 {
+    dropPendingSyncRequests("the database connection is reset");
     emit resetDatabaseConnectionRequired();
     dbSoftResetActive = true;
     dbSoftResetRetries = 0;

@@ -96,6 +96,15 @@ void BtManager::setDbInfoAckSuppressed(bool suppressed)
         dbWorker->setSuppressInfoAcks(suppressed);
 }
 
+void BtManager::dropPendingSyncRequests(const char* why)
+{
+    const qsizetype dropped = pendingDbRequests.removeIf([this](const QJsonObject& request) {
+        return isDatabaseRequest(clientRequests, request.value(clientRequests.request).toString());
+    });
+    if (dropped > 0)
+        qInfo().noquote() << "[Bt Manager] Dropped" << dropped << "queued synchronisation requests:" << why;
+}
+
 void BtManager::dropPendingDbRequests(const char* why)
 {
     if (pendingDbRequests.isEmpty())

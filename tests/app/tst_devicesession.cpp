@@ -20,14 +20,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QQueue>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -52,6 +58,11 @@ public:
     {
         const QString name = request.value("request").toString();
         const QJsonObject payload = request.value("payload").toObject();
+        // As the Bluetooth manager: a database request waits for the database connection.
+        if (databaseLinkDown && (name == "database" || name == "databaseAbe" || name == "databaseKer")) {
+            waitingForDatabaseLink.append(request);
+            return true;
+        }
         requests.append(request);
         if (requestSeen)
             requestSeen(name);
@@ -97,6 +108,15 @@ public:
     {
         ++linkGeneration;
         held.clear();
+    }
+    // The database connection comes up: the requests that waited for it go out on it,
+    // and then it is announced, as the Bluetooth manager does.
+    void bringDatabaseLinkUp()
+    {
+        databaseLinkDown = false;
+        for (const QJsonObject& request : std::exchange(waitingForDatabaseLink, {}))
+            sendRequestToServer(request);
+        emit dbConnectionEstablished();
     }
     void releaseHeld(int count = -1)
     {
@@ -150,6 +170,8 @@ public:
     bool modernGate = false;
     bool controlConnectionAlive = false;
     QString holdIn; // answers to requests of this name wait for releaseHeld()
+    bool databaseLinkDown = false;
+    QList<QJsonObject> waitingForDatabaseLink;
     // A response, or a frame page decoded from its batch as the socket worker decodes it.
     struct Answer
     {
@@ -324,6 +346,96 @@ private:
 
 constexpr int kSyncTimeout = 60000;
 
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Every record request goes out only once the answer before it is stored and the pause
+// after that save has passed, and never while one is unanswered; `early` names those
+// that did not. The save is timed on the worker's thread as it ends, before the
+// synchronisation hears of it, so the pause measured is never longer than the one kept.
+struct RecordPace
+{
+    RecordPace(Session& session, DbController* worker, QObject* context)
+    {
+        QVERIFY(worker);
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        session.link->requestSeen = [this, &sync](const QString& name) {
+            if (name != "database")
+                return;
+            ++asked;
+            if (answerDue)
+                early.append(QString("request %1: before the answer to the one before").arg(asked));
+            answerDue = true;
+            const DeviceSessionState& state = sync.state();
+            if (answered) {
+                const bool stored =
+                    state.dbPacketQueue.isEmpty() && state.jobsAtWorker.isEmpty() && !awaitingSave->load();
+                const qint64 sinceSave = monotonicMs() - savedAt->load();
+                if (!stored || sinceSave < pause->load())
+                    early.append(QString("request %1: %2 ms after the save of the answer before it, %3")
+                                     .arg(asked)
+                                     .arg(stored ? sinceSave : -1)
+                                     .arg(stored ? "stored" : "not stored"));
+            }
+            answered = false;
+            if (onRecordRequest)
+                onRecordRequest();
+        };
+        QObject::connect(session.controller.get(), &MainController::patientLogRecordsArrived, context,
+                         [this] {
+                             answered = true;
+                             answerDue = false;
+                             awaitingSave->store(true);
+                         });
+        QObject::connect(
+            worker, &DbController::finished, context,
+            [awaitingSave = awaitingSave, savedAt = savedAt, pause = pause] {
+                if (!awaitingSave->exchange(false))
+                    return;
+                savedAt->store(monotonicMs());
+                pause->store(Intervals::ms(SessionWaits::nextRecord));
+            },
+            Qt::DirectConnection);
+    }
+    // The link went: the answer to its last request will not come.
+    void linkLost() { answerDue = false; }
+
+    std::function<void()> onRecordRequest;
+    int asked = 0;
+    bool answerDue = false;
+    bool answered = false;
+    std::shared_ptr<std::atomic<bool>> awaitingSave = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<qint64>> savedAt = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<std::atomic<int>> pause = std::make_shared<std::atomic<int>>(0);
+    QStringList early;
+};
+
+// The database worker's thread does nothing else while held, as on a disk that takes its
+// time: what is handed over to it meanwhile stays at the worker.
+class HeldWorker
+{
+public:
+    explicit HeldWorker(DbController* worker)
+    {
+        QMetaObject::invokeMethod(
+            worker,
+            [held = m_held] {
+                while (held->load())
+                    QThread::msleep(1);
+            },
+            Qt::QueuedConnection);
+    }
+    ~HeldWorker() { release(); }
+    void release() { m_held->store(false); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_held = std::make_shared<std::atomic<bool>>(true);
+};
+
 // How many record requests asked for the records from the first one on.
 int requestsFromTheFirstRecord(const QList<QJsonObject>& requests)
 {
@@ -449,36 +561,11 @@ private slots:
         Session session(SimDataSet(11, 20));
         session.link->recordsPerPage = 3;
         DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
-        QElapsedTimer sinceAnswer;
-        QStringList early;
-        int asked = 0;
-        bool answerDue = false; // a request of this connection is not answered yet
-        session.link->requestSeen = [&](const QString& name) {
-            if (name != "database")
-                return;
-            ++asked;
-            if (answerDue)
-                early.append(QString("request %1: before the answer to the one before").arg(asked));
-            answerDue = true;
-            const DeviceSessionState& state = sync.state();
-            if (sinceAnswer.isValid()) {
-                const bool stored = state.dbPacketQueue.isEmpty() && state.jobsAtWorker.isEmpty();
-                if (!stored || sinceAnswer.elapsed() < Intervals::ms(SessionWaits::nextRecord))
-                    early.append(QString("request %1: %2 ms after the answer, %3")
-                                     .arg(asked)
-                                     .arg(sinceAnswer.elapsed())
-                                     .arg(stored ? "stored" : "not stored"));
-            }
-            sinceAnswer.invalidate();
-        };
-        connect(session.controller.get(), &MainController::patientLogRecordsArrived, this, [&] {
-            sinceAnswer.start();
-            answerDue = false;
-        });
+        RecordPace pace(session, sync.databaseWorker(), this);
         session.connect();
-        WAIT_VERIFY(asked >= 4, kSyncTimeout);
+        WAIT_VERIFY(pace.asked >= 4, kSyncTimeout);
         session.link->dropLink();
-        answerDue = false;
+        pace.linkLost();
         if (controlToo) {
             session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
             session.connect();
@@ -488,7 +575,99 @@ private slots:
         }
         WAIT_VERIFY2(session.idle() && sync.isSyncSettled() && sync.getIsDbSynced(),
                      qPrintable(session.describe()), kSyncTimeout);
-        QVERIFY2(early.isEmpty(), qPrintable(early.join("; ")));
+        QVERIFY2(pace.early.isEmpty(), qPrintable(pace.early.join("; ")));
+        session.verifyStoredExactlyOnce();
+    }
+
+    // Both links go during the records, and the control link comes back before the
+    // database connection: the shadow starts the synchronisation, its first request
+    // waiting for the database connection; the restart the database connection brings
+    // 50 ms after it comes up then runs into that synchronisation, before the next
+    // request of its chain (its answer held until the restart is past) or after it (the
+    // restart's wait made longer than the save and the pause). Also with the save of the
+    // last answer before the drop held at the worker across the reconnect. In each case
+    // one chain of record requests goes on, each paced after the save before it.
+    void oneChainOfRecordRequestsAfterAReconnect_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("restart first") << "restart first";
+        QTest::newRow("next request first") << "request first";
+        QTest::newRow("a save held across the reconnect") << "held save";
+    }
+    void oneChainOfRecordRequestsAfterAReconnect()
+    {
+        QFETCH(QString, order);
+        const ScaledTime fifth(0.2);
+        Session session(SimDataSet(11, 20));
+        session.link->recordsPerPage = 3;
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        RecordPace pace(session, sync.databaseWorker(), this);
+        DeviceSession& device = session.controller->deviceSession();
+        // As a device does: the control link, its shadow, then the database connection.
+        const auto connectControlLink = [&] {
+            const int shadows = session.link->count("shadowState");
+            device.updateBluetoothStatus(ProjectEnums::CONNECTED, "Solo", "", "");
+            WAIT_VERIFY(session.link->count("shadowState") > shadows &&
+                            !device.shadow().identity().serialNumber.isEmpty(),
+                        kSyncTimeout);
+        };
+        connectControlLink();
+        session.link->bringDatabaseLinkUp();
+        WAIT_VERIFY(pace.asked >= 4, kSyncTimeout);
+
+        std::optional<HeldWorker> held;
+        if (order == "held save") {
+            // Held before the answer to the next request comes: its save waits at the worker.
+            pace.onRecordRequest = [&] {
+                if (!held)
+                    held.emplace(sync.databaseWorker());
+            };
+            WAIT_VERIFY2(held && !sync.state().jobsAtWorker.isEmpty(), qPrintable(session.describe()),
+                         kSyncTimeout);
+        }
+        const int askedBefore = pace.asked;
+        session.link->dropLink();
+        pace.linkLost();
+        session.link->databaseLinkDown = true;
+        device.updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+        connectControlLink();
+        // The shadow started it; nothing reached the device, which has no database connection.
+        WAIT_VERIFY2(sync.isRunning(), qPrintable(session.describe()), kSyncTimeout);
+        QCOMPARE(pace.asked, askedBefore);
+        if (order == "held save") {
+            QVERIFY(session.link->waitingForDatabaseLink.isEmpty());
+        } else {
+            QCOMPARE(session.link->waitingForDatabaseLink.size(), 1);
+        }
+
+        if (order == "request first") {
+            // The restart's wait is long; the pause after each save short.
+            Intervals::setScale(10.0);
+            session.link->bringDatabaseLinkUp();
+            Intervals::setScale(0.02);
+            WAIT_VERIFY2(pace.asked >= askedBefore + 2, qPrintable(session.describe()), kSyncTimeout);
+            Intervals::setScale(0.2);
+            // Past the restart's wait.
+            QTest::qWait(600);
+        } else {
+            // The restart's wait is short, the pause after a save long; the answer to the
+            // request that waited for the connection is held until the restart is past.
+            session.link->holdIn = "database";
+            Intervals::setScale(0.02);
+            session.link->bringDatabaseLinkUp();
+            Intervals::setScale(0.2);
+            QTest::qWait(50);
+            if (held) {
+                QCOMPARE(pace.asked, askedBefore);
+                held->release();
+            }
+            session.link->holdIn.clear();
+            session.link->releaseHeld();
+        }
+        WAIT_VERIFY2(session.idle() && sync.isSyncSettled() && sync.getIsDbSynced(),
+                     qPrintable(session.describe()), kSyncTimeout);
+        QVERIFY2(pace.early.isEmpty(), qPrintable(pace.early.join("; ")));
+        QCOMPARE(requestsFromTheFirstRecord(session.link->requests), 1);
         session.verifyStoredExactlyOnce();
     }
 
@@ -567,6 +746,35 @@ private slots:
                                                              .arg(asked.join(' '))));
             }
         }
+    }
+
+    // A new result is announced while a frame page is being stored, and the watchdog's
+    // wait for that page runs out before its save has ended: the records of the new result
+    // are asked for once the page is stored, and the synchronisation finishes, nothing
+    // asked for twice.
+    void aNewResultWhileAFramePageIsStoredIsFetched()
+    {
+        Session session(SimDataSet(7, 23));
+        DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+        std::optional<HeldWorker> held;
+        int pages = 0;
+        session.link->requestSeen = [&](const QString& name) {
+            if (name == "databaseAbe" && ++pages == 3)
+                held.emplace(sync.databaseWorker());
+        };
+        session.connect();
+        WAIT_VERIFY2(held && sync.frameRoute()->pagesUnreported() > 0, qPrintable(session.describe()),
+                     kSyncTimeout);
+        const int asked = session.link->count("database");
+        session.link->data.addResult();
+        session.link->sendShadow();
+        QTest::qWait(2 * Intervals::ms(SessionWaits::watchdogFrames));
+        // The page being stored was answered: the records wait for its save.
+        QCOMPARE(session.link->count("database"), asked);
+        held->release();
+        WAIT_VERIFY2(session.idle() && session.holdsEverything(), qPrintable(session.describe()),
+                     kSyncTimeout);
+        session.verifyStoredExactlyOnce();
     }
 
     // A frame page request placed with the link waits out its pace there. A transfer,
@@ -823,9 +1031,14 @@ private slots:
         });
         auto* recheck = sync.findChild<QTimer*>("roomRecheck");
         QVERIFY(recheck);
+        // While the records wait the watchdog does nothing: it counts no retry and resets no
+        // connection, however long the wait (two minutes, past its four retries of 4 s).
+        QSignalSpy resets(session.link, &BtManager::resetDatabaseConnectionRequired);
+        int retriesWhileWaiting = 0;
         int rechecks = 0;
         // Room after that recheck's save at the earliest: the one after may find it.
         connect(recheck, &QTimer::timeout, this, [&] {
+            retriesWhileWaiting = qMax(retriesWhileWaiting, sync.state().watchdogRetryCount);
             if (++rechecks == roomAtRecheck - 1)
                 disk.setFull(false);
         });
@@ -847,6 +1060,9 @@ private slots:
         }
         // The bound is the time waited, one recheck a second.
         QVERIFY2(waited.elapsed() >= bound * 95 / 100, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(retriesWhileWaiting, 0);
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(session.link->requests.size() > 0 && session.controller->bluetoothStatus() == ProjectEnums::CONNECTED);
         QVERIFY2(rechecks <= SessionWaits::fullDiskWait / SessionWaits::fullDiskRecheck + 1,
                  qPrintable(QString::number(rechecks)));
         QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
@@ -968,15 +1184,63 @@ private slots:
         session.verifyStoredExactlyOnce();
     }
 
-    // The patient database's disk fills during the frames and stays full: the failure
-    // stays shown, with its cause, until the passes end, although a small page still fits
-    // in what the full disk has left; it is no wait for room.
+    // The patient database's disk fills during the frames: the failure stays shown, with
+    // its cause, until the passes end, although a small page still fits in what the full
+    // disk has left; it is no wait for room. So too when a few hundred KiB are freed after
+    // the failure (pages are stored again, but the disk has not room enough to count as
+    // having room), and when the device connects again while the disk is still full.
+    // The room the disk has is half of what the frames take in the database, whatever its
+    // write-ahead log and checkpoints do.
+    void aFullDiskDuringTheFramesStaysShown_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("stays full") << "";
+        QTest::newRow("some KiB freed") << "freed";
+        QTest::newRow("connected again") << "reconnect";
+    }
     void aFullDiskDuringTheFramesStaysShown()
     {
-        FullFolder folder(QMap<QString, QByteArray>(), 900 * 1024);
+        QFETCH(QString, then);
+        const SimDataSet data(5, 30);
+        // The database's size, write-ahead log included, as its pages count it.
+        const auto databaseBytes = [](const QString& patientsDir) {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "measure");
+            db.setDatabaseName(DbController::databaseFilePath(patientsDir));
+            qint64 bytes = 0;
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(
+                        "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()") &&
+                    query.next())
+                    bytes = query.value(0).toLongLong();
+            }
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase("measure");
+            return bytes;
+        };
+        qint64 records = 0;
+        qint64 whole = 0;
+        {
+            Session session(data);
+            DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
+            session.connect();
+            WAIT_VERIFY2(sync.state().syncPhase >= 2 || session.holdsEverything(),
+                         qPrintable(session.describe()), kSyncTimeout);
+            records = databaseBytes(session.controller->getPatientsDir());
+            WAIT_VERIFY2(session.idle() && sync.isSyncSettled() && session.holdsEverything(),
+                         qPrintable(session.describe()), kSyncTimeout);
+            whole = databaseBytes(session.controller->getPatientsDir());
+        }
+        QVERIFY2(whole - records > 256 * 1024, qPrintable(QString("%1 %2").arg(records).arg(whole)));
+        const qint64 freed = qMin<qint64>(300 * 1024, (whole - records) / 8);
+        QMap<QString, QByteArray> files;
+        if (then == "freed")
+            files.insert("freed-later", QByteArray(int(freed), 'x'));
+        // Room for the records, the write-ahead log's index and half of the frames.
+        FullFolder folder(files, records + 64 * 1024 + (whole - records) / 2);
         if (!folder.isFull())
             QSKIP(qPrintable(folder.whyNot()));
-        Session session(SimDataSet(5, 30), false);
+        Session session(data, false);
         const QString patients = session.controller->getPatientsDir();
         QVERIFY(QDir(patients + "/Databases").removeRecursively());
         QVERIFY(QFile::link(folder.path(), patients + "/Databases"));
@@ -988,12 +1252,31 @@ private slots:
         connect(session.controller.get(), &MainController::dbStatusChanged, this,
                 [&](int status, QString) { shown.append(status); });
         session.connect();
-        WAIT_VERIFY2(!shown.isEmpty() && sync.isSyncSettled() &&
-                         sync.databaseStatus() != ProjectEnums::SYNCING,
+        WAIT_VERIFY2(shown.contains(int(ProjectEnums::SYNC_FAILED)), qPrintable(session.describe()),
+                     kSyncTimeout);
+        QVERIFY2(sync.state().syncPhase >= 2, qPrintable(session.describe()));
+        if (then == "freed") {
+            QVERIFY(QFile::remove(folder.filePath("freed-later")));
+            const QStorageInfo disk(folder.path());
+            QVERIFY2(disk.bytesAvailable() >= freed && disk.bytesAvailable() < 1024 * 1024,
+                     qPrintable(QString::number(disk.bytesAvailable())));
+        } else if (then == "reconnect") {
+            session.link->dropLink();
+            session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+            const int asked = session.link->count("database");
+            session.connect();
+            WAIT_VERIFY2(session.link->count("database") > asked, qPrintable(session.describe()),
+                         kSyncTimeout);
+        }
+        WAIT_VERIFY2(sync.isSyncSettled() && sync.databaseStatus() != ProjectEnums::SYNCING,
                      qPrintable(session.describe()), kSyncTimeout);
         const qsizetype failed = shown.indexOf(int(ProjectEnums::SYNC_FAILED));
-        QVERIFY2(failed >= 0, qPrintable(session.describe()));
-        QVERIFY2(!shown.mid(failed).contains(int(ProjectEnums::SYNCING)), qPrintable(session.describe()));
+        QStringList statuses;
+        for (int status : std::as_const(shown))
+            statuses << QString::number(status);
+        QVERIFY2(!shown.mid(failed).contains(int(ProjectEnums::SYNCING)),
+                 qPrintable(session.describe() + "; shown " + statuses.join(' ')));
+        QVERIFY2(!session.holdsEverything(), qPrintable(session.describe()));
         QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FULL));
         QVERIFY(!session.controller->syncWaitsForRoom());
@@ -1003,15 +1286,39 @@ private slots:
     // SIGXFSZ ignored as the program ignores it: the program goes on, and the failure is
     // told as the file being larger than the system allows, not as an input/output error
     // or a full disk, with no wait for room that would never come.
+    void aFileSizeLimitIsToldAsTheFileTooLarge_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("nth");
+        QTest::newRow("records") << "database" << 2;
+        QTest::newRow("frames") << "databaseAbe" << 2;
+    }
     void aFileSizeLimitIsToldAsTheFileTooLarge()
     {
+        QFETCH(QString, request);
+        QFETCH(int, nth);
+        // Every failed save names the limit in the log.
+        static QMutex logged;
+        static QStringList failedSaves;
+        static QtMessageHandler previous = nullptr;
+        failedSaves.clear();
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (message.contains("Storing a frame page failed") ||
+                    message.contains("Storing result records failed")) {
+                    QMutexLocker locker(&logged);
+                    failedSaves.append(message);
+                }
+                previous(type, context, message);
+            });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
         Session session(SimDataSet(5, 30));
         DeviceSynchronisation& sync = session.controller->deviceSession().synchronisation();
         const QString path = DbController::databaseFilePath(session.controller->getPatientsDir());
         std::optional<FileSizeLimit> limit;
         int records = 0;
         session.link->requestSeen = [&](const QString& name) {
-            if (name != "database" || ++records != 2)
+            if (name != request || ++records != nth)
                 return;
             // No file of the database may grow any more.
             limit.emplace(qMax(QFileInfo(path).size(), QFileInfo(path + "-wal").size()));
@@ -1028,6 +1335,12 @@ private slots:
         limit.reset();
         QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        {
+            QMutexLocker locker(&logged);
+            QVERIFY(!failedSaves.isEmpty());
+            for (const QString& line : std::as_const(failedSaves))
+                QVERIFY2(line.contains("the file is larger than the system allows"), qPrintable(line));
+        }
         QVERIFY(!waitedForRoom);
         QVERIFY(!session.controller->getIsDbSynced());
         QCOMPARE(session.controller->eraseRefusal(), int(ProjectEnums::ERASE_NOT_ALL_STORED));

@@ -67,6 +67,18 @@ struct Parser
     QCommandLineOption dropAt{QStringLiteral("drop-at"),
                               QStringLiteral("The request of that name that drops the link, from 1 (2)."),
                               QStringLiteral("n"), QStringLiteral("2")};
+    QCommandLineOption dropBoth{QStringLiteral("drop-both"),
+                                QStringLiteral("The drop of --drop-on takes the control link too.")};
+    QCommandLineOption databaseBackAfter{
+        QStringLiteral("database-back-after"),
+        QStringLiteral("After --drop-both, the database service answers only this many ms after the "
+                       "control link is paired again (0)."),
+        QStringLiteral("ms"), QStringLiteral("0")};
+    QCommandLineOption paceFile{
+        QStringLiteral("record-pace-file"),
+        QStringLiteral("Write every record request that comes before its pause after the answer before "
+                       "it, or asks again for the same records, to a file, one a line."),
+        QStringLiteral("file")};
     QCommandLineOption dropWhenIdle{
         QStringLiteral("drop-when-idle"),
         QStringLiteral("Drop the database link once, when no request has come on it for this many ms "
@@ -112,6 +124,7 @@ struct Parser
         parser.addOptions({model, refuseSetting, screening});
         parser.addOptions({failed, withhold, daysLater});
         parser.addOption(acknowledgements);
+        parser.addOptions({dropBoth, databaseBackAfter, paceFile});
     }
 };
 
@@ -244,6 +257,7 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
         !number(p.daysLater, 0, &options.daysLater) || !number(p.results, 0, &options.results) ||
         !number(p.page, 1, &options.recordsPerPage) || !number(p.dropAt, 1, &options.dropAtRequest) ||
         !number(p.dropWhenIdle, 0, &options.dropWhenIdleMs) ||
+        !number(p.databaseBackAfter, 0, &options.databaseBackAfterMs) ||
         !number(p.newResults, 0, &options.newResultsDuringSync) ||
         !number(p.transferFaultAt, 0, &options.transferFaultAt) ||
         !number(p.failed, 0, &options.failedResults) || !number(p.withhold, 0, &options.withheldResults))
@@ -258,6 +272,8 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
     }
     options.refusedSettings = p.parser.values(p.refuseSetting);
     options.acknowledgementsFile = p.parser.value(p.acknowledgements);
+    options.dropBoth = p.parser.isSet(p.dropBoth);
+    options.paceFile = p.parser.value(p.paceFile);
     return options;
 }
 

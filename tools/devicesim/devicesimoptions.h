@@ -49,6 +49,12 @@ struct DeviceSimOptions
     // "databaseAbe" or "databaseKer"); empty: never.
     QString dropOnRequest;
     int dropAtRequest = 2;
+    // That drop takes both links, as a device that goes out of range; the database
+    // service then answers nothing until this many ms after the control link is paired
+    // again, as a database link that takes its time to come up (0: at once); what it
+    // was asked meanwhile it answers then.
+    bool dropBoth = false;
+    int databaseBackAfterMs = 0;
     // Drops the database link once, when it has had no request for this many ms since the
     // last one (as a device that goes out of range while the program does not ask); 0: never.
     int dropWhenIdleMs = 0;
@@ -70,6 +76,10 @@ struct DeviceSimOptions
     // When set, every acknowledgement the device receives is written to this file, one
     // a line: the service ("control" or "database") and the message id (-1 without one).
     QString acknowledgementsFile;
+    // When set, every record request that comes before the pause the program keeps after
+    // storing the answer before it has passed (50 ms at the time scale), or that asks for
+    // what the one before asked for, is written to this file, one a line.
+    QString paceFile;
 
     // Reads the command line (argv without the program name). Nothing and *error set
     // when it is not valid; the help text is usage().

@@ -6,8 +6,13 @@
 #include "t_clientrequests.h"
 #include "t_serverresponses.h"
 
+#include "intervals.h"
+
 #include <QDebug>
+#include <QFile>
 #include <QTimer>
+
+#include <utility>
 
 SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& options)
     : QObject(sim)
@@ -17,6 +22,16 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     , m_settings(QSet<QString>(options.refusedSettings.cbegin(), options.refusedSettings.cend()))
 {
     connect(sim, &DeviceSim::requestReceived, this, &SimDatabaseService::onRequest);
+    // A device back in range: its database service comes some time after the control link.
+    connect(sim, &DeviceSim::linked, this, [this](DeviceSimOptions::Service service) {
+        if (service != DeviceSimOptions::Service::Control || !std::exchange(m_databaseComesBack, false))
+            return;
+        m_databaseUpAt = QDeadlineTimer(m_options.databaseBackAfterMs, Qt::PreciseTimer);
+        QTimer::singleShot(m_options.databaseBackAfterMs, Qt::PreciseTimer, this, [this] {
+            for (const auto& [name, payload] : std::exchange(m_waitingRequests, {}))
+                answerDatabase(name, payload);
+        });
+    });
     connect(sim, &DeviceSim::acknowledged, this,
             [this](DeviceSimOptions::Service, qint64 id) { m_awaitingAck.remove(id); });
     m_data.takeDaysLater(options.daysLater);
@@ -37,9 +52,49 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
 void SimDatabaseService::dropDatabaseLink(const QString& why)
 {
     m_dropped = true;
+    // The answer to the last request goes with the link.
+    m_recordRequestOpen = false;
+    m_linkDroppedSince = true;
+    if (m_options.dropBoth) {
+        qInfo().noquote() << "[devicesim] fault: dropping both links:" << why;
+        m_databaseComesBack = true;
+        m_databaseUpAt = QDeadlineTimer(QDeadlineTimer::Forever);
+        m_sim->dropAll();
+        return;
+    }
     qInfo().noquote() << "[devicesim] fault: dropping the database link:" << why;
     if (SimConnection* connection = m_sim->connection(DeviceSimOptions::Service::Database))
         connection->drop();
+}
+
+void SimDatabaseService::checkRecordPace(int afterId)
+{
+    ++m_recordRequests;
+    if (m_options.paceFile.isEmpty())
+        return;
+    if (!m_recordsAnswered.isValid()) {
+        m_recordRequestOpen = true;
+        return;
+    }
+    // The program's pause after the save of an answer, which comes after the answer
+    // was written here.
+    constexpr int kPauseAfterSaveMs = 50;
+    const qint64 sinceAnswer = m_recordsAnswered.nsecsElapsed();
+    QString early;
+    if (std::exchange(m_recordRequestOpen, true))
+        early = QStringLiteral("record request %1: while the one before is unanswered").arg(m_recordRequests);
+    else if (sinceAnswer < qint64(Intervals::ms(kPauseAfterSaveMs)) * 1000000)
+        early = QStringLiteral("record request %1: %2 ms after the answer before it")
+                    .arg(m_recordRequests)
+                    .arg(sinceAnswer / 1e6, 0, 'f', 2);
+    else if (afterId == m_recordsAnsweredAfter && !m_linkDroppedSince)
+        early = QStringLiteral("record request %1: after id %2 again").arg(m_recordRequests).arg(afterId);
+    if (early.isEmpty())
+        return;
+    qWarning().noquote() << "[devicesim]" << early;
+    QFile file(m_options.paceFile);
+    if (file.open(QIODevice::Append))
+        file.write(early.toUtf8() + '\n');
 }
 
 QJsonObject SimDatabaseService::shadow() const
@@ -72,9 +127,15 @@ void SimDatabaseService::onRequest(DeviceSimOptions::Service service, const QJso
     }
     if (name != names.database && name != names.databaseAbe && name != names.databaseKer)
         return;
+    if (name == names.database && service == DeviceSimOptions::Service::Database)
+        checkRecordPace(request.value(names.payload).toObject().value(names.id).toInt());
     const int served = ++m_served[name];
     if (!m_dropped && name == m_options.dropOnRequest && served == m_options.dropAtRequest) {
         dropDatabaseLink(QStringLiteral("on %1 request %2").arg(name).arg(served));
+        return;
+    }
+    if (!m_databaseUpAt.hasExpired()) {
+        m_waitingRequests.append({name, request.value(names.payload).toObject()});
         return;
     }
     answerDatabase(name, request.value(names.payload).toObject());
@@ -111,6 +172,12 @@ void SimDatabaseService::answerDatabase(const QString& name, const QJsonObject& 
     }
     m_awaitingAck.insert(id);
     connection->sendPayload(batch);
+    if (name == names.database) {
+        m_recordsAnswered.start();
+        m_recordsAnsweredAfter = payload.value(names.id).toInt();
+        m_recordRequestOpen = false;
+        m_linkDroppedSince = false;
+    }
 }
 
 // Measurements taken for the current patient while the application synchronises.

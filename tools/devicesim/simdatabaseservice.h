@@ -4,9 +4,14 @@
 #include "simdataset.h"
 #include "simsettings.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSet>
+
+#include <utility>
 
 class DeviceSim;
 
@@ -34,6 +39,8 @@ private:
     void answerDatabase(const QString& name, const QJsonObject& payload);
     void announceNewResults();
     void dropDatabaseLink(const QString& why);
+    // Notes a record request that comes early or asks again (DeviceSimOptions::paceFile).
+    void checkRecordPace(int afterId);
     // "newSettings": the settings it may change, then an erase or a factory reset;
     // the device answers with its shadow.
     void applyNewSettings(const QJsonObject& requested);
@@ -47,5 +54,15 @@ private:
     bool m_dropped = false;
     QTimer* m_idleDrop = nullptr;
     bool m_newResultsAdded = false;
+    // The last records answer: when it was written and the id it was asked after.
+    QElapsedTimer m_recordsAnswered;
+    int m_recordsAnsweredAfter = -1;
+    int m_recordRequests = 0;
+    bool m_recordRequestOpen = false; // a record request not answered yet
+    bool m_linkDroppedSince = false;  // since the last records answer
+    bool m_databaseComesBack = false;
+    // Until then the database service answers nothing; the requests wait, in order.
+    QDeadlineTimer m_databaseUpAt;
+    QList<std::pair<QString, QJsonObject>> m_waitingRequests;
     SimSettings m_settings;
 };
