@@ -58,6 +58,16 @@ QString runInit(const QString& dataDir, int* emitted = nullptr, int* fault = nul
     return spy.isEmpty() ? QStringLiteral("<no finished signal>") : spy.first().first().toString();
 }
 
+// The status of one start under a file-size limit of `bytes`; none where no such limit
+// can be set.
+std::optional<QString> runInitUnderLimit(const QString& dataDir, qint64 bytes, int* fault)
+{
+    FileSizeLimit limit(bytes);
+    if (!limit.isSet())
+        return std::nullopt;
+    return runInit(dataDir, nullptr, fault);
+}
+
 bool makeFile(const QString& dataDir, const QStringList& sql)
 {
     QDir().mkpath(dataDir + QStringLiteral("/Databases"));
@@ -1281,19 +1291,16 @@ private slots:
         const QByteArray before = fileHash(path);
 
         int fault = ProjectEnums::STORAGE_OK;
-        QString status;
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] initializeDatabase: "
                                              "migration failed: the file is larger than the system allows"));
-        {
-            FileSizeLimit limit(limitBytes);
-            if (!limit.isSet())
-                QSKIP("no file-size limit on this platform");
-            status = runInit(dir.path(), nullptr, &fault);
-        }
-        QVERIFY2(status.startsWith("initializeDatabase: migration failed: the file is larger than the system "
-                                   "allows"),
-                 qPrintable(status));
+        const std::optional<QString> status = runInitUnderLimit(dir.path(), limitBytes, &fault);
+        if (!status)
+            QSKIP("no file-size limit on this platform");
+        QVERIFY2(
+            status->startsWith("initializeDatabase: migration failed: the file is larger than the system "
+                               "allows"),
+            qPrintable(*status));
         QCOMPARE(fault, int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
         QCOMPARE(fileHash(path), before);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
@@ -1303,6 +1310,57 @@ private slots:
         QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
         QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
         QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), results);
+    }
+
+    // What a program ended in the middle of a write left (an older build under the same
+    // limit left it so): an older file of 20,000 results larger than the file-size limit,
+    // with the journal of that write beside it. The first read would roll the journal
+    // back into the file, which cannot be done past the limit: both are left as they are
+    // and the cause is named; a start without the limit rolls the journal back and
+    // migrates the file as it was before that write.
+    void journalBesideAFileBeyondTheFileSizeLimitIsLeftForAStartWithRoom()
+    {
+        QTemporaryDir scratch;
+        const QString older = scratch.filePath("older.sqlite");
+        QVERIFY(OlderDatabase::write(older, 20000, OlderDatabase::Kind::Legacy));
+        const double spheres = scalar(older, "SELECT SUM(sphere) FROM results").toDouble();
+        QTemporaryDir dir;
+        const QString path = databasePath(dir.path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            // A write too large for its cache, copied with its journal while it runs.
+            ScopedDbConnection writer("test_writer", older);
+            QVERIFY(writer.open());
+            QSqlQuery query(writer.db());
+            QVERIFY(query.exec("PRAGMA cache_size = 10"));
+            QVERIFY(query.exec("BEGIN"));
+            QVERIFY(query.exec("UPDATE results SET sphere = sphere + 1"));
+            QVERIFY(QFileInfo(older + "-journal").size() > 0);
+            QVERIFY(QFile::copy(older, path) && QFile::copy(older + "-journal", path + "-journal"));
+            QVERIFY(query.exec("ROLLBACK"));
+        }
+        const QByteArray file = fileHash(path);
+        const QByteArray journal = fileHash(path + "-journal");
+        const QString name = QFileInfo(path).fileName();
+
+        int fault = ProjectEnums::STORAGE_OK;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("left unused: the file is larger than the system allows$"));
+        const std::optional<QString> status = runInitUnderLimit(dir.path(), 2048 * 1024, &fault);
+        if (!status)
+            QSKIP("no file-size limit on this platform");
+        QCOMPARE(*status, QString("initializeDatabase: the file is larger than the system allows"));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        QCOMPARE(fileHash(path), file);
+        QCOMPARE(fileHash(path + "-journal"), journal);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 (QStringList{name, name + "-journal"}));
+
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), 20000);
+        QCOMPARE(scalar(path, "SELECT SUM(sphere) FROM results").toDouble(), spheres);
     }
 
     // Each file the program cannot use is reported with its cause and left byte for
@@ -1613,16 +1671,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = databasePath(dir.path());
         int fault = ProjectEnums::STORAGE_OK;
-        QString status;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("Creating the database failed: cannot commit: "));
-        {
-            FileSizeLimit limit(16 * 1024);
-            if (!limit.isSet())
-                QSKIP("no file-size limit on this platform");
-            status = runInit(dir.path(), nullptr, &fault);
-        }
-        QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
+        const std::optional<QString> status = runInitUnderLimit(dir.path(), 16 * 1024, &fault);
+        if (!status)
+            QSKIP("no file-size limit on this platform");
+        QVERIFY2(status->startsWith("initializeDatabase: migration failed: "), qPrintable(*status));
         QCOMPARE(fault, int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList());
 

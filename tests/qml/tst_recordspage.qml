@@ -1293,8 +1293,8 @@ TestCase {
               text: "The patient database is in use by another program. It was left unchanged: close that "
                     + "program and start this one again." },
             { tag: "larger than the system allows", fault: ENUMS.STORAGE_FILE_TOO_LARGE,
-              text: "The patient database could not be brought up to date: the system does not allow a file "
-                    + "that large. It was left unchanged." }
+              text: "The patient database could not be opened: the system does not allow a file that large. "
+                    + "It was left unchanged." }
         ]
     }
 
