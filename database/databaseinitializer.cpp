@@ -4,6 +4,7 @@
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "migrationrunner.h"
+#include "processfilesizelimit.h"
 #include "projectenums.h"
 #include "sqlitefault.h"
 #include "sqlitestatement.h"
@@ -111,16 +112,26 @@ bool exec(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr)
     return false;
 }
 
-// The fault of a step of the scripts that failed with `error`: the storage's where
-// SQLite names it, a file that another program holds, else data that could not be
-// converted.
-int migrationFault(const QSqlError& error)
+// The fault of a step of the scripts that failed with `code` (SqliteFault::lastCode, read
+// right after the failure, so that a write past the file-size limit is told as such): the
+// storage's where SQLite names it, a file that another program holds, else data that
+// could not be converted.
+int migrationFault(int code)
 {
-    const int fault = SqliteFault::ofStorage(SqliteFault::codeOf(error));
+    const int fault = SqliteFault::ofStorage(code);
     if (fault != ProjectEnums::STORAGE_OK)
         return fault;
-    return SqliteFault::isBusy(SqliteFault::codeOf(error)) ? ProjectEnums::STORAGE_IN_USE
-                                                           : ProjectEnums::STORAGE_NOT_UPDATED;
+    return SqliteFault::isBusy(code) ? ProjectEnums::STORAGE_IN_USE : ProjectEnums::STORAGE_NOT_UPDATED;
+}
+
+// What bringing an older file of `size` bytes up to date may write into one file: its
+// backup is a copy of it; migration 002 copies the tables beside the ones it replaces,
+// into rows of more columns, which leaves the files the older versions wrote a little more
+// than twice as large; its journal holds at most the pages it writes. Half as much again
+// and a mebibyte for the tables a file gains make a bound.
+qint64 migrationRoom(qint64 size)
+{
+    return 3 * size + 1024 * 1024;
 }
 
 // Ends in the file what a failed transaction left beside it. On a full disk or an
@@ -212,16 +223,16 @@ QString DatabaseInitializer::createSchema(QSqlDatabase& db)
         qDebug().noquote() << kLogTag << "New DB — applying initialize/load_db.sql";
     QSqlError error;
     if (!exec(db, QStringLiteral("BEGIN"), &error)) {
-        m_fault = migrationFault(error);
+        m_fault = migrationFault(SqliteFault::lastCode(db));
         return QStringLiteral("cannot start transaction: ") + error.text();
     }
     const MigrationResult result = applyMigrationFile(
         db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
     QString status = result.ok ? verifyCurrentSchema(db, false) : result.error;
     if (!status.isEmpty()) {
-        m_fault = migrationFault(result.sqlError);
+        m_fault = migrationFault(result.code);
     } else if (!exec(db, QStringLiteral("COMMIT"), &error)) {
-        m_fault = migrationFault(error);
+        m_fault = migrationFault(SqliteFault::lastCode(db));
         status = QStringLiteral("cannot commit: ") + error.text();
     }
     if (!status.isEmpty()) {
@@ -313,6 +324,20 @@ QString DatabaseInitializer::migrateOpenFile(QSqlDatabase& db, bool hasPatients,
         qDebug().noquote() << kLogTag << "patients not found — applying from migration 001";
     }
 
+    // Past the process's file-size limit the backup cannot be written whole, and a failed
+    // migration could not write the file's own pages back, leaving its journal beside it:
+    // neither starts unless the limit leaves the room they may need.
+    const qint64 size = QFileInfo(m_filePath).size();
+    if (!ProcessFileSizeLimit::allows(migrationRoom(size))) {
+        m_fault = ProjectEnums::STORAGE_FILE_TOO_LARGE;
+        return PatientDatabaseCheck::describe(m_fault) +
+               QStringLiteral(": bringing its %1 bytes up to date may write up to %2 bytes into one file, "
+                              "and the process's file-size limit is %3 bytes")
+                   .arg(size)
+                   .arg(migrationRoom(size))
+                   .arg(ProcessFileSizeLimit::bytes());
+    }
+
     if (m_interruption)
         m_interruption->attach(SqliteStatement::handleOf(db));
     const auto detach = qScopeGuard([this] {
@@ -338,7 +363,7 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
     exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
     QSqlError transactionError;
     if (!exec(db, QStringLiteral("BEGIN"), &transactionError)) {
-        m_fault = migrationFault(transactionError);
+        m_fault = migrationFault(SqliteFault::lastCode(db));
         return QStringLiteral("cannot start transaction: ") + transactionError.text();
     }
 
@@ -372,7 +397,7 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
                                 {QStringLiteral("UNENCRYPTED_FLAG"), m_pendingMarker}},
                                m_verbose);
         if (!first.ok)
-            return fail(first.error, migrationFault(first.sqlError));
+            return fail(first.error, migrationFault(first.code));
 
         QString marker;
         {
@@ -398,7 +423,8 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
             error = encipher(db, CipherMode::Conservative, true);
         }
         if (error.isValid())
-            return fail(QStringLiteral("encipherment: ") + error.text(), migrationFault(error));
+            return fail(QStringLiteral("encipherment: ") + error.text(),
+                        migrationFault(SqliteFault::lastCode(db)));
 
         if (m_verbose)
             qDebug().noquote() << kLogTag << "Applying migration 002";
@@ -406,11 +432,12 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
         resultsBefore = rowCount(db, QStringLiteral("results"));
         const MigrationResult second = applyMigrationFile(db, kMigration002, placeholders002, m_verbose);
         if (!second.ok)
-            return fail(second.error, migrationFault(second.sqlError));
+            return fail(second.error, migrationFault(second.code));
     } else {
         const QSqlError error = encipher(db, CipherMode::Conservative, true);
         if (error.isValid())
-            return fail(QStringLiteral("encipherment: ") + error.text(), migrationFault(error));
+            return fail(QStringLiteral("encipherment: ") + error.text(),
+                        migrationFault(SqliteFault::lastCode(db)));
         patientsBefore = rowCount(db, QStringLiteral("patients"));
         resultsBefore =
             tableExists(db, QStringLiteral("results")) ? rowCount(db, QStringLiteral("results")) : 0;
@@ -422,14 +449,14 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
             const MigrationResult result = applyMigrationFile(
                 db, kInitialScript, {{QStringLiteral("ENC_DEFAULT_ID"), m_encDefaultId}}, m_verbose);
             if (!result.ok)
-                return fail(result.error, migrationFault(result.sqlError));
+                return fail(result.error, migrationFault(result.code));
             QSqlError error2;
             if (!exec(db, QStringLiteral("UPDATE __migrations SET last_migration = '002'"), &error2))
-                return fail(error2.text(), migrationFault(error2));
+                return fail(error2.text(), migrationFault(SqliteFault::lastCode(db)));
         } else {
             const MigrationResult result = applyMigrationFile(db, kMigration002, placeholders002, m_verbose);
             if (!result.ok)
-                return fail(result.error, migrationFault(result.sqlError));
+                return fail(result.error, migrationFault(result.code));
         }
     }
 
@@ -445,7 +472,7 @@ QString DatabaseInitializer::migrate(QSqlDatabase& db, Start start, bool* rollba
         return fail(QStringLiteral("interrupted"), ProjectEnums::STORAGE_OK);
     if (!exec(db, QStringLiteral("COMMIT"), &transactionError))
         return fail(QStringLiteral("cannot commit: ") + transactionError.text(),
-                    migrationFault(transactionError));
+                    migrationFault(SqliteFault::lastCode(db)));
     return QString();
 }
 

@@ -18,7 +18,9 @@ struct BackupResult;
 // current; what a failed transaction leaves beside the file (the journal of a full
 // disk) is rolled back before run() answers. The backup "<file>.pre_002.bak" is taken
 // before the transaction (for a legacy file: before migration 001, so it is the
-// untouched legacy file).
+// untouched legacy file). Neither is started where the process's file-size limit leaves
+// less room than they may need: the file is left as it is, and the fault says that it is
+// larger than the system allows.
 //
 // The program's end (`interruption`) interrupts the backup and the migration: the
 // transaction is rolled back, run() answers interruptedStatus, and the next run

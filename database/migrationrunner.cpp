@@ -1,6 +1,7 @@
 #include "migrationrunner.h"
 
 #include "dbconnection.h"
+#include "sqlitefault.h"
 #include "sqlitestatement.h"
 
 #include <QDebug>
@@ -119,6 +120,7 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
     const QStringList statements = splitSqlStatements(script);
 
     if (!exec(db, QStringLiteral("SAVEPOINT ") + kSavepoint, &result.sqlError)) {
+        result.code = SqliteFault::lastCode(db);
         result.error = QStringLiteral("%1: cannot start: %2").arg(resourcePath, result.sqlError.text());
         qWarning().noquote() << "[migration]" << result.error;
         return result;
@@ -137,6 +139,7 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
         result.error = QStringLiteral("%1: %2").arg(resourcePath, error);
         result.failedStatement = statement;
         result.sqlError = query.lastError();
+        result.code = SqliteFault::lastCode(db);
         interrupted = query.lastError().nativeErrorCode() == QLatin1String("9"); // SQLITE_INTERRUPT
         break;
     }
@@ -169,6 +172,7 @@ MigrationResult applyMigrationFile(QSqlDatabase& db, const QString& resourcePath
     }
 
     if (!exec(db, QStringLiteral("RELEASE ") + kSavepoint, &result.sqlError)) {
+        result.code = SqliteFault::lastCode(db);
         result.error = QStringLiteral("%1: cannot finish: %2").arg(resourcePath, result.sqlError.text());
         exec(db, QStringLiteral("ROLLBACK TO ") + kSavepoint);
         exec(db, QStringLiteral("RELEASE ") + kSavepoint);

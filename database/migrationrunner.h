@@ -14,6 +14,7 @@ struct MigrationResult
     QString error;           // why the script stopped; empty when ok
     QString failedStatement; // the statement that failed, when one did
     QSqlError sqlError;      // SQLite's error, when a statement failed
+    int code = 0;            // its SqliteFault::lastCode, read before the script was undone
 };
 
 // Splits a schema script into statements: a statement ends at a line

@@ -1,6 +1,7 @@
 #include "patientdatabasecheck.h"
 
 #include "dbconnection.h"
+#include "processfilesizelimit.h"
 #include "projectenums.h"
 #include "sqlitefault.h"
 #include "sqlitestatement.h"
@@ -129,6 +130,12 @@ int PatientDatabaseCheck::check(const QString& filePath, bool requireTables, Sco
         return ProjectEnums::STORAGE_OK;
     if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
         return ProjectEnums::STORAGE_NOT_WRITABLE;
+    // The journal of a write that did not end is rolled back into the file by its first
+    // read, which writes the file's own pages back: past the process's file-size limit
+    // it cannot be, and both are left for a start with room.
+    if (QFileInfo(filePath + QStringLiteral("-journal")).size() > 0 &&
+        !ProcessFileSizeLimit::allows(file.size()))
+        return ProjectEnums::STORAGE_FILE_TOO_LARGE;
 
     ScopedDbConnection connection(QStringLiteral("dbCheck"), filePath);
     if (!connection.open())

@@ -46,6 +46,7 @@ public:
 
     // A missing or empty file is STORAGE_OK: the initialisation makes it new. Anything
     // else must be writable in a writable folder (the journal files live beside it),
+    // within the process's file-size limit where a journal lies beside it to be rolled back,
     // open as SQLite, pass the quick check of `scope` and hold the results table; with
     // requireTables (after the initialisation) the patients table too. A check ended
     // by `interruption` answers STORAGE_OK, having found nothing: the caller asks

@@ -4,8 +4,10 @@
 #include "dbconnection.h"
 #include "dbcontroller.h"
 #include "dbtestsupport.h"
+#include "filesizelimit.h"
 #include "lockedbyanotherprogram.h"
 #include "maincontroller.h"
+#include "olderdatabase.h"
 #include "projectenums.h"
 #include "recordslistmodel.h"
 #include "syncfixtures.h"
@@ -203,6 +205,46 @@ private slots:
         const QString name = QFileInfo(path).fileName();
         QCOMPARE(QDir(QFileInfo(path).path()).entryList({name + '*'}, QDir::Files, QDir::Name),
                  (QStringList{name, name + ".pre_002.bak"}));
+    }
+
+    // An older file of 20,000 results (4 MB) under a file-size limit of 2048 KiB: the
+    // start-up leaves it as it was, with nothing beside it, and names the cause that the
+    // records page shows, the file larger than the system allows; the next start without
+    // the limit migrates it.
+    void anOlderFileBeyondTheFileSizeLimitIsNamedAndLeftWhole()
+    {
+        TestEnvironment env;
+        QString path;
+        QByteArray before;
+        {
+            MainController controller;
+            path = DbController::databaseFilePath(controller.getPatientsDir());
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(OlderDatabase::write(path, 20000, OlderDatabase::Kind::Legacy));
+            before = fileHash(path);
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression("migration failed: the file is larger than the system allows"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Database initialisation failed"));
+            {
+                FileSizeLimit limit(2048 * 1024);
+                if (!limit.isSet())
+                    QSKIP("no file-size limit on this platform");
+                controller.loadDatabase();
+                QTRY_VERIFY_WITH_TIMEOUT(!controller.patientDatabaseLoading(), 30000);
+            }
+            QCOMPARE(controller.patientDatabaseFault(), int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        }
+        QCOMPARE(fileHash(path), before);
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({name + '*'}, QDir::Files), QStringList{name});
+
+        MainController again;
+        QSignalSpy updated(&again, &MainController::databaseUpdated);
+        again.loadDatabase();
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, 30000);
+        QCOMPARE(again.patientDatabaseFault(), int(ProjectEnums::STORAGE_OK));
+        QVERIFY(isCurrent(path));
     }
 
     // Another program holds the patient database locked: the start-up names that cause,

@@ -58,6 +58,16 @@ QString runInit(const QString& dataDir, int* emitted = nullptr, int* fault = nul
     return spy.isEmpty() ? QStringLiteral("<no finished signal>") : spy.first().first().toString();
 }
 
+// The status of one start under a file-size limit of `bytes`; none where no such limit
+// can be set.
+std::optional<QString> runInitUnderLimit(const QString& dataDir, qint64 bytes, int* fault)
+{
+    FileSizeLimit limit(bytes);
+    if (!limit.isSet())
+        return std::nullopt;
+    return runInit(dataDir, nullptr, fault);
+}
+
 bool makeFile(const QString& dataDir, const QStringList& sql)
 {
     QDir().mkpath(dataDir + QStringLiteral("/Databases"));
@@ -1221,41 +1231,136 @@ private slots:
         QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
     }
 
-    // The disk fills while the backup is written (a limit on the size of the files this
-    // process writes, below the copy's size, stands in for it): no part of the copy stays
-    // under either name, the migration that follows cannot write either and is reported,
-    // and the file keeps its bytes.
+    // The disk fills while the backup is written (a file system of its own with room for
+    // the file and half of it more): no part of the copy stays under either name, the
+    // migration that follows cannot write either and is reported as on a full disk, and
+    // the file keeps its bytes.
     void backupOnAFullDiskLeavesNoPartOfIt()
     {
-        QTemporaryDir dir;
-        QStringList sql =
-            halfCurrentFile({{"P-17", "Ana"}}, {{1, "P-17", "C1"}}, 4, enc("ENCRYPTED DB"), "001");
-        sql << "CREATE TABLE filler (x BLOB)"
-            << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-               "INSERT INTO filler SELECT randomblob(1000) FROM n";
-        QVERIFY(makeFile(dir.path(), sql));
-        const QString path = databasePath(dir.path());
+        QTemporaryDir scratch;
+        const QString older = scratch.filePath("older.sqlite");
+        QVERIFY(OlderDatabase::write(older, 2000, OlderDatabase::Kind::Legacy));
+        const qint64 size = QFileInfo(older).size();
+        FullFolder full({}, size + size / 2, 4 * size);
+        if (!full.isFull())
+            QSKIP(qPrintable(full.whyNot()));
+        const QString path = databasePath(full.path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(older, path));
         const QByteArray before = fileHash(path);
-        const qint64 size = QFileInfo(path).size();
 
         int fault = ProjectEnums::STORAGE_OK;
-        QString status;
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^\\[migration\\] WARNING: pre-002 backup failed:"));
-        expectMigrationFailureLog(/*fromRunner*/ false);
-        {
-            FileSizeLimit limit(size / 2);
-            if (!limit.isSet())
-                QSKIP("no file-size limit on this platform");
-            status = runInit(dir.path(), nullptr, &fault);
-        }
+        expectMigrationFailureLog();
+        const QString status = runInit(full.path(), nullptr, &fault);
         QVERIFY2(status.startsWith("initializeDatabase: migration failed: "), qPrintable(status));
-        // SQLite names a write past the limit as a full disk or as a refused write.
-        QVERIFY2(fault == ProjectEnums::STORAGE_FULL || fault == ProjectEnums::STORAGE_NOT_WRITABLE,
-                 qPrintable(QString::number(fault) + ": " + status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FULL));
         QCOMPARE(fileHash(path), before);
-        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({"*.pre_002.bak*"}, QDir::Files),
-                 QStringList());
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{QFileInfo(path).fileName()});
+    }
+
+    // An older file and the process's file-size limit (ulimit -f, in blocks of 1 KiB):
+    // below the file's size its backup cannot be written whole and a failed migration
+    // could not write the file's own pages back, which left its journal beside it; a
+    // little above, the migration grows the file and its journal past the limit. Neither
+    // is started: the cause is named as the file being larger than the system allows,
+    // the file keeps its bytes with nothing beside it, and the next start without the
+    // limit migrates it.
+    void olderFileBeyondTheFileSizeLimitIsLeftWhole_data()
+    {
+        QTest::addColumn<int>("results");
+        // The limit in KiB; 0: a quarter above the file's size.
+        QTest::addColumn<int>("limitKiB");
+        QTest::newRow("20,000 results, 2048 KiB") << 20000 << 2048;
+        QTest::newRow("60,000 results, 8192 KiB") << 60000 << 8192;
+        QTest::newRow("20,000 results, a quarter above the file") << 20000 << 0;
+    }
+    void olderFileBeyondTheFileSizeLimitIsLeftWhole()
+    {
+        QFETCH(int, results);
+        QFETCH(int, limitKiB);
+        QTemporaryDir dir;
+        const QString path = databasePath(dir.path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(OlderDatabase::write(path, results, OlderDatabase::Kind::Legacy));
+        const qint64 size = QFileInfo(path).size();
+        const qint64 limitBytes = limitKiB > 0 ? qint64(limitKiB) * 1024 : (size + size / 4) / 1024 * 1024;
+        QVERIFY2(limitKiB == 0 || size > limitBytes, qPrintable(QString::number(size)));
+        const QByteArray before = fileHash(path);
+
+        int fault = ProjectEnums::STORAGE_OK;
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] initializeDatabase: "
+                                             "migration failed: the file is larger than the system allows"));
+        const std::optional<QString> status = runInitUnderLimit(dir.path(), limitBytes, &fault);
+        if (!status)
+            QSKIP("no file-size limit on this platform");
+        QVERIFY2(
+            status->startsWith("initializeDatabase: migration failed: the file is larger than the system "
+                               "allows"),
+            qPrintable(*status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{QFileInfo(path).fileName()});
+
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), results);
+    }
+
+    // What a program ended in the middle of a write left (an older build under the same
+    // limit left it so): an older file of 20,000 results larger than the file-size limit,
+    // with the journal of that write beside it. The first read would roll the journal
+    // back into the file, which cannot be done past the limit: both are left as they are
+    // and the cause is named; a start without the limit rolls the journal back and
+    // migrates the file as it was before that write.
+    void journalBesideAFileBeyondTheFileSizeLimitIsLeftForAStartWithRoom()
+    {
+        QTemporaryDir scratch;
+        const QString older = scratch.filePath("older.sqlite");
+        QVERIFY(OlderDatabase::write(older, 20000, OlderDatabase::Kind::Legacy));
+        const double spheres = scalar(older, "SELECT SUM(sphere) FROM results").toDouble();
+        QTemporaryDir dir;
+        const QString path = databasePath(dir.path());
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            // A write too large for its cache, copied with its journal while it runs.
+            ScopedDbConnection writer("test_writer", older);
+            QVERIFY(writer.open());
+            QSqlQuery query(writer.db());
+            QVERIFY(query.exec("PRAGMA cache_size = 10"));
+            QVERIFY(query.exec("BEGIN"));
+            QVERIFY(query.exec("UPDATE results SET sphere = sphere + 1"));
+            QVERIFY(QFileInfo(older + "-journal").size() > 0);
+            QVERIFY(QFile::copy(older, path) && QFile::copy(older + "-journal", path + "-journal"));
+            QVERIFY(query.exec("ROLLBACK"));
+        }
+        const QByteArray file = fileHash(path);
+        const QByteArray journal = fileHash(path + "-journal");
+        const QString name = QFileInfo(path).fileName();
+
+        int fault = ProjectEnums::STORAGE_OK;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("left unused: the file is larger than the system allows$"));
+        const std::optional<QString> status = runInitUnderLimit(dir.path(), 2048 * 1024, &fault);
+        if (!status)
+            QSKIP("no file-size limit on this platform");
+        QCOMPARE(*status, QString("initializeDatabase: the file is larger than the system allows"));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        QCOMPARE(fileHash(path), file);
+        QCOMPARE(fileHash(path + "-journal"), journal);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 (QStringList{name, name + "-journal"}));
+
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
+        QCOMPARE(scalar(path, "SELECT COUNT(*) FROM results").toInt(), 20000);
+        QCOMPARE(scalar(path, "SELECT SUM(sphere) FROM results").toDouble(), spheres);
     }
 
     // Each file the program cannot use is reported with its cause and left byte for
@@ -1555,6 +1660,29 @@ private slots:
             QtWarningMsg, QRegularExpression("^\\[DbController - initializeDatabase\\] Cannot create DB: "));
         QCOMPARE(runInit(dir.path()), QString("initializeDatabase: cannot create DB"));
         QVERIFY(noInitConnectionLeft());
+    }
+
+    // A new file that the process's file-size limit stops part way through its creation
+    // (its schema needs more pages than 16 KiB): the cause is named as the file being
+    // larger than the system allows, not as a file that cannot be written, no file is
+    // left, and the next start without the limit creates it.
+    void newFileStoppedByTheFileSizeLimitIsNamedAndLeftAbsent()
+    {
+        QTemporaryDir dir;
+        const QString path = databasePath(dir.path());
+        int fault = ProjectEnums::STORAGE_OK;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Creating the database failed: cannot commit: "));
+        const std::optional<QString> status = runInitUnderLimit(dir.path(), 16 * 1024, &fault);
+        if (!status)
+            QSKIP("no file-size limit on this platform");
+        QVERIFY2(status->startsWith("initializeDatabase: migration failed: "), qPrintable(*status));
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList());
+
+        QCOMPARE(runInit(dir.path(), nullptr, &fault), QString());
+        QCOMPARE(fault, int(ProjectEnums::STORAGE_OK));
+        QCOMPARE(scalar(path, "SELECT last_migration FROM __migrations").toString(), QString("002"));
     }
 
     // ---------------------------------------------------------------- threads

@@ -176,7 +176,7 @@ void TestLanguageContent::rowsAgainstDeclaredEntries_data()
     QTest::addColumn<int>("notDeclaredCount");
     QTest::addColumn<QStringList>("withoutRow");
     QTest::newRow("Device") << "Device" << 8 << 8 << QStringList{} << 0 << QStringList{};
-    QTest::newRow("PatientLog") << "PatientLog" << 37 << 38 << QStringList{} << 0 << QStringList{"ResultLog"};
+    QTest::newRow("PatientLog") << "PatientLog" << 38 << 39 << QStringList{} << 0 << QStringList{"ResultLog"};
     QTest::newRow("Languages") << "Languages" << 17 << 17 << QStringList{} << 0 << QStringList{};
     QTest::newRow("PatientRecord") << "PatientRecord" << 94 << 95 << QStringList{} << 0
                                    << QStringList{"Address"};

@@ -1291,7 +1291,10 @@ TestCase {
                     + "been lost. It was left unchanged." },
             { tag: "in use by another program", fault: ENUMS.STORAGE_IN_USE,
               text: "The patient database is in use by another program. It was left unchanged: close that "
-                    + "program and start this one again." }
+                    + "program and start this one again." },
+            { tag: "larger than the system allows", fault: ENUMS.STORAGE_FILE_TOO_LARGE,
+              text: "The patient database could not be opened: the system does not allow a file that large. "
+                    + "It was left unchanged." }
         ]
     }
 

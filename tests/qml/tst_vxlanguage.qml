@@ -33,7 +33,7 @@ TestCase {
         let entries = 0
         for (const table of tables)
             entries += Object.keys(VxLanguage.translatedText[table]).length
-        compare(entries, 535)
+        compare(entries, 536)
         compare(Object.keys(VxLanguage.languagesAvailable).length, 17)
         compare(VxLanguage.languagesAvailable["ZHT"], "TraditionalChinese")
         compare(VxLanguage.languagesAvailable["DK"], "Danish")

@@ -1158,6 +1158,8 @@ private:
             shoot(QStringLiteral("records-database-not-updated") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_IN_USE));
             shoot(QStringLiteral("records-database-in-use") + suffix);
+            set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+            shoot(QStringLiteral("records-database-too-large") + suffix);
             set("recordsPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             callPage("switchTab", {false});
             set("recordsPage", "filter", QString());
@@ -1608,6 +1610,8 @@ private:
             shoot(QStringLiteral("patient-database-full-") + suffix);
             set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_IN_USE));
             shoot(QStringLiteral("patient-database-in-use-") + suffix);
+            set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
+            shoot(QStringLiteral("patient-database-too-large-") + suffix);
             set("patientPage", "__databaseFault", int(ProjectEnums::STORAGE_OK));
             scrollPatientPage(large ? 380 : 520);
             shoot(QStringLiteral("patient-two-sets-timeline-") + suffix);

@@ -17,7 +17,7 @@ QtObject {
         case ENUMS.STORAGE_FULL:
             return syncing ? (waitsForRoom === true ? t.SyncWaitingForRoom : t.SyncFailedFull) : t.DatabaseFull
         case ENUMS.STORAGE_NOT_WRITABLE: return syncing ? t.SyncFailedWrite : t.DatabaseNotWritable
-        case ENUMS.STORAGE_FILE_TOO_LARGE: return syncing ? t.SyncFailedTooLarge : t.DatabaseNotWritable
+        case ENUMS.STORAGE_FILE_TOO_LARGE: return syncing ? t.SyncFailedTooLarge : t.DatabaseTooLarge
         case ENUMS.STORAGE_OK: return syncing ? "" : t.DatabaseNotOpened
         case ENUMS.STORAGE_DAMAGED: return t.DatabaseDamaged
         case ENUMS.STORAGE_NOT_UPDATED: return t.DatabaseNotUpdated
@@ -58,8 +58,8 @@ QtObject {
             Patients: "", Name: "", DeviceID: "", AddPatient: "", ResultLog: "", SyncFailedFull: "",
             SyncFailedWrite: "", DatabaseNotOpened: "", DatabaseDamaged: "", DatabaseNotWritable: "",
             DatabaseFull: "", DatabaseNotUpdated: "", DatabaseRowsLost: "", DatabaseInUse: "",
-            SyncIncomplete: "", SyncOtherResults: "", CSVExportTitle: "", SyncWaitingForRoom: "",
-            SyncFailedTooLarge: ""
+            DatabaseTooLarge: "", SyncIncomplete: "", SyncOtherResults: "", CSVExportTitle: "",
+            SyncWaitingForRoom: "", SyncFailedTooLarge: ""
         },
         PatientRecord: {
             PatientRecord: "", Back: "", GeneratePDF: "", DeletePatient: "", PatientInfo: "", Day: "",
