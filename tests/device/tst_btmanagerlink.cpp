@@ -176,6 +176,7 @@ private slots:
 
     void cleanup()
     {
+        m_sim.resumeDatabaseService();
         m_sim.dropAll();
         m_log.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -548,6 +549,41 @@ private slots:
         QVERIFY(manager->hasDbWorker());
         QCOMPARE(manager->getState(), int(ProjectEnums::CONNECTED));
         QCOMPARE(opened(Service::Control), 3);
+    }
+
+    // The database service refuses every connect from a drop of the database link on,
+    // while the control link stays up: the soft resets and the reconnects (one more
+    // database connect each) run out, and the manager gives up. The device is then not
+    // shown connected: the session ends as a lost link does, and nothing more follows.
+    void databaseThatNeverComesBackEndsTheSession()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QVERIFY(connectDatabase(*manager));
+        Intervals::setScale(0.1);
+        QSignalSpy errors(manager.get(), &BtManager::connectionErrorOccurred);
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+        QPointer<SimConnection> control = m_sim.connection(Service::Control);
+        m_sim.pauseDatabaseService();
+        m_sim.connection(Service::Database)->drop();
+
+        WAIT_VERIFY(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(), kWait);
+        QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] Reconnect attempt")),
+                 (QList<int>{1000, 2000, 4000}));
+        WAIT_VERIFY(errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}),
+                    kWait);
+        WAIT_COMPARE(manager->getState(), int(ProjectEnums::BTON), kWait);
+        QVERIFY(status.contains(QList<QVariant>{int(ProjectEnums::BTON), "", "", ""}));
+        QVERIFY(!manager->hasUiWorker());
+        WAIT_VERIFY(control.isNull(), kWait);
+
+        // Nothing more follows, also once the service is up again.
+        m_sim.resumeDatabaseService();
+        const int databaseOpened = opened(Service::Database);
+        waitBeyond(BtManager::Waits::dbSoftResetFirst + BtManager::Waits::dbSoftResetStep * 3);
+        QCOMPARE(opened(Service::Control), 1);
+        QCOMPARE(opened(Service::Database), databaseOpened);
+        QCOMPARE(manager->getState(), int(ProjectEnums::BTON));
     }
 
     void controlDropReconnectsThenGivesUp()
