@@ -313,8 +313,14 @@ void BtManager::giveUpReconnecting()
     // Nothing more happens until the user connects again, which sets a new target;
     // the closes and errors of the last attempt find no target and report nothing more.
     targetMac.clear();
-    if (!uiWorker)
+    // Only the database connection could not be brought back: the device cannot be
+    // synchronised, and a control link kept up would go on showing it connected. The
+    // session ends as a lost link does.
+    const bool onlyDatabaseLost = state == ProjectEnums::CONNECTED && uiWorker;
+    if (!uiWorker || onlyDatabaseLost)
         dropPendingDbRequests("the reconnection gave up");
+    if (onlyDatabaseLost)
+        disconnectWorkersLater();
     emit connectionErrorOccurred(ProjectEnums::NO_HOST_AVAILABLE);
 }
 

@@ -102,6 +102,9 @@ void BtManager::handleDbConnectionEstablished()
 
 void BtManager::endDbSoftReset()
 {
+    // Nothing of it is left: the next close of a database connection is a loss of its own,
+    // which starts a soft reset of its own.
+    dbResetRequested = false;
     dbSoftResetActive = false;
     dbSoftResetScheduled = false;
     dbSoftResetRetries = 0;

@@ -176,6 +176,7 @@ private slots:
 
     void cleanup()
     {
+        m_sim.resumeDatabaseService();
         m_sim.dropAll();
         m_log.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -482,6 +483,107 @@ private slots:
         WAIT_COMPARE(established.count(), 2, kWait);
         QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] DB soft reset: reconnect in")),
                  QList<int>{1000});
+    }
+
+    // The device goes out of range: the database link goes first, its soft reset waits on
+    // its timer, then the control link goes too and the soft reset ends while the control
+    // link is down (the first reconnect attempt finds no device). The second attempt
+    // pairs again, and the database service is not up yet: the device closes the first
+    // database connect at once, or refuses it. The database connection comes back once
+    // the service is up, and the control link is left alone.
+    void databaseBackAfterBothLinksWentDatabaseFirst_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("closed at once") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void databaseBackAfterBothLinksWentDatabaseFirst()
+    {
+        QFETCH(bool, refused);
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QVERIFY(connectDatabase(*manager));
+        QSignalSpy established(manager.get(), &BtManager::dbConnectionEstablished);
+
+        const int databaseOpened = opened(Service::Database);
+        m_sim.connection(Service::Database)->drop();
+        WAIT_VERIFY(!m_log->matching(QStringLiteral("[Bt Manager] DB soft reset: reconnect in")).isEmpty(),
+                    kWait);
+        dropNewConnections(Service::Control);
+        m_sim.connection(Service::Control)->drop();
+        // The first reconnect attempt is dropped; the device is back for the second, with
+        // its database service not up yet.
+        auto comeBack = connect(&m_sim, &DeviceSim::connectionOpened, this, [&](Service service) {
+            if (service != Service::Control || opened(Service::Control) != 2)
+                return;
+            if (refused) {
+                m_sim.setOptions(DeviceSimOptions{});
+                m_sim.pauseDatabaseService();
+            } else {
+                dropNewConnections(Service::Database);
+            }
+        });
+        WAIT_COMPARE(opened(Service::Control), 3, kWait);
+        disconnect(comeBack);
+        WAIT_COMPARE(manager->getState(), int(ProjectEnums::CONNECTED), kWait);
+        // The soft reset's timer ran while the control link was down: it opened nothing.
+        QCOMPARE(opened(Service::Database), databaseOpened);
+
+        // The facade learns the firmware from the new shadow.
+        const int failuresBefore =
+            m_log->matching(QStringLiteral("[DB Socket Worker] Socket is disconnected")).size();
+        manager->lockProtocolFromFirmware(true);
+        WAIT_VERIFY(m_log->matching(QStringLiteral("[DB Socket Worker] Socket is disconnected")).size() >
+                        failuresBefore,
+                    kWait);
+        // The service comes up.
+        m_sim.setOptions(DeviceSimOptions{});
+        m_sim.resumeDatabaseService();
+
+        WAIT_VERIFY2(established.count() == 1,
+                     qPrintable(QStringLiteral("the database connection never came back; soft reset: %1")
+                                    .arg(m_log->matching(QStringLiteral("[Bt Manager] DB soft reset"))
+                                             .join(QStringLiteral(" | ")))),
+                     kWait);
+        QVERIFY(manager->hasDbWorker());
+        QCOMPARE(manager->getState(), int(ProjectEnums::CONNECTED));
+        QCOMPARE(opened(Service::Control), 3);
+    }
+
+    // The database service refuses every connect from a drop of the database link on,
+    // while the control link stays up: the soft resets and the reconnects (one more
+    // database connect each) run out, and the manager gives up. The device is then not
+    // shown connected: the session ends as a lost link does, and nothing more follows.
+    void databaseThatNeverComesBackEndsTheSession()
+    {
+        auto manager = connectedManager();
+        QVERIFY(manager);
+        QVERIFY(connectDatabase(*manager));
+        Intervals::setScale(0.1);
+        QSignalSpy errors(manager.get(), &BtManager::connectionErrorOccurred);
+        QSignalSpy status(manager.get(), &BtManager::bluetoothStatusChanged);
+        QPointer<SimConnection> control = m_sim.connection(Service::Control);
+        m_sim.pauseDatabaseService();
+        m_sim.connection(Service::Database)->drop();
+
+        WAIT_VERIFY(!m_log->matching(QStringLiteral("[Bt Manager] Reconnect gave up")).isEmpty(), kWait);
+        QCOMPARE(delaysLogged(m_log->lines(), QStringLiteral("[Bt Manager] Reconnect attempt")),
+                 (QList<int>{1000, 2000, 4000}));
+        WAIT_VERIFY(errors.contains(QList<QVariant>{QVariant::fromValue(ProjectEnums::NO_HOST_AVAILABLE)}),
+                    kWait);
+        WAIT_COMPARE(manager->getState(), int(ProjectEnums::BTON), kWait);
+        QVERIFY(status.contains(QList<QVariant>{int(ProjectEnums::BTON), "", "", ""}));
+        QVERIFY(!manager->hasUiWorker());
+        WAIT_VERIFY(control.isNull(), kWait);
+
+        // Nothing more follows, also once the service is up again.
+        m_sim.resumeDatabaseService();
+        const int databaseOpened = opened(Service::Database);
+        waitBeyond(BtManager::Waits::dbSoftResetFirst + BtManager::Waits::dbSoftResetStep * 3);
+        QCOMPARE(opened(Service::Control), 1);
+        QCOMPARE(opened(Service::Database), databaseOpened);
+        QCOMPARE(manager->getState(), int(ProjectEnums::BTON));
     }
 
     void controlDropReconnectsThenGivesUp()

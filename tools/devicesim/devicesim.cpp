@@ -83,6 +83,23 @@ void DeviceSim::dropAll()
         connection->drop();
 }
 
+void DeviceSim::pauseDatabaseService()
+{
+    if (!m_database->isListening())
+        return;
+    m_databasePort = m_database->serverPort();
+    m_database->close();
+}
+
+void DeviceSim::resumeDatabaseService()
+{
+    if (m_database->isListening() || m_databasePort == 0)
+        return;
+    if (!m_database->listen(m_control->serverAddress(), m_databasePort))
+        qWarning().noquote() << "[devicesim] the database service cannot listen again:"
+                             << m_database->errorString();
+}
+
 void DeviceSim::accept(QTcpServer* server, Service service)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {

@@ -38,6 +38,10 @@ public:
     SimConnection* connection(Service service) const;
     // Closes every connection.
     void dropAll();
+    // The database service refuses every connection (as a device whose RFCOMM service
+    // is not up refuses a connect) until it is resumed.
+    void pauseDatabaseService();
+    void resumeDatabaseService();
 
 signals:
     void connectionOpened(DeviceSimOptions::Service service);
@@ -55,4 +59,5 @@ private:
     QPointer<SimConnection> m_lastControl;
     QPointer<SimConnection> m_lastDatabase;
     QString m_error;
+    quint16 m_databasePort = 0;
 };

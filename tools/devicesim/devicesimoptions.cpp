@@ -74,6 +74,10 @@ struct Parser
         QStringLiteral("After --drop-both, the database service answers only this many ms after the "
                        "control link is paired again (0)."),
         QStringLiteral("ms"), QStringLiteral("0")};
+    QCommandLineOption databaseRefused{
+        QStringLiteral("database-refused"),
+        QStringLiteral("Until --database-back-after has passed, the database service refuses a "
+                       "connection instead of answering late.")};
     QCommandLineOption paceFile{
         QStringLiteral("record-pace-file"),
         QStringLiteral("Write every record request that comes before its pause after the answer before "
@@ -124,7 +128,7 @@ struct Parser
         parser.addOptions({model, refuseSetting, screening});
         parser.addOptions({failed, withhold, daysLater});
         parser.addOption(acknowledgements);
-        parser.addOptions({dropBoth, databaseBackAfter, paceFile});
+        parser.addOptions({dropBoth, databaseBackAfter, databaseRefused, paceFile});
     }
 };
 
@@ -273,6 +277,7 @@ std::optional<DeviceSimOptions> DeviceSimOptions::fromArguments(const QStringLis
     options.refusedSettings = p.parser.values(p.refuseSetting);
     options.acknowledgementsFile = p.parser.value(p.acknowledgements);
     options.dropBoth = p.parser.isSet(p.dropBoth);
+    options.databaseRefusedMeanwhile = p.parser.isSet(p.databaseRefused);
     options.paceFile = p.parser.value(p.paceFile);
     return options;
 }

@@ -55,6 +55,9 @@ struct DeviceSimOptions
     // was asked meanwhile it answers then.
     bool dropBoth = false;
     int databaseBackAfterMs = 0;
+    // Until then the database service refuses a connection instead, as a device that
+    // refuses an RFCOMM connect for a while after it is back in range.
+    bool databaseRefusedMeanwhile = false;
     // Drops the database link once, when it has had no request for this many ms since the
     // last one (as a device that goes out of range while the program does not ask); 0: never.
     int dropWhenIdleMs = 0;

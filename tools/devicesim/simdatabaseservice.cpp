@@ -26,6 +26,11 @@ SimDatabaseService::SimDatabaseService(DeviceSim* sim, const DeviceSimOptions& o
     connect(sim, &DeviceSim::linked, this, [this](DeviceSimOptions::Service service) {
         if (service != DeviceSimOptions::Service::Control || !std::exchange(m_databaseComesBack, false))
             return;
+        if (m_options.databaseRefusedMeanwhile) {
+            QTimer::singleShot(m_options.databaseBackAfterMs, Qt::PreciseTimer, m_sim,
+                               &DeviceSim::resumeDatabaseService);
+            return;
+        }
         m_databaseUpAt = QDeadlineTimer(m_options.databaseBackAfterMs, Qt::PreciseTimer);
         QTimer::singleShot(m_options.databaseBackAfterMs, Qt::PreciseTimer, this, [this] {
             for (const auto& [name, payload] : std::exchange(m_waitingRequests, {}))
@@ -58,7 +63,10 @@ void SimDatabaseService::dropDatabaseLink(const QString& why)
     if (m_options.dropBoth) {
         qInfo().noquote() << "[devicesim] fault: dropping both links:" << why;
         m_databaseComesBack = true;
-        m_databaseUpAt = QDeadlineTimer(QDeadlineTimer::Forever);
+        if (m_options.databaseRefusedMeanwhile)
+            m_sim->pauseDatabaseService();
+        else
+            m_databaseUpAt = QDeadlineTimer(QDeadlineTimer::Forever);
         m_sim->dropAll();
         return;
     }
