@@ -9,6 +9,7 @@
 #include "deviceshadowmanager.h"
 #include "framephases.h"
 #include "intervals.h"
+#include "processfilesizelimit.h"
 #include "roomwait.h"
 #include "storeddatetime.h"
 #include "syncwatchdog.h"
@@ -423,8 +424,7 @@ void DeviceSynchronisation::startSequentialSync(int fromRecordId)
         return;
     // A full disk shown stays shown at a new start (a reconnect) until a save finds room
     // again: SYNCING now would be untrue until the next page fails.
-    if (!(m_databaseStatus == ProjectEnums::SYNC_FAILED && m_storageFault == ProjectEnums::STORAGE_FULL &&
-          !diskHasRoomForFrames())) {
+    if (!(m_databaseStatus == ProjectEnums::SYNC_FAILED && !hasRoomAfterStorageFault())) {
         publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
         setStorageFault(ProjectEnums::STORAGE_OK);
     }
@@ -1006,15 +1006,25 @@ void DeviceSynchronisation::noteStoreSucceeded(bool needsRoom)
         return;
     // A small page or packet still fits in what a full disk has left: the failure stays
     // shown until the disk has room again.
-    if (needsRoom && m_storageFault == ProjectEnums::STORAGE_FULL && !diskHasRoomForFrames())
+    if (needsRoom && !hasRoomAfterStorageFault())
         return;
     publishDatabaseStatus(ProjectEnums::SYNCING, m_sync.lastSync);
 }
 
-bool DeviceSynchronisation::diskHasRoomForFrames() const
+bool DeviceSynchronisation::hasRoomAfterStorageFault() const
 {
-    const QStorageInfo storage(QFileInfo(DbController::databaseFilePath(m_patientsDir)).absolutePath());
-    return !storage.isValid() || storage.bytesAvailable() >= kRoomForFramePages;
+    const QString path = DbController::databaseFilePath(m_patientsDir);
+    if (m_storageFault == ProjectEnums::STORAGE_FULL) {
+        const QStorageInfo storage(QFileInfo(path).absolutePath());
+        return !storage.isValid() || storage.bytesAvailable() >= kRoomForFramePages;
+    }
+    if (m_storageFault == ProjectEnums::STORAGE_FILE_TOO_LARGE) {
+        // Each file of the database (the write-ahead log as the file itself) grows alone.
+        const qint64 limit = ProcessFileSizeLimit::bytes();
+        const qint64 largest = qMax(QFileInfo(path).size(), QFileInfo(path + QStringLiteral("-wal")).size());
+        return limit < 0 || limit - largest >= kRoomForFramePages;
+    }
+    return true;
 }
 
 void DeviceSynchronisation::clearStoreFailure()

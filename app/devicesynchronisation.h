@@ -39,7 +39,8 @@ public:
     static constexpr int kUnconfirmedComparisons = 3;
     static constexpr int kPhaseABatchesWithoutNewId = 3;
     static constexpr int kSerialNumberWaits = 200;
-    // Free room on the patient database's disk that counts as room again after it was full.
+    // Room that counts as room again after the disk was full or the file reached the
+    // file-size limit: free on the patient database's disk, or left under the limit.
     static constexpr qint64 kRoomForFramePages = 1 << 20;
 
     DeviceSynchronisation(DeviceSession& link, const QString& patientsDir, QObject* parent = nullptr);
@@ -192,11 +193,13 @@ private:
     // pass, or the records packet once there was room.
     void clearStoreFailure();
     // A save succeeded: a storage failure shown while the synchronisation goes on gives
-    // way to SYNCING again, after a full disk only once the disk has room again (unless
-    // `needsRoom` is false: records that waited for room found it). The failure still
-    // counts until a pass stores what it missed.
+    // way to SYNCING again, after a full disk or the file-size limit only once there is
+    // room again (unless `needsRoom` is false: records that waited for room found it).
+    // The failure still counts until a pass stores what it missed.
     void noteStoreSucceeded(bool needsRoom);
-    bool diskHasRoomForFrames() const;
+    // False while the storage fault shown is a full disk or the file-size limit and
+    // there is not yet room again for frame pages.
+    bool hasRoomAfterStorageFault() const;
     void publishSyncFailed();
     // The fault of the last save that failed: the patient database's own when it has
     // one (the worker refused the save), else the one the worker named by SQLite's code.

@@ -1290,13 +1290,16 @@ private slots:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<int>("nth");
-        QTest::newRow("records") << "database" << 2;
-        QTest::newRow("frames") << "databaseAbe" << 2;
+        QTest::addColumn<bool>("reconnect"); // the device connects again once the failure shows
+        QTest::newRow("records") << "database" << 2 << false;
+        QTest::newRow("frames") << "databaseAbe" << 2 << false;
+        QTest::newRow("frames, connected again") << "databaseAbe" << 2 << true;
     }
     void aFileSizeLimitIsToldAsTheFileTooLarge()
     {
         QFETCH(QString, request);
         QFETCH(int, nth);
+        QFETCH(bool, reconnect);
         // Every failed save names the limit in the log.
         static QMutex logged;
         static QStringList failedSaves;
@@ -1326,13 +1329,33 @@ private slots:
         bool waitedForRoom = false;
         connect(session.controller.get(), &MainController::syncWaitsForRoomChanged, this,
                 [&] { waitedForRoom = waitedForRoom || session.controller->syncWaitsForRoom(); });
+        QList<int> shown;
+        connect(session.controller.get(), &MainController::dbStatusChanged, this,
+                [&](int status, QString) { shown.append(status); });
         session.connect();
+        if (reconnect) {
+            WAIT_VERIFY2(shown.contains(int(ProjectEnums::SYNC_FAILED)), qPrintable(session.describe()),
+                         kSyncTimeout);
+            session.link->dropLink();
+            session.controller->deviceSession().updateBluetoothStatus(ProjectEnums::BTON, "", "", "");
+            const int asked = session.link->count("database");
+            session.connect();
+            WAIT_VERIFY2(session.link->count("database") > asked, qPrintable(session.describe()),
+                         kSyncTimeout);
+        }
         WAIT_VERIFY2(records >= 2 && sync.isSyncSettled() && sync.databaseStatus() != ProjectEnums::SYNCING,
                      qPrintable(session.describe()), kSyncTimeout);
         QVERIFY(limit.has_value());
         if (!limit->isSet())
             QSKIP("the file-size limit cannot be set here");
         limit.reset();
+        // Under the limit nothing more can grow: once shown, the failure stays shown.
+        QStringList statuses;
+        for (int status : std::as_const(shown))
+            statuses << QString::number(status);
+        const qsizetype failed = shown.indexOf(int(ProjectEnums::SYNC_FAILED));
+        QVERIFY2(failed >= 0 && !shown.mid(failed).contains(int(ProjectEnums::SYNCING)),
+                 qPrintable(session.describe() + "; shown " + statuses.join(' ')));
         QCOMPARE(sync.databaseStatus(), int(ProjectEnums::SYNC_FAILED));
         QCOMPARE(session.controller->syncFault(), int(ProjectEnums::STORAGE_FILE_TOO_LARGE));
         {
